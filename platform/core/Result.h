@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <variant>
+
+namespace core {
+
+// The outcome of an outside operation inside the platform layers (files, processes,
+// libpq): a value, or the text of what failed. Public operations turn it into one of
+// the system's error channels.
+struct Error
+{
+    QString message;
+};
+
+template <class T>
+class [[nodiscard]] Result
+{
+public:
+    Result(T value) : _v(std::move(value)) {}
+    Result(Error e) : _v(std::move(e)) {}
+
+    [[nodiscard]] bool ok() const { return _v.index() == 0; }
+    explicit operator bool() const { return ok(); }
+    [[nodiscard]] T &value() & { return std::get<0>(_v); }
+    [[nodiscard]] const T &value() const & { return std::get<0>(_v); }
+    [[nodiscard]] T &&value() && { return std::get<0>(std::move(_v)); }
+    [[nodiscard]] const QString &error() const { return std::get<1>(_v).message; }
+    T *operator->() { return &value(); }
+    T &operator*() { return value(); }
+
+private:
+    std::variant<T, Error> _v;
+};
+
+template <>
+class [[nodiscard]] Result<void>
+{
+public:
+    Result() = default;
+    Result(Error e) : _e(std::move(e)) {}
+    [[nodiscard]] bool ok() const { return !_e; }
+    explicit operator bool() const { return ok(); }
+    [[nodiscard]] QString error() const { return _e ? _e->message : QString(); }
+
+private:
+    std::optional<Error> _e;
+};
+
+inline Error fail(QString message)
+{
+    return Error{std::move(message)};
+}
+
+} // namespace core
