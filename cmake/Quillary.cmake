@@ -40,3 +40,36 @@ function(quillary_tests target prefix dir)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES})
 endfunction()
+
+# quillary_resources(<target> <bundle-path> <source-dir>)
+# Copies a folder of resources into the build tree's share/quillary/<bundle-path> when
+# <target> is built, where the installed tree keeps them too. Bundle paths in use:
+#   Frameworks/<Library>.framework   the resources bundle of a library
+#   Applications/<Program>           the main bundle of a program
+#   Bundles/<Name>.bundle            named and fallback bundles
+function(quillary_resources target bundle_path source_dir)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${source_dir}/*)
+  set(dest ${QUILLARY_SHARE_DIR}/${bundle_path})
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${source_dir} ${dest}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${files}
+    COMMENT "Resources of ${bundle_path}")
+  add_custom_target(${target}_resources DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_resources)
+  install(DIRECTORY ${source_dir}/ DESTINATION share/quillary/${bundle_path})
+endfunction()
+
+# quillary_test_folders(<library-target> <prefix> <tests-dir> LIBS ...)
+# One test program per subfolder of <tests-dir>: tests/model -> <prefix>.model.*
+function(quillary_test_folders lib prefix tests_dir)
+  cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES" ${ARGN})
+  file(GLOB subdirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${tests_dir}/*)
+  foreach(sub IN LISTS subdirs)
+    if(IS_DIRECTORY ${sub} AND NOT sub MATCHES "/data$")
+      get_filename_component(name ${sub} NAME)
+      quillary_tests(${lib}_${name}_tests ${prefix}.${name} ${sub} LIBS ${lib} ${ARG_LIBS} PROPERTIES ${ARG_PROPERTIES})
+    endif()
+  endforeach()
+endfunction()
