@@ -1,0 +1,39 @@
+#include "FBAction.h"
+
+#include "FixedArgumentCall_p.h"
+
+#include <platform/core/Array.h>
+#include <platform/core/Class.h>
+#include <platform/core/Dictionary.h>
+#include <platform/core/Number.h>
+
+namespace keelstone {
+
+CORE_DEFINE_CLASS(FBAction, core::Object, "FBAction")
+{
+    c.method("name", &FBAction::name);
+}
+
+FBAction::FBAction() : _argumentDic(core::make<core::MutableDictionary>()) {}
+
+void FBAction::setArgumentAtIndex(const core::Id &argument, int index)
+{
+    core::Id key = core::Number::withInt(index);
+    if (argument)
+        _argumentDic->setObjectForKey(argument, key);
+    else
+        _argumentDic->removeObjectForKey(key);
+}
+
+core::Id FBAction::argumentAtIndex(int index) const
+{
+    return _argumentDic->objectForKey(core::Id(core::Number::withInt(index)));
+}
+
+void FBAction::performActionOnObject(const core::Id &object, const core::Ref<core::Array> &arguments) const
+{
+    (void)detail::performWithFixedArguments(object, _selector, *_argumentDic, arguments, true,
+                                            QStringLiteral("Action %1").arg(_name));
+}
+
+} // namespace keelstone

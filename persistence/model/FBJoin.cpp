@@ -1,0 +1,24 @@
+#include "FBJoin.h"
+
+#include "FBAttribute.h"
+
+#include <platform/core/Class.h>
+
+namespace keelstone {
+
+CORE_DEFINE_CLASS(FBJoin, core::Object, "FBJoin")
+{
+}
+
+core::Ref<FBJoin> FBJoin::initWithSourceAttributeDestinationAttribute(const core::Ref<FBAttribute> &source,
+                                                                      const core::Ref<FBAttribute> &destination)
+{
+    if (!source || !destination)
+        return {};
+    auto join = core::make<FBJoin>();
+    join->_sourceAttribute = source;
+    join->_destinationAttribute = destination;
+    return join;
+}
+
+} // namespace keelstone
