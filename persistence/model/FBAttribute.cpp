@@ -4,6 +4,9 @@
 #include "FBRelationship.h"
 #include "ModelLog_p.h"
 #include "ModelTexts_p.h"
+#include "PropertyListValues_p.h"
+
+#include <persistence/channel/FrontBaseTypes.h>
 
 #include <platform/core/Array.h>
 #include <platform/core/Class.h>
@@ -121,6 +124,32 @@ bool FBAttribute::isPrimaryKey() const
 QString FBAttribute::description() const
 {
     return core::Object::description() + u' ' + detail::textOrNil(_name);
+}
+
+core::Ref<core::Dictionary> FBAttribute::propertyList() const
+{
+    using namespace detail;
+    auto pl = core::make<core::MutableDictionary>();
+    plSetText(*pl, "name", _name);
+    plSetText(*pl, "externalType", _externalType);
+    if (!_columnName.isNull())
+        plSetText(*pl, "columnName", _columnName);
+    else if (!_definitionArray.isEmpty())
+        plSetText(*pl, "definition", definition());
+    plSetText(*pl, "valueClassName", _valueClassName);
+    plSetText(*pl, "valueType", _valueType);
+    plSetText(*pl, "valueFactoryMethodName", _factoryMethodName);
+    plSetText(*pl, "adaptorValueConversionMethodName", _conversionMethodName);
+    pl->setObjectForKey(plYesNo(_allowsNull), QStringLiteral("allowsNull"));
+    if (FrontBaseTypes::hasWidth(_externalType))
+        plSetText(*pl, "width", QString::number(width()));
+    if (FrontBaseTypes::hasScale(_externalType))
+        plSetText(*pl, "scale", QString::number(scale()));
+    if (FrontBaseTypes::hasPrecision(_externalType))
+        plSetText(*pl, "precision", QString::number(precision()));
+    if (_userInfo)
+        pl->setObjectForKey(_userInfo, QStringLiteral("userInfo"));
+    return pl;
 }
 
 } // namespace keelstone

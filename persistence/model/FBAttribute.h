@@ -81,6 +81,8 @@ public:
     [[nodiscard]] bool isPrimaryKey() const;
 
     QString description() const override;
+    // The attribute's entry of an entity file in a model folder.
+    [[nodiscard]] core::Ref<core::Dictionary> propertyList() const;
 
 private:
     QString _name;

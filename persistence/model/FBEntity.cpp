@@ -3,6 +3,7 @@
 #include "FBAttribute.h"
 #include "FBRelationship.h"
 #include "ModelTexts_p.h"
+#include "PropertyListValues_p.h"
 
 #include <persistence/extras/FBAction.h>
 #include <persistence/extras/FBValue.h>
@@ -39,9 +40,7 @@ std::vector<core::Ref<T>> entriesOf(const core::Dictionary &table)
 template <class T>
 core::Ref<T> entryOf(const core::Dictionary &table, const QString &name)
 {
-    if (name.isNull())
-        return {};
-    return core::cast<T>(table.objectForKey(name));
+    return core::cast<T>(table.objectForKey(name.isNull() ? QStringLiteral("") : name));
 }
 
 // Table keys are the names properties had when added; a nil name is kept as "".
@@ -536,6 +535,43 @@ core::Class *FBEntity::objectClass() const
 QString FBEntity::description() const
 {
     return core::Object::description() + u' ' + detail::textOrNil(_name);
+}
+
+core::Ref<core::Dictionary> FBEntity::propertyList() const
+{
+    using namespace detail;
+    auto orEmptyText = [](const QString &t) { return core::str(t.isNull() ? QStringLiteral("") : t); };
+    auto pl = core::make<core::MutableDictionary>();
+    pl->setObjectForKey(orEmptyText(_name), QStringLiteral("name"));
+    pl->setObjectForKey(orEmptyText(_className), QStringLiteral("className"));
+    pl->setObjectForKey(orEmptyText(_externalName), QStringLiteral("externalName"));
+    pl->setObjectForKey(_userInfo ? core::Id(_userInfo) : core::Id(core::make<core::Dictionary>()),
+                        QStringLiteral("userInfo"));
+    pl->setObjectForKey(core::make<core::Dictionary>(), QStringLiteral("fetchSpecificationDictionary"));
+    pl->setObjectForKey(attributesPropertyList(), QStringLiteral("attributes"));
+    pl->setObjectForKey(relationshipPropertyList(), QStringLiteral("relationships"));
+    pl->setObjectForKey(plTexts(classPropertyNames()), QStringLiteral("classProperties"));
+    pl->setObjectForKey(plTexts(primaryKeyAttributeNames()), QStringLiteral("primaryKeyAttributes"));
+    pl->setObjectForKey(plTexts(namesOf(_lockingAttributes)), QStringLiteral("lockingAttributes"));
+    if (_parentEntity)
+        pl->setObjectForKey(orEmptyText(_parentEntity->name()), QStringLiteral("parent"));
+    return pl;
+}
+
+core::Ref<core::Array> FBEntity::attributesPropertyList() const
+{
+    std::vector<core::Id> entries;
+    for (const auto &a : attributesIncludingFlattened())
+        entries.push_back(a->propertyList());
+    return core::Array::with(std::move(entries));
+}
+
+core::Ref<core::Array> FBEntity::relationshipPropertyList() const
+{
+    std::vector<core::Id> entries;
+    for (const auto &r : relationships())
+        entries.push_back(r->propertyList());
+    return core::Array::with(std::move(entries));
 }
 
 } // namespace keelstone

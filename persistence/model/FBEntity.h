@@ -125,6 +125,10 @@ public:
     [[nodiscard]] core::Class *objectClass() const;
 
     QString description() const override;
+    // The entity file of a model folder, and its attribute and relationship entries.
+    [[nodiscard]] core::Ref<core::Dictionary> propertyList() const;
+    [[nodiscard]] core::Ref<core::Array> attributesPropertyList() const;
+    [[nodiscard]] core::Ref<core::Array> relationshipPropertyList() const;
 
 private:
     friend class FBModel;

@@ -1,6 +1,7 @@
 #include "FBJoin.h"
 
 #include "FBAttribute.h"
+#include "PropertyListValues_p.h"
 
 #include <platform/core/Class.h>
 
@@ -19,6 +20,16 @@ core::Ref<FBJoin> FBJoin::initWithSourceAttributeDestinationAttribute(const core
     join->_sourceAttribute = source;
     join->_destinationAttribute = destination;
     return join;
+}
+
+core::Ref<core::Dictionary> FBJoin::propertyList() const
+{
+    auto pl = core::make<core::MutableDictionary>();
+    if (_sourceAttribute)
+        detail::plSetText(*pl, "sourceAttribute", _sourceAttribute->name());
+    if (_destinationAttribute)
+        detail::plSetText(*pl, "destinationAttribute", _destinationAttribute->name());
+    return pl;
 }
 
 } // namespace keelstone

@@ -21,6 +21,8 @@ public:
     [[nodiscard]] const core::Ref<FBAttribute> &sourceAttribute() const { return _sourceAttribute; }
     [[nodiscard]] const core::Ref<FBAttribute> &destinationAttribute() const { return _destinationAttribute; }
     [[nodiscard]] bool isReciprocalToJoin(const core::Ref<FBJoin> &) const { return false; }
+    // The join's entry in a model folder: the names of its attributes.
+    [[nodiscard]] core::Ref<core::Dictionary> propertyList() const;
 
 private:
     core::Ref<FBAttribute> _sourceAttribute;

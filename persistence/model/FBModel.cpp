@@ -58,9 +58,7 @@ void FBModel::removeEntity(const core::Ref<FBEntity> &entity)
 
 core::Ref<FBEntity> FBModel::entityNamed(const QString &name) const
 {
-    if (name.isNull())
-        return {};
-    return core::cast<FBEntity>(_entityDic->objectForKey(name));
+    return core::cast<FBEntity>(_entityDic->objectForKey(name.isNull() ? QStringLiteral("") : name));
 }
 
 std::vector<core::Ref<FBEntity>> FBModel::entities() const

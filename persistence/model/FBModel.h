@@ -68,6 +68,33 @@ public:
     // Writes the model's description, then each entity's, to the system log.
     void log() const;
 
+    // Model folders. The constructors answer nil after logging what failed; reading
+    // never raises for a missing or malformed file.
+    static core::Ref<FBModel> initWithModelName(const QString &name, bool ignoreTables = false);
+    static core::Ref<FBModel> initWithPath(const QString &path);
+    static core::Ref<FBModel> initWithPropertyList(const core::Ref<core::Dictionary> &propertyList);
+    // Reads the folder found as the resource "<name>.eomodeld" into the collector.
+    static bool readModelNamedCollectorIgnoreTables(const QString &name,
+                                                    const core::Ref<core::MutableDictionary> &collector,
+                                                    bool ignoreTables);
+    // Reads a folder, and first the super model it names, into the collector: its
+    // "entityDic", "path", "adaptorName" and "connectionDictionary".
+    static bool readModelWithPathCollectorIgnoreTables(const QString &path,
+                                                       const core::Ref<core::MutableDictionary> &collector,
+                                                       bool ignoreTables);
+    // Builds the entities of a model property list ("entities", "connectionDictionary").
+    bool initializeFromPropertyList(const core::Ref<core::Dictionary> &propertyList);
+    // Writes the folder: the index file without passwords and one file per entity.
+    // Failures are added to the error manager and answer NO; a folder that cannot be
+    // made raises the internal-inconsistency exception.
+    bool writeToFile(const QString &path) const;
+    [[nodiscard]] core::Ref<core::Dictionary> propertyList() const;
+    [[nodiscard]] core::Ref<core::Dictionary> indexFileProperties() const;
+    [[nodiscard]] core::Ref<core::Array> entitiesForIndexFile() const;
+    // The folder texts of the delete rules and join semantics, by enumeration value.
+    static core::Ref<core::Array> deleteRuleStrings();
+    static core::Ref<core::Array> joinSemanticStrings();
+
 private:
     void setEntry(const QString &key, const QString &value);
 

@@ -3,7 +3,9 @@
 #include "FBAttribute.h"
 #include "FBEntity.h"
 #include "FBJoin.h"
+#include "FBModel.h"
 #include "ModelTexts_p.h"
+#include "PropertyListValues_p.h"
 
 #include <platform/core/Class.h>
 #include <platform/core/Dictionary.h>
@@ -135,6 +137,38 @@ QString FBRelationship::description() const
 {
     return core::Object::description() + u' ' + detail::textOrNil(_entity ? _entity->name() : QString())
            + QStringLiteral("::") + detail::textOrNil(_name);
+}
+
+core::Ref<core::Dictionary> FBRelationship::propertyList() const
+{
+    using namespace detail;
+    auto pl = core::make<core::MutableDictionary>();
+    plSetText(*pl, "name", _name);
+    if (_destination)
+        plSetText(*pl, "destination", textOrNil(_destination->name()));
+    pl->setObjectForKey(plYesNo(_isToMany), QStringLiteral("isToMany"));
+    pl->setObjectForKey(plYesNo(_isMandatory), QStringLiteral("isMandatory"));
+    pl->setObjectForKey(plYesNo(_ownsDestination), QStringLiteral("ownsDestination"));
+    pl->setObjectForKey(plYesNo(_propagatesPrimaryKey), QStringLiteral("propagatesPrimaryKey"));
+    // A value outside the tables (only a damaged archive makes one) is written as the default.
+    auto stringFor = [](const core::Ref<core::Array> &table, int value) {
+        return table->objectAtIndex(value >= 0 && value < table->count() ? value : 0);
+    };
+    pl->setObjectForKey(stringFor(FBModel::deleteRuleStrings(), _deleteRule), QStringLiteral("deleteRule"));
+    pl->setObjectForKey(stringFor(FBModel::joinSemanticStrings(), _joinSemantic), QStringLiteral("joinSemantic"));
+    if (!_joins.empty())
+        pl->setObjectForKey(joinsPropertyList(), QStringLiteral("joins"));
+    else
+        pl->setObjectForKey(core::str(definition()), QStringLiteral("definition"));
+    return pl;
+}
+
+core::Ref<core::Array> FBRelationship::joinsPropertyList() const
+{
+    std::vector<core::Id> joins;
+    for (const auto &j : _joins)
+        joins.push_back(j->propertyList());
+    return core::Array::with(std::move(joins));
 }
 
 } // namespace keelstone

@@ -75,6 +75,9 @@ public:
     core::Ref<FBRelationship> anyInverseRelationship();
 
     QString description() const override;
+    // The relationship's entry of an entity file in a model folder, and its joins'.
+    [[nodiscard]] core::Ref<core::Dictionary> propertyList() const;
+    [[nodiscard]] core::Ref<core::Array> joinsPropertyList() const;
 
 private:
     friend class FBEntity;

@@ -14,9 +14,9 @@ QString builtInText(const QString &key)
 {
     static const QHash<QString, QString> texts{
         {QStringLiteral("EntityExistsMessage"), QStringLiteral("An entity named %@ exists already.")},
-        {QStringLiteral("PropertyExistsMessage"), QStringLiteral("A property named %@ exists already in entity %@.")},
+        {QStringLiteral("PropertyExistsMessage"), QStringLiteral("A property named %@ exists already in the entity %@.")},
         {QStringLiteral("RelationshipExistsMessage"),
-         QStringLiteral("Cannot add the relationship to %@ named %@: entity %@ has a property of that name.")},
+         QStringLiteral("The relationship to %@ cannot be added as %@: the entity %@ has a property of that name already.")},
     };
     return texts.value(key, key);
 }

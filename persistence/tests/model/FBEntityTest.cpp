@@ -80,7 +80,7 @@ TEST(FBEntity, NameClashesRaiseWithTheLocalizedTextAndChangeNothing)
     FolderModel m;
     auto dup = column("fileName", "FILENAME2");
     EXPECT_EQ(reasonOf([&] { m.image->addAttribute(dup); }),
-              "NSInternalInconsistencyException: A property named fileName exists already in entity ImageFile.");
+              "NSInternalInconsistencyException: A property named fileName exists already in the entity ImageFile.");
     EXPECT_EQ(m.image->attributeNamed("fileName"), nullptr);
     EXPECT_EQ(dup->entity(), nullptr);
     // An attribute may not take the name of a parent's relationship either.
@@ -91,8 +91,8 @@ TEST(FBEntity, NameClashesRaiseWithTheLocalizedTextAndChangeNothing)
     clash->addJoin(FBJoin::initWithSourceAttributeDestinationAttribute(m.folder->attributeNamed("folderId"),
                                                                        m.file->attributeNamed("folderId")));
     EXPECT_EQ(reasonOf([&] { m.folder->addRelationship(clash); }),
-              "NSInternalInconsistencyException: Cannot add the relationship to FolderFile named name: entity "
-              "Folder has a property of that name.");
+              "NSInternalInconsistencyException: The relationship to FolderFile cannot be added as name: the "
+              "entity Folder has a property of that name already.");
     EXPECT_EQ(m.folder->relationshipNamed("name"), nullptr);
     EXPECT_EQ(clash->entity(), nullptr);
 
@@ -108,7 +108,7 @@ TEST(FBEntity, NameClashesRaiseWithTheLocalizedTextAndChangeNothing)
     auto again = core::make<FBAction>();
     again->setName("archive");
     EXPECT_EQ(reasonOf([&] { m.file->addAction(again); }),
-              "NSInternalInconsistencyException: A property named archive exists already in entity FolderFile.");
+              "NSInternalInconsistencyException: A property named archive exists already in the entity FolderFile.");
     EXPECT_EQ(m.file->actionNamed("archive"), action);
     auto value = core::make<FBValue>();
     value->setName("archive"); // a value may share an action's name
