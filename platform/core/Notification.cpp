@@ -8,9 +8,6 @@ namespace core {
 CORE_DEFINE_CLASS(Notification, Object, "Notification")
 {
     c.alias(QStringLiteral("NSNotification"));
-    c.method("name", [](Notification &n) { return n.name(); });
-    c.method("object", [](Notification &n) { return n.object(); });
-    c.method("userInfo", [](Notification &n) { return Id(n.userInfo()); });
 }
 
 Notification::Notification(QString name, Id object, Ref<Dictionary> userInfo)

@@ -54,8 +54,6 @@ TEST(NotificationCenter, DeliversByNameAndObjectFilter)
     EXPECT_EQ(first->name(), QStringLiteral("A"));
     EXPECT_EQ(first->object(), sender);
     EXPECT_EQ(first->userInfo()->stringForKey(u"propertyName"), QStringLiteral("title"));
-    // The notification's values are reachable by key, as observers named in data read them.
-    EXPECT_TRUE(isEqual(first->valueForKey(QStringLiteral("name")), str(QStringLiteral("A"))));
 
     for (auto *l : {byName.get(), byObject.get(), byBoth.get(), any.get()})
         center->removeObserver(l);
