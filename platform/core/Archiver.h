@@ -13,7 +13,7 @@ namespace core {
 // Object graphs nested deeper than this (an object inside an object ...) are refused by
 // the archiver and the unarchiver alike, so that neither reading nor releasing a graph
 // can exhaust the stack.
-inline constexpr int MaxArchiveDepth = 10000;
+inline constexpr int MaxArchiveDepth = 1000;
 
 // The platform archiver: writes an object graph in our own versioned binary form. Each
 // object is written once, with the registered name of its class; later occurrences
