@@ -41,8 +41,9 @@ Ref<Dictionary> makeData()
                 {"name", str(QStringLiteral("toEntity%1").arg(r))},
                 {"destination", str(QStringLiteral("Entity%1").arg((e + r) % 60))},
                 {"isToMany", str(r % 2 ? "Y" : "N")},
-                {"joins", Array::with({Dictionary::with({{"sourceAttribute", str("attribute0")},
-                                                         {"destinationAttribute", str("attribute1")}})})},
+                {"joins",
+                 Array::with({Dictionary::with({{"sourceAttribute", str("attribute0")},
+                                                {"destinationAttribute", str("attribute1")}})})},
             }));
         }
         entities->addObject(Dictionary::with({
@@ -54,7 +55,8 @@ Ref<Dictionary> makeData()
             {"relationships", relationships},
         }));
     }
-    return Dictionary::with({{"name", str("Library")}, {"adaptorName", str("FrontBase")}, {"entities", entities}});
+    return Dictionary::with(
+        {{"name", str("Library")}, {"adaptorName", str("FrontBase")}, {"entities", entities}});
 }
 
 QJsonValue toJson(const Id &o)
@@ -82,7 +84,8 @@ const QByteArray &plistText()
 
 const QByteArray &jsonText()
 {
-    static const QByteArray text = QJsonDocument(toJson(makeData()).toObject()).toJson(QJsonDocument::Indented);
+    static const QByteArray text =
+        QJsonDocument(toJson(makeData()).toObject()).toJson(QJsonDocument::Indented);
     return text;
 }
 

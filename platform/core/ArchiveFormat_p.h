@@ -17,7 +17,8 @@ namespace core::archive {
 inline constexpr char Magic[4] = {'Q', 'A', 'R', 'C'};
 inline constexpr char Version = 1;
 
-enum Tag : char {
+enum Tag : char
+{
     Nil = 'N',
     NewObject = 'O',
     Reference = 'R',
@@ -29,7 +30,17 @@ enum Tag : char {
 inline bool isScalarType(char t)
 {
     switch (t) {
-    case 'c': case 'C': case 's': case 'S': case 'i': case 'I': case 'q': case 'Q': case 'f': case 'd': case 'B':
+    case 'c':
+    case 'C':
+    case 's':
+    case 'S':
+    case 'i':
+    case 'I':
+    case 'q':
+    case 'Q':
+    case 'f':
+    case 'd':
+    case 'B':
         return true;
     default:
         return false;

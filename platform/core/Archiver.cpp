@@ -28,7 +28,8 @@ QByteArray Archiver::archivedDataWithRootObject(const Id &root)
 void Archiver::encodeRootObject(const Id &root)
 {
     if (_rootWritten)
-        Exception::raise(InternalInconsistencyException, QStringLiteral("the archive already has a root object"));
+        Exception::raise(InternalInconsistencyException,
+                         QStringLiteral("the archive already has a root object"));
     _rootWritten = true;
     encodeObject(root);
 }
@@ -48,14 +49,17 @@ void Archiver::encodeObject(const Id &object)
     auto *coding = dynamic_cast<const Coding *>(object.get());
     Class *cls = object->classObject();
     if (!coding)
-        Exception::raise(InvalidArgumentException, QStringLiteral("class %1 cannot be archived").arg(cls->name()));
+        Exception::raise(InvalidArgumentException,
+                         QStringLiteral("class %1 cannot be archived").arg(cls->name()));
     // What is written must be readable: the name has to lead back to this class.
     if (Class::named(cls->name()) != cls || !cls->canCreateInstances())
-        Exception::raise(InvalidArgumentException,
-                         QStringLiteral("class %1 cannot be made by name and so not archived").arg(cls->name()));
+        Exception::raise(
+            InvalidArgumentException,
+            QStringLiteral("class %1 cannot be made by name and so not archived").arg(cls->name()));
     if (_depth >= MaxArchiveDepth)
-        Exception::raise(InvalidArgumentException,
-                         QStringLiteral("object graph nested deeper than %1 levels").arg(MaxArchiveDepth));
+        Exception::raise(
+            InvalidArgumentException,
+            QStringLiteral("object graph nested deeper than %1 levels").arg(MaxArchiveDepth));
 
     _objects.emplace(object.get(), quint64(_written.size()));
     _written.push_back(object);
@@ -80,7 +84,8 @@ void Archiver::encodeObject(const Id &object)
 void Archiver::encodeValueOfObjCType(char type, const Argument &value)
 {
     if (!isScalarType(type))
-        Exception::raise(InvalidArgumentException, QStringLiteral("cannot archive a value of type '%1'").arg(QChar(type)));
+        Exception::raise(InvalidArgumentException,
+                         QStringLiteral("cannot archive a value of type '%1'").arg(QChar(type)));
     _data.append(Scalar);
     _data.append(type);
     if (type == 'f') {
@@ -99,7 +104,8 @@ void Archiver::encodeValueOfObjCType(char type, const Argument &value)
         long long v = value.longLongValue();
         putVarint(_data, (quint64(v) << 1) ^ quint64(v >> 63));
     } else {
-        putVarint(_data, type == 'B' ? quint64(value.boolValue()) : quint64(value.unsignedLongLongValue()));
+        putVarint(_data, type == 'B' ? quint64(value.boolValue())
+                                     : quint64(value.unsignedLongLongValue()));
     }
 }
 

@@ -20,7 +20,8 @@ QString Coder::decodeString()
 
 void Coder::raiseWrongClass(const Object *got)
 {
-    Exception::raise(ArchiverException, QStringLiteral("unexpected object of class %1").arg(got->className()));
+    Exception::raise(ArchiverException,
+                     QStringLiteral("unexpected object of class %1").arg(got->className()));
 }
 
 Coding::~Coding() = default;

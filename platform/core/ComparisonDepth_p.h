@@ -15,7 +15,8 @@ public:
     {
         if (++depth() > Max) {
             --depth();
-            Exception::raise(InvalidArgumentException, QStringLiteral("collections nested too deeply to compare"));
+            Exception::raise(InvalidArgumentException,
+                             QStringLiteral("collections nested too deeply to compare"));
         }
     }
     ~ComparisonDepth() { --depth(); }

@@ -264,7 +264,8 @@ Result<EncodedText> encodeText(QStringView text, StringEncoding encoding, bool a
                 r.lossy = true;
                 b = '?';
                 // A surrogate pair is one character: one '?'.
-                if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+                    text[i + 1].isLowSurrogate())
                     ++i;
             }
             *d++ = char(b);
@@ -282,7 +283,9 @@ Result<EncodedText> encodeText(QStringView text, StringEncoding encoding, bool a
             } else if (c < 0x80) {
                 r.bytes.append(char(c));
             } else {
-                char e[6] = {'\\', 'u', hex[(c >> 12) & 15], hex[(c >> 8) & 15], hex[(c >> 4) & 15], hex[c & 15]};
+                char e[6] = {
+                    '\\',       'u', hex[(c >> 12) & 15], hex[(c >> 8) & 15], hex[(c >> 4) & 15],
+                    hex[c & 15]};
                 r.bytes.append(e, 6);
             }
         }

@@ -11,7 +11,8 @@ namespace core {
 
 // The text encodings the system names, with the platform's numbers (they appear in
 // stored settings).
-enum class StringEncoding {
+enum class StringEncoding
+{
     ASCII = 1,
     NEXTSTEP = 2,
     UTF8 = 4,
@@ -44,7 +45,8 @@ struct EncodedText
 // Text to bytes. A character the encoding cannot hold (or a lone surrogate for UTF-8)
 // fails the conversion, unless allowLossy: then it becomes '?' and `lossy` is set.
 // UTF-8 and NonLossyASCII hold every text.
-[[nodiscard]] Result<EncodedText> encodeText(QStringView text, StringEncoding encoding, bool allowLossy = false);
+[[nodiscard]] Result<EncodedText> encodeText(QStringView text, StringEncoding encoding,
+                                             bool allowLossy = false);
 [[nodiscard]] bool canBeConvertedToEncoding(QStringView text, StringEncoding encoding);
 
 // The character of a NEXTSTEP byte (0 for the two unassigned bytes), and the byte of a

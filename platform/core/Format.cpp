@@ -78,7 +78,8 @@ public:
 private:
     [[noreturn]] void fail(const QString &what) const
     {
-        Exception::raise(InvalidArgumentException, QStringLiteral("format \"%1\": %2").arg(_fmt, what));
+        Exception::raise(InvalidArgumentException,
+                         QStringLiteral("format \"%1\": %2").arg(_fmt, what));
     }
 
     QString specText(qsizetype end) const { return _fmt.mid(_specStart, end - _specStart); }
@@ -94,7 +95,9 @@ private:
     {
         const Argument &a = next(specText(end));
         if (!isNumeric(a))
-            fail(QStringLiteral("argument %1 cannot serve as the * of %2").arg(_next).arg(specText(end)));
+            fail(QStringLiteral("argument %1 cannot serve as the * of %2")
+                     .arg(_next)
+                     .arg(specText(end)));
         long long v = a.longLongValue();
         if (v > MaxWidth || v < -MaxWidth)
             fail(QStringLiteral("width or precision too large"));
@@ -195,7 +198,9 @@ private:
             what = QStringLiteral("void");
         else
             what = QStringLiteral("scalar");
-        fail(QStringLiteral("argument %1 (%2) cannot serve %3").arg(_next).arg(what, specText(_specEnd)));
+        fail(QStringLiteral("argument %1 (%2) cannot serve %3")
+                 .arg(_next)
+                 .arg(what, specText(_specEnd)));
     }
 
     void pad(qsizetype len, const Spec &spec, QChar fill = u' ')
@@ -214,8 +219,8 @@ private:
     }
 
     // Sign and digits already separated; applies width, '0' and '-'.
-    void appendNumber(const char *sign, const char *prefix, const char *digits, size_t ndigits, const Spec &spec,
-                      bool zeroAllowed)
+    void appendNumber(const char *sign, const char *prefix, const char *digits, size_t ndigits,
+                      const Spec &spec, bool zeroAllowed)
     {
         size_t ls = std::strlen(sign), lp = std::strlen(prefix);
         qsizetype len = qsizetype(ls + lp + ndigits);
@@ -365,7 +370,9 @@ private:
         if (v < 0 && v >= -128)
             v += 256; // a signed char
         if (v < 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
-            fail(QStringLiteral("argument %1 is no character for %2").arg(_next).arg(specText(_specEnd)));
+            fail(QStringLiteral("argument %1 is no character for %2")
+                     .arg(_next)
+                     .arg(specText(_specEnd)));
         char32_t cp = char32_t(v);
         QString s = QString::fromUcs4(&cp, 1);
         appendPadded(s, spec);

@@ -29,8 +29,7 @@ inline Argument formatArgument(const Argument &a)
 {
     return a;
 }
-template <class T>
-Argument formatArgument(const Ref<T> &o)
+template <class T> Argument formatArgument(const Ref<T> &o)
 {
     return Argument(Id(o));
 }
@@ -41,8 +40,7 @@ inline Argument formatArgument(std::nullptr_t)
 Argument formatArgument(const QString &s);
 Argument formatArgument(const char *s);
 template <class T>
-    requires std::is_arithmetic_v<T>
-Argument formatArgument(T v)
+requires std::is_arithmetic_v<T> Argument formatArgument(T v)
 {
     if constexpr (std::is_same_v<T, bool>)
         return Argument::ofType('c', static_cast<long long>(v));
@@ -51,19 +49,23 @@ Argument formatArgument(T v)
     else if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(long long))
         return Argument::ofType('Q', static_cast<unsigned long long>(v));
     else if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(int))
-        return Argument::ofType(sizeof(T) > sizeof(int) ? 'Q' : 'I', static_cast<unsigned long long>(v));
+        return Argument::ofType(sizeof(T) > sizeof(int) ? 'Q' : 'I',
+                                static_cast<unsigned long long>(v));
     else
         return Argument::ofType(sizeof(T) > sizeof(int) ? 'q' : 'i', static_cast<long long>(v));
 }
 
 template <class T>
-concept FormatArgument = requires(const T &a) { formatArgument(a); };
+concept FormatArgument = requires(const T &a)
+{
+    formatArgument(a);
+};
 } // namespace detail
 
 // format("Object%5d", 12), format("%@ Error: %d", name, code) ...
 template <class... A>
-    requires(detail::FormatArgument<A> && ...)
-[[nodiscard]] QString format(const QString &fmt, const A &...args)
+requires(detail::FormatArgument<A> &&...) [[nodiscard]] QString
+    format(const QString &fmt, const A &...args)
 {
     const std::array<Argument, sizeof...(A)> list{detail::formatArgument(args)...};
     return format(fmt, std::span<const Argument>(list.data(), list.size()));

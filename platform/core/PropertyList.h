@@ -15,11 +15,19 @@ namespace core {
 
 // What reading yields: immutable objects, or MutableArray / MutableDictionary /
 // MutableData for every container (strings stay immutable).
-enum class PlistMutability { Immutable, MutableContainers };
+enum class PlistMutability
+{
+    Immutable,
+    MutableContainers
+};
 
 // Compact is one line; Indented puts one entry per line, four blanks per level, and ends
 // with a newline (files people read).
-enum class PlistLayout { Compact, Indented };
+enum class PlistLayout
+{
+    Compact,
+    Indented
+};
 
 // Readers and writers refuse containers nested deeper than this.
 inline constexpr int MaxPropertyListDepth = 512;
@@ -30,17 +38,19 @@ inline constexpr int MaxPropertyListDepth = 512;
 // inside data, a missing last ';' in a dictionary, a trailing ',' in an array; the last
 // of equal keys wins. Unquoted strings consist of A-Z a-z 0-9 _ $ . / : -.
 // The error reads "line L, column C (offset O): what" (columns count characters).
-[[nodiscard]] Result<Id> readPropertyList(QByteArrayView text, PlistMutability mutability = PlistMutability::Immutable);
+[[nodiscard]] Result<Id> readPropertyList(QByteArrayView text,
+                                          PlistMutability mutability = PlistMutability::Immutable);
 // The same, answering nil for text that is not valid UTF-8 and raising
 // NSParseErrorException (with the error above as reason) for any other fault.
-[[nodiscard]] Id propertyListFromData(QByteArrayView text, PlistMutability mutability = PlistMutability::Immutable);
+[[nodiscard]] Id propertyListFromData(QByteArrayView text,
+                                      PlistMutability mutability = PlistMutability::Immutable);
 
 // A string table: "key" = "value"; entries, "key"; meaning "key" = "key";, comments,
 // no enclosing braces. Errors as above.
-[[nodiscard]] Result<Ref<Dictionary>> readStringsFile(QByteArrayView text,
-                                                      PlistMutability mutability = PlistMutability::Immutable);
-[[nodiscard]] Ref<Dictionary> stringsFileFromData(QByteArrayView text,
-                                                  PlistMutability mutability = PlistMutability::Immutable);
+[[nodiscard]] Result<Ref<Dictionary>>
+readStringsFile(QByteArrayView text, PlistMutability mutability = PlistMutability::Immutable);
+[[nodiscard]] Ref<Dictionary>
+stringsFileFromData(QByteArrayView text, PlistMutability mutability = PlistMutability::Immutable);
 
 // Writes pure ASCII. A string is unquoted only when it is non-empty, made of the
 // unquoted characters above and does not start with a comment opener ("//", "/*");
@@ -48,16 +58,19 @@ inline constexpr int MaxPropertyListDepth = 512;
 // as \U with four lower-case hex digits per UTF-16 unit. Data is "<0a1b2c3d 4e>",
 // arrays "(a, b)", dictionaries "{ key = value; }" in the dictionary's order.
 // Raises NSInvalidArgumentException for nil or nesting deeper than the limit (a cycle).
-[[nodiscard]] QByteArray writePropertyList(const Id &plist, PlistLayout layout = PlistLayout::Compact);
+[[nodiscard]] QByteArray writePropertyList(const Id &plist,
+                                           PlistLayout layout = PlistLayout::Compact);
 // One "key" = "value"; line per entry.
 [[nodiscard]] QByteArray writeStringsFile(const Ref<Dictionary> &table);
 
 // The binary serialized form: versioned, every length and count checked against the
 // input. The same objects as the text writer (other objects become strings).
 [[nodiscard]] QByteArray serializePropertyList(const Id &plist);
-[[nodiscard]] Result<Id> readSerializedPropertyList(QByteArrayView bytes,
-                                                    PlistMutability mutability = PlistMutability::Immutable);
+[[nodiscard]] Result<Id>
+readSerializedPropertyList(QByteArrayView bytes,
+                           PlistMutability mutability = PlistMutability::Immutable);
 // Raises NSParseErrorException on damaged or hostile input.
-[[nodiscard]] Id deserializePropertyList(QByteArrayView bytes, PlistMutability mutability = PlistMutability::Immutable);
+[[nodiscard]] Id deserializePropertyList(QByteArrayView bytes,
+                                         PlistMutability mutability = PlistMutability::Immutable);
 
 } // namespace core

@@ -14,7 +14,8 @@ namespace core {
 using namespace archive;
 
 Unarchiver::Unarchiver(QByteArrayView data)
-    : _begin(reinterpret_cast<const unsigned char *>(data.data())), _p(_begin), _end(_begin + data.size())
+    : _begin(reinterpret_cast<const unsigned char *>(data.data())), _p(_begin),
+      _end(_begin + data.size())
 {
     if (data.size() < 5 || std::memcmp(_p, Magic, 4) != 0)
         fail(QStringLiteral("not an archive"));
@@ -43,7 +44,8 @@ Id Unarchiver::unarchiveObjectWithData(QByteArrayView data)
 
 void Unarchiver::fail(const QString &what) const
 {
-    Exception::raise(ArchiverException, QStringLiteral("%1 (offset %2)").arg(what).arg(_p - _begin));
+    Exception::raise(ArchiverException,
+                     QStringLiteral("%1 (offset %2)").arg(what).arg(_p - _begin));
 }
 
 unsigned char Unarchiver::byte(const char *what)
@@ -159,7 +161,8 @@ Argument Unarchiver::decodeValueOfObjCType(char type)
     char stored = char(byte("a value type"));
     if (stored != type) {
         --_p;
-        fail(QStringLiteral("expected a value of type '%1', found '%2'").arg(QChar(type), QChar(stored)));
+        fail(QStringLiteral("expected a value of type '%1', found '%2'")
+                 .arg(QChar(type), QChar(stored)));
     }
     if (type == 'f' || type == 'd') {
         int n = type == 'f' ? 4 : 8;
@@ -180,10 +183,13 @@ Argument Unarchiver::decodeValueOfObjCType(char type)
         return Argument::ofType('d', d);
     }
     quint64 raw = varint();
-    auto outOfRange = [&] { fail(QStringLiteral("value out of range for type '%1'").arg(QChar(type))); };
+    auto outOfRange = [&] {
+        fail(QStringLiteral("value out of range for type '%1'").arg(QChar(type)));
+    };
     if (isSignedScalarType(type)) {
         long long v = (long long)(raw >> 1) ^ -(long long)(raw & 1);
-        long long lo = std::numeric_limits<long long>::min(), hi = std::numeric_limits<long long>::max();
+        long long lo = std::numeric_limits<long long>::min(),
+                  hi = std::numeric_limits<long long>::max();
         if (type == 'c') {
             lo = -128;
             hi = 127;

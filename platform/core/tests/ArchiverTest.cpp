@@ -142,7 +142,8 @@ TEST(Archiver, CoreValuesKeepClassAndKind)
     }
     EXPECT_EQ(roundTrip(Null::null()), Null::null());
     EXPECT_EQ(roundTrip(Number::withBool(false)), Number::withBool(false));
-    auto e = cast<Exception>(roundTrip(Id(new Exception("SQLException", "lost", Dictionary::with({{"code", num(5)}})))));
+    auto e = cast<Exception>(
+        roundTrip(Id(new Exception("SQLException", "lost", Dictionary::with({{"code", num(5)}})))));
     EXPECT_EQ(e->name(), "SQLException");
     EXPECT_EQ(e->reason(), "lost");
     EXPECT_TRUE(isEqual(e->userInfo()->objectForKey("code"), num(5)));
@@ -151,7 +152,8 @@ TEST(Archiver, CoreValuesKeepClassAndKind)
 
 TEST(Archiver, ReadsClassesByAlias)
 {
-    QByteArray data = Archiver::archivedDataWithRootObject(MutableDictionary::with({{"k", str("v")}}));
+    QByteArray data =
+        Archiver::archivedDataWithRootObject(MutableDictionary::with({{"k", str("v")}}));
     QByteArray name = "MutableDictionary";
     qsizetype at = data.indexOf(name);
     ASSERT_GT(at, 0);

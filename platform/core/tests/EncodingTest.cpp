@@ -50,8 +50,15 @@ TEST(Encoding, Utf8DecodingRefusesInvalidBytes)
         EXPECT_EQ(decodeText(e->bytes, StringEncoding::UTF8).value(), s);
     }
     const QByteArray invalid[] = {
-        "\x80", "abc\xff", "\xc3", "\xc0\xaf" /* overlong */, "\xe0\x80\xaf", "\xed\xa0\x80" /* surrogate */,
-        "\xf4\x90\x80\x80" /* above U+10FFFF */, "\xf0\x9f\x98", "ok so far \xe2\x82",
+        "\x80",
+        "abc\xff",
+        "\xc3",
+        "\xc0\xaf" /* overlong */,
+        "\xe0\x80\xaf",
+        "\xed\xa0\x80" /* surrogate */,
+        "\xf4\x90\x80\x80" /* above U+10FFFF */,
+        "\xf0\x9f\x98",
+        "ok so far \xe2\x82",
     };
     for (const QByteArray &b : invalid) {
         EXPECT_FALSE(isValidUtf8(b)) << b.toHex().toStdString();
@@ -60,7 +67,8 @@ TEST(Encoding, Utf8DecodingRefusesInvalidBytes)
     EXPECT_TRUE(isValidUtf8("\xf4\x8f\xbf\xbf\xef\xbf\xbf"));
     // A lone surrogate has no UTF-8 form.
     EXPECT_FALSE(encodeText(QString(QChar(0xD800)), StringEncoding::UTF8).ok());
-    Result<EncodedText> lossy = encodeText(QString(QChar(0xD800)) + u'a', StringEncoding::UTF8, true);
+    Result<EncodedText> lossy =
+        encodeText(QString(QChar(0xD800)) + u'a', StringEncoding::UTF8, true);
     ASSERT_TRUE(lossy.ok());
     EXPECT_TRUE(lossy->lossy);
     EXPECT_EQ(lossy->bytes, "?a");

@@ -34,7 +34,8 @@ QString reasonOf(const std::function<void()> &f)
 
 TEST(Format, FormatsTheSystemsOwnFormats)
 {
-    EXPECT_EQ(format("INTERVAL '%0*d %02d:%02d:%02d.%0*d' DAY(%d) TO SECOND(%d)", 3, 5, 4, 3, 2, 4, 120, 3, 4),
+    EXPECT_EQ(format("INTERVAL '%0*d %02d:%02d:%02d.%0*d' DAY(%d) TO SECOND(%d)", 3, 5, 4, 3, 2, 4,
+                     120, 3, 4),
               "INTERVAL '005 04:03:02.0120' DAY(3) TO SECOND(4)");
     EXPECT_EQ(format("DATE '%04d-%02d-%02d'", 2024, 2, 9), "DATE '2024-02-09'");
     EXPECT_EQ(format("Object%5d", 42), "Object   42");
@@ -104,7 +105,8 @@ TEST(Format, ConversionsFlagsWidthAndPrecision)
         {"%5@|", Argument(str("ab")), "   ab|"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(format(c.fmt, std::span<const Argument>(&c.arg, 1)), c.expected) << c.fmt.toStdString();
+        EXPECT_EQ(format(c.fmt, std::span<const Argument>(&c.arg, 1)), c.expected)
+            << c.fmt.toStdString();
 }
 
 TEST(Format, StarTakesWidthAndPrecisionFromArguments)
@@ -114,7 +116,8 @@ TEST(Format, StarTakesWidthAndPrecisionFromArguments)
     EXPECT_EQ(format("%.*f", 2, 3.14159), "3.14");
     EXPECT_EQ(format("%.*f", -1, 1.0), "1.000000");
     EXPECT_EQ(format("%*.*s|", 6, 2, QStringLiteral("abcdef")), "    ab|");
-    EXPECT_EQ(format("%s and %s", "const char", QString::fromUtf8("QString é")), QString::fromUtf8("const char and QString é"));
+    EXPECT_EQ(format("%s and %s", "const char", QString::fromUtf8("QString é")),
+              QString::fromUtf8("const char and QString é"));
     EXPECT_EQ(format("%d %u %d", true, 3u, 'a'), "1 3 97");
 }
 
@@ -131,27 +134,42 @@ TEST(Format, CheckedArgumentsRaiseWithAClearReason)
               "format \"%@ Error: %d\": missing argument for %d");
     EXPECT_EQ(reasonOf([] { (void)format("Object%5d", str("five")); }),
               "format \"Object%5d\": argument 1 (String) cannot serve %5d");
-    EXPECT_EQ(reasonOf([] { (void)format("%f", Id()); }), "format \"%f\": argument 1 (nil) cannot serve %f");
-    EXPECT_EQ(reasonOf([] { (void)format("%s", 3); }), "format \"%s\": argument 1 (scalar) cannot serve %s");
+    EXPECT_EQ(reasonOf([] { (void)format("%f", Id()); }),
+              "format \"%f\": argument 1 (nil) cannot serve %f");
+    EXPECT_EQ(reasonOf([] { (void)format("%s", 3); }),
+              "format \"%s\": argument 1 (scalar) cannot serve %s");
     EXPECT_EQ(reasonOf([] { (void)format("%s", Id(num(3))); }),
               "format \"%s\": argument 1 (Number) cannot serve %s");
     EXPECT_EQ(reasonOf([] { (void)format("%s", Id(Data::with("abc"))); }),
               "format \"%s\": argument 1 (Data) cannot serve %s");
-    EXPECT_EQ(reasonOf([] { (void)format("%1$@", str("x")); }), "format \"%1$@\": unknown conversion %1$");
+    EXPECT_EQ(reasonOf([] { (void)format("%1$@", str("x")); }),
+              "format \"%1$@\": unknown conversion %1$");
     EXPECT_EQ(reasonOf([] { (void)format("%n", 1); }), "format \"%n\": unknown conversion %n");
-    EXPECT_EQ(reasonOf([] { (void)format("50%", 1); }), "format \"50%\": incomplete conversion % at the end");
+    EXPECT_EQ(reasonOf([] { (void)format("50%", 1); }),
+              "format \"50%\": incomplete conversion % at the end");
     EXPECT_EQ(reasonOf([] { (void)format("%*d", str("w"), 1); }),
               "format \"%*d\": argument 1 cannot serve as the * of %*");
-    EXPECT_EQ(reasonOf([] { (void)format("%999999999d", 1); }), "format \"%999999999d\": width or precision too large");
-    EXPECT_EQ(reasonOf([] { (void)format("%c", 0xD800); }), "format \"%c\": argument 1 is no character for %c");
+    EXPECT_EQ(reasonOf([] { (void)format("%999999999d", 1); }),
+              "format \"%999999999d\": width or precision too large");
+    EXPECT_EQ(reasonOf([] { (void)format("%c", 0xD800); }),
+              "format \"%c\": argument 1 is no character for %c");
 }
 
 TEST(Format, TranslatedFormatsNeverCrash)
 {
     // A translation may drop, reorder or mistype conversions: every outcome is a text
     // or the invalid-argument exception, and placeholders in the format stay inert.
-    const QString formats[] = {"%@ %@ %@ %@", "%s%s%s%s%s", "%d %f %x %c", "%%%", "%1 %2 %L1", "%.9999999f",
-                               "%-*.*@", "%lll", "%hhd%hd%zd%qd", QString::fromUtf8("%@ fichiers trouvés"), ""};
+    const QString formats[] = {"%@ %@ %@ %@",
+                               "%s%s%s%s%s",
+                               "%d %f %x %c",
+                               "%%%",
+                               "%1 %2 %L1",
+                               "%.9999999f",
+                               "%-*.*@",
+                               "%lll",
+                               "%hhd%hd%zd%qd",
+                               QString::fromUtf8("%@ fichiers trouvés"),
+                               ""};
     const Argument args[] = {Argument(str("one")), Argument::fromInt(2)};
     for (const QString &f : formats) {
         try {

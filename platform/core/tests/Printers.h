@@ -19,8 +19,7 @@ inline void PrintTo(const QByteArray &b, std::ostream *os)
 }
 
 namespace core {
-template <class T>
-void PrintTo(const Ref<T> &r, std::ostream *os)
+template <class T> void PrintTo(const Ref<T> &r, std::ostream *os)
 {
     *os << (r ? describe(Id(r)).toStdString() : std::string("nil"));
 }

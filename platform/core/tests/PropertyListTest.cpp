@@ -59,7 +59,8 @@ TEST(PropertyList, TrickyStringsRoundTrip)
         {"it's", "\"it's\""},
         {"back\\slash", "\"back\\\\slash\""},
         {"tab\tnew\nret\r", "\"tab\\tnew\\nret\\r\""},
-        {QStringLiteral("bell\x07 del\x7f nul") + QChar(0), "\"bell\\U0007 del\\U007f nul\\U0000\""},
+        {QStringLiteral("bell\x07 del\x7f nul") + QChar(0),
+         "\"bell\\U0007 del\\U007f nul\\U0000\""},
         {"//not a comment", "\"//not a comment\""},
         {"/*nor this", "\"/*nor this\""},
         {"a//b", "a//b"},
@@ -75,7 +76,8 @@ TEST(PropertyList, TrickyStringsRoundTrip)
         EXPECT_EQ(textOf(back.value()), c.text) << written.toStdString();
         // Inside containers too, as keys and as values.
         auto d = Dictionary::with({{c.text, Array::with({str(c.text)})}});
-        Ref<Dictionary> d2 = cast<Dictionary>(propertyListFromData(writePropertyList(d, PlistLayout::Indented)));
+        Ref<Dictionary> d2 =
+            cast<Dictionary>(propertyListFromData(writePropertyList(d, PlistLayout::Indented)));
         EXPECT_TRUE(isEqual(d2, d)) << c.written.toStdString();
     }
 }
@@ -83,7 +85,8 @@ TEST(PropertyList, TrickyStringsRoundTrip)
 TEST(PropertyList, WritesCompactAndIndentedForms)
 {
     EXPECT_EQ(writePropertyList(sample()),
-              "{ title = \"On Rings\"; authors = (Noether, \"Hilbert \\U00e9\"); empty = (); figure = { name = \"Fig. "
+              "{ title = \"On Rings\"; authors = (Noether, \"Hilbert \\U00e9\"); empty = (); "
+              "figure = { name = \"Fig. "
               "1\"; size = 12; }; none = {}; blob = <0a1f2b3c 4d>; flag = \"<null>\"; }");
     EXPECT_EQ(writePropertyList(sample(), PlistLayout::Indented), R"({
     title = "On Rings";
@@ -132,8 +135,10 @@ TEST(PropertyList, ReaderAcceptsTheLenientForms)
         {"/* block\n comment */ ( x /* inside */, y )", "(x, y)"},
         {"{ a = 'single \"quoted\"'; b = \"double 'quoted'\"; }",
          "{ a = \"single \\\"quoted\\\"\"; b = \"double 'quoted'\"; }"},
-        {"\"\\a\\b\\f\\n\\r\\t\\v\\\\\\\"\\'\\q\"", "\"\\U0007\\U0008\\U000c\\n\\r\\t\\U000b\\\\\\\"'q\""},
-        {"\"\\012\\101\\0\\335\\351\"", "\"\\nA\\U0000\\U00e9\\U00d8\""}, // above 0x7F: NEXTSTEP (é, Ø)
+        {"\"\\a\\b\\f\\n\\r\\t\\v\\\\\\\"\\'\\q\"",
+         "\"\\U0007\\U0008\\U000c\\n\\r\\t\\U000b\\\\\\\"'q\""},
+        {"\"\\012\\101\\0\\335\\351\"",
+         "\"\\nA\\U0000\\U00e9\\U00d8\""}, // above 0x7F: NEXTSTEP (é, Ø)
         {"\"\\U00e9\\u00E9\\U41\\Ud83d\\Ude00\"", "\"\\U00e9\\U00e9A\\Ud83d\\Ude00\""},
         {"\"raw \xc3\xa9 \xf0\x9f\x98\x80\"", "\"raw \\U00e9 \\Ud83d\\Ude00\""},
         {"\"escape and raw \\n\xc3\xa9\"", "\"escape and raw \\n\\U00e9\""},
@@ -169,7 +174,8 @@ TEST(PropertyList, ReaderRefusesMalformedText)
         {"// only a comment", "line 1, column 18 (offset 17): no property list in the text"},
         {"{ a = b; ", "line 1, column 1 (offset 0): dictionary without closing '}'"},
         {"{ a b; }", "line 1, column 5 (offset 4): expected '=' after a dictionary key"},
-        {"{ a = b c = d; }", "line 1, column 9 (offset 8): expected ';' or '}' after a dictionary entry"},
+        {"{ a = b c = d; }",
+         "line 1, column 9 (offset 8): expected ';' or '}' after a dictionary entry"},
         {"{ (a) = b; }", "line 1, column 3 (offset 2): expected a string as dictionary key"},
         {"(a b)", "line 1, column 4 (offset 3): expected ',' or ')' in an array"},
         {"(a,,b)", "line 1, column 4 (offset 3): unexpected character"},
@@ -182,7 +188,8 @@ TEST(PropertyList, ReaderRefusesMalformedText)
         {"/* open", "line 1, column 1 (offset 0): unterminated comment"},
         {"\"\\U\"", "line 1, column 2 (offset 1): \\U without hex digits"},
         {"\"\\400\"", "line 1, column 2 (offset 1): octal escape above \\377"},
-        {"\"\\376\"", "line 1, column 2 (offset 1): octal escape of an unassigned NEXTSTEP character"},
+        {"\"\\376\"",
+         "line 1, column 2 (offset 1): octal escape of an unassigned NEXTSTEP character"},
         {"\"\xc3\xa9\" x", "line 1, column 5 (offset 5): unexpected text after the property list"},
         {"{ a = ; }", "line 1, column 7 (offset 6): unexpected character"},
         {"( a", "line 1, column 1 (offset 0): array without closing ')'"},
@@ -230,9 +237,12 @@ TEST(PropertyList, MutableContainersOnRequest)
     EXPECT_TRUE(fixed->isMemberOfClass(Dictionary::staticClass()));
     auto d = cast<Dictionary>(fixed);
     EXPECT_TRUE(d->objectForKey("list")->isMemberOfClass(Array::staticClass()));
-    EXPECT_TRUE(cast<Array>(d->objectForKey("list"))->objectAtIndex(1)->isMemberOfClass(Data::staticClass()));
+    EXPECT_TRUE(cast<Array>(d->objectForKey("list"))
+                    ->objectAtIndex(1)
+                    ->isMemberOfClass(Data::staticClass()));
 
-    auto m = cast<MutableDictionary>(propertyListFromData(text, PlistMutability::MutableContainers));
+    auto m =
+        cast<MutableDictionary>(propertyListFromData(text, PlistMutability::MutableContainers));
     ASSERT_TRUE(m);
     auto list = cast<MutableArray>(m->objectForKey("list"));
     ASSERT_TRUE(list);
@@ -241,13 +251,15 @@ TEST(PropertyList, MutableContainersOnRequest)
     EXPECT_TRUE(m->objectForKey("s")->isMemberOfClass(String::staticClass()));
     list->addObject(str("more"));
     m->setObjectForKey(str("new"), "added");
-    EXPECT_EQ(writePropertyList(m), "{ list = (a, <00>, more); sub = { k = v; }; s = text; added = new; }");
+    EXPECT_EQ(writePropertyList(m),
+              "{ list = (a, <00>, more); sub = { k = v; }; s = text; added = new; }");
 }
 
 TEST(PropertyList, StringsFiles)
 {
     const char *text = "/* Menu titles */\n"
-                       "\"Open\" = \"\xc3\x96""ffnen\";\n"
+                       "\"Open\" = \"\xc3\x96"
+                       "ffnen\";\n"
                        "// a key standing for itself\n"
                        "\"Save\";\n"
                        "'Quit' = \"Beenden\";\n"
@@ -260,8 +272,9 @@ TEST(PropertyList, StringsFiles)
     EXPECT_EQ(table->stringForKey(u"Quit"), "Beenden");
     EXPECT_EQ(table->stringForKey(u"Close"), QString::fromUtf8("Schließen"));
     QByteArray written = writeStringsFile(table);
-    EXPECT_EQ(written, "\"Open\" = \"\\U00d6ffnen\";\n\"Save\" = \"Save\";\n\"Quit\" = \"Beenden\";\n"
-                       "\"Close\" = \"Schlie\\U00dfen\";\n");
+    EXPECT_EQ(written,
+              "\"Open\" = \"\\U00d6ffnen\";\n\"Save\" = \"Save\";\n\"Quit\" = \"Beenden\";\n"
+              "\"Close\" = \"Schlie\\U00dfen\";\n");
     EXPECT_TRUE(isEqual(stringsFileFromData(written), table));
     EXPECT_EQ(stringsFileFromData("")->count(), 0);
     EXPECT_EQ(readStringsFile("\"a\" = \"b\" \"c\" = \"d\";").error(),
@@ -279,13 +292,17 @@ TEST(PropertyList, SerializedFormRoundTripsAndRefusesDamage)
         // The text form of the original is what the serialized form keeps.
         EXPECT_TRUE(isEqual(back, propertyListFromData(writePropertyList(plist))));
     }
-    auto m = cast<MutableDictionary>(deserializePropertyList(serializePropertyList(d), PlistMutability::MutableContainers));
+    auto m = cast<MutableDictionary>(
+        deserializePropertyList(serializePropertyList(d), PlistMutability::MutableContainers));
     ASSERT_TRUE(m);
     EXPECT_TRUE(cast<MutableArray>(m->objectForKey("authors")));
 
     QByteArray good = serializePropertyList(d);
     EXPECT_TRUE(good.startsWith("QSPL\x01"));
-    EXPECT_EQ(readSerializedPropertyList(QByteArray("QSPL\x01u\x05" "abc", 10)).error(),
+    EXPECT_EQ(readSerializedPropertyList(QByteArray("QSPL\x01u\x05"
+                                                    "abc",
+                                                    10))
+                  .error(),
               "serialized property list: length beyond the end of the data at offset 7");
     EXPECT_EQ(readSerializedPropertyList(QByteArray("QSPL\x01u\x02\xc3\x28", 9)).error(),
               "serialized property list: invalid UTF-8 at offset 7");
@@ -294,7 +311,10 @@ TEST(PropertyList, SerializedFormRoundTripsAndRefusesDamage)
     EXPECT_EQ(readSerializedPropertyList(QByteArray("QSPL\x01u\x00!", 8)).error(),
               "serialized property list: unexpected bytes after the property list at offset 7");
     // A count of 2^62 items in a few bytes.
-    EXPECT_EQ(readSerializedPropertyList(QByteArray("QSPL\x01" "a\x80\x80\x80\x80\x80\x80\x80\x80\x40", 15)).error(),
+    EXPECT_EQ(readSerializedPropertyList(QByteArray("QSPL\x01"
+                                                    "a\x80\x80\x80\x80\x80\x80\x80\x80\x40",
+                                                    15))
+                  .error(),
               "serialized property list: length beyond the end of the data at offset 15");
     QByteArray deep = "QSPL\x01" + QByteArray(100000, 'a');
     EXPECT_FALSE(readSerializedPropertyList(deep).ok());
