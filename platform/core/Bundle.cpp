@@ -3,13 +3,15 @@
 #include "Array.h"
 #include "Class.h"
 #include "InstallPaths.h"
-#include "InterimPropertyList_p.h"
+#include "Dictionary.h"
 #include "Log.h"
+#include "PropertyList.h"
 #include "String.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QStringList>
 
 namespace core {
@@ -37,6 +39,15 @@ const QStringList &searchFolders()
 {
     static const QStringList folders{QString(), QStringLiteral("English.lproj"), QStringLiteral("Base.lproj")};
     return folders;
+}
+
+// String tables are UTF-8, or UTF-16 with a byte-order mark as older tables are.
+QByteArray utf8Of(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("\xff\xfe") && !bytes.startsWith("\xfe\xff"))
+        return bytes;
+    QStringDecoder decoder(QStringDecoder::Utf16);
+    return QString(decoder(bytes)).toUtf8();
 }
 
 QString normalized(const QString &path)
@@ -130,12 +141,13 @@ QString Bundle::localizedStringForKeyValueTable(const QString &key, const QStrin
             if (!file.open(QIODevice::ReadOnly)) {
                 Log::error(QStringLiteral("%1: %2").arg(path, file.errorString()));
             } else {
-                // INTERIM: the strings-file reader of the property-list layer replaces this.
-                auto read = interim::readStringsFile(file.readAll());
-                if (read)
-                    strings = std::move(*read);
-                else
+                auto read = readStringsFile(utf8Of(file.readAll()));
+                if (read) {
+                    for (const auto &e : **read)
+                        strings.insert(textOf(e.key), textOf(e.value));
+                } else {
                     Log::error(QStringLiteral("%1: %2").arg(path, read.error()));
+                }
             }
         }
         it = _tables.insert(name, std::move(strings));

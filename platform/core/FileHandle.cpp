@@ -8,6 +8,7 @@
 #include "Number.h"
 #include "RunLoop.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
 
@@ -348,8 +349,12 @@ void FileHandle::stopBackground()
         return;
     _notifier->setEnabled(false);
     QObject::disconnect(_notifier, nullptr, nullptr, nullptr);
-    // Later: the notifier may be delivering the signal that brought us here.
-    _notifier->deleteLater();
+    // Later: the notifier may be delivering the signal that brought us here. Without
+    // an application object (a handle freed at exit) nothing delivers anything any more.
+    if (QCoreApplication::instance())
+        _notifier->deleteLater();
+    else
+        delete _notifier;
     _notifier = nullptr;
     RunLoop::currentRunLoop()->cancelPerformsWithTargetSelectorArgument(this, Selector("_resumeBackgroundOperation"),
                                                                         nullptr);

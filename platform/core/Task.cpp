@@ -10,6 +10,7 @@
 #include "RunLoop.h"
 #include "String.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -78,7 +79,11 @@ void dropWatcher(QObject *watcher)
     else if (auto *t = qobject_cast<QTimer *>(watcher))
         t->stop();
     QObject::disconnect(watcher, nullptr, nullptr, nullptr);
-    watcher->deleteLater(); // it may be delivering the call that brought us here
+    // Later: it may be delivering the call that brought us here (not so after exit).
+    if (QCoreApplication::instance())
+        watcher->deleteLater();
+    else
+        delete watcher;
 }
 
 // A task freed while its process runs leaves the process running; this reaps it

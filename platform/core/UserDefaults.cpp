@@ -7,12 +7,14 @@
 #include "Exception.h"
 #include "FileManager.h"
 #include "InstallPaths.h"
-#include "InterimPropertyList_p.h"
 #include "Log.h"
 #include "Number.h"
+#include "PropertyList.h"
 #include "String.h"
 
 #include <QFile>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -22,6 +24,25 @@ CORE_DEFINE_CLASS(UserDefaults, Object, "UserDefaults")
 {
     c.alias(QStringLiteral("NSUserDefaults"));
 }
+
+namespace {
+
+// What the settings file can hold. Numbers are taken too: the text form writes them as
+// their text, which the typed reads convert back.
+bool isPropertyList(const Object *o)
+{
+    if (dynamic_cast<const String *>(o) || dynamic_cast<const Number *>(o) || dynamic_cast<const Data *>(o))
+        return true;
+    if (auto *a = dynamic_cast<const Array *>(o))
+        return std::all_of(a->begin(), a->end(), [](const Id &e) { return isPropertyList(e.get()); });
+    if (auto *d = dynamic_cast<const Dictionary *>(o))
+        return std::all_of(d->begin(), d->end(), [](const Dictionary::Entry &e) {
+            return dynamic_cast<const String *>(e.key.get()) && isPropertyList(e.value.get());
+        });
+    return false;
+}
+
+} // namespace
 
 UserDefaults::UserDefaults(QString domain)
     : _domain(std::move(domain)), _values(make<MutableDictionary>()), _registered(make<MutableDictionary>())
@@ -55,15 +76,16 @@ void UserDefaults::load()
         _unreadable = true;
         return;
     }
-    // INTERIM: the property-list reader replaces this once it is in the tree.
-    auto read = interim::readSettings(file.readAll());
-    if (!read) {
-        Log::error(QStringLiteral("user defaults %1: %2").arg(file.fileName(), read.error()));
+    auto read = readPropertyList(file.readAll());
+    auto dict = read ? cast<Dictionary>(*read) : Ref<Dictionary>();
+    if (!dict) {
+        Log::error(QStringLiteral("user defaults %1: %2")
+                       .arg(file.fileName(), read ? QStringLiteral("not a dictionary") : read.error()));
         _unreadable = true;
         return;
     }
     _unreadable = false;
-    _values = cast<MutableDictionary>((*read)->mutableCopy());
+    _values = cast<MutableDictionary>(dict->mutableCopy());
 }
 
 Id UserDefaults::lookUp(const QString &key)
@@ -139,7 +161,7 @@ void UserDefaults::setObjectForKey(const Id &value, const QString &key)
         return;
     }
     CORE_ASSERT(!key.isEmpty());
-    if (!interim::isPropertyList(value.get()))
+    if (!isPropertyList(value.get()))
         Exception::raise(InvalidArgumentException,
                          QStringLiteral("Attempt to insert non-property list object %1 for key %2").arg(describe(value), key));
     if (!_loaded)
@@ -213,8 +235,7 @@ bool UserDefaults::synchronize()
         }
         Log::warning(QStringLiteral("user defaults: the unreadable %1 is kept as %2").arg(path, aside));
     }
-    // INTERIM: the property-list writer replaces this once it is in the tree.
-    QByteArray text = interim::writeSettings(_values);
+    QByteArray text = writePropertyList(_values, PlistLayout::Indented);
     if (!fm->createFileAtPathContents(path, make<Data>(std::move(text)), 0600, &error)) {
         Log::error(QStringLiteral("user defaults: %1").arg(error));
         return false;

@@ -56,7 +56,7 @@ private:
 
 } // namespace
 
-TEST_F(UserDefaultsTest, ValuesSurviveSynchronizeWithTheirKinds)
+TEST_F(UserDefaultsTest, ValuesAreStoredAsAPropertyListText)
 {
     auto d = defaults();
     auto macros = Array::with({Dictionary::with({{QStringLiteral("key"), str(QStringLiteral("al"))},
@@ -71,20 +71,50 @@ TEST_F(UserDefaultsTest, ValuesSurviveSynchronizeWithTheirKinds)
     d->setObjectForKey(make<Data>(QByteArray("\x00\xff", 2)), QStringLiteral("blob"));
     d->setObjectForKey(macros, QStringLiteral("latex_macros"));
     d->setObjectForKey(hosts, QStringLiteral("MonitoredDatabases"));
+    // Until the file is read again, the objects set are answered.
+    EXPECT_EQ(cast<Number>(d->objectForKey(QStringLiteral("html_fileType")))->intValue(), 4);
     ASSERT_TRUE(d->synchronize());
 
     const QString file = folder() + QStringLiteral("/Quillary.plist");
     EXPECT_EQ(d->filePath(), file);
     EXPECT_EQ(modeOf(file), 0600);
     EXPECT_EQ(modeOf(folder()), 0700);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral(
+        "{\n"
+        "    documentScale = \"100%\";\n"
+        "    html_fileType = 4;\n"
+        "    scale = 0.5;\n"
+        "    showListView = 1;\n"
+        "    blob = <00ff>;\n"
+        "    latex_macros = (\n"
+        "        {\n"
+        "            key = al;\n"
+        "            text = \"\\U03b1 \\\"quoted\\\"\\n\";\n"
+        "            latex = 1;\n"
+        "        }\n"
+        "    );\n"
+        "    MonitoredDatabases = {\n"
+        "        zeta = (\n"
+        "            Veritome\n"
+        "        );\n"
+        "        alpha = ();\n"
+        "    };\n"
+        "}\n"));
 
+    // The text form has no numbers: they come back as their text, which typed reads convert.
     auto again = defaults();
     EXPECT_EQ(again->stringForKey(QStringLiteral("documentScale")), QStringLiteral("100%"));
-    EXPECT_TRUE(isEqual(again->objectForKey(QStringLiteral("html_fileType")), num(4)));
-    EXPECT_EQ(cast<Number>(again->objectForKey(QStringLiteral("scale")))->kind(), Number::Kind::Double);
-    EXPECT_EQ(cast<Number>(again->objectForKey(QStringLiteral("showListView")))->kind(), Number::Kind::Bool);
+    EXPECT_EQ(again->integerForKey(QStringLiteral("html_fileType")), 4);
+    EXPECT_EQ(again->doubleForKey(QStringLiteral("scale")), 0.5);
+    EXPECT_TRUE(again->boolForKey(QStringLiteral("showListView")));
     EXPECT_EQ(cast<Data>(again->objectForKey(QStringLiteral("blob")))->bytes(), QByteArray("\x00\xff", 2));
-    EXPECT_TRUE(isEqual(again->arrayForKey(QStringLiteral("latex_macros")), macros));
+    auto readMacros = again->arrayForKey(QStringLiteral("latex_macros"));
+    ASSERT_TRUE(readMacros);
+    auto macro = cast<Dictionary>(readMacros->objectAtIndex(0));
+    EXPECT_EQ(macro->stringForKey(u"text"), QStringLiteral("\u03b1 \"quoted\"\n"));
+    EXPECT_EQ(macro->stringForKey(u"latex"), QStringLiteral("1"));
     auto readHosts = again->dictionaryForKey(QStringLiteral("MonitoredDatabases"));
     EXPECT_TRUE(isEqual(readHosts, hosts));
     EXPECT_EQ(textOf(readHosts->allKeys()->objectAtIndex(0)), QStringLiteral("zeta")); // order kept
