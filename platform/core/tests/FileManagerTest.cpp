@@ -183,6 +183,23 @@ TEST_F(FileManagerTest, MovingRefusesToReplace)
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("a"))));
 }
 
+TEST_F(FileManagerTest, MovingAcrossFileSystemsCopiesThenRemoves)
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/quillary-test-XXXXXX"));
+    struct stat here{}, there{};
+    if (!other.isValid() || ::stat(QFile::encodeName(dir.path()).constData(), &here) != 0
+        || ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system at hand";
+    ASSERT_TRUE(fm->createDirectoryAtPath(path(QStringLiteral("tree/sub")), true));
+    write(QStringLiteral("tree/sub/f"), "x");
+    const QString target = other.filePath(QStringLiteral("tree"));
+    EXPECT_TRUE(fm->movePath(path(QStringLiteral("tree")), target, &error)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("tree"))));
+    QFile moved(target + QStringLiteral("/sub/f"));
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), "x");
+}
+
 TEST_F(FileManagerTest, CurrentDirectoryAndThePrivateTemporaryFolder)
 {
     const QString before = fm->currentDirectoryPath();
