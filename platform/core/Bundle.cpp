@@ -37,7 +37,8 @@ QStringList &declaredLibraries()
 
 const QStringList &searchFolders()
 {
-    static const QStringList folders{QString(), QStringLiteral("English.lproj"), QStringLiteral("Base.lproj")};
+    static const QStringList folders{QString(), QStringLiteral("English.lproj"),
+                                     QStringLiteral("Base.lproj")};
     return folders;
 }
 
@@ -57,9 +58,7 @@ QString normalized(const QString &path)
 
 } // namespace
 
-Bundle::Bundle(QString path) : _path(std::move(path))
-{
-}
+Bundle::Bundle(QString path) : _path(std::move(path)) {}
 
 Ref<Bundle> Bundle::bundleWithPath(const QString &path)
 {
@@ -106,11 +105,13 @@ Ref<Bundle> Bundle::bundleForLibrary(const QString &library)
 
 QString Bundle::pathForResourceOfType(const QString &name, const QString &type) const
 {
-    if (name.isEmpty() || name.contains(u'/') || name == u"." || name == u".." || type.contains(u'/'))
+    if (name.isEmpty() || name.contains(u'/') || name == u"." || name == u".." ||
+        type.contains(u'/'))
         return {};
     const QString file = type.isEmpty() ? name : name + u'.' + type;
     for (const QString &folder : searchFolders()) {
-        const QString candidate = folder.isEmpty() ? _path + u'/' + file : _path + u'/' + folder + u'/' + file;
+        const QString candidate =
+            folder.isEmpty() ? _path + u'/' + file : _path + u'/' + folder + u'/' + file;
         if (QFileInfo::exists(candidate))
             return candidate;
     }
@@ -120,16 +121,19 @@ QString Bundle::pathForResourceOfType(const QString &name, const QString &type) 
 Ref<Array> Bundle::pathsForResourcesOfType(const QString &type) const
 {
     auto result = make<MutableArray>();
-    const QStringList filters = type.isEmpty() ? QStringList() : QStringList{QStringLiteral("*.") + type};
+    const QStringList filters =
+        type.isEmpty() ? QStringList() : QStringList{QStringLiteral("*.") + type};
     for (const QString &folder : searchFolders()) {
         QDir dir(folder.isEmpty() ? _path : _path + u'/' + folder);
-        for (const QString &entry : dir.entryList(filters, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
+        for (const QString &entry : dir.entryList(
+                 filters, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
             result->addObject(str(dir.filePath(entry)));
     }
     return result;
 }
 
-QString Bundle::localizedStringForKeyValueTable(const QString &key, const QString &value, const QString &table) const
+QString Bundle::localizedStringForKeyValueTable(const QString &key, const QString &value,
+                                                const QString &table) const
 {
     const QString name = table.isEmpty() ? QStringLiteral("Localizable") : table;
     auto it = _tables.constFind(name);

@@ -36,7 +36,8 @@ constexpr qsizetype ChunkSize = 64 * 1024;
 [[noreturn]] void raiseOperation(const char *operation, int err)
 {
     Exception::raise(FileHandleOperationException,
-                     QStringLiteral("%1: %2").arg(QString::fromLatin1(operation), QString::fromLocal8Bit(std::strerror(err))));
+                     QStringLiteral("%1: %2").arg(QString::fromLatin1(operation),
+                                                  QString::fromLocal8Bit(std::strerror(err))));
 }
 
 // A write to a pipe whose reader has gone raises SIGPIPE, which would end the process.
@@ -79,9 +80,7 @@ Ref<FileHandle> openAt(const QString &path, int flags)
 
 } // namespace
 
-FileHandle::FileHandle(int fd, bool closeOnDealloc) : _fd(fd), _closeOnDealloc(closeOnDealloc)
-{
-}
+FileHandle::FileHandle(int fd, bool closeOnDealloc) : _fd(fd), _closeOnDealloc(closeOnDealloc) {}
 
 FileHandle::~FileHandle()
 {
@@ -136,7 +135,9 @@ Ref<FileHandle> FileHandle::fileHandleForUpdatingAtPath(const QString &path)
 bool FileHandle::isSocket() const
 {
     if (_isSocket < 0) {
-        struct stat st{};
+        struct stat st
+        {
+        };
         _isSocket = (_fd >= 0 && ::fstat(_fd, &st) == 0 && S_ISSOCK(st.st_mode)) ? 1 : 0;
     }
     return _isSocket == 1;
@@ -160,7 +161,9 @@ void FileHandle::waitFor(short events, const char *operation) const
 Ref<Data> FileHandle::availableData()
 {
     checkOpen("availableData");
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(_fd, &st) == 0 && S_ISREG(st.st_mode))
         return readDataToEndOfFile();
     QByteArray buffer(ChunkSize, Qt::Uninitialized);
@@ -263,7 +266,8 @@ void FileHandle::startBackground(Background kind, const char *operation)
     checkOpen(operation);
     if (_background != Background::None)
         Exception::raise(FileHandleOperationException,
-                         QStringLiteral("%1: a background operation is already in progress").arg(QString::fromLatin1(operation)));
+                         QStringLiteral("%1: a background operation is already in progress")
+                             .arg(QString::fromLatin1(operation)));
     _background = kind;
     if (!_notifier) {
         _notifier = new QSocketNotifier(qintptr(_fd), QSocketNotifier::Read);
@@ -278,10 +282,13 @@ void FileHandle::backgroundReady()
     _notifier->setEnabled(false);
     if (loop->currentMode() != DefaultRunLoopMode) {
         // Completions belong to the default mode: look again once the loop is back there.
-        loop->performAfterDelay(Id(this), 0.0, [this] {
-            if (_background != Background::None && _notifier)
-                _notifier->setEnabled(true);
-        }, {DefaultRunLoopMode}, Selector("_resumeBackgroundOperation"));
+        loop->performAfterDelay(
+            Id(this), 0.0,
+            [this] {
+                if (_background != Background::None && _notifier)
+                    _notifier->setEnabled(true);
+            },
+            {DefaultRunLoopMode}, Selector("_resumeBackgroundOperation"));
         return;
     }
     Ref<FileHandle> self(this); // an observer may let go of the handle while it is told
@@ -318,8 +325,8 @@ void FileHandle::completeRead()
     }
     buffer.truncate(n);
     info->setObjectForKey(make<Data>(std::move(buffer)), FileHandleNotificationDataItem);
-    NotificationCenter::defaultCenter()->postNotificationNameObjectUserInfo(FileHandleReadCompletionNotification,
-                                                                            Id(this), info);
+    NotificationCenter::defaultCenter()->postNotificationNameObjectUserInfo(
+        FileHandleReadCompletionNotification, Id(this), info);
 }
 
 void FileHandle::completeAccept()
@@ -338,8 +345,8 @@ void FileHandle::completeAccept()
         info->setObjectForKey(Number::withInt(errno), FileHandleError);
     else
         info->setObjectForKey(make<FileHandle>(fd, true), FileHandleNotificationFileHandleItem);
-    NotificationCenter::defaultCenter()->postNotificationNameObjectUserInfo(FileHandleConnectionAcceptedNotification,
-                                                                            Id(this), info);
+    NotificationCenter::defaultCenter()->postNotificationNameObjectUserInfo(
+        FileHandleConnectionAcceptedNotification, Id(this), info);
 }
 
 void FileHandle::stopBackground()
@@ -356,8 +363,8 @@ void FileHandle::stopBackground()
     else
         delete _notifier;
     _notifier = nullptr;
-    RunLoop::currentRunLoop()->cancelPerformsWithTargetSelectorArgument(this, Selector("_resumeBackgroundOperation"),
-                                                                        nullptr);
+    RunLoop::currentRunLoop()->cancelPerformsWithTargetSelectorArgument(
+        this, Selector("_resumeBackgroundOperation"), nullptr);
 }
 
 } // namespace core

@@ -10,10 +10,14 @@ class QSocketNotifier;
 namespace core {
 
 // Notifications of background operations and their user-information keys.
-inline const QString FileHandleConnectionAcceptedNotification = QStringLiteral("NSFileHandleConnectionAcceptedNotification");
-inline const QString FileHandleReadCompletionNotification = QStringLiteral("NSFileHandleReadCompletionNotification");
-inline const QString FileHandleNotificationFileHandleItem = QStringLiteral("NSFileHandleNotificationFileHandleItem");
-inline const QString FileHandleNotificationDataItem = QStringLiteral("NSFileHandleNotificationDataItem");
+inline const QString FileHandleConnectionAcceptedNotification =
+    QStringLiteral("NSFileHandleConnectionAcceptedNotification");
+inline const QString FileHandleReadCompletionNotification =
+    QStringLiteral("NSFileHandleReadCompletionNotification");
+inline const QString FileHandleNotificationFileHandleItem =
+    QStringLiteral("NSFileHandleNotificationFileHandleItem");
+inline const QString FileHandleNotificationDataItem =
+    QStringLiteral("NSFileHandleNotificationDataItem");
 inline const QString FileHandleError = QStringLiteral("NSFileHandleError");
 
 // A handle over a file descriptor: a file, a pipe or a socket. Reads and writes block
@@ -73,7 +77,12 @@ public:
     void readInBackgroundAndNotify();
 
 private:
-    enum class Background { None, Read, Accept };
+    enum class Background
+    {
+        None,
+        Read,
+        Accept
+    };
     void checkOpen(const char *operation) const;
     void startBackground(Background kind, const char *operation);
     void backgroundReady();

@@ -71,7 +71,9 @@ bool entriesOf(const QByteArray &folder, std::vector<QByteArray> &names, int *er
 
 bool removeTree(const QByteArray &path, QString *error)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(path.constData(), &st) != 0)
         return failed(error, QFile::decodeName(path), errno);
     if (S_ISDIR(st.st_mode)) {
@@ -149,7 +151,9 @@ bool copyFileContents(const QByteArray &from, const QByteArray &to, mode_t mode,
 
 bool copyTree(const QByteArray &from, const QByteArray &to, QString *error)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(from.constData(), &st) != 0)
         return failed(error, QFile::decodeName(from), errno);
     if (S_ISLNK(st.st_mode)) {
@@ -165,7 +169,8 @@ bool copyTree(const QByteArray &from, const QByteArray &to, QString *error)
     if (S_ISREG(st.st_mode))
         return copyFileContents(from, to, st.st_mode, error);
     if (!S_ISDIR(st.st_mode))
-        return failedWith(error, QStringLiteral("%1: not a file, folder or link").arg(QFile::decodeName(from)));
+        return failedWith(
+            error, QStringLiteral("%1: not a file, folder or link").arg(QFile::decodeName(from)));
     if (::mkdir(to.constData(), 0700) != 0)
         return failed(error, QFile::decodeName(to), errno);
     std::vector<QByteArray> names;
@@ -182,7 +187,9 @@ bool copyTree(const QByteArray &from, const QByteArray &to, QString *error)
 
 bool exists(const QByteArray &path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::lstat(path.constData(), &st) == 0;
 }
 
@@ -200,15 +207,17 @@ FileManager *FileManager::defaultManager()
 
 bool FileManager::fileExistsAtPath(const QString &path, bool *isDirectory) const
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     bool found = !path.isEmpty() && ::stat(nativeOf(path).constData(), &st) == 0;
     if (isDirectory)
         *isDirectory = found && S_ISDIR(st.st_mode);
     return found;
 }
 
-bool FileManager::createDirectoryAtPath(const QString &path, bool withIntermediateDirectories, int mode,
-                                        QString *error)
+bool FileManager::createDirectoryAtPath(const QString &path, bool withIntermediateDirectories,
+                                        int mode, QString *error)
 {
     if (path.isEmpty())
         return failedWith(error, QStringLiteral("no path"));
@@ -292,9 +301,12 @@ Ref<Array> FileManager::contentsOfDirectoryAtPath(const QString &path, QString *
 
 Ref<Dictionary> FileManager::fileAttributesAtPath(const QString &path, bool traverseLink) const
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     const QByteArray native = nativeOf(path);
-    if (path.isEmpty() || (traverseLink ? ::stat(native.constData(), &st) : ::lstat(native.constData(), &st)) != 0)
+    if (path.isEmpty() ||
+        (traverseLink ? ::stat(native.constData(), &st) : ::lstat(native.constData(), &st)) != 0)
         return {};
     QString type = S_ISREG(st.st_mode)   ? FileTypeRegular
                    : S_ISDIR(st.st_mode) ? FileTypeDirectory
@@ -310,7 +322,8 @@ Ref<Dictionary> FileManager::fileAttributesAtPath(const QString &path, bool trav
     return attributes;
 }
 
-bool FileManager::createFileAtPathContents(const QString &path, const Ref<Data> &contents, int mode, QString *error)
+bool FileManager::createFileAtPathContents(const QString &path, const Ref<Data> &contents, int mode,
+                                           QString *error)
 {
     if (path.isEmpty())
         return failedWith(error, QStringLiteral("no path"));

@@ -32,8 +32,8 @@ public:
     // Follows links; a dangling link does not exist.
     [[nodiscard]] bool fileExistsAtPath(const QString &path, bool *isDirectory = nullptr) const;
     // With intermediates, missing parents are made and an existing folder is success.
-    bool createDirectoryAtPath(const QString &path, bool withIntermediateDirectories = false, int mode = 0777,
-                               QString *error = nullptr);
+    bool createDirectoryAtPath(const QString &path, bool withIntermediateDirectories = false,
+                               int mode = 0777, QString *error = nullptr);
     // Removes a file, a link or a folder with everything in it.
     bool removeFileAtPath(const QString &path, QString *error = nullptr);
     // Copies a file, link or folder tree to a destination that does not exist yet.
@@ -41,13 +41,15 @@ public:
     // Moves (across file systems by copying) to a destination that does not exist yet.
     bool movePath(const QString &source, const QString &destination, QString *error = nullptr);
     // The names in a folder, sorted; nil when it cannot be read.
-    [[nodiscard]] Ref<Array> contentsOfDirectoryAtPath(const QString &path, QString *error = nullptr) const;
+    [[nodiscard]] Ref<Array> contentsOfDirectoryAtPath(const QString &path,
+                                                       QString *error = nullptr) const;
     [[nodiscard]] Ref<Array> directoryContentsAtPath(const QString &path) const
     {
         return contentsOfDirectoryAtPath(path);
     }
     // Size, modification time, type, permissions and owner; nil when there is no file.
-    [[nodiscard]] Ref<Dictionary> fileAttributesAtPath(const QString &path, bool traverseLink = true) const;
+    [[nodiscard]] Ref<Dictionary> fileAttributesAtPath(const QString &path,
+                                                       bool traverseLink = true) const;
     // Writes the file atomically; mode -1 keeps the mode of a file it replaces (or the
     // default for a new one).
     bool createFileAtPathContents(const QString &path, const Ref<Data> &contents, int mode = -1,

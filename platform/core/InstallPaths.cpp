@@ -32,7 +32,9 @@ QString joined(const QString &folder, const QString &name)
 bool isPrivateFolder(const QString &path, bool fixMode)
 {
     QByteArray native = QFile::encodeName(path);
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
         return false;
     if ((st.st_mode & 077) == 0)
@@ -68,7 +70,8 @@ QString findTemporaryFolder()
         base = QStringLiteral("/tmp");
     QByteArray pattern = QFile::encodeName(joined(base, QStringLiteral("quillary-XXXXXX")));
     if (!::mkdtemp(pattern.data())) {
-        Log::error(QStringLiteral("no private temporary folder in %1: %2").arg(base, QString::fromLocal8Bit(std::strerror(errno))));
+        Log::error(QStringLiteral("no private temporary folder in %1: %2")
+                       .arg(base, QString::fromLocal8Bit(std::strerror(errno))));
         return {};
     }
     QString folder = QFile::decodeName(pattern);

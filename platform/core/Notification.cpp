@@ -15,7 +15,8 @@ Notification::Notification(QString name, Id object, Ref<Dictionary> userInfo)
 {
 }
 
-Ref<Notification> Notification::notificationWithNameObjectUserInfo(const QString &name, const Id &object,
+Ref<Notification> Notification::notificationWithNameObjectUserInfo(const QString &name,
+                                                                   const Id &object,
                                                                    const Ref<Dictionary> &userInfo)
 {
     return make<Notification>(name, object, userInfo);

@@ -14,8 +14,9 @@ class Notification : public Object
 public:
     Notification() = default;
     Notification(QString name, Id object, Ref<Dictionary> userInfo = {});
-    static Ref<Notification> notificationWithNameObjectUserInfo(const QString &name, const Id &object,
-                                                                const Ref<Dictionary> &userInfo = {});
+    static Ref<Notification>
+    notificationWithNameObjectUserInfo(const QString &name, const Id &object,
+                                       const Ref<Dictionary> &userInfo = {});
 
     [[nodiscard]] const QString &name() const { return _name; }
     [[nodiscard]] const Id &object() const { return _object; }

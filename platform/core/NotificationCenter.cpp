@@ -7,9 +7,7 @@
 
 namespace core {
 
-CORE_DEFINE_CLASS(NotificationCenter, Object, "NotificationCenter")
-{
-}
+CORE_DEFINE_CLASS(NotificationCenter, Object, "NotificationCenter") {}
 
 struct NotificationCenter::Entry
 {
@@ -60,8 +58,8 @@ void NotificationCenter::addObserverSelectorNameObject(Object *observer, Selecto
     _entries.push_back(std::move(e));
 }
 
-void NotificationCenter::addObserver(const void *observer, const QString &name, const Object *object,
-                                     Callback callback)
+void NotificationCenter::addObserver(const void *observer, const QString &name,
+                                     const Object *object, Callback callback)
 {
     CORE_ASSERT(observer != nullptr);
     CORE_ASSERT(callback != nullptr);
@@ -87,8 +85,8 @@ void NotificationCenter::removeObserverNameObject(const void *observer, const QS
     // objects whose destructors remove observers in turn.
     std::vector<std::shared_ptr<Entry>> gone;
     std::erase_if(_entries, [&](const std::shared_ptr<Entry> &e) {
-        bool match = e->observer == observer && (name.isNull() || e->name == name)
-                     && (!object || e->object == object);
+        bool match = e->observer == observer && (name.isNull() || e->name == name) &&
+                     (!object || e->object == object);
         if (match) {
             e->removed = true;
             gone.push_back(e);

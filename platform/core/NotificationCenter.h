@@ -37,7 +37,8 @@ public:
     void addObserverSelectorNameObject(Object *observer, Selector selector, const QString &name,
                                        const Object *object);
     // A C++ callable; `observer` only identifies the registration for removal.
-    void addObserver(const void *observer, const QString &name, const Object *object, Callback callback);
+    void addObserver(const void *observer, const QString &name, const Object *object,
+                     Callback callback);
 
     // Every registration of the observer.
     void removeObserver(const void *observer);

@@ -45,7 +45,8 @@ bool isLoopback(int family, const Endpoint &e)
         return b[0] == 127;
     static const unsigned char v6Loopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
     static const unsigned char v4Mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-    return std::memcmp(b, v6Loopback, 16) == 0 || (std::memcmp(b, v4Mapped, 12) == 0 && b[12] == 127);
+    return std::memcmp(b, v6Loopback, 16) == 0 ||
+           (std::memcmp(b, v4Mapped, 12) == 0 && b[12] == 127);
 }
 
 bool endpointFrom(const sockaddr_storage &ss, Endpoint &e)
@@ -79,7 +80,8 @@ Result<Connection> loopbackConnection(int fd)
         return fail(QStringLiteral("not a TCP connection"));
     Connection c;
     c.family = local.ss_family;
-    if (peer.ss_family != local.ss_family || !endpointFrom(local, c.local) || !endpointFrom(peer, c.peer))
+    if (peer.ss_family != local.ss_family || !endpointFrom(local, c.local) ||
+        !endpointFrom(peer, c.peer))
         return fail(QStringLiteral("not a TCP connection"));
     if (!isLoopback(c.family, c.local) || !isLoopback(c.family, c.peer))
         return fail(QStringLiteral("the peer is not on the loopback interface"));
@@ -116,7 +118,8 @@ Result<uid_t> askSocketDiagnostics(int family, const Endpoint &peer, const Endpo
     kernel.nl_family = AF_NETLINK;
     ssize_t sent;
     do
-        sent = ::sendto(nl, &request, sizeof request, 0, reinterpret_cast<const sockaddr *>(&kernel), sizeof kernel);
+        sent = ::sendto(nl, &request, sizeof request, 0,
+                        reinterpret_cast<const sockaddr *>(&kernel), sizeof kernel);
     while (sent < 0 && errno == EINTR);
     if (sent < 0) {
         int err = errno;
@@ -133,17 +136,20 @@ Result<uid_t> askSocketDiagnostics(int family, const Endpoint &peer, const Endpo
     if (n < 0)
         return systemError(QStringLiteral("netlink receive"), err);
     int left = int(n);
-    for (auto *h = reinterpret_cast<nlmsghdr *>(buffer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+    for (auto *h = reinterpret_cast<nlmsghdr *>(buffer); NLMSG_OK(h, left);
+         h = NLMSG_NEXT(h, left)) {
         if (h->nlmsg_type == NLMSG_ERROR) {
             const auto *e = static_cast<const nlmsgerr *>(NLMSG_DATA(h));
-            return systemError(QStringLiteral("socket diagnostics"), e->error < 0 ? -e->error : EPROTO);
+            return systemError(QStringLiteral("socket diagnostics"),
+                               e->error < 0 ? -e->error : EPROTO);
         }
-        if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY || h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+        if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+            h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
             continue;
         const auto *m = static_cast<const inet_diag_msg *>(NLMSG_DATA(h));
-        if (ntohs(m->id.idiag_sport) == peer.port && ntohs(m->id.idiag_dport) == local.port
-            && std::memcmp(m->id.idiag_src, peer.address.data(), family == AF_INET ? 4 : 16) == 0
-            && std::memcmp(m->id.idiag_dst, local.address.data(), family == AF_INET ? 4 : 16) == 0)
+        if (ntohs(m->id.idiag_sport) == peer.port && ntohs(m->id.idiag_dport) == local.port &&
+            std::memcmp(m->id.idiag_src, peer.address.data(), family == AF_INET ? 4 : 16) == 0 &&
+            std::memcmp(m->id.idiag_dst, local.address.data(), family == AF_INET ? 4 : 16) == 0)
             return uid_t(m->idiag_uid);
     }
     return fail(QStringLiteral("socket diagnostics: the peer's socket was not found"));

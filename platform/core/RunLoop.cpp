@@ -15,9 +15,7 @@
 
 namespace core {
 
-CORE_DEFINE_CLASS(RunLoop, Object, "RunLoop")
-{
-}
+CORE_DEFINE_CLASS(RunLoop, Object, "RunLoop") {}
 
 namespace {
 
@@ -37,7 +35,8 @@ struct Request
 
 bool isCommonMode(const QString &mode)
 {
-    return mode == DefaultRunLoopMode || mode == ModalPanelRunLoopMode || mode == EventTrackingRunLoopMode;
+    return mode == DefaultRunLoopMode || mode == ModalPanelRunLoopMode ||
+           mode == EventTrackingRunLoopMode;
 }
 
 bool eligible(const Request &r, const QString &mode)
@@ -77,9 +76,7 @@ struct RunLoop::Impl
     ExceptionHandler handler;
 };
 
-RunLoop::RunLoop() : d(std::make_unique<Impl>())
-{
-}
+RunLoop::RunLoop() : d(std::make_unique<Impl>()) {}
 
 RunLoop::~RunLoop() = default;
 
@@ -208,8 +205,8 @@ void RunLoop::performSelectorTargetArgumentAfterDelay(Selector selector, const I
     r->selector = selector;
     r->argument = argument;
     r->modes = modes;
-    r->due = Clock::now()
-             + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, delay)));
+    r->due = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                std::chrono::duration<double>(std::max(0.0, delay)));
     r->seq = d->nextSeq++;
     auto pos = std::upper_bound(d->pending.begin(), d->pending.end(), r,
                                 [](const auto &a, const auto &b) { return a->due < b->due; });
@@ -226,8 +223,8 @@ void RunLoop::performAfterDelay(const Id &target, double delay, std::function<vo
     r->selector = tag;
     r->action = std::move(action);
     r->modes = modes;
-    r->due = Clock::now()
-             + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, delay)));
+    r->due = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                std::chrono::duration<double>(std::max(0.0, delay)));
     r->seq = d->nextSeq++;
     auto pos = std::upper_bound(d->pending.begin(), d->pending.end(), r,
                                 [](const auto &a, const auto &b) { return a->due < b->due; });
@@ -258,7 +255,8 @@ void RunLoop::cancelPerformsWithTargetSelectorArgument(const Object *target, Sel
         return;
     std::vector<std::shared_ptr<Request>> gone;
     std::erase_if(d->pending, [&](const std::shared_ptr<Request> &r) {
-        if (r->target.get() != target || r->selector != selector || !core::isEqual(r->argument.get(), argument))
+        if (r->target.get() != target || r->selector != selector ||
+            !core::isEqual(r->argument.get(), argument))
             return false;
         r->done = true;
         gone.push_back(r);
@@ -368,7 +366,8 @@ void RunLoop::callProtected(const std::function<void()> &fn)
         } else if (auto *ex = dynamic_cast<const Exception *>(&e)) {
             Log::error(QStringLiteral("Uncaught exception %1: %2").arg(ex->name(), ex->reason()));
         } else {
-            Log::error(QStringLiteral("Uncaught exception: %1").arg(QString::fromLocal8Bit(e.what())));
+            Log::error(
+                QStringLiteral("Uncaught exception: %1").arg(QString::fromLocal8Bit(e.what())));
         }
     }
 }
@@ -378,16 +377,19 @@ RunLoop::ExceptionHandler RunLoop::setUncaughtExceptionHandler(ExceptionHandler 
     return std::exchange(d->handler, std::move(handler));
 }
 
-void performSelectorWithObjectAfterDelay(const Id &target, Selector selector, const Id &argument, double delay)
+void performSelectorWithObjectAfterDelay(const Id &target, Selector selector, const Id &argument,
+                                         double delay)
 {
-    RunLoop::currentRunLoop()->performSelectorTargetArgumentAfterDelay(selector, target, argument, delay);
+    RunLoop::currentRunLoop()->performSelectorTargetArgumentAfterDelay(selector, target, argument,
+                                                                       delay);
 }
 
-void performSelectorWithObjectAfterDelayInModes(const Id &target, Selector selector, const Id &argument,
-                                                double delay, const QStringList &modes)
+void performSelectorWithObjectAfterDelayInModes(const Id &target, Selector selector,
+                                                const Id &argument, double delay,
+                                                const QStringList &modes)
 {
-    RunLoop::currentRunLoop()->performSelectorTargetArgumentAfterDelay(selector, target, argument, delay,
-                                                                       modes);
+    RunLoop::currentRunLoop()->performSelectorTargetArgumentAfterDelay(selector, target, argument,
+                                                                       delay, modes);
 }
 
 void cancelPreviousPerformRequestsWithTarget(const Object *target)

@@ -86,8 +86,9 @@ public:
     // Delayed performs. The selector form sends `selector` to the target, with the
     // argument when the selector takes one. The callable form may carry a tag, which the
     // cancellation by selector matches (with a nil argument). Negative delays count as 0.
-    void performSelectorTargetArgumentAfterDelay(Selector selector, const Id &target, const Id &argument,
-                                                 double delay, const QStringList &modes = {DefaultRunLoopMode});
+    void performSelectorTargetArgumentAfterDelay(Selector selector, const Id &target,
+                                                 const Id &argument, double delay,
+                                                 const QStringList &modes = {DefaultRunLoopMode});
     void performAfterDelay(const Id &target, double delay, std::function<void()> action,
                            const QStringList &modes = {DefaultRunLoopMode}, Selector tag = {});
     // Cancels the target's pending performs (all of them, or those of the selector and an
@@ -115,9 +116,11 @@ private:
 };
 
 // The platform's perform and cancel operations of every object, on the current run loop.
-void performSelectorWithObjectAfterDelay(const Id &target, Selector selector, const Id &argument, double delay);
-void performSelectorWithObjectAfterDelayInModes(const Id &target, Selector selector, const Id &argument,
-                                                double delay, const QStringList &modes);
+void performSelectorWithObjectAfterDelay(const Id &target, Selector selector, const Id &argument,
+                                         double delay);
+void performSelectorWithObjectAfterDelayInModes(const Id &target, Selector selector,
+                                                const Id &argument, double delay,
+                                                const QStringList &modes);
 void cancelPreviousPerformRequestsWithTarget(const Object *target);
 void cancelPreviousPerformRequestsWithTargetSelectorObject(const Object *target, Selector selector,
                                                            const Object *argument);

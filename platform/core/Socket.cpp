@@ -42,7 +42,8 @@ Result<SocketAddress> nameOf(const Ref<FileHandle> &socket, bool peer)
     int r = peer ? ::getpeername(fd, reinterpret_cast<sockaddr *>(&ss), &len)
                  : ::getsockname(fd, reinterpret_cast<sockaddr *>(&ss), &len);
     if (r < 0)
-        return systemError(peer ? QStringLiteral("getpeername") : QStringLiteral("getsockname"), errno);
+        return systemError(peer ? QStringLiteral("getpeername") : QStringLiteral("getsockname"),
+                           errno);
     if (ss.ss_family != AF_INET)
         return fail(QStringLiteral("not an IPv4 socket"));
     return addressOf(reinterpret_cast<const sockaddr_in &>(ss));
@@ -117,7 +118,8 @@ Result<QString> Socket::resolveHost(const QString &host)
     return address->address;
 }
 
-Result<void> Socket::connectToAddress(const Ref<FileHandle> &socket, const QString &address, quint16 port)
+Result<void> Socket::connectToAddress(const Ref<FileHandle> &socket, const QString &address,
+                                      quint16 port)
 {
     int fd = fdOf(socket);
     sockaddr_in sa{};

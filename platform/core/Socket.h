@@ -26,15 +26,18 @@ class Socket
 public:
     static Result<Ref<FileHandle>> createTcpSocket();
     // Port 0 binds a free port (read it back with localAddress).
-    static Result<void> bindToLoopback(const Ref<FileHandle> &socket, quint16 port, bool reuseAddress = false);
+    static Result<void> bindToLoopback(const Ref<FileHandle> &socket, quint16 port,
+                                       bool reuseAddress = false);
     static Result<void> listen(const Ref<FileHandle> &socket, int backlog = 5);
     // The three steps above.
-    static Result<Ref<FileHandle>> listenOnLoopback(quint16 port, bool reuseAddress = false, int backlog = 5);
+    static Result<Ref<FileHandle>> listenOnLoopback(quint16 port, bool reuseAddress = false,
+                                                    int backlog = 5);
 
     // The first IPv4 address of a host name or dotted address.
     static Result<QString> resolveHost(const QString &host);
     // Connects (blocking) to a dotted IPv4 address.
-    static Result<void> connectToAddress(const Ref<FileHandle> &socket, const QString &address, quint16 port);
+    static Result<void> connectToAddress(const Ref<FileHandle> &socket, const QString &address,
+                                         quint16 port);
     // Resolves, creates and connects.
     static Result<Ref<FileHandle>> connectToHost(const QString &host, quint16 port);
 

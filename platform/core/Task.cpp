@@ -42,14 +42,16 @@ void checkStream(const Id &stream)
 {
     if (stream && !cast<Pipe>(stream) && !cast<FileHandle>(stream))
         Exception::raise(InvalidArgumentException,
-                         QStringLiteral("standard stream must be a Pipe or a FileHandle, not %1").arg(stream->className()));
+                         QStringLiteral("standard stream must be a Pipe or a FileHandle, not %1")
+                             .arg(stream->className()));
 }
 
 // The descriptor the child gets for a stream: a pipe gives the end for that direction.
 int childDescriptor(const Id &stream, bool input)
 {
     if (auto pipe = cast<Pipe>(stream))
-        return (input ? pipe->fileHandleForReading() : pipe->fileHandleForWriting())->fileDescriptor();
+        return (input ? pipe->fileHandleForReading() : pipe->fileHandleForWriting())
+            ->fileDescriptor();
     if (auto handle = cast<FileHandle>(stream))
         return handle->fileDescriptor();
     return -1;
@@ -134,7 +136,8 @@ Task::~Task()
     stopWatching();
 }
 
-Ref<Task> Task::launchedTaskWithLaunchPathArguments(const QString &path, const QStringList &arguments)
+Ref<Task> Task::launchedTaskWithLaunchPathArguments(const QString &path,
+                                                    const QStringList &arguments)
 {
     auto task = make<Task>();
     task->setLaunchPath(path);
@@ -232,7 +235,9 @@ void Task::launch()
             raiseTask(QStringLiteral("standard stream %1 is closed").arg(target));
         int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
         if (copy < 0)
-            raiseTask(QStringLiteral("cannot pass standard stream %1: %2").arg(target).arg(QString::fromLocal8Bit(std::strerror(errno))));
+            raiseTask(QStringLiteral("cannot pass standard stream %1: %2")
+                          .arg(target)
+                          .arg(QString::fromLocal8Bit(std::strerror(errno))));
         temporaries.push_back(copy);
         posix_spawn_file_actions_adddup2(&actions, copy, target);
     }
@@ -251,11 +256,13 @@ void Task::launch()
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = 0;
-    int r = ::posix_spawn(&pid, argStore.front().constData(), &actions, &attr, argv.data(), envPointer);
+    int r =
+        ::posix_spawn(&pid, argStore.front().constData(), &actions, &attr, argv.data(), envPointer);
     if (r != 0) {
         if (r == ENOENT || r == EACCES || r == ENOEXEC || r == ENOTDIR)
             raiseTask(QStringLiteral("launch path not accessible: %1").arg(_launchPath));
-        raiseTask(QStringLiteral("cannot launch %1: %2").arg(_launchPath, QString::fromLocal8Bit(std::strerror(r))));
+        raiseTask(QStringLiteral("cannot launch %1: %2")
+                      .arg(_launchPath, QString::fromLocal8Bit(std::strerror(r))));
     }
     _pid = pid;
     _launched = true;
@@ -288,7 +295,8 @@ bool Task::reap(bool block)
     _exited = true;
     if (r < 0) {
         // Reaped elsewhere (a handler of this process that waits for every child).
-        Log::warning(QStringLiteral("the status of %1 is lost: %2").arg(_launchPath, QString::fromLocal8Bit(std::strerror(errno))));
+        Log::warning(QStringLiteral("the status of %1 is lost: %2")
+                         .arg(_launchPath, QString::fromLocal8Bit(std::strerror(errno))));
         _status = -1;
     } else if (WIFSIGNALED(status)) {
         _reason = TerminationReason::UncaughtSignal;
@@ -297,9 +305,13 @@ bool Task::reap(bool block)
         _status = WEXITSTATUS(status);
     }
     stopWatching();
-    RunLoop::currentRunLoop()->performAfterDelay(Id(this), 0.0, [this] {
-        NotificationCenter::defaultCenter()->postNotificationNameObject(TaskDidTerminateNotification, Id(this));
-    }, {DefaultRunLoopMode}, Selector("_postTerminationNotification"));
+    RunLoop::currentRunLoop()->performAfterDelay(
+        Id(this), 0.0,
+        [this] {
+            NotificationCenter::defaultCenter()->postNotificationNameObject(
+                TaskDidTerminateNotification, Id(this));
+        },
+        {DefaultRunLoopMode}, Selector("_postTerminationNotification"));
     return true;
 }
 

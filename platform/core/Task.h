@@ -13,7 +13,8 @@ namespace core {
 
 // Posted on the default center, with the task as object, through the run loop in its
 // default mode after the task's process has ended.
-inline const QString TaskDidTerminateNotification = QStringLiteral("NSTaskDidTerminateNotification");
+inline const QString TaskDidTerminateNotification =
+    QStringLiteral("NSTaskDidTerminateNotification");
 
 // An external program run with an argument list, never through a shell and never looked
 // up on PATH: the launch path is the program. Unset parts are inherited from this
@@ -26,12 +27,17 @@ class Task : public Object
 {
     CORE_OBJECT(Task)
 public:
-    enum class TerminationReason { Exit = 1, UncaughtSignal = 2 };
+    enum class TerminationReason
+    {
+        Exit = 1,
+        UncaughtSignal = 2
+    };
 
     Task();
     ~Task() override;
 
-    static Ref<Task> launchedTaskWithLaunchPathArguments(const QString &path, const QStringList &arguments);
+    static Ref<Task> launchedTaskWithLaunchPathArguments(const QString &path,
+                                                         const QStringList &arguments);
 
     void setLaunchPath(const QString &path) { _launchPath = path; }
     [[nodiscard]] const QString &launchPath() const { return _launchPath; }

@@ -31,10 +31,12 @@ namespace {
 // their text, which the typed reads convert back.
 bool isPropertyList(const Object *o)
 {
-    if (dynamic_cast<const String *>(o) || dynamic_cast<const Number *>(o) || dynamic_cast<const Data *>(o))
+    if (dynamic_cast<const String *>(o) || dynamic_cast<const Number *>(o) ||
+        dynamic_cast<const Data *>(o))
         return true;
     if (auto *a = dynamic_cast<const Array *>(o))
-        return std::all_of(a->begin(), a->end(), [](const Id &e) { return isPropertyList(e.get()); });
+        return std::all_of(a->begin(), a->end(),
+                           [](const Id &e) { return isPropertyList(e.get()); });
     if (auto *d = dynamic_cast<const Dictionary *>(o))
         return std::all_of(d->begin(), d->end(), [](const Dictionary::Entry &e) {
             return dynamic_cast<const String *>(e.key.get()) && isPropertyList(e.value.get());
@@ -45,9 +47,11 @@ bool isPropertyList(const Object *o)
 } // namespace
 
 UserDefaults::UserDefaults(QString domain)
-    : _domain(std::move(domain)), _values(make<MutableDictionary>()), _registered(make<MutableDictionary>())
+    : _domain(std::move(domain)), _values(make<MutableDictionary>()),
+      _registered(make<MutableDictionary>())
 {
-    CORE_ASSERT(!_domain.isEmpty() && !_domain.contains(u'/') && _domain != u".." && _domain != u".");
+    CORE_ASSERT(!_domain.isEmpty() && !_domain.contains(u'/') && _domain != u".." &&
+                _domain != u".");
 }
 
 UserDefaults *UserDefaults::standardUserDefaults()
@@ -79,8 +83,9 @@ void UserDefaults::load()
     auto read = readPropertyList(file.readAll());
     auto dict = read ? cast<Dictionary>(*read) : Ref<Dictionary>();
     if (!dict) {
-        Log::error(QStringLiteral("user defaults %1: %2")
-                       .arg(file.fileName(), read ? QStringLiteral("not a dictionary") : read.error()));
+        Log::error(
+            QStringLiteral("user defaults %1: %2")
+                .arg(file.fileName(), read ? QStringLiteral("not a dictionary") : read.error()));
         _unreadable = true;
         return;
     }
@@ -163,7 +168,8 @@ void UserDefaults::setObjectForKey(const Id &value, const QString &key)
     CORE_ASSERT(!key.isEmpty());
     if (!isPropertyList(value.get()))
         Exception::raise(InvalidArgumentException,
-                         QStringLiteral("Attempt to insert non-property list object %1 for key %2").arg(describe(value), key));
+                         QStringLiteral("Attempt to insert non-property list object %1 for key %2")
+                             .arg(describe(value), key));
     if (!_loaded)
         load();
     _values->setObjectForKey(value->copy(), key);
@@ -233,7 +239,8 @@ bool UserDefaults::synchronize()
             Log::error(QStringLiteral("user defaults: %1").arg(error));
             return false;
         }
-        Log::warning(QStringLiteral("user defaults: the unreadable %1 is kept as %2").arg(path, aside));
+        Log::warning(
+            QStringLiteral("user defaults: the unreadable %1 is kept as %2").arg(path, aside));
     }
     QByteArray text = writePropertyList(_values, PlistLayout::Indented);
     if (!fm->createFileAtPathContents(path, make<Data>(std::move(text)), 0600, &error)) {

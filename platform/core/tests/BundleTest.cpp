@@ -84,12 +84,16 @@ TEST_F(BundleTest, ResourcesAreFoundInTheFolderThenInTheLanguageFolders)
         QString name, type, found;
     };
     const std::vector<Case> cases = {
-        {QStringLiteral("article"), QStringLiteral("style"), main + QStringLiteral("/article.style")},
-        {QStringLiteral("German"), QStringLiteral("tex"), main + QStringLiteral("/English.lproj/German.tex")},
-        {QStringLiteral("Inspector"), QStringLiteral("ui"), main + QStringLiteral("/Base.lproj/Inspector.ui")},
+        {QStringLiteral("article"), QStringLiteral("style"),
+         main + QStringLiteral("/article.style")},
+        {QStringLiteral("German"), QStringLiteral("tex"),
+         main + QStringLiteral("/English.lproj/German.tex")},
+        {QStringLiteral("Inspector"), QStringLiteral("ui"),
+         main + QStringLiteral("/Base.lproj/Inspector.ui")},
         {QStringLiteral("generatePDF"), QString(), main + QStringLiteral("/generatePDF")},
         {QStringLiteral("article.style"), QString(), main + QStringLiteral("/article.style")},
-        {QStringLiteral("Meta"), QStringLiteral("eomodeld"), main + QStringLiteral("/Meta.eomodeld")},
+        {QStringLiteral("Meta"), QStringLiteral("eomodeld"),
+         main + QStringLiteral("/Meta.eomodeld")},
         {QStringLiteral("missing"), QStringLiteral("tex"), QString()},
         {QStringLiteral("../Applications/core_tests/article"), QStringLiteral("style"), QString()},
         {QStringLiteral(".."), QString(), QString()},
@@ -99,7 +103,8 @@ TEST_F(BundleTest, ResourcesAreFoundInTheFolderThenInTheLanguageFolders)
         EXPECT_EQ(bundle->pathForResourceOfType(c.name, c.type), c.found) << c.name.toStdString();
 
     EXPECT_EQ(texts(bundle->pathsForResourcesOfType(QStringLiteral("tex"))),
-              (QStringList{main + QStringLiteral("/English.lproj/German.tex"), main + QStringLiteral("/Base.lproj/German.tex")}));
+              (QStringList{main + QStringLiteral("/English.lproj/German.tex"),
+                           main + QStringLiteral("/Base.lproj/German.tex")}));
 }
 
 TEST_F(BundleTest, BundlesAreSharedPerFolder)
@@ -107,7 +112,8 @@ TEST_F(BundleTest, BundlesAreSharedPerFolder)
     auto a = Bundle::bundleWithPath(library);
     ASSERT_TRUE(a);
     EXPECT_EQ(Bundle::bundleWithPath(library + QStringLiteral("/")), a);
-    EXPECT_EQ(Bundle::bundleWithPath(library + QStringLiteral("/../BundleTestLibrary.framework")), a);
+    EXPECT_EQ(Bundle::bundleWithPath(library + QStringLiteral("/../BundleTestLibrary.framework")),
+              a);
     EXPECT_FALSE(Bundle::bundleWithPath(prefix.filePath(QStringLiteral("missing"))));
     write(prefix.filePath(QStringLiteral("plain")), "");
     EXPECT_FALSE(Bundle::bundleWithPath(prefix.filePath(QStringLiteral("plain"))));
@@ -153,30 +159,42 @@ TEST_F(BundleTest, LocalizedStringsFromStringTables)
         QString key, value, table, expected;
     };
     const std::vector<Case> cases = {
-        {QStringLiteral("EntityExistsMessage"), QString(), QString(), QStringLiteral("An entity named %@ exists already.")},
-        {QStringLiteral("Quoted"), QString(), QStringLiteral("Localizable"), QStringLiteral("say \"hi\"\n\u00e9")},
+        {QStringLiteral("EntityExistsMessage"), QString(), QString(),
+         QStringLiteral("An entity named %@ exists already.")},
+        {QStringLiteral("Quoted"), QString(), QStringLiteral("Localizable"),
+         QStringLiteral("say \"hi\"\n\u00e9")},
         {QStringLiteral("Bare"), QString(), QString(), QStringLiteral("value_1")},
         {QStringLiteral("Alone"), QString(), QString(), QStringLiteral("Alone")},
         {QStringLiteral("Done"), QString(), QString(), QStringLiteral("Fertig \u00e4")},
-        {QStringLiteral("Title"), QString(), QStringLiteral("Panels"), QStringLiteral("Macros \u03b1")},
-        {QStringLiteral("Missing"), QStringLiteral("Fallback"), QString(), QStringLiteral("Fallback")},
+        {QStringLiteral("Title"), QString(), QStringLiteral("Panels"),
+         QStringLiteral("Macros \u03b1")},
+        {QStringLiteral("Missing"), QStringLiteral("Fallback"), QString(),
+         QStringLiteral("Fallback")},
         {QStringLiteral("Missing"), QString(), QString(), QStringLiteral("Missing")},
-        {QStringLiteral("Missing"), QString(), QStringLiteral("NoSuchTable"), QStringLiteral("Missing")},
+        {QStringLiteral("Missing"), QString(), QStringLiteral("NoSuchTable"),
+         QStringLiteral("Missing")},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(b->localizedStringForKeyValueTable(c.key, c.value, c.table), c.expected) << c.key.toStdString();
+        EXPECT_EQ(b->localizedStringForKeyValueTable(c.key, c.value, c.table), c.expected)
+            << c.key.toStdString();
 
     // A table is read once.
     write(main + QStringLiteral("/Localizable.strings"), "\"Done\" = \"changed\";");
-    EXPECT_EQ(b->localizedStringForKeyValueTable(QStringLiteral("Done"), QString(), QString()), QStringLiteral("Fertig \u00e4"));
+    EXPECT_EQ(b->localizedStringForKeyValueTable(QStringLiteral("Done"), QString(), QString()),
+              QStringLiteral("Fertig \u00e4"));
 }
 
 TEST_F(BundleTest, AMalformedStringTableAnswersTheKeys)
 {
     Log::setQuiet(true);
-    write(main + QStringLiteral("/Broken.strings"), "\"a\" = \"1\";\n\"b\" = \"2\"\n\"c\" = \"3\";");
+    write(main + QStringLiteral("/Broken.strings"),
+          "\"a\" = \"1\";\n\"b\" = \"2\"\n\"c\" = \"3\";");
     write(main + QStringLiteral("/Comment.strings"), "\"a\" = \"1\"; /* open");
     auto b = Bundle::mainBundle();
-    EXPECT_EQ(b->localizedStringForKeyValueTable(QStringLiteral("a"), QString(), QStringLiteral("Broken")), QStringLiteral("a"));
-    EXPECT_EQ(b->localizedStringForKeyValueTable(QStringLiteral("a"), QString(), QStringLiteral("Comment")), QStringLiteral("a"));
+    EXPECT_EQ(b->localizedStringForKeyValueTable(QStringLiteral("a"), QString(),
+                                                 QStringLiteral("Broken")),
+              QStringLiteral("a"));
+    EXPECT_EQ(b->localizedStringForKeyValueTable(QStringLiteral("a"), QString(),
+                                                 QStringLiteral("Comment")),
+              QStringLiteral("a"));
 }

@@ -44,16 +44,18 @@ struct Collector
 {
     explicit Collector(const QString &name, const Object *object)
     {
-        NotificationCenter::defaultCenter()->addObserver(this, name, object, [this](const Ref<Notification> &n) {
-            received.push_back(n);
-            if (onReceive)
-                onReceive(n);
-        });
+        NotificationCenter::defaultCenter()->addObserver(this, name, object,
+                                                         [this](const Ref<Notification> &n) {
+                                                             received.push_back(n);
+                                                             if (onReceive)
+                                                                 onReceive(n);
+                                                         });
     }
     ~Collector() { NotificationCenter::defaultCenter()->removeObserver(this); }
     bool waitFor(size_t n)
     {
-        return RunLoop::currentRunLoop()->runUntil([&] { return received.size() >= n; }, QDeadlineTimer(5000));
+        return RunLoop::currentRunLoop()->runUntil([&] { return received.size() >= n; },
+                                                   QDeadlineTimer(5000));
     }
     std::vector<Ref<Notification>> received;
     std::function<void(const Ref<Notification> &)> onReceive;
@@ -126,15 +128,16 @@ TEST(FileHandle, FailuresRaiseTheOperationException)
     }
     writer->closeFile();
     EXPECT_EQ(writer->fileDescriptor(), -1);
-    for (auto op : std::vector<std::function<void()>>{[&] { (void)writer->availableData(); },
-                                                       [&] { writer->writeData(QByteArray("x")); },
-                                                       [&] { writer->readInBackgroundAndNotify(); }}) {
+    for (auto op : std::vector<std::function<void()>>{
+             [&] { (void)writer->availableData(); }, [&] { writer->writeData(QByteArray("x")); },
+             [&] { writer->readInBackgroundAndNotify(); }}) {
         try {
             op();
             ADD_FAILURE() << "no exception";
         } catch (const Exception &e) {
             EXPECT_EQ(e.name(), FileHandleOperationException);
-            EXPECT_TRUE(e.reason().endsWith(QStringLiteral(": Bad file descriptor"))) << e.reason().toStdString();
+            EXPECT_TRUE(e.reason().endsWith(QStringLiteral(": Bad file descriptor")))
+                << e.reason().toStdString();
         }
     }
 }
@@ -194,7 +197,8 @@ TEST(Socket, ConnectingByNameAndAddress)
     server = nullptr;
     auto refused = Socket::connectToHost(QStringLiteral("127.0.0.1"), port);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), QStringLiteral("connect 127.0.0.1:%1: Connection refused").arg(port));
+    EXPECT_EQ(refused.error(),
+              QStringLiteral("connect 127.0.0.1:%1: Connection refused").arg(port));
 }
 
 TEST(FileHandle, BackgroundAcceptAndReadThroughTheRunLoop)
@@ -207,7 +211,8 @@ TEST(FileHandle, BackgroundAcceptAndReadThroughTheRunLoop)
     ASSERT_TRUE(client);
     ASSERT_TRUE(accepted.waitFor(1));
     EXPECT_EQ(accepted.received[0]->object(), server);
-    auto handle = cast<FileHandle>(accepted.received[0]->userInfo()->objectForKey(FileHandleNotificationFileHandleItem));
+    auto handle = cast<FileHandle>(
+        accepted.received[0]->userInfo()->objectForKey(FileHandleNotificationFileHandleItem));
     ASSERT_TRUE(handle);
     EXPECT_EQ(Socket::peerAddress(handle)->port, Socket::localAddress(*client)->port);
 
@@ -231,7 +236,8 @@ TEST(FileHandle, BackgroundAcceptAndReadThroughTheRunLoop)
     auto second = Socket::connectToHost(QStringLiteral("127.0.0.1"), port);
     server->acceptConnectionInBackgroundAndNotify();
     ASSERT_TRUE(accepted.waitFor(2));
-    auto other = cast<FileHandle>(accepted.received[1]->userInfo()->objectForKey(FileHandleNotificationFileHandleItem));
+    auto other = cast<FileHandle>(
+        accepted.received[1]->userInfo()->objectForKey(FileHandleNotificationFileHandleItem));
     other->writeData(QByteArray("reply"));
     EXPECT_EQ(bytesOf((*second)->availableData()), "reply");
 }
@@ -259,8 +265,8 @@ TEST(FileHandle, AnObserverMayLetGoOfTheHandleItIsToldAbout)
     bool told = false;
     Ref<FileHandle> held = reader;
     reader = nullptr;
-    NotificationCenter::defaultCenter()->addObserver(&told, FileHandleReadCompletionNotification, held.get(),
-                                                     [&](const Ref<Notification> &) {
+    NotificationCenter::defaultCenter()->addObserver(&told, FileHandleReadCompletionNotification,
+                                                     held.get(), [&](const Ref<Notification> &) {
                                                          told = true;
                                                          held->closeFile();
                                                          held = nullptr;

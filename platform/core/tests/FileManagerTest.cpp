@@ -36,7 +36,9 @@ protected:
     }
     int modeOf(const QString &name) const
     {
-        struct stat st{};
+        struct stat st
+        {
+        };
         ::lstat(QFile::encodeName(path(name)).constData(), &st);
         return int(st.st_mode & 07777);
     }
@@ -68,7 +70,9 @@ QStringList names(const Ref<Array> &a)
 TEST_F(FileManagerTest, ExistenceAndDirectories)
 {
     write(QStringLiteral("file"), "x");
-    ASSERT_EQ(::symlink("missing-target", QFile::encodeName(path(QStringLiteral("dangling"))).constData()), 0);
+    ASSERT_EQ(::symlink("missing-target",
+                        QFile::encodeName(path(QStringLiteral("dangling"))).constData()),
+              0);
     bool isDirectory = true;
     EXPECT_TRUE(fm->fileExistsAtPath(path(QStringLiteral("file")), &isDirectory));
     EXPECT_FALSE(isDirectory);
@@ -80,16 +84,19 @@ TEST_F(FileManagerTest, ExistenceAndDirectories)
 
     EXPECT_FALSE(fm->createDirectoryAtPath(path(QStringLiteral("a/b/c")), false, 0777, &error));
     EXPECT_EQ(error, path(QStringLiteral("a/b/c")) + QStringLiteral(": No such file or directory"));
-    EXPECT_TRUE(fm->createDirectoryAtPath(path(QStringLiteral("a/b/c")), true, 0700, &error)) << error.toStdString();
+    EXPECT_TRUE(fm->createDirectoryAtPath(path(QStringLiteral("a/b/c")), true, 0700, &error))
+        << error.toStdString();
     EXPECT_EQ(modeOf(QStringLiteral("a/b")), 0700);
     EXPECT_TRUE(fm->createDirectoryAtPath(path(QStringLiteral("a/b/c")), true)); // there already
     EXPECT_FALSE(fm->createDirectoryAtPath(path(QStringLiteral("a/b/c")), false, 0777, &error));
     EXPECT_EQ(error, path(QStringLiteral("a/b/c")) + QStringLiteral(": File exists"));
     EXPECT_FALSE(fm->createDirectoryAtPath(path(QStringLiteral("file/sub")), true, 0777, &error));
 
-    EXPECT_EQ(names(fm->contentsOfDirectoryAtPath(dir.path())),
-              (QStringList{QStringLiteral("a"), QStringLiteral("dangling"), QStringLiteral("file")}));
-    EXPECT_EQ(names(fm->directoryContentsAtPath(path(QStringLiteral("a")))), QStringList{QStringLiteral("b")});
+    EXPECT_EQ(
+        names(fm->contentsOfDirectoryAtPath(dir.path())),
+        (QStringList{QStringLiteral("a"), QStringLiteral("dangling"), QStringLiteral("file")}));
+    EXPECT_EQ(names(fm->directoryContentsAtPath(path(QStringLiteral("a")))),
+              QStringList{QStringLiteral("b")});
     EXPECT_FALSE(fm->contentsOfDirectoryAtPath(path(QStringLiteral("none")), &error));
     EXPECT_EQ(error, path(QStringLiteral("none")) + QStringLiteral(": No such file or directory"));
 }
@@ -97,7 +104,8 @@ TEST_F(FileManagerTest, ExistenceAndDirectories)
 TEST_F(FileManagerTest, WholeFilesAreWrittenAtomicallyAndRead)
 {
     const QString file = path(QStringLiteral("settings.plist"));
-    EXPECT_TRUE(fm->createFileAtPathContents(file, make<Data>(QByteArray("first")), 0600, &error)) << error.toStdString();
+    EXPECT_TRUE(fm->createFileAtPathContents(file, make<Data>(QByteArray("first")), 0600, &error))
+        << error.toStdString();
     EXPECT_EQ(modeOf(QStringLiteral("settings.plist")), 0600);
     EXPECT_TRUE(fm->createFileAtPathContents(file, make<Data>(QByteArray("second"))));
     EXPECT_EQ(modeOf(QStringLiteral("settings.plist")), 0600); // a replaced file keeps its mode
@@ -109,7 +117,8 @@ TEST_F(FileManagerTest, WholeFilesAreWrittenAtomicallyAndRead)
               (QStringList{QStringLiteral("empty"), QStringLiteral("settings.plist")}));
 
     EXPECT_FALSE(fm->contentsAtPath(path(QStringLiteral("none"))));
-    EXPECT_FALSE(fm->createFileAtPathContents(path(QStringLiteral("no/such/folder/f")), make<Data>(QByteArray("x")), -1, &error));
+    EXPECT_FALSE(fm->createFileAtPathContents(path(QStringLiteral("no/such/folder/f")),
+                                              make<Data>(QByteArray("x")), -1, &error));
     EXPECT_TRUE(error.startsWith(path(QStringLiteral("no/such/folder/f")))) << error.toStdString();
 }
 
@@ -125,10 +134,14 @@ TEST_F(FileManagerTest, Attributes)
     EXPECT_EQ(cast<Number>(a->objectForKey(FilePosixPermissions))->intValue(), 0640);
     EXPECT_EQ(cast<Number>(a->objectForKey(FileOwnerAccountID))->longLongValue(), ::getuid());
     double modified = cast<Number>(a->objectForKey(FileModificationDate))->doubleValue();
-    EXPECT_NEAR(modified, QFileInfo(path(QStringLiteral("f"))).lastModified().toMSecsSinceEpoch() / 1000.0, 0.002);
+    EXPECT_NEAR(modified,
+                QFileInfo(path(QStringLiteral("f"))).lastModified().toMSecsSinceEpoch() / 1000.0,
+                0.002);
 
-    EXPECT_EQ(fm->fileAttributesAtPath(path(QStringLiteral("link")))->stringForKey(FileType), FileTypeRegular);
-    EXPECT_EQ(fm->fileAttributesAtPath(path(QStringLiteral("link")), false)->stringForKey(FileType), FileTypeSymbolicLink);
+    EXPECT_EQ(fm->fileAttributesAtPath(path(QStringLiteral("link")))->stringForKey(FileType),
+              FileTypeRegular);
+    EXPECT_EQ(fm->fileAttributesAtPath(path(QStringLiteral("link")), false)->stringForKey(FileType),
+              FileTypeSymbolicLink);
     EXPECT_EQ(fm->fileAttributesAtPath(dir.path())->stringForKey(FileType), FileTypeDirectory);
     EXPECT_FALSE(fm->fileAttributesAtPath(path(QStringLiteral("none"))));
 }
@@ -140,7 +153,8 @@ TEST_F(FileManagerTest, RemovingATreeLeavesWhatItsLinksPointTo)
     write(QStringLiteral("tree/sub/f"), "x");
     ASSERT_EQ(::chmod(QFile::encodeName(path(QStringLiteral("tree/sub/f"))).constData(), 0400), 0);
     ASSERT_EQ(::symlink(QFile::encodeName(outside.filePath(QStringLiteral("keep"))).constData(),
-                        QFile::encodeName(path(QStringLiteral("tree/out"))).constData()), 0);
+                        QFile::encodeName(path(QStringLiteral("tree/out"))).constData()),
+              0);
     EXPECT_TRUE(fm->removeFileAtPath(path(QStringLiteral("tree")), &error)) << error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("tree"))));
     EXPECT_TRUE(QFileInfo::exists(outside.filePath(QStringLiteral("keep/file"))));
@@ -153,15 +167,19 @@ TEST_F(FileManagerTest, CopyingATree)
     makeOutsideTarget();
     ASSERT_TRUE(fm->createDirectoryAtPath(path(QStringLiteral("src/sub")), true));
     write(QStringLiteral("src/sub/script"), "#!/bin/sh\n");
-    ASSERT_EQ(::chmod(QFile::encodeName(path(QStringLiteral("src/sub/script"))).constData(), 0750), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path(QStringLiteral("src/sub/script"))).constData(), 0750),
+              0);
     ASSERT_EQ(::symlink(QFile::encodeName(outside.filePath(QStringLiteral("keep"))).constData(),
-                        QFile::encodeName(path(QStringLiteral("src/out"))).constData()), 0);
+                        QFile::encodeName(path(QStringLiteral("src/out"))).constData()),
+              0);
 
-    EXPECT_TRUE(fm->copyPath(path(QStringLiteral("src")), path(QStringLiteral("dst")), &error)) << error.toStdString();
+    EXPECT_TRUE(fm->copyPath(path(QStringLiteral("src")), path(QStringLiteral("dst")), &error))
+        << error.toStdString();
     EXPECT_EQ(read(QStringLiteral("dst/sub/script")), "#!/bin/sh\n");
     EXPECT_EQ(modeOf(QStringLiteral("dst/sub/script")), 0750);
     // The link is copied as a link.
-    EXPECT_EQ(QFileInfo(path(QStringLiteral("dst/out"))).symLinkTarget(), outside.filePath(QStringLiteral("keep")));
+    EXPECT_EQ(QFileInfo(path(QStringLiteral("dst/out"))).symLinkTarget(),
+              outside.filePath(QStringLiteral("keep")));
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("src/sub/script"))));
 
     EXPECT_FALSE(fm->copyPath(path(QStringLiteral("src")), path(QStringLiteral("dst")), &error));
@@ -186,9 +204,12 @@ TEST_F(FileManagerTest, MovingRefusesToReplace)
 TEST_F(FileManagerTest, MovingAcrossFileSystemsCopiesThenRemoves)
 {
     QTemporaryDir other(QStringLiteral("/dev/shm/quillary-test-XXXXXX"));
-    struct stat here{}, there{};
-    if (!other.isValid() || ::stat(QFile::encodeName(dir.path()).constData(), &here) != 0
-        || ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+    struct stat here
+    {
+    }, there{};
+    if (!other.isValid() || ::stat(QFile::encodeName(dir.path()).constData(), &here) != 0 ||
+        ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 ||
+        here.st_dev == there.st_dev)
         GTEST_SKIP() << "no second file system at hand";
     ASSERT_TRUE(fm->createDirectoryAtPath(path(QStringLiteral("tree/sub")), true));
     write(QStringLiteral("tree/sub/f"), "x");
@@ -210,7 +231,9 @@ TEST_F(FileManagerTest, CurrentDirectoryAndThePrivateTemporaryFolder)
 
     const QString tmp = fm->temporaryDirectory();
     ASSERT_FALSE(tmp.isEmpty());
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::lstat(QFile::encodeName(tmp).constData(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_uid, ::getuid());

@@ -42,7 +42,8 @@ TEST(InstallPaths, TheBuildTreeIsAPrefix)
     EXPECT_EQ(InstallPaths::processName(), QStringLiteral("core_tests"));
     const QString build = QDir::cleanPath(QStringLiteral(QUILLARY_BINARY_DIR));
     EXPECT_EQ(InstallPaths::prefix(), build);
-    EXPECT_EQ(InstallPaths::programFolder(), build + QStringLiteral("/share/quillary/Applications/core_tests"));
+    EXPECT_EQ(InstallPaths::programFolder(),
+              build + QStringLiteral("/share/quillary/Applications/core_tests"));
     EXPECT_EQ(InstallPaths::frameworkBundlePath(QStringLiteral("Keelstone")),
               build + QStringLiteral("/share/quillary/Frameworks/Keelstone.framework"));
 }
@@ -66,14 +67,16 @@ TEST(InstallPaths, PerUserFolders)
         ScopedEnv config("XDG_CONFIG_HOME", QByteArray());
         ScopedEnv data("XDG_DATA_HOME", QByteArray());
         EXPECT_EQ(InstallPaths::userConfigFolder(), QStringLiteral("/home/ada/.config/quillary"));
-        EXPECT_EQ(InstallPaths::userDataFolder(), QStringLiteral("/home/ada/.local/share/quillary"));
+        EXPECT_EQ(InstallPaths::userDataFolder(),
+                  QStringLiteral("/home/ada/.local/share/quillary"));
     }
     {
         ScopedEnv own("QUILLARY_CONFIG_HOME", QByteArray());
         ScopedEnv config("XDG_CONFIG_HOME", "/cfg");
         ScopedEnv relative("XDG_DATA_HOME", "not/absolute");
         EXPECT_EQ(InstallPaths::userConfigFolder(), QStringLiteral("/cfg/quillary"));
-        EXPECT_EQ(InstallPaths::userDataFolder(), QStringLiteral("/home/ada/.local/share/quillary"));
+        EXPECT_EQ(InstallPaths::userDataFolder(),
+                  QStringLiteral("/home/ada/.local/share/quillary"));
     }
     ScopedEnv own("QUILLARY_CONFIG_HOME", "/test/settings");
     EXPECT_EQ(InstallPaths::userConfigFolder(), QStringLiteral("/test/settings"));

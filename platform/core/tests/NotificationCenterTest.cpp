@@ -35,9 +35,12 @@ TEST(NotificationCenter, DeliversByNameAndObjectFilter)
     auto byObject = make<Listener>();
     auto byBoth = make<Listener>();
     auto any = make<Listener>();
-    center->addObserverSelectorNameObject(byName.get(), Selector("changed:"), QStringLiteral("A"), nullptr);
-    center->addObserverSelectorNameObject(byObject.get(), Selector("changed:"), QString(), sender.get());
-    center->addObserverSelectorNameObject(byBoth.get(), Selector("changed:"), QStringLiteral("A"), sender.get());
+    center->addObserverSelectorNameObject(byName.get(), Selector("changed:"), QStringLiteral("A"),
+                                          nullptr);
+    center->addObserverSelectorNameObject(byObject.get(), Selector("changed:"), QString(),
+                                          sender.get());
+    center->addObserverSelectorNameObject(byBoth.get(), Selector("changed:"), QStringLiteral("A"),
+                                          sender.get());
     center->addObserverSelectorNameObject(any.get(), Selector("changed:"), QString(), nullptr);
 
     auto info = Dictionary::with({{QStringLiteral("propertyName"), str(QStringLiteral("title"))}});
@@ -66,7 +69,9 @@ TEST(NotificationCenter, RemovalByNameAndObject)
     auto b = str(QStringLiteral("b"));
     int key = 0;
     std::vector<QString> seen;
-    auto record = [&](const Ref<Notification> &n) { seen.push_back(n->name() + textOf(n->object())); };
+    auto record = [&](const Ref<Notification> &n) {
+        seen.push_back(n->name() + textOf(n->object()));
+    };
     center.addObserver(&key, QStringLiteral("X"), a.get(), record);
     center.addObserver(&key, QStringLiteral("X"), b.get(), record);
     center.addObserver(&key, QStringLiteral("Y"), nullptr, record);
@@ -94,7 +99,8 @@ TEST(NotificationCenter, ObserversMayRemoveThemselvesAndOthersDuringAPost)
         center.addObserver(&late, QStringLiteral("N"), nullptr,
                            [&](const Ref<Notification> &) { calls.push_back(4); });
     });
-    center.addObserver(&second, QStringLiteral("N"), nullptr, [&](const Ref<Notification> &) { calls.push_back(2); });
+    center.addObserver(&second, QStringLiteral("N"), nullptr,
+                       [&](const Ref<Notification> &) { calls.push_back(2); });
     center.addObserver(&third, QStringLiteral("N"), nullptr, [&](const Ref<Notification> &) {
         calls.push_back(3);
         center.removeObserver(&third);
@@ -125,7 +131,8 @@ TEST(NotificationCenter, AnObserverDestroyedDuringAPostIsNotCalledAgain)
         ++calls;
         *holder = nullptr; // the last reference goes: the destructor removes both registrations
     });
-    center.addObserver(raw, QStringLiteral("N"), nullptr, [&](const Ref<Notification> &) { ++calls; });
+    center.addObserver(raw, QStringLiteral("N"), nullptr,
+                       [&](const Ref<Notification> &) { ++calls; });
     center.postNotificationNameObject(QStringLiteral("N"), nullptr);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(center.observerCount(), 0);
@@ -133,5 +140,7 @@ TEST(NotificationCenter, AnObserverDestroyedDuringAPostIsNotCalledAgain)
 
 TEST(NotificationCenter, PostingWithoutANameIsAProgrammerError)
 {
-    EXPECT_THROW(NotificationCenter::defaultCenter()->postNotificationNameObject(QString(), nullptr), Exception);
+    EXPECT_THROW(
+        NotificationCenter::defaultCenter()->postNotificationNameObject(QString(), nullptr),
+        Exception);
 }

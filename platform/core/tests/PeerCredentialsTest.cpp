@@ -33,11 +33,12 @@ Connection connectLoopback(bool clientOverIPv6 = false)
     c.server = *server;
     quint16 port = Socket::localAddress(c.server)->port;
     int token = 0;
-    NotificationCenter::defaultCenter()->addObserver(&token, FileHandleConnectionAcceptedNotification, c.server.get(),
-                                                     [&](const Ref<Notification> &n) {
-                                                         c.accepted = cast<FileHandle>(n->userInfo()->objectForKey(
-                                                             FileHandleNotificationFileHandleItem));
-                                                     });
+    NotificationCenter::defaultCenter()->addObserver(
+        &token, FileHandleConnectionAcceptedNotification, c.server.get(),
+        [&](const Ref<Notification> &n) {
+            c.accepted =
+                cast<FileHandle>(n->userInfo()->objectForKey(FileHandleNotificationFileHandleItem));
+        });
     c.server->acceptConnectionInBackgroundAndNotify();
     if (clientOverIPv6) {
         int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -65,7 +66,8 @@ TEST(PeerCredentials, TheUserOfALoopbackPeerFromEachSource)
     Connection c = connectLoopback();
     using Source = Result<uid_t> (*)(int);
     for (Source source : {&PeerCredentials::peerUserId, &PeerCredentials::peerUserIdOfTcpConnection,
-                          &PeerCredentials::peerUserIdFromSocketDiagnostics, &PeerCredentials::peerUserIdFromProcNet}) {
+                          &PeerCredentials::peerUserIdFromSocketDiagnostics,
+                          &PeerCredentials::peerUserIdFromProcNet}) {
         for (const auto &end : {c.accepted, c.client}) {
             auto uid = source(end->fileDescriptor());
             ASSERT_TRUE(uid) << uid.error().toStdString();
@@ -77,7 +79,8 @@ TEST(PeerCredentials, TheUserOfALoopbackPeerFromEachSource)
 TEST(PeerCredentials, APeerOnAnIPv6SocketWithAMappedAddress)
 {
     Connection c = connectLoopback(true);
-    for (auto source : {&PeerCredentials::peerUserIdFromSocketDiagnostics, &PeerCredentials::peerUserIdFromProcNet}) {
+    for (auto source : {&PeerCredentials::peerUserIdFromSocketDiagnostics,
+                        &PeerCredentials::peerUserIdFromProcNet}) {
         auto uid = source(c.accepted->fileDescriptor());
         ASSERT_TRUE(uid) << uid.error().toStdString();
         EXPECT_EQ(*uid, ::getuid());

@@ -15,7 +15,10 @@ class Recorder : public Object
 {
     CORE_OBJECT(Recorder)
 public:
-    explicit Recorder(QString name = {}, bool *destroyed = nullptr) : _name(std::move(name)), _destroyed(destroyed) {}
+    explicit Recorder(QString name = {}, bool *destroyed = nullptr)
+        : _name(std::move(name)), _destroyed(destroyed)
+    {
+    }
     ~Recorder() override
     {
         if (_destroyed)
@@ -69,8 +72,8 @@ TEST_F(RunLoopTest, ZeroDelayPerformsRunAfterTheCurrentCallInOrderOfRegistration
     EXPECT_TRUE(calls.empty());
 
     ASSERT_TRUE(runUntilCalls(4));
-    EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("first"), QStringLiteral("b:x"), QStringLiteral("third"),
-                                           QStringLiteral("a")}));
+    EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("first"), QStringLiteral("b:x"),
+                                           QStringLiteral("third"), QStringLiteral("a")}));
 }
 
 TEST_F(RunLoopTest, ShorterDelaysRunFirst)
@@ -90,13 +93,15 @@ TEST_F(RunLoopTest, CancellationByTargetAndBySelectorAndArgument)
     loop->performAfterDelay(a, 0.0, [&] { calls.push_back(QStringLiteral("a-callable")); });
     performSelectorWithObjectAfterDelay(b, Selector("record:"), str(QStringLiteral("1")), 0.0);
     performSelectorWithObjectAfterDelay(b, Selector("record:"), str(QStringLiteral("2")), 0.0);
-    loop->performAfterDelay(b, 0.0, [&] { calls.push_back(QStringLiteral("b-tagged")); }, {DefaultRunLoopMode},
-                            Selector("refresh"));
+    loop->performAfterDelay(
+        b, 0.0, [&] { calls.push_back(QStringLiteral("b-tagged")); }, {DefaultRunLoopMode},
+        Selector("refresh"));
     loop->performAfterDelay(nullptr, 0.0, [&] { calls.push_back(QStringLiteral("end")); });
 
     cancelPreviousPerformRequestsWithTarget(a.get());
     // An equal argument matches, not only the same object.
-    cancelPreviousPerformRequestsWithTargetSelectorObject(b.get(), Selector("record:"), str(QStringLiteral("1")).get());
+    cancelPreviousPerformRequestsWithTargetSelectorObject(b.get(), Selector("record:"),
+                                                          str(QStringLiteral("1")).get());
     cancelPreviousPerformRequestsWithTargetSelectorObject(b.get(), Selector("refresh"), nullptr);
 
     // The cancelled performs let go of their target at once.
@@ -109,7 +114,8 @@ TEST_F(RunLoopTest, CancellationByTargetAndBySelectorAndArgument)
 TEST_F(RunLoopTest, APerformKeepsItsTargetAliveUntilItHasRun)
 {
     bool gone = false;
-    performSelectorWithObjectAfterDelay(make<Recorder>(QStringLiteral("kept"), &gone), Selector("tick"), nullptr, 0.0);
+    performSelectorWithObjectAfterDelay(make<Recorder>(QStringLiteral("kept"), &gone),
+                                        Selector("tick"), nullptr, 0.0);
     EXPECT_FALSE(gone);
     ASSERT_TRUE(runUntilCalls(1));
     EXPECT_EQ(calls.at(0), QStringLiteral("kept"));
@@ -132,30 +138,39 @@ TEST_F(RunLoopTest, APerformCancelledByAnEarlierPerformOfTheSamePassDoesNotRun)
 TEST_F(RunLoopTest, DefaultModePerformsWaitWhileAModalLoopRuns)
 {
     int code = 0;
-    loop->performAfterDelay(nullptr, 0.0, [&] {
-        calls.push_back(QStringLiteral("panel opens"));
-        EXPECT_EQ(loop->currentMode(), DefaultRunLoopMode);
-        performSelectorWithObjectAfterDelay(make<Recorder>(QStringLiteral("default")), Selector("tick"), nullptr, 0.0);
-        loop->performAfterDelay(nullptr, 0.0, [&] {
-            EXPECT_EQ(loop->currentMode(), ModalPanelRunLoopMode);
-            calls.push_back(QStringLiteral("inside panel"));
-            loop->stopModal();
-        }, {ModalPanelRunLoopMode});
-        code = loop->runModal();
-        calls.push_back(QStringLiteral("panel closed"));
-    }, {RunLoopCommonModes});
+    loop->performAfterDelay(
+        nullptr, 0.0,
+        [&] {
+            calls.push_back(QStringLiteral("panel opens"));
+            EXPECT_EQ(loop->currentMode(), DefaultRunLoopMode);
+            performSelectorWithObjectAfterDelay(make<Recorder>(QStringLiteral("default")),
+                                                Selector("tick"), nullptr, 0.0);
+            loop->performAfterDelay(nullptr, 0.0,
+                                    [&] {
+                                        EXPECT_EQ(loop->currentMode(), ModalPanelRunLoopMode);
+                                        calls.push_back(QStringLiteral("inside panel"));
+                                        loop->stopModal();
+                                    },
+                                    {ModalPanelRunLoopMode});
+            code = loop->runModal();
+            calls.push_back(QStringLiteral("panel closed"));
+        },
+        {RunLoopCommonModes});
     ASSERT_TRUE(runUntilCalls(4));
     EXPECT_EQ(code, ModalResponseStop);
     EXPECT_EQ(loop->modalDepth(), 0);
-    EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("panel opens"), QStringLiteral("inside panel"),
-                                           QStringLiteral("panel closed"), QStringLiteral("default")}));
+    EXPECT_EQ(calls,
+              (std::vector<QString>{QStringLiteral("panel opens"), QStringLiteral("inside panel"),
+                                    QStringLiteral("panel closed"), QStringLiteral("default")}));
 }
 
 TEST_F(RunLoopTest, CommonModePerformsRunInEveryStandardMode)
 {
-    performSelectorWithObjectAfterDelay(make<Recorder>(QStringLiteral("default")), Selector("tick"), nullptr, 0.0);
-    performSelectorWithObjectAfterDelayInModes(make<Recorder>(QStringLiteral("common")), Selector("tick"), nullptr,
-                                               0.0, {RunLoopCommonModes});
+    performSelectorWithObjectAfterDelay(make<Recorder>(QStringLiteral("default")), Selector("tick"),
+                                        nullptr, 0.0);
+    performSelectorWithObjectAfterDelayInModes(make<Recorder>(QStringLiteral("common")),
+                                               Selector("tick"), nullptr, 0.0,
+                                               {RunLoopCommonModes});
     {
         RunLoop::ModeScope tracking(EventTrackingRunLoopMode);
         EXPECT_EQ(loop->currentMode(), EventTrackingRunLoopMode);
@@ -174,7 +189,9 @@ TEST_F(RunLoopTest, AnExceptionInAPerformGoesToTheHandlerAndTheLoopGoesOn)
         auto *ex = dynamic_cast<const Exception *>(&e);
         caught.push_back(ex ? ex->name() : QString());
     });
-    loop->performAfterDelay(nullptr, 0.0, [] { Exception::raise(QStringLiteral("SQLException"), QStringLiteral("no")); });
+    loop->performAfterDelay(nullptr, 0.0, [] {
+        Exception::raise(QStringLiteral("SQLException"), QStringLiteral("no"));
+    });
     loop->performAfterDelay(nullptr, 0.0, [&] { calls.push_back(QStringLiteral("after")); });
     ASSERT_TRUE(runUntilCalls(1));
     loop->setUncaughtExceptionHandler(previous);
@@ -185,11 +202,15 @@ TEST_F(RunLoopTest, NestedModalLoopsStopInnermostFirst)
 {
     std::vector<int> codes;
     loop->performAfterDelay(nullptr, 0.0, [&] {
-        loop->performAfterDelay(nullptr, 0.0, [&] {
-            loop->performAfterDelay(nullptr, 0.0, [&] { loop->stopModalWithCode(2); }, {RunLoopCommonModes});
-            codes.push_back(loop->runModal());
-            loop->stopModalWithCode(1);
-        }, {RunLoopCommonModes});
+        loop->performAfterDelay(nullptr, 0.0,
+                                [&] {
+                                    loop->performAfterDelay(nullptr, 0.0,
+                                                            [&] { loop->stopModalWithCode(2); },
+                                                            {RunLoopCommonModes});
+                                    codes.push_back(loop->runModal());
+                                    loop->stopModalWithCode(1);
+                                },
+                                {RunLoopCommonModes});
         codes.push_back(loop->runModal());
         calls.push_back(QStringLiteral("done"));
     });

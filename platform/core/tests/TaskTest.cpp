@@ -24,7 +24,10 @@ namespace {
 
 QByteArray outputOf(const Ref<Task> &task)
 {
-    return cast<Pipe>(task->standardOutput())->fileHandleForReading()->readDataToEndOfFile()->bytes();
+    return cast<Pipe>(task->standardOutput())
+        ->fileHandleForReading()
+        ->readDataToEndOfFile()
+        ->bytes();
 }
 
 Ref<Task> taskWithOutputPipe(const QString &path, const QStringList &arguments)
@@ -55,8 +58,9 @@ bool waitFor(const std::function<bool()> &done)
 
 TEST(Task, ArgumentsReachTheProgramUnchangedWithoutAShell)
 {
-    auto task = taskWithOutputPipe(QStringLiteral("/bin/echo"),
-                                   {QStringLiteral("hello"), QStringLiteral("two words"), QStringLiteral("$HOME;ls|x")});
+    auto task = taskWithOutputPipe(
+        QStringLiteral("/bin/echo"),
+        {QStringLiteral("hello"), QStringLiteral("two words"), QStringLiteral("$HOME;ls|x")});
     task->launch();
     EXPECT_GT(task->processIdentifier(), 0);
     EXPECT_EQ(outputOf(task), "hello two words $HOME;ls|x\n");
@@ -82,16 +86,17 @@ TEST(Task, StandardInputFromAPipeAndOutputReadInTheBackground)
     QByteArray collected;
     bool ended = false;
     int token = 0;
-    NotificationCenter::defaultCenter()->addObserver(&token, FileHandleReadCompletionNotification, output.get(),
-                                                     [&](const Ref<Notification> &n) {
-                                                         auto data = cast<Data>(n->userInfo()->objectForKey(FileHandleNotificationDataItem));
-                                                         if (data->length() == 0) {
-                                                             ended = true;
-                                                             return;
-                                                         }
-                                                         collected += data->bytes();
-                                                         output->readInBackgroundAndNotify();
-                                                     });
+    NotificationCenter::defaultCenter()->addObserver(
+        &token, FileHandleReadCompletionNotification, output.get(),
+        [&](const Ref<Notification> &n) {
+            auto data = cast<Data>(n->userInfo()->objectForKey(FileHandleNotificationDataItem));
+            if (data->length() == 0) {
+                ended = true;
+                return;
+            }
+            collected += data->bytes();
+            output->readInBackgroundAndNotify();
+        });
     output->readInBackgroundAndNotify();
     input->fileHandleForWriting()->writeData(QByteArray("second\n"));
     input->fileHandleForWriting()->closeFile(); // cat ends at the end of its input
@@ -108,8 +113,9 @@ TEST(Task, TheTerminationNotificationComesThroughTheRunLoop)
     task->setLaunchPath(QStringLiteral("/bin/false"));
     std::vector<Ref<Notification>> seen;
     int token = 0;
-    NotificationCenter::defaultCenter()->addObserver(&token, TaskDidTerminateNotification, task.get(),
-                                                     [&](const Ref<Notification> &n) { seen.push_back(n); });
+    NotificationCenter::defaultCenter()->addObserver(
+        &token, TaskDidTerminateNotification, task.get(),
+        [&](const Ref<Notification> &n) { seen.push_back(n); });
     task->launch();
     EXPECT_TRUE(waitFor([&] { return !seen.empty(); }));
     NotificationCenter::defaultCenter()->removeObserver(&token);
@@ -139,7 +145,8 @@ TEST(Task, TerminateEndsARunningProcess)
 TEST(Task, EnvironmentAndWorkingDirectory)
 {
     auto env = taskWithOutputPipe(QStringLiteral("/usr/bin/env"), {});
-    env->setEnvironment(Dictionary::with({{QStringLiteral("ONLY"), str(QStringLiteral("this one"))}}));
+    env->setEnvironment(
+        Dictionary::with({{QStringLiteral("ONLY"), str(QStringLiteral("this one"))}}));
     env->launch();
     EXPECT_EQ(outputOf(env), "ONLY=this one\n");
 
@@ -147,7 +154,8 @@ TEST(Task, EnvironmentAndWorkingDirectory)
     auto pwd = taskWithOutputPipe(QStringLiteral("/bin/pwd"), {});
     pwd->setCurrentDirectoryPath(dir.path());
     pwd->launch();
-    EXPECT_EQ(QString::fromLocal8Bit(outputOf(pwd)).trimmed(), QFileInfo(dir.path()).canonicalFilePath());
+    EXPECT_EQ(QString::fromLocal8Bit(outputOf(pwd)).trimmed(),
+              QFileInfo(dir.path()).canonicalFilePath());
 }
 
 TEST(Task, MisuseAndProgramsThatCannotStart)
@@ -168,7 +176,8 @@ TEST(Task, MisuseAndProgramsThatCannotStart)
              t.setLaunchPath(QStringLiteral("/bin/echo"));
              t.setCurrentDirectoryPath(QStringLiteral("/no/such/folder"));
          },
-         QStringLiteral("NSInvalidArgumentException|working directory doesn't exist: /no/such/folder")},
+         QStringLiteral(
+             "NSInvalidArgumentException|working directory doesn't exist: /no/such/folder")},
     };
     for (const Case &c : cases) {
         auto task = make<Task>();
@@ -179,10 +188,12 @@ TEST(Task, MisuseAndProgramsThatCannotStart)
     auto task = make<Task>();
     EXPECT_EQ(raisedBy([&] { (void)task->terminationStatus(); }),
               QStringLiteral("NSInvalidArgumentException|terminationStatus: task not launched"));
-    EXPECT_NE(raisedBy([&] { task->setStandardOutput(str(QStringLiteral("file"))); }), QStringLiteral("nothing raised"));
+    EXPECT_NE(raisedBy([&] { task->setStandardOutput(str(QStringLiteral("file"))); }),
+              QStringLiteral("nothing raised"));
     task->setLaunchPath(QStringLiteral("/bin/true"));
     task->launch();
-    EXPECT_EQ(raisedBy([&] { task->launch(); }), QStringLiteral("NSInvalidArgumentException|task already launched"));
+    EXPECT_EQ(raisedBy([&] { task->launch(); }),
+              QStringLiteral("NSInvalidArgumentException|task already launched"));
     task->waitUntilExit();
 }
 
@@ -203,6 +214,7 @@ TEST(Task, AProcessWhoseTaskIsFreedIsStillReaped)
     // Once reaped, the pid is no child of ours any more. WNOWAIT looks without reaping.
     EXPECT_TRUE(waitFor([&] {
         siginfo_t info{};
-        return ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0 && errno == ECHILD;
+        return ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0 &&
+               errno == ECHILD;
     }));
 }

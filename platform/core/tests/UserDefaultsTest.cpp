@@ -42,7 +42,9 @@ protected:
     static Ref<UserDefaults> defaults() { return make<UserDefaults>(QStringLiteral("Quillary")); }
     static int modeOf(const QString &path)
     {
-        struct stat st{};
+        struct stat st
+        {
+        };
         ::stat(QFile::encodeName(path).constData(), &st);
         return int(st.st_mode & 0777);
     }
@@ -59,11 +61,13 @@ private:
 TEST_F(UserDefaultsTest, ValuesAreStoredAsAPropertyListText)
 {
     auto d = defaults();
-    auto macros = Array::with({Dictionary::with({{QStringLiteral("key"), str(QStringLiteral("al"))},
-                                                 {QStringLiteral("text"), str(QStringLiteral("\u03b1 \"quoted\"\n"))},
-                                                 {QStringLiteral("latex"), num(1)}})});
-    auto hosts = Dictionary::with({{QStringLiteral("zeta"), Array::with({str(QStringLiteral("Veritome"))})},
-                                   {QStringLiteral("alpha"), make<Array>()}});
+    auto macros = Array::with(
+        {Dictionary::with({{QStringLiteral("key"), str(QStringLiteral("al"))},
+                           {QStringLiteral("text"), str(QStringLiteral("\u03b1 \"quoted\"\n"))},
+                           {QStringLiteral("latex"), num(1)}})});
+    auto hosts =
+        Dictionary::with({{QStringLiteral("zeta"), Array::with({str(QStringLiteral("Veritome"))})},
+                          {QStringLiteral("alpha"), make<Array>()}});
     d->setObjectForKey(str(QStringLiteral("100%")), QStringLiteral("documentScale"));
     d->setIntegerForKey(4, QStringLiteral("html_fileType"));
     d->setObjectForKey(num(0.5), QStringLiteral("scale"));
@@ -81,27 +85,27 @@ TEST_F(UserDefaultsTest, ValuesAreStoredAsAPropertyListText)
     EXPECT_EQ(modeOf(folder()), 0700);
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral(
-        "{\n"
-        "    documentScale = \"100%\";\n"
-        "    html_fileType = 4;\n"
-        "    scale = 0.5;\n"
-        "    showListView = 1;\n"
-        "    blob = <00ff>;\n"
-        "    latex_macros = (\n"
-        "        {\n"
-        "            key = al;\n"
-        "            text = \"\\U03b1 \\\"quoted\\\"\\n\";\n"
-        "            latex = 1;\n"
-        "        }\n"
-        "    );\n"
-        "    MonitoredDatabases = {\n"
-        "        zeta = (\n"
-        "            Veritome\n"
-        "        );\n"
-        "        alpha = ();\n"
-        "    };\n"
-        "}\n"));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()),
+              QStringLiteral("{\n"
+                             "    documentScale = \"100%\";\n"
+                             "    html_fileType = 4;\n"
+                             "    scale = 0.5;\n"
+                             "    showListView = 1;\n"
+                             "    blob = <00ff>;\n"
+                             "    latex_macros = (\n"
+                             "        {\n"
+                             "            key = al;\n"
+                             "            text = \"\\U03b1 \\\"quoted\\\"\\n\";\n"
+                             "            latex = 1;\n"
+                             "        }\n"
+                             "    );\n"
+                             "    MonitoredDatabases = {\n"
+                             "        zeta = (\n"
+                             "            Veritome\n"
+                             "        );\n"
+                             "        alpha = ();\n"
+                             "    };\n"
+                             "}\n"));
 
     // The text form has no numbers: they come back as their text, which typed reads convert.
     auto again = defaults();
@@ -109,7 +113,8 @@ TEST_F(UserDefaultsTest, ValuesAreStoredAsAPropertyListText)
     EXPECT_EQ(again->integerForKey(QStringLiteral("html_fileType")), 4);
     EXPECT_EQ(again->doubleForKey(QStringLiteral("scale")), 0.5);
     EXPECT_TRUE(again->boolForKey(QStringLiteral("showListView")));
-    EXPECT_EQ(cast<Data>(again->objectForKey(QStringLiteral("blob")))->bytes(), QByteArray("\x00\xff", 2));
+    EXPECT_EQ(cast<Data>(again->objectForKey(QStringLiteral("blob")))->bytes(),
+              QByteArray("\x00\xff", 2));
     auto readMacros = again->arrayForKey(QStringLiteral("latex_macros"));
     ASSERT_TRUE(readMacros);
     auto macro = cast<Dictionary>(readMacros->objectAtIndex(0));
@@ -140,7 +145,8 @@ TEST_F(UserDefaultsTest, RegisteredDefaultsAndTypedReads)
     EXPECT_EQ(d->integerForKey(QStringLiteral("showContainerView")), 1);
     auto all = d->dictionaryRepresentation();
     EXPECT_EQ(all->count(), 4);
-    EXPECT_TRUE(isEqual(all->objectForKey(QStringLiteral("showContainerView")), Number::withLongLong(1)));
+    EXPECT_TRUE(
+        isEqual(all->objectForKey(QStringLiteral("showContainerView")), Number::withLongLong(1)));
     d->setObjectForKey(nullptr, QStringLiteral("showContainerView"));
     EXPECT_EQ(d->integerForKey(QStringLiteral("showContainerView")), 0); // the factory value again
     d->setIntegerForKey(7, QStringLiteral("own"));
@@ -158,17 +164,21 @@ TEST_F(UserDefaultsTest, AnInstalledDictionaryAnswersEveryRead)
     d->registerDefaults(Dictionary::with({{QStringLiteral("registered"), num(1)}}));
     d->setIntegerForKey(2, QStringLiteral("own"));
     auto jobSettings = make<MutableDictionary>();
-    jobSettings->setObjectForKey(str(QStringLiteral("from the application")), QStringLiteral("latex_figureOptions"));
+    jobSettings->setObjectForKey(str(QStringLiteral("from the application")),
+                                 QStringLiteral("latex_figureOptions"));
     d->setInstalledDictionary(jobSettings);
-    jobSettings->setObjectForKey(str(QStringLiteral("later")), QStringLiteral("latex_figureOptions"));
+    jobSettings->setObjectForKey(str(QStringLiteral("later")),
+                                 QStringLiteral("latex_figureOptions"));
 
-    EXPECT_EQ(d->stringForKey(QStringLiteral("latex_figureOptions")), QStringLiteral("from the application"));
+    EXPECT_EQ(d->stringForKey(QStringLiteral("latex_figureOptions")),
+              QStringLiteral("from the application"));
     EXPECT_FALSE(d->objectForKey(QStringLiteral("registered")));
     EXPECT_FALSE(d->objectForKey(QStringLiteral("own")));
     // Writes go to the user's values, unseen while the dictionary is installed.
     d->setIntegerForKey(3, QStringLiteral("own"));
     EXPECT_FALSE(d->objectForKey(QStringLiteral("own")));
-    EXPECT_FALSE(d->dictionaryRepresentation()->objectForKey(QStringLiteral("latex_figureOptions")));
+    EXPECT_FALSE(
+        d->dictionaryRepresentation()->objectForKey(QStringLiteral("latex_figureOptions")));
     d->setInstalledDictionary(nullptr);
     EXPECT_EQ(d->integerForKey(QStringLiteral("own")), 3);
 }
@@ -185,7 +195,8 @@ TEST_F(UserDefaultsTest, OnlyPropertyListValuesAreTaken)
             ADD_FAILURE() << "taken: " << describe(bad).toStdString();
         } catch (const Exception &e) {
             EXPECT_EQ(e.name(), InvalidArgumentException);
-            EXPECT_TRUE(e.reason().startsWith(QStringLiteral("Attempt to insert non-property list object")));
+            EXPECT_TRUE(e.reason().startsWith(
+                QStringLiteral("Attempt to insert non-property list object")));
         }
     }
     EXPECT_FALSE(d->objectForKey(QStringLiteral("k")));
