@@ -1,0 +1,28 @@
+#include "Coding.h"
+
+#include "Exception.h"
+#include "String.h"
+
+namespace core {
+
+Coder::~Coder() = default;
+
+Coding::~Coding() = default;
+
+void Coder::encodeString(const QString &s)
+{
+    encodeObject(s.isNull() ? Id() : Id(String::with(s)));
+}
+
+QString Coder::decodeString()
+{
+    Ref<String> s = decodeObjectOfClass<String>();
+    return s ? s->string() : QString();
+}
+
+void Coder::raiseWrongClass(const Object *got)
+{
+    Exception::raise(ArchiverException, QStringLiteral("unexpected object of class %1").arg(got->className()));
+}
+
+} // namespace core
