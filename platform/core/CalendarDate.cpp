@@ -116,9 +116,10 @@ CalendarDate::Fields fieldsOf(double sinceReferenceDate, const TimeZone &zone)
     return f;
 }
 
-// The moment of a wall-clock time (milliseconds since 1970 on the zone's clock). A time
-// that the zone skips moves forward by the gap; one that occurs twice is taken first.
-double intervalOfLocal(long long localMSecs, const TimeZone &zone)
+// The moments (milliseconds since 1970) at which the zone's clock shows a wall-clock
+// time: two for a time that occurs twice, else the same one twice. A time that the zone
+// skips is moved forward by the gap.
+std::pair<long long, long long> momentsOfLocal(long long localMSecs, const TimeZone &zone)
 {
     auto offsetAt = [&](long long utcMSecs) {
         return 1000LL * zone.secondsFromGMTForTimeInterval(double(utcMSecs - ReferenceDateMSecs) / 1000.0);
@@ -126,12 +127,22 @@ double intervalOfLocal(long long localMSecs, const TimeZone &zone)
     long long before = offsetAt(localMSecs - MSecsPerDay), after = offsetAt(localMSecs + MSecsPerDay);
     long long c1 = localMSecs - before, c2 = localMSecs - after;
     bool v1 = offsetAt(c1) == before, v2 = offsetAt(c2) == after;
-    long long utc = c1;
     if (v1 && v2)
-        utc = std::min(c1, c2);
-    else if (v2)
-        utc = c2;
-    return double(utc - ReferenceDateMSecs) / 1000.0;
+        return {std::min(c1, c2), std::max(c1, c2)};
+    if (v2)
+        return {c2, c2};
+    return {c1, c1}; // valid, or in a gap: the offset from before the gap moves it forward
+}
+
+double intervalOfMoment(long long utcMSecs)
+{
+    return double(utcMSecs - ReferenceDateMSecs) / 1000.0;
+}
+
+// The moment of a wall-clock time; one that occurs twice is taken first.
+double intervalOfLocal(long long localMSecs, const TimeZone &zone)
+{
+    return intervalOfMoment(momentsOfLocal(localMSecs, zone).first);
 }
 
 // Wall-clock milliseconds of fields that may lie beyond their ranges.
@@ -153,7 +164,7 @@ QString twoDigits(long long v)
 QString offsetText(int offset)
 {
     int a = std::abs(offset);
-    return QStringLiteral("%1%2%3").arg(offset < 0 ? u'-' : u'+').arg(twoDigits(a / 3600), twoDigits(a / 60 % 60));
+    return QStringLiteral("%1%2%3").arg(QChar(offset < 0 ? u'-' : u'+')).arg(twoDigits(a / 3600), twoDigits(a / 60 % 60));
 }
 
 // Reads the text of a format; see CalendarDate::dateWithStringCalendarFormat.
@@ -337,12 +348,18 @@ std::optional<double> DateParser::parse(const QString &format, Ref<TimeZone> &zo
     long long local = daysFromCivil(year, month, day) * MSecsPerDay
                       + ((hour * 60LL + minute) * 60 + second) * 1000 + ms;
     Ref<TimeZone> defaultZone = TimeZone::defaultTimeZone();
+    std::optional<double> named; // the moment an abbreviation of the default zone fixes
     if (!zoneName.isEmpty()) {
-        double guess = intervalOfLocal(local, *defaultZone);
-        if (defaultZone->abbreviationForTimeInterval(guess) == zoneName || defaultZone->name() == zoneName)
+        // The default zone's own abbreviations first: at a time that occurs twice they
+        // tell which of the two is meant ("CEST" or "CET").
+        auto [early, late] = momentsOfLocal(local, *defaultZone);
+        for (long long m : {early, late})
+            if (!named && defaultZone->abbreviationForTimeInterval(intervalOfMoment(m)) == zoneName)
+                named = intervalOfMoment(m);
+        if (named || defaultZone->name() == zoneName)
             zone = defaultZone;
-        else if (!(zone = TimeZone::timeZoneWithName(zoneName)))
-            zone = TimeZone::timeZoneWithAbbreviation(zoneName);
+        else if (!(zone = TimeZone::timeZoneWithAbbreviation(zoneName)))
+            zone = TimeZone::timeZoneWithName(zoneName);
         if (!zone)
             return std::nullopt;
     }
@@ -356,6 +373,8 @@ std::optional<double> DateParser::parse(const QString &format, Ref<TimeZone> &zo
                        : TimeZone::timeZoneForSecondsFromGMT(offset);
         return moment;
     }
+    if (named)
+        return named;
     if (!zone)
         zone = defaultZone;
     return intervalOfLocal(local, *zone);

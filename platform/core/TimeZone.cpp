@@ -34,7 +34,7 @@ QString fixedName(int seconds)
         return QStringLiteral("GMT");
     int a = std::abs(seconds);
     return QStringLiteral("GMT%1%2%3")
-        .arg(seconds < 0 ? u'-' : u'+')
+        .arg(QChar(seconds < 0 ? u'-' : u'+'))
         .arg(a / 3600, 2, 10, QLatin1Char('0'))
         .arg(a / 60 % 60, 2, 10, QLatin1Char('0'));
 }

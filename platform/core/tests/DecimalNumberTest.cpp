@@ -1,3 +1,4 @@
+#include "Printing.h"
 #include "MemoryCoder.h"
 
 #include <platform/core/Class.h>
