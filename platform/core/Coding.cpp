@@ -7,11 +7,9 @@ namespace core {
 
 Coder::~Coder() = default;
 
-Coding::~Coding() = default;
-
 void Coder::encodeString(const QString &s)
 {
-    encodeObject(s.isNull() ? Id() : Id(String::with(s)));
+    encodeObject(s.isNull() ? Id() : Id(str(s)));
 }
 
 QString Coder::decodeString()
@@ -22,7 +20,15 @@ QString Coder::decodeString()
 
 void Coder::raiseWrongClass(const Object *got)
 {
-    Exception::raise(ArchiverException, QStringLiteral("unexpected object of class %1").arg(got->className()));
+    Exception::raise(ArchiverException,
+                     QStringLiteral("unexpected object of class %1").arg(got->className()));
+}
+
+Coding::~Coding() = default;
+
+Id Coding::awakeAfterUsingCoder(Coder &)
+{
+    return {};
 }
 
 } // namespace core

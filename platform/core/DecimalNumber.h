@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Coding.h"
 #include "Number.h"
 
 #include <QStringView>
@@ -19,7 +18,7 @@ inline const QString DecimalNumberDivideByZeroException = QStringLiteral("NSDeci
 // exception, division by zero the divide-by-zero exception; "not a number" in an
 // operation gives "not a number". A decimal number is equal to any number of the same
 // value (a Number 5, or the double 0.1 as its shortest text reads) and hashes alike.
-class DecimalNumber : public Number, public Coding
+class DecimalNumber : public Number
 {
     CORE_OBJECT(DecimalNumber)
 public:
@@ -82,6 +81,7 @@ public:
     int compare(const Ref<Number> &other) const override;
     size_t hash() const override;
 
+    // Written as its text, so that no digit is lost.
     void encodeWithCoder(Coder &coder) const override;
     void initWithCoder(Coder &coder) override;
 

@@ -1,5 +1,5 @@
-#include "MemoryCoder.h"
-#include "Printing.h"
+#include "RoundTrip.h"
+#include "Printers.h"
 
 #include <platform/core/AttributedString.h>
 #include <platform/core/Class.h>
@@ -250,8 +250,8 @@ TEST(AttributedString, ClassesAndCoding)
     s->setAttributes(bold(), {0, 5});
     s->addAttribute("Color", str("red"), {4, 3});
     EXPECT_EQ(textOf(s->valueForKey("string")), "Hello world");
-    Ref<MutableAttributedString> back = MemoryCoder::roundTrip(s);
+    Ref<MutableAttributedString> back = archivedAndRead(s);
     EXPECT_TRUE(back->isEqual(s.get()));
     EXPECT_EQ(runs(back), runs(s));
-    EXPECT_EQ(MemoryCoder::roundTrip(AttributedString::with(""))->length(), 0);
+    EXPECT_EQ(archivedAndRead(AttributedString::with(""))->length(), 0);
 }

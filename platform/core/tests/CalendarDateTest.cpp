@@ -1,8 +1,9 @@
-#include "Printing.h"
-#include "MemoryCoder.h"
+#include "Printers.h"
+#include "RoundTrip.h"
 
 #include <platform/core/CalendarDate.h>
 #include <platform/core/Class.h>
+#include <platform/core/Exception.h>
 #include <platform/core/Number.h>
 #include <platform/core/String.h>
 #include <platform/core/TimeZone.h>
@@ -330,17 +331,23 @@ TEST_F(CalendarDateTest, CodingKeepsZoneFormatAndMilliseconds)
 {
     Ref<CalendarDate> d = at(2024, 7, 5, 14, 3, 9, 45, zone("Asia/Tokyo"));
     d->setCalendarFormat("%d.%m.%Y %H:%M:%S:%F %Z");
-    Ref<CalendarDate> back = MemoryCoder::roundTrip(d);
+    Ref<CalendarDate> back = archivedAndRead(d);
     EXPECT_TRUE(back->isEqual(d.get()));
     EXPECT_EQ(back->timeZone()->name(), "Asia/Tokyo");
     EXPECT_EQ(back->description(), "05.07.2024 14:03:09:045 JST");
     Ref<Date> plainDate = Date::dateWithTimeIntervalSinceReferenceDate(123.456);
-    EXPECT_TRUE(MemoryCoder::roundTrip(plainDate)->isEqual(plainDate.get()));
-    EXPECT_EQ(MemoryCoder::roundTrip(zone("GMT-0530"))->name(), "GMT-0530");
+    EXPECT_TRUE(archivedAndRead(plainDate)->isEqual(plainDate.get()));
+    EXPECT_EQ(archivedAndRead(zone("GMT-0530"))->name(), "GMT-0530");
 
-    MemoryCoder unknown;
-    unknown.encodeString("Nowhere/City");
-    unknown.startDecoding();
-    Ref<TimeZone> z(new TimeZone());
-    EXPECT_THROW(z->initWithCoder(unknown), Exception);
+
+    // A zone this system does not know cannot be read.
+    QByteArray data = Archiver::archivedDataWithRootObject(zone("Asia/Tokyo"));
+    ASSERT_TRUE(data.contains("Asia/Tokyo"));
+    data.replace("Asia/Tokyo", "Nowhere/Xy");
+    try {
+        (void)Unarchiver::unarchiveObjectWithData(data);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.name(), ArchiverException);
+    }
 }

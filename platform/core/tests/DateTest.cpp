@@ -1,4 +1,4 @@
-#include "Printing.h"
+#include "Printers.h"
 #include <platform/core/CalendarDate.h>
 #include <platform/core/Class.h>
 #include <platform/core/Date.h>

@@ -1,5 +1,5 @@
-#include "Printing.h"
-#include "MemoryCoder.h"
+#include "Printers.h"
+#include "RoundTrip.h"
 
 #include <platform/core/Class.h>
 #include <platform/core/DecimalNumber.h>
@@ -270,7 +270,7 @@ TEST(DecimalNumber, CodingRoundTrip)
 {
     for (const char *t : {"-12.5", "0", "1e-128", "NaN", "99999999999999999999999999999999999999e127"}) {
         Ref<DecimalNumber> d = dec(t);
-        Ref<DecimalNumber> back = MemoryCoder::roundTrip(d);
+        Ref<DecimalNumber> back = archivedAndRead(d);
         EXPECT_EQ(text(back), text(d)) << t;
         EXPECT_TRUE(back->isEqual(d.get())) << t;
     }

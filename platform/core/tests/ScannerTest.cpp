@@ -1,4 +1,4 @@
-#include "Printing.h"
+#include "Printers.h"
 
 #include <platform/core/Exception.h>
 #include <platform/core/Scanner.h>

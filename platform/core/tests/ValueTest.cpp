@@ -1,5 +1,5 @@
-#include "MemoryCoder.h"
-#include "Printing.h"
+#include "RoundTrip.h"
+#include "Printers.h"
 
 #include <platform/core/Class.h>
 #include <platform/core/Geometry.h>
@@ -89,7 +89,7 @@ TEST(Value, CodingRoundTrip)
         Value::valueWithRect({1, 2, 3, 4}), Value::valueWithBytesObjCType(QByteArray("\0\1", 2), "s"),
     };
     for (const Ref<Value> &v : values) {
-        Ref<Value> back = MemoryCoder::roundTrip(v);
+        Ref<Value> back = archivedAndRead(v);
         EXPECT_TRUE(back->isEqual(v.get())) << v->description().toStdString();
         EXPECT_EQ(back->objCType(), v->objCType());
     }
