@@ -46,7 +46,8 @@ bool sameAttributes(const Ref<Dictionary> &a, const Ref<Dictionary> &b)
 
 } // namespace
 
-AttributedString::AttributedString(QString string, const Ref<Dictionary> &attributes) : _string(std::move(string))
+AttributedString::AttributedString(QString string, const Ref<Dictionary> &attributes)
+    : _string(std::move(string))
 {
     if (!_string.isEmpty())
         _runs.push_back({0, _string.size(), keptAttributes(attributes)});
@@ -63,10 +64,11 @@ void AttributedString::checkIndex(qsizetype index) const
 void AttributedString::checkRange(Range range) const
 {
     if (!range.isWithin(_string.size()))
-        Exception::raise(RangeException, QStringLiteral("range {%1, %2} out of bounds; string length %3")
-                                             .arg(range.location)
-                                             .arg(range.length)
-                                             .arg(_string.size()));
+        Exception::raise(RangeException,
+                         QStringLiteral("range {%1, %2} out of bounds; string length %3")
+                             .arg(range.location)
+                             .arg(range.length)
+                             .arg(_string.size()));
 }
 
 size_t AttributedString::runIndexAt(qsizetype index) const
@@ -85,7 +87,8 @@ Ref<Dictionary> AttributedString::attributesAtIndex(qsizetype index, Range *effe
     return r.attributes;
 }
 
-Id AttributedString::attributeAtIndex(const QString &name, qsizetype index, Range *effectiveRange) const
+Id AttributedString::attributeAtIndex(const QString &name, qsizetype index,
+                                      Range *effectiveRange) const
 {
     checkIndex(index);
     size_t k = runIndexAt(index);
@@ -94,15 +97,18 @@ Id AttributedString::attributeAtIndex(const QString &name, qsizetype index, Rang
         size_t first = k, last = k;
         while (first > 0 && core::isEqual(_runs[first - 1].attributes->objectForKey(name), value))
             --first;
-        while (last + 1 < _runs.size() && core::isEqual(_runs[last + 1].attributes->objectForKey(name), value))
+        while (last + 1 < _runs.size() &&
+               core::isEqual(_runs[last + 1].attributes->objectForKey(name), value))
             ++last;
-        *effectiveRange = {_runs[first].start, _runs[last].start + _runs[last].length - _runs[first].start};
+        *effectiveRange = {_runs[first].start,
+                           _runs[last].start + _runs[last].length - _runs[first].start};
     }
     return value;
 }
 
-Ref<Dictionary> AttributedString::attributesAtIndexLongestEffectiveRangeInRange(qsizetype index, Range *longest,
-                                                                               Range rangeLimit) const
+Ref<Dictionary>
+AttributedString::attributesAtIndexLongestEffectiveRangeInRange(qsizetype index, Range *longest,
+                                                                Range rangeLimit) const
 {
     checkRange(rangeLimit);
     if (!rangeLimit.containsLocation(index))
@@ -116,8 +122,9 @@ Ref<Dictionary> AttributedString::attributesAtIndexLongestEffectiveRangeInRange(
     return a;
 }
 
-Id AttributedString::attributeAtIndexLongestEffectiveRangeInRange(const QString &name, qsizetype index,
-                                                                  Range *longest, Range rangeLimit) const
+Id AttributedString::attributeAtIndexLongestEffectiveRangeInRange(const QString &name,
+                                                                  qsizetype index, Range *longest,
+                                                                  Range rangeLimit) const
 {
     checkRange(rangeLimit);
     if (!rangeLimit.containsLocation(index))
@@ -138,7 +145,8 @@ Ref<AttributedString> AttributedString::attributedSubstringFromRange(Range range
     s->_string = _string.mid(range.location, range.length);
     if (range.isEmpty())
         return s;
-    for (size_t k = runIndexAt(range.location); k < _runs.size() && _runs[k].start < range.max(); ++k) {
+    for (size_t k = runIndexAt(range.location); k < _runs.size() && _runs[k].start < range.max();
+         ++k) {
         Range cut = Range(_runs[k].start, _runs[k].length).intersection(range);
         s->_runs.push_back({cut.location - range.location, cut.length, _runs[k].attributes});
     }
@@ -153,7 +161,8 @@ void AttributedString::enumerateAttributesInRange(
         return;
     // Runs are copied first: the block may change the text.
     std::vector<Run> runs;
-    for (size_t k = runIndexAt(range.location); k < _runs.size() && _runs[k].start < range.max(); ++k)
+    for (size_t k = runIndexAt(range.location); k < _runs.size() && _runs[k].start < range.max();
+         ++k)
         runs.push_back(_runs[k]);
     bool stop = false;
     for (const Run &r : runs) {
@@ -163,8 +172,9 @@ void AttributedString::enumerateAttributesInRange(
     }
 }
 
-void AttributedString::enumerateAttributeInRange(const QString &name, Range range,
-                                                 const std::function<void(const Id &, Range, bool *stop)> &block) const
+void AttributedString::enumerateAttributeInRange(
+    const QString &name, Range range,
+    const std::function<void(const Id &, Range, bool *stop)> &block) const
 {
     checkRange(range);
     std::vector<std::pair<Id, Range>> parts;
@@ -187,14 +197,16 @@ bool AttributedString::isEqualToAttributedString(const AttributedString *other) 
     if (!other || other->_string != _string || other->_runs.size() != _runs.size())
         return false;
     for (size_t k = 0; k < _runs.size(); ++k)
-        if (_runs[k].length != other->_runs[k].length || !sameAttributes(_runs[k].attributes, other->_runs[k].attributes))
+        if (_runs[k].length != other->_runs[k].length ||
+            !sameAttributes(_runs[k].attributes, other->_runs[k].attributes))
             return false;
     return true;
 }
 
 bool AttributedString::isEqual(const Object *other) const
 {
-    return other == this || isEqualToAttributedString(dynamic_cast<const AttributedString *>(other));
+    return other == this ||
+           isEqualToAttributedString(dynamic_cast<const AttributedString *>(other));
 }
 
 size_t AttributedString::hash() const
@@ -247,8 +259,7 @@ void AttributedString::mergeAround(size_t i)
 namespace {
 // Splits the run holding position so that a run starts there; answers that run's index
 // (the count of runs when position is the end).
-template <class Runs>
-size_t splitAt(Runs &runs, qsizetype position)
+template <class Runs> size_t splitAt(Runs &runs, qsizetype position)
 {
     auto it = std::upper_bound(runs.begin(), runs.end(), position,
                                [](qsizetype p, const auto &r) { return p < r.start; });
@@ -273,7 +284,8 @@ void AttributedString::storeReplaceCharacters(Range range, const QString &s)
 {
     Ref<Dictionary> attributes = noAttributes();
     if (!s.isEmpty() && !_string.isEmpty()) {
-        qsizetype from = range.length > 0 ? range.location : (range.location > 0 ? range.location - 1 : 0);
+        qsizetype from =
+            range.length > 0 ? range.location : (range.location > 0 ? range.location - 1 : 0);
         attributes = _runs[runIndexAt(from)].attributes;
     }
     size_t a = splitAt(_runs, range.location);
@@ -298,7 +310,8 @@ void AttributedString::storeSetAttributes(const Ref<Dictionary> &attributes, Ran
     size_t a = splitAt(_runs, range.location);
     size_t b = splitAt(_runs, range.max());
     _runs.erase(_runs.begin() + qsizetype(a), _runs.begin() + qsizetype(b));
-    _runs.insert(_runs.begin() + qsizetype(a), Run{range.location, range.length, keptAttributes(attributes)});
+    _runs.insert(_runs.begin() + qsizetype(a),
+                 Run{range.location, range.length, keptAttributes(attributes)});
     mergeAround(a);
 }
 
@@ -346,17 +359,19 @@ void MutableAttributedString::setAttributes(const Ref<Dictionary> &attributes, R
     storeSetAttributes(attributes, range);
 }
 
-void MutableAttributedString::changeAttributes(Range range,
-                                               const std::function<Ref<Dictionary>(const Ref<Dictionary> &)> &change)
+void MutableAttributedString::changeAttributes(
+    Range range, const std::function<Ref<Dictionary>(const Ref<Dictionary> &)> &change)
 {
     checkRange(range);
     // Work out every run's change first: each setAttributes reshapes the runs.
     std::vector<std::pair<Ref<Dictionary>, Range>> changes;
     if (!range.isEmpty())
-        for (size_t k = runIndexAt(range.location); k < _runs.size() && _runs[k].start < range.max(); ++k) {
+        for (size_t k = runIndexAt(range.location);
+             k < _runs.size() && _runs[k].start < range.max(); ++k) {
             Ref<Dictionary> updated = change(_runs[k].attributes);
             if (!sameAttributes(updated, _runs[k].attributes))
-                changes.emplace_back(updated, Range(_runs[k].start, _runs[k].length).intersection(range));
+                changes.emplace_back(updated,
+                                     Range(_runs[k].start, _runs[k].length).intersection(range));
         }
     for (const auto &[attributes, r] : changes)
         setAttributes(attributes, r);
@@ -365,7 +380,8 @@ void MutableAttributedString::changeAttributes(Range range,
 void MutableAttributedString::addAttribute(const QString &name, const Id &value, Range range)
 {
     if (!value)
-        Exception::raise(InvalidArgumentException, QStringLiteral("nil value for attribute %1").arg(name));
+        Exception::raise(InvalidArgumentException,
+                         QStringLiteral("nil value for attribute %1").arg(name));
     changeAttributes(range, [&](const Ref<Dictionary> &old) -> Ref<Dictionary> {
         auto d = cast<MutableDictionary>(old->mutableCopy());
         d->setObjectForKey(value, name);
@@ -397,22 +413,24 @@ void MutableAttributedString::removeAttribute(const QString &name, Range range)
     });
 }
 
-void MutableAttributedString::replaceCharactersInRangeWithAttributedString(Range range,
-                                                                           const Ref<AttributedString> &string)
+void MutableAttributedString::replaceCharactersInRangeWithAttributedString(
+    Range range, const Ref<AttributedString> &string)
 {
     checkRange(range);
     // A copy of the source first: it may be the receiver itself.
-    Ref<AttributedString> source = string.get() == this ? cast<AttributedString>(string->mutableCopy()) : string;
+    Ref<AttributedString> source =
+        string.get() == this ? cast<AttributedString>(string->mutableCopy()) : string;
     replaceCharactersInRange(range, source->string());
     if (source->length() == 0)
         return;
-    source->enumerateAttributesInRange(Range(0, source->length()),
-                                       [&](const Ref<Dictionary> &attributes, Range r, bool *) {
-                                           setAttributes(attributes, Range(range.location + r.location, r.length));
-                                       });
+    source->enumerateAttributesInRange(
+        Range(0, source->length()), [&](const Ref<Dictionary> &attributes, Range r, bool *) {
+            setAttributes(attributes, Range(range.location + r.location, r.length));
+        });
 }
 
-void MutableAttributedString::insertAttributedString(const Ref<AttributedString> &string, qsizetype index)
+void MutableAttributedString::insertAttributedString(const Ref<AttributedString> &string,
+                                                     qsizetype index)
 {
     replaceCharactersInRangeWithAttributedString(Range(index, 0), string);
 }

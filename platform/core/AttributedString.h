@@ -34,22 +34,28 @@ public:
 
     // The attributes of the character at index; effectiveRange (when given) receives the
     // whole run of characters with the same attributes.
-    [[nodiscard]] Ref<Dictionary> attributesAtIndex(qsizetype index, Range *effectiveRange = nullptr) const;
+    [[nodiscard]] Ref<Dictionary> attributesAtIndex(qsizetype index,
+                                                    Range *effectiveRange = nullptr) const;
     // One attribute (nil when absent); the range is the run where it is the same (or
     // equally absent), which may span runs differing in other attributes.
-    [[nodiscard]] Id attributeAtIndex(const QString &name, qsizetype index, Range *effectiveRange = nullptr) const;
+    [[nodiscard]] Id attributeAtIndex(const QString &name, qsizetype index,
+                                      Range *effectiveRange = nullptr) const;
     // The same ranges, cut to rangeLimit (which must hold the index).
-    [[nodiscard]] Ref<Dictionary> attributesAtIndexLongestEffectiveRangeInRange(qsizetype index, Range *longest,
-                                                                               Range rangeLimit) const;
-    [[nodiscard]] Id attributeAtIndexLongestEffectiveRangeInRange(const QString &name, qsizetype index,
-                                                                  Range *longest, Range rangeLimit) const;
+    [[nodiscard]] Ref<Dictionary>
+    attributesAtIndexLongestEffectiveRangeInRange(qsizetype index, Range *longest,
+                                                  Range rangeLimit) const;
+    [[nodiscard]] Id attributeAtIndexLongestEffectiveRangeInRange(const QString &name,
+                                                                  qsizetype index, Range *longest,
+                                                                  Range rangeLimit) const;
     [[nodiscard]] Ref<AttributedString> attributedSubstringFromRange(Range range) const;
     // Calls back for each run meeting the range, cut to it, in order; stop by setting *stop.
-    void enumerateAttributesInRange(Range range,
-                                    const std::function<void(const Ref<Dictionary> &, Range, bool *stop)> &block) const;
+    void enumerateAttributesInRange(
+        Range range,
+        const std::function<void(const Ref<Dictionary> &, Range, bool *stop)> &block) const;
     // Calls back for each stretch of the range where the attribute is the same (nil when absent).
-    void enumerateAttributeInRange(const QString &name, Range range,
-                                   const std::function<void(const Id &, Range, bool *stop)> &block) const;
+    void enumerateAttributeInRange(
+        const QString &name, Range range,
+        const std::function<void(const Id &, Range, bool *stop)> &block) const;
     [[nodiscard]] bool isEqualToAttributedString(const AttributedString *other) const;
 
     bool isEqual(const Object *other) const override;
@@ -97,9 +103,11 @@ public:
         : AttributedString(std::move(string), attributes)
     {
     }
-    static Ref<MutableAttributedString> with(QString string = {}, const Ref<Dictionary> &attributes = {})
+    static Ref<MutableAttributedString> with(QString string = {},
+                                             const Ref<Dictionary> &attributes = {})
     {
-        return Ref<MutableAttributedString>(new MutableAttributedString(std::move(string), attributes));
+        return Ref<MutableAttributedString>(
+            new MutableAttributedString(std::move(string), attributes));
     }
 
     // Primitive: new characters take the attributes of the first character replaced, or
@@ -114,7 +122,8 @@ public:
     void addAttribute(const QString &name, const Id &value, Range range);
     void addAttributes(const Ref<Dictionary> &attributes, Range range);
     void removeAttribute(const QString &name, Range range);
-    void replaceCharactersInRangeWithAttributedString(Range range, const Ref<AttributedString> &string);
+    void replaceCharactersInRangeWithAttributedString(Range range,
+                                                      const Ref<AttributedString> &string);
     void insertAttributedString(const Ref<AttributedString> &string, qsizetype index);
     void appendAttributedString(const Ref<AttributedString> &string);
     void deleteCharactersInRange(Range range);
@@ -124,7 +133,8 @@ public:
 
 private:
     // Changes the attributes run by run over the range, each through setAttributes.
-    void changeAttributes(Range range, const std::function<Ref<Dictionary>(const Ref<Dictionary> &)> &change);
+    void changeAttributes(Range range,
+                          const std::function<Ref<Dictionary>(const Ref<Dictionary> &)> &change);
 };
 
 } // namespace core

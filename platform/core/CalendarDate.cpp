@@ -19,8 +19,11 @@ CORE_DEFINE_CLASS(CalendarDate, Date, "CalendarDate")
     c.method("dayOfWeek", &CalendarDate::dayOfWeek);
     c.method("dayOfYear", &CalendarDate::dayOfYear);
     c.method("dayOfCommonEra", &CalendarDate::dayOfCommonEra);
-    c.property("calendarFormat", [](CalendarDate &d) { return d.calendarFormat(); }, &CalendarDate::setCalendarFormat);
-    c.property("timeZone", [](CalendarDate &d) { return d.timeZone(); }, &CalendarDate::setTimeZone);
+    c.property(
+        "calendarFormat", [](CalendarDate &d) { return d.calendarFormat(); },
+        &CalendarDate::setCalendarFormat);
+    c.property(
+        "timeZone", [](CalendarDate &d) { return d.timeZone(); }, &CalendarDate::setTimeZone);
     c.method("descriptionWithCalendarFormat:", &CalendarDate::descriptionWithCalendarFormat);
     c.method("dateByAddingYears:months:days:hours:minutes:seconds:",
              &CalendarDate::dateByAddingYearsMonthsDaysHoursMinutesSeconds);
@@ -30,7 +33,8 @@ CORE_DEFINE_CLASS(CalendarDate, Date, "CalendarDate")
     });
     c.classMethod("dateWithYear:month:day:hour:minute:second:timeZone:",
                   [](int y, int mo, int d, int h, int mi, int s, const Ref<TimeZone> &z) {
-                      return CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(y, mo, d, h, mi, s, z);
+                      return CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(y, mo, d, h,
+                                                                                        mi, s, z);
                   });
 }
 
@@ -39,9 +43,11 @@ namespace {
 constexpr long long MSecsPerDay = 86400000LL;
 constexpr long long ReferenceDateMSecs = 978307200000LL; // 2001-01-01 00:00:00 GMT since 1970
 
-const char *const DayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-const char *const MonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
-                                  "July",    "August",   "September", "October", "November", "December"};
+const char *const DayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                "Thursday", "Friday", "Saturday"};
+const char *const MonthNames[] = {"January",   "February", "March",    "April",
+                                  "May",       "June",     "July",     "August",
+                                  "September", "October",  "November", "December"};
 
 long long floorDiv(long long a, long long b)
 {
@@ -122,9 +128,11 @@ CalendarDate::Fields fieldsOf(double sinceReferenceDate, const TimeZone &zone)
 std::pair<long long, long long> momentsOfLocal(long long localMSecs, const TimeZone &zone)
 {
     auto offsetAt = [&](long long utcMSecs) {
-        return 1000LL * zone.secondsFromGMTForTimeInterval(double(utcMSecs - ReferenceDateMSecs) / 1000.0);
+        return 1000LL *
+               zone.secondsFromGMTForTimeInterval(double(utcMSecs - ReferenceDateMSecs) / 1000.0);
     };
-    long long before = offsetAt(localMSecs - MSecsPerDay), after = offsetAt(localMSecs + MSecsPerDay);
+    long long before = offsetAt(localMSecs - MSecsPerDay),
+              after = offsetAt(localMSecs + MSecsPerDay);
     long long c1 = localMSecs - before, c2 = localMSecs - after;
     bool v1 = offsetAt(c1) == before, v2 = offsetAt(c2) == after;
     if (v1 && v2)
@@ -146,8 +154,8 @@ double intervalOfLocal(long long localMSecs, const TimeZone &zone)
 }
 
 // Wall-clock milliseconds of fields that may lie beyond their ranges.
-long long localOfFields(long long year, long long month, long long day, long long hour, long long minute,
-                        long long second, long long millisecond)
+long long localOfFields(long long year, long long month, long long day, long long hour,
+                        long long minute, long long second, long long millisecond)
 {
     long long m0 = month - 1;
     year += floorDiv(m0, 12);
@@ -164,7 +172,9 @@ QString twoDigits(long long v)
 QString offsetText(int offset)
 {
     int a = std::abs(offset);
-    return QStringLiteral("%1%2%3").arg(QChar(offset < 0 ? u'-' : u'+')).arg(twoDigits(a / 3600), twoDigits(a / 60 % 60));
+    return QStringLiteral("%1%2%3")
+        .arg(QChar(offset < 0 ? u'-' : u'+'))
+        .arg(twoDigits(a / 3600), twoDigits(a / 60 % 60));
 }
 
 // Reads the text of a format; see CalendarDate::dateWithStringCalendarFormat.
@@ -179,7 +189,8 @@ private:
     bool number(int maxDigits, int &value)
     {
         int n = 0, v = 0;
-        while (n < maxDigits && _p < _t.size() && _t[_p].unicode() >= u'0' && _t[_p].unicode() <= u'9') {
+        while (n < maxDigits && _p < _t.size() && _t[_p].unicode() >= u'0' &&
+               _t[_p].unicode() <= u'9') {
             v = v * 10 + (_t[_p].unicode() - u'0');
             ++_p;
             ++n;
@@ -305,9 +316,9 @@ std::optional<double> DateParser::parse(const QString &format, Ref<TimeZone> &zo
         }
         case u'Z': {
             qsizetype start = _p;
-            while (_p < _t.size()
-                   && (_t[_p].isLetterOrNumber() || _t[_p] == u'/' || _t[_p] == u'_' || _t[_p] == u'+'
-                       || _t[_p] == u'-' || _t[_p] == u':'))
+            while (_p < _t.size() &&
+                   (_t[_p].isLetterOrNumber() || _t[_p] == u'/' || _t[_p] == u'_' ||
+                    _t[_p] == u'+' || _t[_p] == u'-' || _t[_p] == u':'))
                 ++_p;
             zoneName = _t.mid(start, _p - start);
             ok = !zoneName.isEmpty();
@@ -341,12 +352,12 @@ std::optional<double> DateParser::parse(const QString &format, Ref<TimeZone> &zo
         if (pm >= 0)
             hour = hour % 12 + (pm ? 12 : 0);
     }
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59
-        || second > 59)
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 ||
+        minute > 59 || second > 59)
         return std::nullopt;
 
-    long long local = daysFromCivil(year, month, day) * MSecsPerDay
-                      + ((hour * 60LL + minute) * 60 + second) * 1000 + ms;
+    long long local = daysFromCivil(year, month, day) * MSecsPerDay +
+                      ((hour * 60LL + minute) * 60 + second) * 1000 + ms;
     Ref<TimeZone> defaultZone = TimeZone::defaultTimeZone();
     std::optional<double> named; // the moment an abbreviation of the default zone fixes
     if (!zoneName.isEmpty()) {
@@ -399,9 +410,10 @@ Ref<CalendarDate> CalendarDate::dateWithDate(const Ref<Date> &date, Ref<TimeZone
     return with(date->timeIntervalSinceReferenceDate(), std::move(zone));
 }
 
-Ref<CalendarDate> CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(int year, int month, int day, int hour,
-                                                                           int minute, int second,
-                                                                           Ref<TimeZone> zone)
+Ref<CalendarDate> CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(int year, int month,
+                                                                             int day, int hour,
+                                                                             int minute, int second,
+                                                                             Ref<TimeZone> zone)
 {
     if (!zone)
         zone = TimeZone::defaultTimeZone();
@@ -409,7 +421,8 @@ Ref<CalendarDate> CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(int
     return with(t, std::move(zone));
 }
 
-Ref<CalendarDate> CalendarDate::dateWithStringCalendarFormat(const QString &text, const QString &format)
+Ref<CalendarDate> CalendarDate::dateWithStringCalendarFormat(const QString &text,
+                                                             const QString &format)
 {
     Ref<TimeZone> zone;
     std::optional<double> t = DateParser(text).parse(format, zone);
@@ -425,7 +438,8 @@ Ref<CalendarDate> CalendarDate::dateWithString(const QString &text)
     return dateWithStringCalendarFormat(text, DefaultCalendarFormat);
 }
 
-QString CalendarDate::formatTimeInterval(double sinceReferenceDate, const TimeZone &zone, const QString &format)
+QString CalendarDate::formatTimeInterval(double sinceReferenceDate, const TimeZone &zone,
+                                         const QString &format)
 {
     Fields f = fieldsOf(sinceReferenceDate, zone);
     QString out;
@@ -581,14 +595,14 @@ int CalendarDate::dayOfCommonEra() const
     return int(fields().daysSince1970 - daysFromCivil(1, 1, 1) + 1);
 }
 
-Ref<CalendarDate> CalendarDate::dateByAddingYearsMonthsDaysHoursMinutesSeconds(int years, int months, int days,
-                                                                              int hours, int minutes,
-                                                                              int seconds) const
+Ref<CalendarDate> CalendarDate::dateByAddingYearsMonthsDaysHoursMinutesSeconds(
+    int years, int months, int days, int hours, int minutes, int seconds) const
 {
     Fields f = fields();
-    long long local = localOfFields((long long)f.year + years, (long long)f.month + months,
-                                    (long long)f.day + days, (long long)f.hour + hours,
-                                    (long long)f.minute + minutes, (long long)f.second + seconds, f.millisecond);
+    long long local =
+        localOfFields((long long)f.year + years, (long long)f.month + months,
+                      (long long)f.day + days, (long long)f.hour + hours,
+                      (long long)f.minute + minutes, (long long)f.second + seconds, f.millisecond);
     // Keep what lies below the millisecond of the fields.
     double below = _timeInterval - double(msecsOf(_timeInterval)) / 1000.0;
     Ref<CalendarDate> d = with(intervalOfLocal(local, *_timeZone) + below, _timeZone);

@@ -34,18 +34,21 @@ public:
     // Fields beyond their range carry over (month 13 is January of the next year, day 32
     // of January is 1 February); a wall time that the zone skips is moved forward by the
     // gap, one that occurs twice is taken at its first occurrence.
-    static Ref<CalendarDate> dateWithYearMonthDayHourMinuteSecondTimeZone(int year, int month, int day, int hour,
-                                                                        int minute, int second,
-                                                                        Ref<TimeZone> zone = {});
+    static Ref<CalendarDate> dateWithYearMonthDayHourMinuteSecondTimeZone(int year, int month,
+                                                                          int day, int hour,
+                                                                          int minute, int second,
+                                                                          Ref<TimeZone> zone = {});
     // Reads a text written in the format; nil when it does not match the whole text or a
     // field is out of range. The zone comes from %Z or %z, else it is the default time
     // zone; fields the format lacks are those of 2001-01-01 00:00:00.000. The format
     // becomes the date's calendar format.
-    static Ref<CalendarDate> dateWithStringCalendarFormat(const QString &text, const QString &format);
+    static Ref<CalendarDate> dateWithStringCalendarFormat(const QString &text,
+                                                          const QString &format);
     // The same with the default calendar format.
     static Ref<CalendarDate> dateWithString(const QString &text);
     // The text of a moment in a zone, by a calendar format.
-    static QString formatTimeInterval(double sinceReferenceDate, const TimeZone &zone, const QString &format);
+    static QString formatTimeInterval(double sinceReferenceDate, const TimeZone &zone,
+                                      const QString &format);
 
     [[nodiscard]] const QString &calendarFormat() const { return _calendarFormat; }
     // An empty format sets the default one.
@@ -68,9 +71,9 @@ public:
     // Wall-clock arithmetic in the date's zone: the fields are added, then carried over
     // as in dateWithYearMonthDayHourMinuteSecondTimeZone (31 January plus one month is
     // 3 March, or 2 March in a leap year). Zone and format are kept.
-    [[nodiscard]] Ref<CalendarDate> dateByAddingYearsMonthsDaysHoursMinutesSeconds(int years, int months, int days,
-                                                                                   int hours, int minutes,
-                                                                                   int seconds) const;
+    [[nodiscard]] Ref<CalendarDate>
+    dateByAddingYearsMonthsDaysHoursMinutesSeconds(int years, int months, int days, int hours,
+                                                   int minutes, int seconds) const;
     Ref<Date> dateByAddingTimeInterval(double seconds) const override;
 
     // By its calendar format.

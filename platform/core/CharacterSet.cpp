@@ -49,25 +49,30 @@ CharacterSet::CharacterSet(std::shared_ptr<const Bits> bits, bool inverted)
 {
 }
 
-#define CORE_STANDARD_SET(fn, predicate)                                                       \
-    Ref<CharacterSet> CharacterSet::fn()                                                       \
-    {                                                                                          \
-        static const Ref<CharacterSet> set(new CharacterSet(buildSet(predicate), false));      \
-        return set;                                                                            \
+#define CORE_STANDARD_SET(fn, predicate)                                                           \
+    Ref<CharacterSet> CharacterSet::fn()                                                           \
+    {                                                                                              \
+        static const Ref<CharacterSet> set(new CharacterSet(buildSet(predicate), false));          \
+        return set;                                                                                \
     }
 
 CORE_STANDARD_SET(letterCharacterSet, isLetterOrMark)
-CORE_STANDARD_SET(uppercaseLetterCharacterSet,
-                  [](QChar c) { return c.category() == QChar::Letter_Uppercase || c.category() == QChar::Letter_Titlecase; })
-CORE_STANDARD_SET(lowercaseLetterCharacterSet, [](QChar c) { return c.category() == QChar::Letter_Lowercase; })
-CORE_STANDARD_SET(decimalDigitCharacterSet, [](QChar c) { return c.category() == QChar::Number_DecimalDigit; })
-CORE_STANDARD_SET(alphanumericCharacterSet, [](QChar c) { return isLetterOrMark(c) || c.isNumber(); })
+CORE_STANDARD_SET(uppercaseLetterCharacterSet, [](QChar c) {
+    return c.category() == QChar::Letter_Uppercase || c.category() == QChar::Letter_Titlecase;
+})
+CORE_STANDARD_SET(lowercaseLetterCharacterSet,
+                  [](QChar c) { return c.category() == QChar::Letter_Lowercase; })
+CORE_STANDARD_SET(decimalDigitCharacterSet,
+                  [](QChar c) { return c.category() == QChar::Number_DecimalDigit; })
+CORE_STANDARD_SET(alphanumericCharacterSet,
+                  [](QChar c) { return isLetterOrMark(c) || c.isNumber(); })
 CORE_STANDARD_SET(punctuationCharacterSet, [](QChar c) { return c.isPunct(); })
 CORE_STANDARD_SET(whitespaceCharacterSet, isBlank)
 CORE_STANDARD_SET(newlineCharacterSet, isNewline)
-CORE_STANDARD_SET(whitespaceAndNewlineCharacterSet,
-                  [](QChar c) { return isBlank(c) || isNewline(c) || c.category() == QChar::Separator_Line
-                                       || c.category() == QChar::Separator_Paragraph; })
+CORE_STANDARD_SET(whitespaceAndNewlineCharacterSet, [](QChar c) {
+    return isBlank(c) || isNewline(c) || c.category() == QChar::Separator_Line ||
+           c.category() == QChar::Separator_Paragraph;
+})
 
 #undef CORE_STANDARD_SET
 

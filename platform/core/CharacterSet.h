@@ -21,11 +21,11 @@ public:
 
     // Letters and marks (L*, M*).
     static Ref<CharacterSet> letterCharacterSet();
-    static Ref<CharacterSet> uppercaseLetterCharacterSet();   // Lu, Lt
-    static Ref<CharacterSet> lowercaseLetterCharacterSet();   // Ll
-    static Ref<CharacterSet> decimalDigitCharacterSet();      // Nd
-    static Ref<CharacterSet> alphanumericCharacterSet();      // L*, M*, N*
-    static Ref<CharacterSet> punctuationCharacterSet();       // P*
+    static Ref<CharacterSet> uppercaseLetterCharacterSet(); // Lu, Lt
+    static Ref<CharacterSet> lowercaseLetterCharacterSet(); // Ll
+    static Ref<CharacterSet> decimalDigitCharacterSet();    // Nd
+    static Ref<CharacterSet> alphanumericCharacterSet();    // L*, M*, N*
+    static Ref<CharacterSet> punctuationCharacterSet();     // P*
     // Blanks within a line: Zs and the tab.
     static Ref<CharacterSet> whitespaceCharacterSet();
     // U+000A to U+000D, U+0085, U+2028, U+2029.
@@ -35,7 +35,10 @@ public:
     // Every unit in [location, location + length) that is a UTF-16 unit.
     static Ref<CharacterSet> characterSetWithRange(Range r);
 
-    [[nodiscard]] bool characterIsMember(QChar c) const { return _bits->test(c.unicode()) != _inverted; }
+    [[nodiscard]] bool characterIsMember(QChar c) const
+    {
+        return _bits->test(c.unicode()) != _inverted;
+    }
     [[nodiscard]] Ref<CharacterSet> invertedSet() const;
 
     bool isEqual(const Object *other) const override;

@@ -26,7 +26,8 @@ CORE_DEFINE_CLASS(Date, Object, "Date")
     c.classMethod("distantPast", [] { return Date::distantPast(); });
     c.classMethod("dateWithTimeIntervalSinceReferenceDate:",
                   [](double s) { return Date::dateWithTimeIntervalSinceReferenceDate(s); });
-    c.classMethod("dateWithTimeIntervalSince1970:", [](double s) { return Date::dateWithTimeIntervalSince1970(s); });
+    c.classMethod("dateWithTimeIntervalSince1970:",
+                  [](double s) { return Date::dateWithTimeIntervalSince1970(s); });
 }
 
 namespace {

@@ -26,7 +26,10 @@ public:
     static Ref<Date> distantPast();
 
     [[nodiscard]] double timeIntervalSinceReferenceDate() const { return _timeInterval; }
-    [[nodiscard]] double timeIntervalSince1970() const { return _timeInterval + TimeIntervalSince1970; }
+    [[nodiscard]] double timeIntervalSince1970() const
+    {
+        return _timeInterval + TimeIntervalSince1970;
+    }
     [[nodiscard]] double timeIntervalSinceNow() const;
     // Raises the invalid-argument exception for nil.
     [[nodiscard]] double timeIntervalSinceDate(const Ref<Date> &other) const;

@@ -42,7 +42,12 @@ struct Exact
     [[nodiscard]] bool isZero() const { return !nan && infinity == 0 && digits == "0"; }
 };
 
-enum class Status { Ok, Overflow, Underflow };
+enum class Status
+{
+    Ok,
+    Overflow,
+    Underflow
+};
 
 Digits digitsOf(u128 m)
 {
@@ -167,7 +172,8 @@ Digits divideDigits(const Digits &a, const Digits &b)
 }
 
 // Drops the last `drop` digits, rounding by the mode; the exponent grows by as much.
-void dropDigits(Digits &d, long long &exponent, long long drop, DecimalNumber::RoundingMode mode, bool negative)
+void dropDigits(Digits &d, long long &exponent, long long drop, DecimalNumber::RoundingMode mode,
+                bool negative)
 {
     if (drop <= 0)
         return;
@@ -289,7 +295,8 @@ int compareExact(const Exact &a, const Exact &b)
         return 0;
     // Same sign: compare magnitudes by the position of the first digit, then digit by digit.
     int magnitude = 0;
-    long long ta = (long long)a.digits.size() + a.exponent, tb = (long long)b.digits.size() + b.exponent;
+    long long ta = (long long)a.digits.size() + a.exponent,
+              tb = (long long)b.digits.size() + b.exponent;
     if (ta != tb) {
         magnitude = ta < tb ? -1 : 1;
     } else {
@@ -360,7 +367,8 @@ struct DecimalAccess
         stripLeadingZeros(e.digits);
         bool wasZero = e.digits == "0";
         if ((long long)e.digits.size() > DecimalNumber::MaximumDigits)
-            dropDigits(e.digits, e.exponent, (long long)e.digits.size() - DecimalNumber::MaximumDigits,
+            dropDigits(e.digits, e.exponent,
+                       (long long)e.digits.size() - DecimalNumber::MaximumDigits,
                        DecimalNumber::RoundingMode::Plain, e.negative);
         stripTrailingZeros(e.digits, e.exponent);
         if (!wasZero && e.exponent < DecimalNumber::MinimumExponent) {
@@ -377,7 +385,8 @@ struct DecimalAccess
             out._exponent = 0;
             return Status::Ok;
         }
-        if ((long long)e.digits.size() + e.exponent > DecimalNumber::MaximumExponent + DecimalNumber::MaximumDigits)
+        if ((long long)e.digits.size() + e.exponent >
+            DecimalNumber::MaximumExponent + DecimalNumber::MaximumDigits)
             return Status::Overflow;
         out._nan = false;
         out._negative = e.negative;
@@ -410,8 +419,9 @@ Ref<DecimalNumber> DecimalNumber::decimalNumberWithString(QStringView text)
     return d;
 }
 
-Ref<DecimalNumber> DecimalNumber::decimalNumberWithMantissaExponentIsNegative(unsigned long long mantissa,
-                                                                             short exponent, bool isNegative)
+Ref<DecimalNumber>
+DecimalNumber::decimalNumberWithMantissaExponentIsNegative(unsigned long long mantissa,
+                                                           short exponent, bool isNegative)
 {
     Exact e;
     e.digits = digitsOf(mantissa);
@@ -527,7 +537,8 @@ Ref<DecimalNumber> DecimalNumber::decimalNumberBySubtracting(const Ref<DecimalNu
     return decimalNumberByAdding(other->decimalNumberByNegating());
 }
 
-Ref<DecimalNumber> DecimalNumber::decimalNumberByMultiplyingBy(const Ref<DecimalNumber> &other) const
+Ref<DecimalNumber>
+DecimalNumber::decimalNumberByMultiplyingBy(const Ref<DecimalNumber> &other) const
 {
     Exact a = DecimalAccess::exactOf(*this), b = DecimalAccess::exactOf(*other);
     if (a.nan || b.nan)
@@ -547,12 +558,14 @@ Ref<DecimalNumber> DecimalNumber::decimalNumberByDividingBy(const Ref<DecimalNum
     if (a.nan || b.nan)
         return notANumber();
     if (b.isZero())
-        Exception::raise(DecimalNumberDivideByZeroException, QStringLiteral("Decimal number divide by zero"));
+        Exception::raise(DecimalNumberDivideByZeroException,
+                         QStringLiteral("Decimal number divide by zero"));
     if (a.isZero())
         return zero();
     // Scale the dividend so that the quotient has at least 39 digits: the 39th decides
     // the rounding to 38 (half away from zero needs no more).
-    long long k = std::max<long long>(0, MaximumDigits + 1 - (long long)a.digits.size() + (long long)b.digits.size());
+    long long k = std::max<long long>(0, MaximumDigits + 1 - (long long)a.digits.size() +
+                                             (long long)b.digits.size());
     Exact r;
     r.negative = a.negative != b.negative;
     r.digits = divideDigits(a.digits + Digits(size_t(k), '0'), b.digits);

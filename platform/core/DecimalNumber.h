@@ -6,9 +6,12 @@
 
 namespace core {
 
-inline const QString DecimalNumberOverflowException = QStringLiteral("NSDecimalNumberOverflowException");
-inline const QString DecimalNumberUnderflowException = QStringLiteral("NSDecimalNumberUnderflowException");
-inline const QString DecimalNumberDivideByZeroException = QStringLiteral("NSDecimalNumberDivideByZeroException");
+inline const QString DecimalNumberOverflowException =
+    QStringLiteral("NSDecimalNumberOverflowException");
+inline const QString DecimalNumberUnderflowException =
+    QStringLiteral("NSDecimalNumberUnderflowException");
+inline const QString DecimalNumberDivideByZeroException =
+    QStringLiteral("NSDecimalNumberDivideByZeroException");
 
 // An exact decimal number: at most 38 significant digits times a power of ten, with a
 // sign, or "not a number". Values are kept without trailing zeros, so 12.50 and 12.5
@@ -22,7 +25,8 @@ class DecimalNumber : public Number
 {
     CORE_OBJECT(DecimalNumber)
 public:
-    enum class RoundingMode {
+    enum class RoundingMode
+    {
         Plain,  // half away from zero
         Down,   // towards negative infinity
         Up,     // towards positive infinity
@@ -37,8 +41,9 @@ public:
     // "-12.50", "1e-3", "  3 ": blanks around, a sign, digits with one optional point, an
     // optional exponent. Any other text, or a value out of range, gives not-a-number.
     static Ref<DecimalNumber> decimalNumberWithString(QStringView text);
-    static Ref<DecimalNumber> decimalNumberWithMantissaExponentIsNegative(unsigned long long mantissa,
-                                                                         short exponent, bool isNegative);
+    static Ref<DecimalNumber>
+    decimalNumberWithMantissaExponentIsNegative(unsigned long long mantissa, short exponent,
+                                                bool isNegative);
     static Ref<DecimalNumber> decimalNumberWithLongLong(long long v);
     // The shortest decimal text that reads back as the double; NaN and infinities give
     // not-a-number.
@@ -60,13 +65,16 @@ public:
 
     // Arithmetic; a nil argument raises the invalid-argument exception.
     [[nodiscard]] Ref<DecimalNumber> decimalNumberByAdding(const Ref<DecimalNumber> &other) const;
-    [[nodiscard]] Ref<DecimalNumber> decimalNumberBySubtracting(const Ref<DecimalNumber> &other) const;
-    [[nodiscard]] Ref<DecimalNumber> decimalNumberByMultiplyingBy(const Ref<DecimalNumber> &other) const;
-    [[nodiscard]] Ref<DecimalNumber> decimalNumberByDividingBy(const Ref<DecimalNumber> &other) const;
+    [[nodiscard]] Ref<DecimalNumber>
+    decimalNumberBySubtracting(const Ref<DecimalNumber> &other) const;
+    [[nodiscard]] Ref<DecimalNumber>
+    decimalNumberByMultiplyingBy(const Ref<DecimalNumber> &other) const;
+    [[nodiscard]] Ref<DecimalNumber>
+    decimalNumberByDividingBy(const Ref<DecimalNumber> &other) const;
     [[nodiscard]] Ref<DecimalNumber> decimalNumberByNegating() const;
     // At most `scale` digits after the point (a negative scale rounds to tens, hundreds ...).
-    [[nodiscard]] Ref<DecimalNumber> decimalNumberByRoundingToScale(int scale,
-                                                                    RoundingMode mode = RoundingMode::Plain) const;
+    [[nodiscard]] Ref<DecimalNumber>
+    decimalNumberByRoundingToScale(int scale, RoundingMode mode = RoundingMode::Plain) const;
 
     // Number. Conversions to integers cut off the fraction and clamp to the type's range;
     // not-a-number converts to 0 (NaN as a double).

@@ -22,7 +22,8 @@ std::vector<double> numbersIn(QStringView s, size_t wanted)
     qsizetype i = 0, n = s.size();
     while (i < n && out.size() < wanted) {
         QChar c = s[i];
-        bool sign = (c == u'-' || c == u'+') && i + 1 < n && (s[i + 1].isDigit() || s[i + 1] == u'.');
+        bool sign =
+            (c == u'-' || c == u'+') && i + 1 < n && (s[i + 1].isDigit() || s[i + 1] == u'.');
         if (!c.isDigit() && !sign && !(c == u'.' && i + 1 < n && s[i + 1].isDigit())) {
             ++i;
             continue;

@@ -24,7 +24,10 @@ struct Range
     [[nodiscard]] constexpr bool isNotFound() const { return location == NotFound; }
     [[nodiscard]] constexpr bool isEmpty() const { return length == 0; }
     [[nodiscard]] constexpr qsizetype max() const { return location + length; }
-    [[nodiscard]] constexpr bool containsLocation(qsizetype i) const { return i >= location && i < max(); }
+    [[nodiscard]] constexpr bool containsLocation(qsizetype i) const
+    {
+        return i >= location && i < max();
+    }
     // True when the range lies within [0, size).
     [[nodiscard]] constexpr bool isWithin(qsizetype size) const
     {
@@ -94,7 +97,10 @@ struct Rect
     {
         return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY();
     }
-    [[nodiscard]] constexpr bool intersectsRect(const Rect &o) const { return !intersection(o).isEmpty(); }
+    [[nodiscard]] constexpr bool intersectsRect(const Rect &o) const
+    {
+        return !intersection(o).isEmpty();
+    }
     // The common area; the zero rectangle when they do not overlap.
     [[nodiscard]] constexpr Rect intersection(const Rect &o) const
     {

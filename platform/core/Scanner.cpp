@@ -37,14 +37,18 @@ int hexDigit(QChar c)
 
 Scanner::Scanner() : _skip(CharacterSet::whitespaceAndNewlineCharacterSet()) {}
 
-Scanner::Scanner(QString s) : _string(std::move(s)), _skip(CharacterSet::whitespaceAndNewlineCharacterSet()) {}
+Scanner::Scanner(QString s)
+    : _string(std::move(s)), _skip(CharacterSet::whitespaceAndNewlineCharacterSet())
+{
+}
 
 void Scanner::setScanLocation(qsizetype location)
 {
     if (location < 0 || location > _string.size())
-        Exception::raise(RangeException, QStringLiteral("scan location %1 out of bounds; string length %2")
-                                             .arg(location)
-                                             .arg(_string.size()));
+        Exception::raise(RangeException,
+                         QStringLiteral("scan location %1 out of bounds; string length %2")
+                             .arg(location)
+                             .arg(_string.size()));
     _location = location;
 }
 
@@ -92,7 +96,10 @@ bool Scanner::scanCharactersFromSet(const Ref<CharacterSet> &set, QString *into)
 bool Scanner::scanUpToString(const QString &s, QString *into)
 {
     qsizetype p = skipped();
-    qsizetype q = s.isEmpty() ? -1 : _string.indexOf(s, p, _caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    qsizetype q =
+        s.isEmpty()
+            ? -1
+            : _string.indexOf(s, p, _caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
     if (q < 0)
         q = _string.size();
     if (q == p)
@@ -116,8 +123,7 @@ bool Scanner::scanUpToCharactersFromSet(const Ref<CharacterSet> &set, QString *i
     return true;
 }
 
-template <class T>
-bool Scanner::scanSigned(T *value)
+template <class T> bool Scanner::scanSigned(T *value)
 {
     qsizetype i = skipped();
     bool negative = false;
@@ -129,7 +135,8 @@ bool Scanner::scanSigned(T *value)
         return false;
     // The magnitude saturates at the limit of the sign's side.
     using U = std::make_unsigned_t<T>;
-    const U limit = negative ? U(std::numeric_limits<T>::max()) + 1 : U(std::numeric_limits<T>::max());
+    const U limit =
+        negative ? U(std::numeric_limits<T>::max()) + 1 : U(std::numeric_limits<T>::max());
     U magnitude = 0;
     for (; i < _string.size() && isAsciiDigit(_string[i]); ++i) {
         U d = U(_string[i].unicode() - u'0');
@@ -138,8 +145,9 @@ bool Scanner::scanSigned(T *value)
     _location = i;
     if (value) {
         if (negative)
-            *value = magnitude == U(std::numeric_limits<T>::max()) + 1 ? std::numeric_limits<T>::min()
-                                                                          : T(-T(magnitude));
+            *value = magnitude == U(std::numeric_limits<T>::max()) + 1
+                         ? std::numeric_limits<T>::min()
+                         : T(-T(magnitude));
         else
             *value = T(magnitude);
     }
@@ -159,8 +167,8 @@ bool Scanner::scanLongLong(long long *value)
 bool Scanner::scanHexInt(unsigned *value)
 {
     qsizetype i = skipped();
-    if (i + 2 < _string.size() && _string[i] == u'0' && (_string[i + 1] == u'x' || _string[i + 1] == u'X')
-        && hexDigit(_string[i + 2]) >= 0)
+    if (i + 2 < _string.size() && _string[i] == u'0' &&
+        (_string[i + 1] == u'x' || _string[i + 1] == u'X') && hexDigit(_string[i + 2]) >= 0)
         i += 2;
     if (i >= _string.size() || hexDigit(_string[i]) < 0)
         return false;

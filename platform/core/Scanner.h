@@ -18,7 +18,10 @@ class Scanner : public Object
 public:
     Scanner();
     explicit Scanner(QString s);
-    static Ref<Scanner> scannerWithString(QString s) { return Ref<Scanner>(new Scanner(std::move(s))); }
+    static Ref<Scanner> scannerWithString(QString s)
+    {
+        return Ref<Scanner>(new Scanner(std::move(s)));
+    }
 
     [[nodiscard]] const QString &string() const { return _string; }
     [[nodiscard]] qsizetype scanLocation() const { return _location; }
@@ -51,8 +54,7 @@ private:
     // The position after the characters to be skipped from the current one.
     [[nodiscard]] qsizetype skipped() const;
     [[nodiscard]] bool scanDecimalText(QString *text);
-    template <class T>
-    bool scanSigned(T *value);
+    template <class T> bool scanSigned(T *value);
 
     QString _string;
     qsizetype _location = 0;

@@ -18,8 +18,10 @@ CORE_DEFINE_CLASS(TimeZone, Object, "TimeZone")
     c.method("name", [](TimeZone &z) { return z.name(); });
     c.method("abbreviation", &TimeZone::abbreviation);
     c.method("secondsFromGMT", &TimeZone::secondsFromGMT);
-    c.classMethod("timeZoneWithName:", [](const QString &n) { return TimeZone::timeZoneWithName(n); });
-    c.classMethod("timeZoneForSecondsFromGMT:", [](int s) { return TimeZone::timeZoneForSecondsFromGMT(s); });
+    c.classMethod("timeZoneWithName:",
+                  [](const QString &n) { return TimeZone::timeZoneWithName(n); });
+    c.classMethod("timeZoneForSecondsFromGMT:",
+                  [](int s) { return TimeZone::timeZoneForSecondsFromGMT(s); });
     c.classMethod("defaultTimeZone", [] { return TimeZone::defaultTimeZone(); });
 }
 
@@ -42,8 +44,8 @@ QString fixedName(int seconds)
 QDateTime utcMoment(double sinceReferenceDate)
 {
     // Milliseconds rounded as the calendar fields round them, so both agree at a transition.
-    return QDateTime::fromMSecsSinceEpoch(std::llround(sinceReferenceDate * 1000.0) + ReferenceDateMSecs,
-                                          QTimeZone::utc());
+    return QDateTime::fromMSecsSinceEpoch(
+        std::llround(sinceReferenceDate * 1000.0) + ReferenceDateMSecs, QTimeZone::utc());
 }
 
 Ref<TimeZone> &defaultSlot()
@@ -102,15 +104,20 @@ Ref<TimeZone> TimeZone::timeZoneForSecondsFromGMT(int seconds)
 Ref<TimeZone> TimeZone::timeZoneWithAbbreviation(const QString &abbreviation)
 {
     static const QHash<QString, int> table = {
-        {QStringLiteral("GMT"), 0},          {QStringLiteral("UTC"), 0},          {QStringLiteral("UT"), 0},
-        {QStringLiteral("Z"), 0},            {QStringLiteral("WET"), 0},          {QStringLiteral("WEST"), 3600},
-        {QStringLiteral("BST"), 3600},       {QStringLiteral("IST"), 3600},       {QStringLiteral("CET"), 3600},
-        {QStringLiteral("CEST"), 7200},      {QStringLiteral("MET"), 3600},       {QStringLiteral("MEST"), 7200},
-        {QStringLiteral("EET"), 7200},       {QStringLiteral("EEST"), 10800},     {QStringLiteral("MSK"), 10800},
-        {QStringLiteral("EST"), -5 * 3600},  {QStringLiteral("EDT"), -4 * 3600},  {QStringLiteral("CST"), -6 * 3600},
-        {QStringLiteral("CDT"), -5 * 3600},  {QStringLiteral("MST"), -7 * 3600},  {QStringLiteral("MDT"), -6 * 3600},
-        {QStringLiteral("PST"), -8 * 3600},  {QStringLiteral("PDT"), -7 * 3600},  {QStringLiteral("AKST"), -9 * 3600},
-        {QStringLiteral("AKDT"), -8 * 3600}, {QStringLiteral("HST"), -10 * 3600}, {QStringLiteral("JST"), 9 * 3600},
+        {QStringLiteral("GMT"), 0},          {QStringLiteral("UTC"), 0},
+        {QStringLiteral("UT"), 0},           {QStringLiteral("Z"), 0},
+        {QStringLiteral("WET"), 0},          {QStringLiteral("WEST"), 3600},
+        {QStringLiteral("BST"), 3600},       {QStringLiteral("IST"), 3600},
+        {QStringLiteral("CET"), 3600},       {QStringLiteral("CEST"), 7200},
+        {QStringLiteral("MET"), 3600},       {QStringLiteral("MEST"), 7200},
+        {QStringLiteral("EET"), 7200},       {QStringLiteral("EEST"), 10800},
+        {QStringLiteral("MSK"), 10800},      {QStringLiteral("EST"), -5 * 3600},
+        {QStringLiteral("EDT"), -4 * 3600},  {QStringLiteral("CST"), -6 * 3600},
+        {QStringLiteral("CDT"), -5 * 3600},  {QStringLiteral("MST"), -7 * 3600},
+        {QStringLiteral("MDT"), -6 * 3600},  {QStringLiteral("PST"), -8 * 3600},
+        {QStringLiteral("PDT"), -7 * 3600},  {QStringLiteral("AKST"), -9 * 3600},
+        {QStringLiteral("AKDT"), -8 * 3600}, {QStringLiteral("HST"), -10 * 3600},
+        {QStringLiteral("JST"), 9 * 3600},
     };
     auto it = table.constFind(abbreviation.toUpper());
     return it == table.constEnd() ? Ref<TimeZone>() : timeZoneForSecondsFromGMT(it.value());
@@ -129,7 +136,8 @@ Ref<TimeZone> TimeZone::systemTimeZone()
     if (!z) {
         // A system zone without a database name: keep its offset of now.
         QTimeZone sys = QTimeZone::systemTimeZone();
-        z = timeZoneForSecondsFromGMT(sys.isValid() ? sys.offsetFromUtc(QDateTime::currentDateTimeUtc()) : 0);
+        z = timeZoneForSecondsFromGMT(
+            sys.isValid() ? sys.offsetFromUtc(QDateTime::currentDateTimeUtc()) : 0);
     }
     return z ? z : gmt();
 }

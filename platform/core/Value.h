@@ -15,7 +15,14 @@ class Value : public Object, public Coding
 {
     CORE_OBJECT(Value)
 public:
-    enum class Kind { Bytes, Range, Point, Size, Rect };
+    enum class Kind
+    {
+        Bytes,
+        Range,
+        Point,
+        Size,
+        Rect
+    };
 
     Value() = default;
     static Ref<Value> valueWithRange(Range r);

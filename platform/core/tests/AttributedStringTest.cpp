@@ -34,12 +34,13 @@ QString runs(const Ref<AttributedString> &s)
     QString out;
     if (s->length() == 0)
         return out;
-    s->enumerateAttributesInRange(Range(0, s->length()), [&](const Ref<Dictionary> &a, Range r, bool *) {
-        QStringList pairs;
-        for (const auto &e : *a)
-            pairs << describe(e.key) + u'=' + describe(e.value);
-        out += s->string().mid(r.location, r.length) + u'{' + pairs.join(u',') + u'}';
-    });
+    s->enumerateAttributesInRange(
+        Range(0, s->length()), [&](const Ref<Dictionary> &a, Range r, bool *) {
+            QStringList pairs;
+            for (const auto &e : *a)
+                pairs << describe(e.key) + u'=' + describe(e.value);
+            out += s->string().mid(r.location, r.length) + u'{' + pairs.join(u',') + u'}';
+        });
     return out;
 }
 
@@ -78,7 +79,8 @@ TEST(AttributedString, RunsAndEffectiveRanges)
     EXPECT_EQ(r, Range(0, 5));
     EXPECT_TRUE(s->attributesAtIndex(5, &r)->isEmpty());
     EXPECT_EQ(r, Range(5, 1));
-    EXPECT_TRUE(s->attributesAtIndexLongestEffectiveRangeInRange(8, &r, {7, 2})->isEqual(italic().get()));
+    EXPECT_TRUE(
+        s->attributesAtIndexLongestEffectiveRangeInRange(8, &r, {7, 2})->isEqual(italic().get()));
     EXPECT_EQ(r, Range(7, 2));
     // One attribute's range spans runs that differ in others.
     s->addAttribute("Color", str("red"), {0, 11});
@@ -117,12 +119,9 @@ TEST(AttributedString, InsertedCharactersTakeNeighbouringAttributes)
     };
     // Start: "ab" bold(), "cd" italic().
     const Case cases[] = {
-        {{0, 0}, "X", "Xab{Bold=1}cd{Italic=1}"},
-        {{2, 0}, "X", "abX{Bold=1}cd{Italic=1}"},
-        {{4, 0}, "X", "ab{Bold=1}cdX{Italic=1}"},
-        {{1, 2}, "XY", "aXY{Bold=1}d{Italic=1}"},
-        {{2, 1}, "XY", "ab{Bold=1}XYd{Italic=1}"},
-        {{0, 4}, "", ""},
+        {{0, 0}, "X", "Xab{Bold=1}cd{Italic=1}"},  {{2, 0}, "X", "abX{Bold=1}cd{Italic=1}"},
+        {{4, 0}, "X", "ab{Bold=1}cdX{Italic=1}"},  {{1, 2}, "XY", "aXY{Bold=1}d{Italic=1}"},
+        {{2, 1}, "XY", "ab{Bold=1}XYd{Italic=1}"}, {{0, 4}, "", ""},
         {{1, 2}, "", "a{Bold=1}d{Italic=1}"},
     };
     for (const Case &c : cases) {
@@ -130,7 +129,8 @@ TEST(AttributedString, InsertedCharactersTakeNeighbouringAttributes)
         s->setAttributes(bold(), {0, 2});
         s->setAttributes(italic(), {2, 2});
         s->replaceCharactersInRange(c.range, c.insert);
-        EXPECT_EQ(runs(s), QString::fromLatin1(c.expected)) << c.range.toString().toStdString() << " " << c.insert;
+        EXPECT_EQ(runs(s), QString::fromLatin1(c.expected))
+            << c.range.toString().toStdString() << " " << c.insert;
     }
     auto empty = MutableAttributedString::with();
     empty->replaceCharactersInRange({0, 0}, "new");
@@ -155,7 +155,8 @@ TEST(AttributedString, EveryChangeGoesThroughThePrimitives)
 
     s->deleteCharactersInRange({0, 3});
     s->appendAttributedString(AttributedString::with("!", bold()));
-    EXPECT_EQ(s->calls, QStringList({"replace {0, 3} ''", "replace {11, 0} '!'", "set {11, 1} Bold"}));
+    EXPECT_EQ(s->calls,
+              QStringList({"replace {0, 3} ''", "replace {11, 0} '!'", "set {11, 1} Bold"}));
     s->calls.clear();
 
     s->removeAttribute("Italic", {0, 12}); // nothing to remove: nothing changes
@@ -223,12 +224,24 @@ TEST(AttributedString, OutOfRangeRaises)
         [&] { (void)s->attributesAtIndex(3); },
         [&] { (void)s->attributesAtIndex(-1); },
         [&] { (void)s->attributeAtIndex("x", 3); },
-        [&] { (void)s->attributesAtIndexLongestEffectiveRangeInRange(0, nullptr, {1, 2}); },
-        [&] { (void)s->attributedSubstringFromRange({2, 2}); },
-        [&] { s->replaceCharactersInRange({4, 0}, "x"); },
-        [&] { s->setAttributes(bold(), {1, -1}); },
-        [&] { s->addAttribute("x", num(1), {0, 4}); },
-        [&] { s->deleteCharactersInRange({3, 1}); },
+        [&] {
+            (void)s->attributesAtIndexLongestEffectiveRangeInRange(0, nullptr, {1, 2});
+        },
+        [&] {
+            (void)s->attributedSubstringFromRange({2, 2});
+        },
+        [&] {
+            s->replaceCharactersInRange({4, 0}, "x");
+        },
+        [&] {
+            s->setAttributes(bold(), {1, -1});
+        },
+        [&] {
+            s->addAttribute("x", num(1), {0, 4});
+        },
+        [&] {
+            s->deleteCharactersInRange({3, 1});
+        },
     };
     for (const auto &call : calls) {
         try {

@@ -32,10 +32,15 @@ protected:
     static Ref<CalendarDate> at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0,
                                 Ref<TimeZone> z = {})
     {
-        Ref<CalendarDate> date = CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(y, mo, d, h, mi, s, z);
-        return CalendarDate::with(date->timeIntervalSinceReferenceDate() + ms / 1000.0, date->timeZone());
+        Ref<CalendarDate> date =
+            CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(y, mo, d, h, mi, s, z);
+        return CalendarDate::with(date->timeIntervalSinceReferenceDate() + ms / 1000.0,
+                                  date->timeZone());
     }
-    static QString plain(const Ref<CalendarDate> &d) { return d->descriptionWithCalendarFormat("%Y-%m-%d %H:%M:%S"); }
+    static QString plain(const Ref<CalendarDate> &d)
+    {
+        return d->descriptionWithCalendarFormat("%Y-%m-%d %H:%M:%S");
+    }
 };
 
 } // namespace
@@ -62,10 +67,12 @@ TEST_F(CalendarDateTest, FormatsEveryDirective)
         {"", ""},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(d->descriptionWithCalendarFormat(QString::fromLatin1(c.format)), QString::fromLatin1(c.expected))
+        EXPECT_EQ(d->descriptionWithCalendarFormat(QString::fromLatin1(c.format)),
+                  QString::fromLatin1(c.expected))
             << c.format;
     EXPECT_EQ(d->description(), "2024-07-05 14:03:09 +0200");
-    EXPECT_EQ(at(2024, 1, 5, 0, 30)->descriptionWithCalendarFormat("%I %p %Z %z"), "12 AM CET +0100");
+    EXPECT_EQ(at(2024, 1, 5, 0, 30)->descriptionWithCalendarFormat("%I %p %Z %z"),
+              "12 AM CET +0100");
     EXPECT_EQ(at(987, 1, 2)->descriptionWithCalendarFormat("%Y"), "0987");
 }
 
@@ -81,7 +88,8 @@ TEST_F(CalendarDateTest, FieldsFollowTheDatesOwnZone)
     EXPECT_EQ(d->millisecondOfSecond(), 250);
     EXPECT_EQ(d->dayOfWeek(), 5); // Friday
     EXPECT_EQ(d->dayOfYear(), 187);
-    EXPECT_EQ(plain(CalendarDate::dateWithDate(d, zone("America/New_York"))), "2024-07-05 17:30:15");
+    EXPECT_EQ(plain(CalendarDate::dateWithDate(d, zone("America/New_York"))),
+              "2024-07-05 17:30:15");
     Ref<CalendarDate> tokyo = CalendarDate::dateWithDate(d, zone("Asia/Tokyo"));
     EXPECT_EQ(plain(tokyo), "2024-07-06 06:30:15");
     EXPECT_EQ(tokyo->dayOfWeek(), 6);
@@ -92,7 +100,8 @@ TEST_F(CalendarDateTest, FieldsFollowTheDatesOwnZone)
     EXPECT_EQ(at(2024, 12, 31)->dayOfYear(), 366);
     EXPECT_EQ(at(1, 1, 1, 12, 0, 0, 0, zone("UTC"))->dayOfCommonEra(), 1);
     EXPECT_EQ(at(2001, 1, 1)->dayOfCommonEra(), 730486);
-    EXPECT_EQ(at(1969, 12, 31, 23, 59, 59, 999, zone("UTC"))->descriptionWithCalendarFormat("%Y-%m-%d %H:%M:%S:%F"),
+    EXPECT_EQ(at(1969, 12, 31, 23, 59, 59, 999, zone("UTC"))
+                  ->descriptionWithCalendarFormat("%Y-%m-%d %H:%M:%S:%F"),
               "1969-12-31 23:59:59:999");
 }
 
@@ -100,12 +109,8 @@ TEST_F(CalendarDateTest, FormatsRoundTripInNamedZones)
 {
     const char *zones[] = {"Europe/Berlin", "America/New_York", "Asia/Kolkata", "UTC"};
     const char *formats[] = {
-        "%Y-%m-%d %H:%M:%S:%F %z",
-        "%Y.%m.%d %H:%M:%S:%F",
-        "%Y-%m-%d %H:%M:%S:%F %Z",
-        "%a, %d %b %Y %I:%M:%S.%F %p %z",
-        "%A %B %e %Y %H%M%S%F %Z",
-        "%y%j %H:%M:%S:%F",
+        "%Y-%m-%d %H:%M:%S:%F %z",        "%Y.%m.%d %H:%M:%S:%F",    "%Y-%m-%d %H:%M:%S:%F %Z",
+        "%a, %d %b %Y %I:%M:%S.%F %p %z", "%A %B %e %Y %H%M%S%F %Z", "%y%j %H:%M:%S:%F",
     };
     for (const char *zoneName : zones) {
         Ref<TimeZone> z = zone(zoneName);
@@ -113,7 +118,7 @@ TEST_F(CalendarDateTest, FormatsRoundTripInNamedZones)
         const Ref<CalendarDate> moments[] = {
             at(2024, 1, 15, 8, 30, 15, 250, z), at(2024, 7, 5, 23, 59, 59, 999, z),
             at(1999, 12, 31, 12, 0, 0, 1, z),   at(2024, 10, 27, 2, 30, 0, 0, z), // twice in Berlin
-            at(2024, 11, 3, 1, 30, 0, 0, z),                                       // twice in New York
+            at(2024, 11, 3, 1, 30, 0, 0, z), // twice in New York
         };
         for (const Ref<CalendarDate> &m : moments)
             for (const char *f : formats) {
@@ -121,8 +126,9 @@ TEST_F(CalendarDateTest, FormatsRoundTripInNamedZones)
                 QString text = m->descriptionWithCalendarFormat(format);
                 Ref<CalendarDate> back = CalendarDate::dateWithStringCalendarFormat(text, format);
                 ASSERT_TRUE(back) << zoneName << ": " << qPrintable(text) << " / " << f;
-                EXPECT_TRUE(back->isEqual(m.get())) << zoneName << ": " << qPrintable(text) << " read as "
-                                                    << qPrintable(back->description());
+                EXPECT_TRUE(back->isEqual(m.get()))
+                    << zoneName << ": " << qPrintable(text) << " read as "
+                    << qPrintable(back->description());
                 EXPECT_EQ(back->descriptionWithCalendarFormat(format), text);
                 EXPECT_EQ(back->calendarFormat(), format);
             }
@@ -137,10 +143,12 @@ TEST_F(CalendarDateTest, SecondRunOfAnHourIsToldByOffsetOrAbbreviation)
     ASSERT_TRUE(cast<CalendarDate>(second));
     EXPECT_EQ(second->description(), "2024-10-27 02:30:00 +0100");
     EXPECT_TRUE(CalendarDate::dateWithString("2024-10-27 02:30:00 +0100")->isEqual(second.get()));
-    EXPECT_TRUE(CalendarDate::dateWithStringCalendarFormat("2024-10-27 02:30 CET", "%Y-%m-%d %H:%M %Z")
-                    ->isEqual(second.get()));
-    EXPECT_TRUE(CalendarDate::dateWithStringCalendarFormat("2024-10-27 02:30 CEST", "%Y-%m-%d %H:%M %Z")
-                    ->isEqual(first.get()));
+    EXPECT_TRUE(
+        CalendarDate::dateWithStringCalendarFormat("2024-10-27 02:30 CET", "%Y-%m-%d %H:%M %Z")
+            ->isEqual(second.get()));
+    EXPECT_TRUE(
+        CalendarDate::dateWithStringCalendarFormat("2024-10-27 02:30 CEST", "%Y-%m-%d %H:%M %Z")
+            ->isEqual(first.get()));
     EXPECT_TRUE(first->timeZone()->isDaylightSavingTimeForDate(first));
     EXPECT_FALSE(first->timeZone()->isDaylightSavingTimeForDate(second));
 }
@@ -154,10 +162,12 @@ TEST_F(CalendarDateTest, SkippedWallTimesMoveForward)
     EXPECT_EQ(next->timeIntervalSinceDate(last), 1.0);
     // A calendar day across the change is 23 hours long.
     Ref<CalendarDate> noon = at(2024, 3, 30, 12);
-    Ref<CalendarDate> nextNoon = noon->dateByAddingYearsMonthsDaysHoursMinutesSeconds(0, 0, 1, 0, 0, 0);
+    Ref<CalendarDate> nextNoon =
+        noon->dateByAddingYearsMonthsDaysHoursMinutesSeconds(0, 0, 1, 0, 0, 0);
     EXPECT_EQ(nextNoon->description(), "2024-03-31 12:00:00 +0200");
     EXPECT_EQ(nextNoon->timeIntervalSinceDate(noon), 23 * 3600.0);
-    EXPECT_EQ(CalendarDate::dateWithDate(CalendarDate::dateWithString("2024-03-31 02:30:00 +0100"))->description(),
+    EXPECT_EQ(CalendarDate::dateWithDate(CalendarDate::dateWithString("2024-03-31 02:30:00 +0100"))
+                  ->description(),
               "2024-03-31 03:30:00 +0200");
 }
 
@@ -184,8 +194,8 @@ TEST_F(CalendarDateTest, AddsCalendarFieldsWithCarry)
     for (const Case &c : cases) {
         Ref<CalendarDate> d = at(c.y, c.mo, c.d, c.h, c.mi, c.s);
         d->setCalendarFormat("%d.%m.%Y");
-        Ref<CalendarDate> r =
-            d->dateByAddingYearsMonthsDaysHoursMinutesSeconds(c.addY, c.addMo, c.addD, c.addH, c.addMi, c.addS);
+        Ref<CalendarDate> r = d->dateByAddingYearsMonthsDaysHoursMinutesSeconds(
+            c.addY, c.addMo, c.addD, c.addH, c.addMi, c.addS);
         EXPECT_EQ(plain(r), QString::fromLatin1(c.expected)) << plain(d).toStdString();
         EXPECT_EQ(r->calendarFormat(), "%d.%m.%Y");
         EXPECT_EQ(r->timeZone(), d->timeZone());
@@ -195,7 +205,8 @@ TEST_F(CalendarDateTest, AddsCalendarFieldsWithCarry)
     EXPECT_EQ(plain(at(2024, 0, 1)), "2023-12-01 00:00:00");
     // What lies below the millisecond survives the arithmetic.
     Ref<CalendarDate> fine = CalendarDate::with(1000.0001);
-    EXPECT_NEAR(fine->dateByAddingYearsMonthsDaysHoursMinutesSeconds(0, 0, 1, 0, 0, 0)->timeIntervalSinceDate(fine),
+    EXPECT_NEAR(fine->dateByAddingYearsMonthsDaysHoursMinutesSeconds(0, 0, 1, 0, 0, 0)
+                    ->timeIntervalSinceDate(fine),
                 86400.0, 1e-9);
 }
 
@@ -219,7 +230,8 @@ TEST_F(CalendarDateTest, ParsesPartialAndVariousForms)
         {"31.12.69", "%d.%m.%y", "1969-12-31 00:00:00:000 +0100"},
         {"2024.07.05 14:03:09:7", "%Y.%m.%d %H:%M:%S:%F", "2024-07-05 14:03:09:007 +0200"},
         {"2024-01-15 10:00:00 GMT+0300", "%Y-%m-%d %H:%M:%S %Z", "2024-01-15 08:00:00:000 +0100"},
-        {"2024-01-15 10:00:00 America/New_York", "%Y-%m-%d %H:%M:%S %Z", "2024-01-15 16:00:00:000 +0100"},
+        {"2024-01-15 10:00:00 America/New_York", "%Y-%m-%d %H:%M:%S %Z",
+         "2024-01-15 16:00:00:000 +0100"},
         {"2024-01-15 10:00:00 EST", "%Y-%m-%d %H:%M:%S %Z", "2024-01-15 16:00:00:000 +0100"},
         {"2024-01-15 10:00:00 +01:00", "%Y-%m-%d %H:%M:%S %z", "2024-01-15 10:00:00:000 +0100"},
         {"5%", "%e%%", "2001-01-05 00:00:00:000 +0100"},
@@ -228,8 +240,9 @@ TEST_F(CalendarDateTest, ParsesPartialAndVariousForms)
         Ref<CalendarDate> d = CalendarDate::dateWithStringCalendarFormat(c.text, c.format);
         ASSERT_TRUE(d) << c.text;
         // Compared in the default zone, whatever zone the text named.
-        EXPECT_EQ(CalendarDate::dateWithDate(d)->descriptionWithCalendarFormat("%Y-%m-%d %H:%M:%S:%F %z"),
-                  QString::fromLatin1(c.expected))
+        EXPECT_EQ(
+            CalendarDate::dateWithDate(d)->descriptionWithCalendarFormat("%Y-%m-%d %H:%M:%S:%F %z"),
+            QString::fromLatin1(c.expected))
             << c.text;
     }
 }
@@ -260,7 +273,8 @@ TEST_F(CalendarDateTest, TextThatDoesNotMatchReadsAsNil)
         {"Fryday", "%A"},
     };
     for (const Case &c : cases)
-        EXPECT_FALSE(CalendarDate::dateWithStringCalendarFormat(c.text, c.format)) << c.text << " / " << c.format;
+        EXPECT_FALSE(CalendarDate::dateWithStringCalendarFormat(c.text, c.format))
+            << c.text << " / " << c.format;
     EXPECT_TRUE(CalendarDate::dateWithStringCalendarFormat("%q", "%q"));
 }
 
@@ -274,8 +288,10 @@ TEST_F(CalendarDateTest, OffsetsWithoutANamedZoneBecomeFixedZones)
     EXPECT_EQ(d->descriptionWithCalendarFormat("%Z"), "GMT-0530");
     EXPECT_EQ(CalendarDate::dateWithDate(d, TimeZone::gmt())->hourOfDay(), 15);
     // The default zone when it has the offset at that moment.
-    EXPECT_EQ(CalendarDate::dateWithString("2024-01-15 10:00:00 +0100")->timeZone()->name(), "Europe/Berlin");
-    EXPECT_EQ(CalendarDate::dateWithString("2024-07-15 10:00:00 +0100")->timeZone()->name(), "GMT+0100");
+    EXPECT_EQ(CalendarDate::dateWithString("2024-01-15 10:00:00 +0100")->timeZone()->name(),
+              "Europe/Berlin");
+    EXPECT_EQ(CalendarDate::dateWithString("2024-07-15 10:00:00 +0100")->timeZone()->name(),
+              "GMT+0100");
 }
 
 TEST_F(CalendarDateTest, TimeZonesByNameOffsetAndAbbreviation)
@@ -310,19 +326,22 @@ TEST_F(CalendarDateTest, KeysAndOperationsByName)
         const char *key;
         int value;
     };
-    const Case cases[] = {{"yearOfCommonEra", 2024}, {"monthOfYear", 7},    {"dayOfMonth", 5},
-                          {"hourOfDay", 14},         {"minuteOfHour", 3},   {"secondOfMinute", 9},
+    const Case cases[] = {{"yearOfCommonEra", 2024}, {"monthOfYear", 7},  {"dayOfMonth", 5},
+                          {"hourOfDay", 14},         {"minuteOfHour", 3}, {"secondOfMinute", 9},
                           {"dayOfWeek", 5},          {"dayOfYear", 187}};
     for (const Case &c : cases)
         EXPECT_TRUE(isEqual(d->valueForKey(c.key), num(c.value))) << c.key;
     d->takeValueForKey(str("%d.%m.%Y"), "calendarFormat");
     EXPECT_EQ(textOf(d->valueForKey("description")), "05.07.2024");
     EXPECT_EQ(textOf(d->valueForKeyPath("timeZone.name")), "Europe/Berlin");
-    EXPECT_EQ(textOf(d->perform("descriptionWithCalendarFormat:", {Argument(Id(str("%H:%M")))}).object()), "14:03");
-    Id parsed = Class::named("NSCalendarDate")
-                    ->perform("dateWithString:calendarFormat:", {Argument(Id(str("05.07.2024 14:03:09"))),
-                                                                 Argument(Id(str("%d.%m.%Y %H:%M:%S")))})
-                    .object();
+    EXPECT_EQ(
+        textOf(d->perform("descriptionWithCalendarFormat:", {Argument(Id(str("%H:%M")))}).object()),
+        "14:03");
+    Id parsed =
+        Class::named("NSCalendarDate")
+            ->perform("dateWithString:calendarFormat:", {Argument(Id(str("05.07.2024 14:03:09"))),
+                                                         Argument(Id(str("%d.%m.%Y %H:%M:%S")))})
+            .object();
     EXPECT_TRUE(isEqual(parsed, d));
     EXPECT_EQ(d->perform("compare:", {Argument(Id(at(2025, 1, 1)))}).longLongValue(), -1);
 }
@@ -338,7 +357,6 @@ TEST_F(CalendarDateTest, CodingKeepsZoneFormatAndMilliseconds)
     Ref<Date> plainDate = Date::dateWithTimeIntervalSinceReferenceDate(123.456);
     EXPECT_TRUE(archivedAndRead(plainDate)->isEqual(plainDate.get()));
     EXPECT_EQ(archivedAndRead(zone("GMT-0530"))->name(), "GMT-0530");
-
 
     // A zone this system does not know cannot be read.
     QByteArray data = Archiver::archivedDataWithRootObject(zone("Asia/Tokyo"));

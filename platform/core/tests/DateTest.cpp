@@ -67,6 +67,8 @@ TEST_F(DateTest, IsReachedByName)
     Id future = Class::named("NSDate")->perform("distantFuture").object();
     Ref<Date> d = Date::dateWithTimeIntervalSinceReferenceDate(5);
     EXPECT_EQ(d->perform("compare:", {Argument(future)}).longLongValue(), -1);
-    EXPECT_EQ(d->valueForKey("timeIntervalSinceReferenceDate")->perform("doubleValue").doubleValue(), 5.0);
+    EXPECT_EQ(
+        d->valueForKey("timeIntervalSinceReferenceDate")->perform("doubleValue").doubleValue(),
+        5.0);
     EXPECT_EQ(textOf(d->valueForKey("description")), "2001-01-01 00:00:05 +0000");
 }

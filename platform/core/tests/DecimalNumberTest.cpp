@@ -45,27 +45,14 @@ TEST(DecimalNumber, ParsesToCanonicalText)
         const char *expected;
     };
     const Case cases[] = {
-        {"-12.50", "-12.5"},
-        {"1e-3", "0.001"},
-        {"  3", "3"},
-        {"3 \n", "3"},
-        {"+7", "7"},
-        {"1.5E2", "150"},
-        {".5", "0.5"},
-        {"5.", "5"},
-        {"0.000", "0"},
-        {"-0", "0"},
-        {"007.100", "7.1"},
-        {"12abc", "NaN"},
-        {"", "NaN"},
-        {"abc", "NaN"},
-        {"1e", "NaN"},
-        {"--1", "NaN"},
-        {"1 2", "NaN"},
-        {".", "NaN"},
-        {"1,5", "NaN"},
-        {"1e165", "NaN"},  // beyond the largest magnitude
-        {"1e-200", "NaN"}, // below the smallest exponent
+        {"-12.50", "-12.5"}, {"1e-3", "0.001"},  {"  3", "3"},
+        {"3 \n", "3"},       {"+7", "7"},        {"1.5E2", "150"},
+        {".5", "0.5"},       {"5.", "5"},        {"0.000", "0"},
+        {"-0", "0"},         {"007.100", "7.1"}, {"12abc", "NaN"},
+        {"", "NaN"},         {"abc", "NaN"},     {"1e", "NaN"},
+        {"--1", "NaN"},      {"1 2", "NaN"},     {".", "NaN"},
+        {"1,5", "NaN"},      {"1e165", "NaN"}, // beyond the largest magnitude
+        {"1e-200", "NaN"},                     // below the smallest exponent
         {"NaN", "NaN"},
     };
     for (const Case &c : cases)
@@ -144,8 +131,10 @@ TEST(DecimalNumber, RoundsToThirtyEightDigits)
               "1234567890123456789012345678901234567800");
     // A carry through all digits gives a new leading one.
     Ref<DecimalNumber> nines = dec("99999999999999999999999999999999999999");
-    EXPECT_EQ(text(nines->decimalNumberByAdding(dec("0.5"))), "100000000000000000000000000000000000000");
-    EXPECT_EQ(text(nines->decimalNumberByAdding(dec("0.4"))), "99999999999999999999999999999999999999");
+    EXPECT_EQ(text(nines->decimalNumberByAdding(dec("0.5"))),
+              "100000000000000000000000000000000000000");
+    EXPECT_EQ(text(nines->decimalNumberByAdding(dec("0.4"))),
+              "99999999999999999999999999999999999999");
     EXPECT_EQ(text(dec("-0.123456789012345678901234567890123456785")),
               "-0.12345678901234567890123456789012345679");
     EXPECT_EQ(dec("3.14159")->mantissaDigits(), "314159");
@@ -156,8 +145,11 @@ TEST(DecimalNumber, LimitsRaiseNamedExceptions)
 {
     Ref<DecimalNumber> max = DecimalNumber::maximumDecimalNumber();
     EXPECT_EQ(text(max), QString(38, u'9') + QString(127, u'0'));
-    EXPECT_EQ(raisedName([&] { (void)max->decimalNumberByMultiplyingBy(dec("10")); }), DecimalNumberOverflowException);
-    EXPECT_EQ(raisedName([&] { (void)DecimalNumber::minimumDecimalNumber()->decimalNumberBySubtracting(max); }),
+    EXPECT_EQ(raisedName([&] { (void)max->decimalNumberByMultiplyingBy(dec("10")); }),
+              DecimalNumberOverflowException);
+    EXPECT_EQ(raisedName([&] {
+                  (void)DecimalNumber::minimumDecimalNumber()->decimalNumberBySubtracting(max);
+              }),
               DecimalNumberOverflowException);
     EXPECT_EQ(raisedName([&] { (void)dec("1e-128")->decimalNumberByDividingBy(dec("10")); }),
               DecimalNumberUnderflowException);
@@ -165,9 +157,13 @@ TEST(DecimalNumber, LimitsRaiseNamedExceptions)
     EXPECT_EQ(text(dec("5e-128")->decimalNumberByDividingBy(dec("10"))), text(dec("1e-128")));
     EXPECT_EQ(raisedName([&] { (void)dec("1")->decimalNumberByDividingBy(DecimalNumber::zero()); }),
               DecimalNumberDivideByZeroException);
-    EXPECT_EQ(raisedName([&] { (void)dec("1")->decimalNumberByAdding({}); }), InvalidArgumentException);
-    EXPECT_EQ(text(DecimalNumber::decimalNumberWithMantissaExponentIsNegative(125, -2, true)), "-1.25");
-    EXPECT_EQ(raisedName([] { (void)DecimalNumber::decimalNumberWithMantissaExponentIsNegative(1, 200, false); }),
+    EXPECT_EQ(raisedName([&] { (void)dec("1")->decimalNumberByAdding({}); }),
+              InvalidArgumentException);
+    EXPECT_EQ(text(DecimalNumber::decimalNumberWithMantissaExponentIsNegative(125, -2, true)),
+              "-1.25");
+    EXPECT_EQ(raisedName([] {
+                  (void)DecimalNumber::decimalNumberWithMantissaExponentIsNegative(1, 200, false);
+              }),
               DecimalNumberOverflowException);
 }
 
@@ -182,15 +178,19 @@ TEST(DecimalNumber, RoundsToScale)
         const char *expected;
     };
     const Case cases[] = {
-        {"2.345", 2, M::Plain, "2.35"},   {"-2.345", 2, M::Plain, "-2.35"}, {"2.344", 2, M::Plain, "2.34"},
-        {"2.345", 2, M::Bankers, "2.34"}, {"2.355", 2, M::Bankers, "2.36"}, {"2.3451", 2, M::Bankers, "2.35"},
-        {"-2.341", 2, M::Down, "-2.35"},  {"2.349", 2, M::Down, "2.34"},    {"2.341", 2, M::Up, "2.35"},
-        {"-2.349", 2, M::Up, "-2.34"},    {"1250", -2, M::Plain, "1300"},   {"0.004", 2, M::Plain, "0"},
-        {"0.005", 2, M::Plain, "0.01"},   {"12.5", 3, M::Plain, "12.5"},    {"99.96", 1, M::Plain, "100"},
-        {"0.0001", 0, M::Up, "1"},        {"-0.0001", 0, M::Down, "-1"},    {"-0.0001", 0, M::Up, "0"},
+        {"2.345", 2, M::Plain, "2.35"},   {"-2.345", 2, M::Plain, "-2.35"},
+        {"2.344", 2, M::Plain, "2.34"},   {"2.345", 2, M::Bankers, "2.34"},
+        {"2.355", 2, M::Bankers, "2.36"}, {"2.3451", 2, M::Bankers, "2.35"},
+        {"-2.341", 2, M::Down, "-2.35"},  {"2.349", 2, M::Down, "2.34"},
+        {"2.341", 2, M::Up, "2.35"},      {"-2.349", 2, M::Up, "-2.34"},
+        {"1250", -2, M::Plain, "1300"},   {"0.004", 2, M::Plain, "0"},
+        {"0.005", 2, M::Plain, "0.01"},   {"12.5", 3, M::Plain, "12.5"},
+        {"99.96", 1, M::Plain, "100"},    {"0.0001", 0, M::Up, "1"},
+        {"-0.0001", 0, M::Down, "-1"},    {"-0.0001", 0, M::Up, "0"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(text(dec(c.value)->decimalNumberByRoundingToScale(c.scale, c.mode)), QString::fromLatin1(c.expected))
+        EXPECT_EQ(text(dec(c.value)->decimalNumberByRoundingToScale(c.scale, c.mode)),
+                  QString::fromLatin1(c.expected))
             << c.value << " scale " << c.scale << " mode " << int(c.mode);
 }
 
@@ -268,7 +268,8 @@ TEST(DecimalNumber, IsReachedByName)
 
 TEST(DecimalNumber, CodingRoundTrip)
 {
-    for (const char *t : {"-12.5", "0", "1e-128", "NaN", "99999999999999999999999999999999999999e127"}) {
+    for (const char *t :
+         {"-12.5", "0", "1e-128", "NaN", "99999999999999999999999999999999999999e127"}) {
         Ref<DecimalNumber> d = dec(t);
         Ref<DecimalNumber> back = archivedAndRead(d);
         EXPECT_EQ(text(back), text(d)) << t;

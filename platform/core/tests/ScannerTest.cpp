@@ -68,9 +68,15 @@ TEST(Scanner, ScansHexadecimalIntegers)
         qsizetype location;
     };
     const Case cases[] = {
-        {"0x1F", true, 31, 4},        {" ff;", true, 255, 3},         {"0XaB", true, 171, 4},
-        {"0xg", true, 0, 1},          {"FFFFFFFF", true, UINT_MAX, 8}, {"123456789", true, UINT_MAX, 9},
-        {"g", false, 0, 0},           {"-1", false, 0, 0},             {"0x", true, 0, 1},
+        {"0x1F", true, 31, 4},
+        {" ff;", true, 255, 3},
+        {"0XaB", true, 171, 4},
+        {"0xg", true, 0, 1},
+        {"FFFFFFFF", true, UINT_MAX, 8},
+        {"123456789", true, UINT_MAX, 9},
+        {"g", false, 0, 0},
+        {"-1", false, 0, 0},
+        {"0x", true, 0, 1},
     };
     for (const Case &c : cases) {
         Ref<Scanner> s = Scanner::scannerWithString(c.text);
@@ -91,11 +97,20 @@ TEST(Scanner, ScansFloatingPoint)
         qsizetype location;
     };
     const Case cases[] = {
-        {"3.25e2x", true, 325, 6},  {"-.5", true, -0.5, 3},      {" 1e", true, 1, 2},
-        {"1e+", true, 1, 1},        {"7.", true, 7, 2},          {"2E-2,", true, 0.02, 4},
-        {".", false, 0, 0},         {"e5", false, 0, 0},         {"+", false, 0, 0},
-        {"1e999", true, HUGE_VAL, 5}, {"-1e999", true, -HUGE_VAL, 6}, {"1e-999", true, 0, 6},
-        {"0.0001e-400", true, 0, 11}, {"123e-400", true, 0, 8},
+        {"3.25e2x", true, 325, 6},
+        {"-.5", true, -0.5, 3},
+        {" 1e", true, 1, 2},
+        {"1e+", true, 1, 1},
+        {"7.", true, 7, 2},
+        {"2E-2,", true, 0.02, 4},
+        {".", false, 0, 0},
+        {"e5", false, 0, 0},
+        {"+", false, 0, 0},
+        {"1e999", true, HUGE_VAL, 5},
+        {"-1e999", true, -HUGE_VAL, 6},
+        {"1e-999", true, 0, 6},
+        {"0.0001e-400", true, 0, 11},
+        {"123e-400", true, 0, 8},
     };
     for (const Case &c : cases) {
         Ref<Scanner> s = Scanner::scannerWithString(c.text);
@@ -120,7 +135,7 @@ TEST(Scanner, ScansTextsAndSets)
     EXPECT_EQ(name, "mi");
     EXPECT_TRUE(s->scanString(">"));
     EXPECT_TRUE(s->scanUpToString("</mi>", &contents));
-    EXPECT_EQ(contents, "x y "); // blanks before are skipped, the ones within kept
+    EXPECT_EQ(contents, "x y ");              // blanks before are skipped, the ones within kept
     EXPECT_FALSE(s->scanUpToString("</mi>")); // standing right at it
     EXPECT_EQ(s->scanLocation(), 9);
     EXPECT_TRUE(s->scanString("</MI>", &name)); // case is ignored by default

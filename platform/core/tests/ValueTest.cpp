@@ -84,9 +84,12 @@ TEST(Value, WrapsValuesAsObjects)
 TEST(Value, CodingRoundTrip)
 {
     const Ref<Value> values[] = {
-        Value::valueWithRange({3, 9}),      Value::valueWithRange(Range::notFound()),
-        Value::valueWithPoint({1.5, -2}),   Value::valueWithSize({640, 480}),
-        Value::valueWithRect({1, 2, 3, 4}), Value::valueWithBytesObjCType(QByteArray("\0\1", 2), "s"),
+        Value::valueWithRange({3, 9}),
+        Value::valueWithRange(Range::notFound()),
+        Value::valueWithPoint({1.5, -2}),
+        Value::valueWithSize({640, 480}),
+        Value::valueWithRect({1, 2, 3, 4}),
+        Value::valueWithBytesObjCType(QByteArray("\0\1", 2), "s"),
     };
     for (const Ref<Value> &v : values) {
         Ref<Value> back = archivedAndRead(v);
