@@ -39,8 +39,11 @@ public:
                                                                           int minute, int second,
                                                                           Ref<TimeZone> zone = {});
     // Reads a text written in the format; nil when it does not match the whole text or a
-    // field is out of range. The zone comes from %Z or %z, else it is the default time
-    // zone; fields the format lacks are those of 2001-01-01 00:00:00.000. The format
+    // field is out of range. Fields the format lacks are those of 2001-01-01 00:00:00.000.
+    // %Z reads an abbreviation the default zone uses then (which also tells the two runs
+    // of a repeated hour apart), a common abbreviation as a fixed offset, or a zone name;
+    // %z fixes the moment, and its zone is the default one when that has the offset then,
+    // else a fixed offset. Without either the default time zone applies. The format
     // becomes the date's calendar format.
     static Ref<CalendarDate> dateWithStringCalendarFormat(const QString &text,
                                                           const QString &format);

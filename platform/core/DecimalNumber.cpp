@@ -158,8 +158,10 @@ Digits divideDigits(const Digits &a, const Digits &b)
 {
     Digits q, rem = "0";
     for (char c : a) {
-        rem = rem == "0" ? Digits(1, c) : rem + c;
-        stripLeadingZeros(rem);
+        if (rem == "0")
+            rem.assign(1, c);
+        else
+            rem.push_back(c);
         int digit = 0;
         while (compareDigits(rem, b) >= 0) {
             rem = subtractDigits(rem, b);
