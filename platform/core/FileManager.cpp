@@ -3,6 +3,7 @@
 #include "Array.h"
 #include "Class.h"
 #include "Data.h"
+#include "Date.h"
 #include "Dictionary.h"
 #include "InstallPaths.h"
 #include "Number.h"
@@ -315,7 +316,7 @@ Ref<Dictionary> FileManager::fileAttributesAtPath(const QString &path, bool trav
     double modified = double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9;
     auto attributes = make<MutableDictionary>();
     attributes->setObjectForKey(Number::withLongLong(st.st_size), FileSize);
-    attributes->setObjectForKey(Number::withDouble(modified), FileModificationDate);
+    attributes->setObjectForKey(Date::dateWithTimeIntervalSince1970(modified), FileModificationDate);
     attributes->setObjectForKey(str(type), FileType);
     attributes->setObjectForKey(Number::withInt(int(st.st_mode & 07777)), FilePosixPermissions);
     attributes->setObjectForKey(Number::withLongLong(st.st_uid), FileOwnerAccountID);

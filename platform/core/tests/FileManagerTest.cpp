@@ -1,6 +1,7 @@
 #include <platform/core/Array.h>
 #include <platform/core/Data.h>
 #include <platform/core/Dictionary.h>
+#include <platform/core/Date.h>
 #include <platform/core/FileManager.h>
 #include <platform/core/Number.h>
 #include <platform/core/String.h>
@@ -133,7 +134,7 @@ TEST_F(FileManagerTest, Attributes)
     EXPECT_EQ(a->stringForKey(FileType), FileTypeRegular);
     EXPECT_EQ(cast<Number>(a->objectForKey(FilePosixPermissions))->intValue(), 0640);
     EXPECT_EQ(cast<Number>(a->objectForKey(FileOwnerAccountID))->longLongValue(), ::getuid());
-    double modified = cast<Number>(a->objectForKey(FileModificationDate))->doubleValue();
+    double modified = cast<Date>(a->objectForKey(FileModificationDate))->timeIntervalSince1970();
     EXPECT_NEAR(modified,
                 QFileInfo(path(QStringLiteral("f"))).lastModified().toMSecsSinceEpoch() / 1000.0,
                 0.002);
