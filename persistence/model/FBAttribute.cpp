@@ -3,7 +3,7 @@
 #include "FBEntity.h"
 #include "FBRelationship.h"
 #include "ModelLog_p.h"
-#include "ModelTexts_p.h"
+#include "ModelResources_p.h"
 #include "PropertyListValues_p.h"
 
 #include <persistence/channel/FrontBaseTypes.h>

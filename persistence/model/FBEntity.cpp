@@ -2,7 +2,7 @@
 
 #include "FBAttribute.h"
 #include "FBRelationship.h"
-#include "ModelTexts_p.h"
+#include "ModelResources_p.h"
 #include "PropertyListValues_p.h"
 
 #include <persistence/extras/FBAction.h>

@@ -2,7 +2,7 @@
 
 #include "FBEntity.h"
 #include "FBRelationship.h"
-#include "ModelTexts_p.h"
+#include "ModelResources_p.h"
 
 #include <platform/core/Array.h>
 #include <platform/core/Class.h>

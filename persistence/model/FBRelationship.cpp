@@ -4,7 +4,7 @@
 #include "FBEntity.h"
 #include "FBJoin.h"
 #include "FBModel.h"
-#include "ModelTexts_p.h"
+#include "ModelResources_p.h"
 #include "PropertyListValues_p.h"
 
 #include <platform/core/Class.h>

@@ -7,6 +7,9 @@
 #include <platform/core/Log.h>
 #include <platform/core/Null.h>
 #include <platform/core/Number.h>
+#include <platform/core/Value.h>
+
+#include <cstring>
 
 using namespace modeltest;
 
@@ -23,7 +26,7 @@ public:
     }
     core::Id echo(const core::Id &value) { return value; }
     int twice(int n) { return 2 * n; }
-    bool isNil(const core::Id &value) { return !value; }
+    bool isText(const core::Id &value) { return bool(core::cast<core::String>(value)); }
     void finish() { ++finished; }
 
     std::vector<core::Id> received;
@@ -37,7 +40,7 @@ CORE_DEFINE_CLASS(Target, core::Object, "ModelTestTarget")
     c.method("takeValue:forKey:validFrom:", &Target::takeValueForKeyValidFrom);
     c.method("echo:", &Target::echo);
     c.method("twice:", &Target::twice);
-    c.method("isNil:", &Target::isNil);
+    c.method("isText:", &Target::isText);
     c.method("finish", &Target::finish);
 }
 
@@ -111,17 +114,23 @@ TEST(FBValue, AnswersObjectsAndBoxedScalars)
     FBValue doubled;
     doubled.setSelector("twice:");
     doubled.setArgumentAtIndex(core::num(21), 0);
-    auto boxed = core::cast<core::Number>(doubled.determineValueOnObject(target, nullptr));
+    auto boxed = core::cast<core::Value>(doubled.determineValueOnObject(target, nullptr));
     ASSERT_TRUE(boxed);
-    EXPECT_EQ(boxed->objCType(), 'i');
-    EXPECT_EQ(boxed->intValue(), 42);
+    EXPECT_EQ(boxed->objCType(), "i");
+    qint32 n = 0;
+    ASSERT_EQ(boxed->bytes().size(), qsizetype(sizeof n));
+    memcpy(&n, boxed->bytes().constData(), sizeof n);
+    EXPECT_EQ(n, 42);
 
     FBValue test;
-    test.setSelector("isNil:");
-    auto flag = core::cast<core::Number>(test.determineValueOnObject(target, core::Array::with({given})));
+    test.setSelector("isText:");
+    auto flag = core::cast<core::Value>(test.determineValueOnObject(target, core::Array::with({given})));
     ASSERT_TRUE(flag);
-    EXPECT_EQ(flag->objCType(), 'c');
-    EXPECT_FALSE(flag->boolValue());
+    EXPECT_EQ(flag->objCType(), "c");
+    EXPECT_EQ(flag->bytes(), QByteArray(1, '\1'));
+    auto no = core::cast<core::Value>(test.determineValueOnObject(target, core::Array::with({core::num(1)})));
+    ASSERT_TRUE(no);
+    EXPECT_EQ(no->bytes(), QByteArray(1, '\0'));
 
     FBValue nothing;
     nothing.setSelector("finish");
@@ -130,9 +139,7 @@ TEST(FBValue, AnswersObjectsAndBoxedScalars)
 
 TEST(FBValue, UnknownOperationsAreLoggedOnceAndNotCalled)
 {
-    static QStringList lines;
-    lines.clear();
-    auto previous = core::Log::setSink([](core::Log::Level, const QString &t) { lines.append(t); });
+    LogCapture log;
     auto target = core::make<Target>();
     FBValue value;
     value.setName("bad");
@@ -143,7 +150,6 @@ TEST(FBValue, UnknownOperationsAreLoggedOnceAndNotCalled)
     action.setName("bad");
     action.setSelector("free:");
     action.performActionOnObject(target, core::Array::with({core::str("x")}));
-    core::Log::setSink(previous);
-    EXPECT_EQ(lines, QStringList({"Value bad: ModelTestTarget has no operation dealloc",
+    EXPECT_EQ(log.lines(), QStringList({"Value bad: ModelTestTarget has no operation dealloc",
                                   "Action bad: ModelTestTarget has no operation free:"}));
 }

@@ -25,17 +25,6 @@ private:
     QString _text;
 };
 
-QStringList &logged()
-{
-    static QStringList lines;
-    return lines;
-}
-
-void capture(core::Log::Level, const QString &text)
-{
-    logged().append(text);
-}
-
 } // namespace
 
 CORE_DEFINE_CLASS(Measure, core::Object, "ModelTestMeasure")
@@ -130,8 +119,7 @@ TEST(FBAttribute, FlatteningAnUnresolvedPathClearsTheTypeData)
 
 TEST(FBAttribute, ConversionAndFactoryReachOnlyRegisteredOperations)
 {
-    auto previous = core::Log::setSink(&capture);
-    logged().clear();
+    LogCapture log;
     FBAttribute a;
     a.setName("size");
     a.setValueClassName("ModelTestMeasure");
@@ -153,7 +141,7 @@ TEST(FBAttribute, ConversionAndFactoryReachOnlyRegisteredOperations)
     ASSERT_TRUE(made);
     EXPECT_EQ(made->text(), "12");
     EXPECT_EQ(a.adaptorValueByConvertingAttributeValue(nullptr), nullptr);
-    EXPECT_TRUE(logged().isEmpty());
+    EXPECT_TRUE(log.lines().isEmpty());
 
     // Names the values do not register: logged once, the value passes unchanged.
     a.setAdaptorValueConversionMethodName("release");
@@ -165,10 +153,9 @@ TEST(FBAttribute, ConversionAndFactoryReachOnlyRegisteredOperations)
     a.setValueClassName("NoSuchValueClass");
     EXPECT_EQ(a.attributeValueByConvertingAdaptorValue(raw), raw);
     EXPECT_EQ(a.attributeValueByConvertingAdaptorValue(raw), raw);
-    EXPECT_EQ(logged(), QStringList({"Attribute size: ModelTestMeasure has no conversion operation release",
+    EXPECT_EQ(log.lines(), QStringList({"Attribute size: ModelTestMeasure has no conversion operation release",
                                      "Attribute size: ModelTestMeasure has no initialiser dealloc:",
                                      "Attribute size: NoSuchValueClass has no initialiser initWithText:"}));
-    core::Log::setSink(previous);
 }
 
 TEST(FBAttribute, DescriptionEndsWithTheName)

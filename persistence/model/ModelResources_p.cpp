@@ -1,8 +1,15 @@
-#include "ModelTexts_p.h"
+#include "ModelResources_p.h"
 
+#include <platform/core/Array.h>
+#include <platform/core/Bundle.h>
 #include <platform/core/Exception.h>
+#include <platform/core/Format.h>
+#include <platform/core/Log.h>
+#include <platform/core/String.h>
 
 #include <QHash>
+
+#include <vector>
 
 namespace keelstone::detail {
 
@@ -21,43 +28,38 @@ QString builtInText(const QString &key)
     return texts.value(key, key);
 }
 
-QString fill(const QString &format, const QStringList &arguments)
-{
-    QString out;
-    out.reserve(format.size());
-    qsizetype next = 0;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        QChar ch = format.at(i);
-        if (ch == u'%' && i + 1 < format.size()) {
-            QChar conv = format.at(i + 1);
-            if (conv == u'@') {
-                out += next < arguments.size() && !arguments.at(next).isNull() ? arguments.at(next)
-                                                                               : QStringLiteral("(null)");
-                ++next;
-                ++i;
-                continue;
-            }
-            if (conv == u'%') {
-                out += u'%';
-                ++i;
-                continue;
-            }
-        }
-        out += ch;
-    }
-    return out;
-}
-
 } // namespace
 
 QString localizedModelText(const QString &key, const QStringList &arguments)
 {
-    return fill(builtInText(key), arguments);
+    std::vector<core::Argument> args;
+    for (const QString &a : arguments)
+        args.emplace_back(a.isNull() ? core::Id() : core::Id(core::str(a)));
+    return core::format(builtInText(key), args);
 }
 
 void raiseModelText(const QString &key, const QStringList &arguments)
 {
     core::Exception::raise(core::InternalInconsistencyException, localizedModelText(key, arguments));
+}
+
+QString pathForModelResource(const QString &name, const QString &type)
+{
+    QString path = core::Bundle::mainBundle()->pathForResourceOfType(name, type);
+    if (!path.isNull())
+        return path;
+    for (const core::Id &b : *core::Bundle::allFrameworks()) {
+        path = core::cast<core::Bundle>(b)->pathForResourceOfType(name, type);
+        if (!path.isNull())
+            return path;
+    }
+    core::Log::error(QStringLiteral("pathForResource: %1 failed!").arg(name));
+    return {};
+}
+
+void addModelErrorMessage(const QString &text)
+{
+    core::Log::error(text);
 }
 
 } // namespace keelstone::detail
