@@ -2,6 +2,9 @@
 
 #include "FixedArgumentCall_p.h"
 
+#include <persistence/model/FBEntity.h>
+#include <persistence/model/ModelCoding_p.h>
+
 #include <platform/core/Array.h>
 #include <platform/core/Class.h>
 #include <platform/core/Dictionary.h>
@@ -34,6 +37,27 @@ void FBAction::performActionOnObject(const core::Id &object, const core::Ref<cor
 {
     (void)detail::performWithFixedArguments(object, _selector, *_argumentDic, arguments, true,
                                             QStringLiteral("Action %1").arg(_name));
+}
+
+void FBAction::encodeWithCoder(core::Coder &coder) const
+{
+    coder.encodeString(_name);
+    coder.encodeString(_selector);
+    coder.encodeObject(core::Id(_entity));
+    coder.encodeObject(_argumentDic);
+}
+
+void FBAction::initWithCoder(core::Coder &coder)
+{
+    _name = coder.decodeString();
+    _selector = coder.decodeString();
+    _entity = detail::decodeBackReference<FBEntity>(coder);
+    auto arguments = coder.decodeObjectOfClass<core::Dictionary>();
+    _argumentDic = arguments ? core::cast<core::MutableDictionary>(arguments->mutableCopy())
+                             : core::make<core::MutableDictionary>();
+    for (const auto &e : *_argumentDic)
+        if (!core::cast<core::Number>(e.key))
+            detail::raiseDamagedModel(QStringLiteral("an argument position is no number"));
 }
 
 } // namespace keelstone

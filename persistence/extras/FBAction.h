@@ -1,5 +1,6 @@
 #pragma once
 
+#include <platform/core/Coding.h>
 #include <platform/core/Dictionary.h>
 
 namespace keelstone {
@@ -11,7 +12,7 @@ class FBEntity;
 // fixed argument set for it or else the next given one; an FBNull given reaches the
 // operation as nil. Only registered operations run: one that the object does not have
 // is logged once and nothing is sent.
-class FBAction : public core::Object
+class FBAction : public core::Object, public core::Coding
 {
     CORE_OBJECT(FBAction)
 public:
@@ -29,6 +30,10 @@ public:
     [[nodiscard]] core::Id argumentAtIndex(int index) const;
 
     void performActionOnObject(const core::Id &object, const core::Ref<core::Array> &arguments) const;
+
+    // Name, operation, entity and fixed arguments.
+    void encodeWithCoder(core::Coder &coder) const override;
+    void initWithCoder(core::Coder &coder) override;
 
 private:
     QString _name;

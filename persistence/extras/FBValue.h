@@ -1,5 +1,6 @@
 #pragma once
 
+#include <platform/core/Coding.h>
 #include <platform/core/Dictionary.h>
 
 namespace keelstone {
@@ -10,7 +11,7 @@ class FBEntity;
 // fixed in advance, whose result is answered as an object. Arguments are placed as for
 // FBAction, but an FBNull given is passed on unchanged. Only registered operations run:
 // one that the object does not have is logged once and nil is answered.
-class FBValue : public core::Object
+class FBValue : public core::Object, public core::Coding
 {
     CORE_OBJECT(FBValue)
 public:
@@ -29,6 +30,10 @@ public:
     // The operation's result: the object it answers, or its scalar result boxed with the
     // result's type code.
     [[nodiscard]] core::Id determineValueOnObject(const core::Id &object, const core::Ref<core::Array> &arguments) const;
+
+    // Name, operation, entity and fixed arguments.
+    void encodeWithCoder(core::Coder &coder) const override;
+    void initWithCoder(core::Coder &coder) override;
 
 private:
     QString _name;

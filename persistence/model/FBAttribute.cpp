@@ -2,6 +2,7 @@
 
 #include "FBEntity.h"
 #include "FBRelationship.h"
+#include "ModelCoding_p.h"
 #include "ModelLog_p.h"
 #include "ModelResources_p.h"
 #include "PropertyListValues_p.h"
@@ -115,7 +116,8 @@ bool FBAttribute::isPrimaryKey() const
 {
     if (!_entity)
         return false;
-    for (const core::Id &key : *_entity->primaryKeyAttributes())
+    const core::Ref<core::Array> keys = _entity->primaryKeyAttributes();
+    for (const core::Id &key : *keys)
         if (key.get() == this)
             return true;
     return false;
@@ -150,6 +152,51 @@ core::Ref<core::Dictionary> FBAttribute::propertyList() const
     if (_userInfo)
         pl->setObjectForKey(_userInfo, QStringLiteral("userInfo"));
     return pl;
+}
+
+void FBAttribute::encodeWithCoder(core::Coder &coder) const
+{
+    coder.encodeString(_name);
+    coder.encodeObject(core::Id(_entity));
+    coder.encodeString(_externalType);
+    coder.encodeString(_columnName);
+    detail::encodeStringList(coder, _definitionArray);
+    coder.encodeString(_valueClassName);
+    coder.encodeString(_valueType);
+    coder.encodeString(_readFormat);
+    coder.encodeString(_writeFormat);
+    coder.encodeString(_factoryMethodName);
+    coder.encodeString(_conversionMethodName);
+    coder.encodeUnsigned(_width);
+    coder.encodeUnsignedShort(_precision);
+    coder.encodeShort(_scale);
+    coder.encodeBool(_allowsNull);
+    coder.encodeBool(_isReadOnly);
+    coder.encodeBool(_isFlattened);
+    coder.encodeObject(_userInfo);
+}
+
+void FBAttribute::initWithCoder(core::Coder &coder)
+{
+    using namespace detail;
+    _name = coder.decodeString();
+    _entity = decodeBackReference<FBEntity>(coder);
+    _externalType = coder.decodeString();
+    _columnName = coder.decodeString();
+    _definitionArray = decodeStringList(coder);
+    _valueClassName = coder.decodeString();
+    _valueType = coder.decodeString();
+    _readFormat = coder.decodeString();
+    _writeFormat = coder.decodeString();
+    _factoryMethodName = coder.decodeString();
+    _conversionMethodName = coder.decodeString();
+    _width = coder.decodeUnsigned();
+    _precision = coder.decodeUnsignedShort();
+    _scale = coder.decodeShort();
+    _allowsNull = decodeFlag(coder);
+    _isReadOnly = decodeFlag(coder);
+    _isFlattened = decodeFlag(coder);
+    _userInfo = coder.decodeObjectOfClass<core::Dictionary>();
 }
 
 } // namespace keelstone

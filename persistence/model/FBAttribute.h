@@ -1,5 +1,6 @@
 #pragma once
 
+#include <platform/core/Coding.h>
 #include <platform/core/Dictionary.h>
 
 #include <QStringList>
@@ -14,7 +15,7 @@ class FBEntity;
 // reached through a dotted path of relationships. Texts are copied, a null QString is
 // nil; the user info is the dictionary given. The entity back reference is set by the
 // entity's addAttribute and cleared when that entity goes away.
-class FBAttribute : public core::Object
+class FBAttribute : public core::Object, public core::Coding
 {
     CORE_OBJECT(FBAttribute)
 public:
@@ -84,7 +85,12 @@ public:
     // The attribute's entry of an entity file in a model folder.
     [[nodiscard]] core::Ref<core::Dictionary> propertyList() const;
 
+    void encodeWithCoder(core::Coder &coder) const override;
+    void initWithCoder(core::Coder &coder) override;
+
 private:
+    friend class FBModel;
+
     QString _name;
     FBEntity *_entity = nullptr; // not owned: the entity owns its attributes and clears this
     QString _externalType;

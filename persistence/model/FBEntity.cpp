@@ -2,6 +2,8 @@
 
 #include "FBAttribute.h"
 #include "FBRelationship.h"
+#include "FBModel.h"
+#include "ModelCoding_p.h"
 #include "ModelResources_p.h"
 #include "PropertyListValues_p.h"
 
@@ -142,7 +144,8 @@ std::vector<core::Ref<FBAttribute>> FBEntity::allAttributes() const
     }
     auto all = attributes();
     std::vector<size_t> positions;
-    for (const core::Id &k : *primaryKeyAttributes()) {
+    const core::Ref<core::Array> keys = primaryKeyAttributes();
+    for (const core::Id &k : *keys) {
         auto it = std::find_if(all.begin(), all.end(), [&](const core::Ref<FBAttribute> &a) { return a == k; });
         if (it == all.end())
             return all; // a key outside the list: no reordering at all
@@ -572,6 +575,53 @@ core::Ref<core::Array> FBEntity::relationshipPropertyList() const
     for (const auto &r : relationships())
         entries.push_back(r->propertyList());
     return core::Array::with(std::move(entries));
+}
+
+void FBEntity::encodeWithCoder(core::Coder &coder) const
+{
+    coder.encodeString(_name);
+    coder.encodeString(_className);
+    coder.encodeString(_externalName);
+    coder.encodeObject(core::Id(_model));
+    coder.encodeObject(_attributeDic);
+    coder.encodeObject(_relationshipDic);
+    coder.encodeObject(_actionDic);
+    coder.encodeObject(_valueDic);
+    coder.encodeObject(_classProperties);
+    coder.encodeObject(_primaryKeyAttributes);
+    coder.encodeObject(_lockingAttributes);
+    coder.encodeObject(_userInfo);
+    coder.encodeObject(core::MutableArray::withRefs(_subEntities));
+    coder.encodeObject(core::Id(_parentEntity));
+    coder.encodeBool(_isAbstract);
+}
+
+void FBEntity::initWithCoder(core::Coder &coder)
+{
+    using namespace detail;
+    _name = coder.decodeString();
+    _className = coder.decodeString();
+    _externalName = coder.decodeString();
+    _model = decodeBackReference<FBModel>(coder);
+    _attributeDic = decodeTable<FBAttribute>(coder);
+    _relationshipDic = decodeTable<FBRelationship>(coder);
+    _actionDic = decodeTable<FBAction>(coder);
+    _valueDic = decodeTable<FBValue>(coder);
+    _classProperties = coder.decodeObjectOfClass<core::Array>();
+    _primaryKeyAttributes = coder.decodeObjectOfClass<core::Array>();
+    _lockingAttributes = coder.decodeObjectOfClass<core::Array>();
+    _userInfo = coder.decodeObjectOfClass<core::Dictionary>();
+    _subEntities.clear();
+    if (auto subs = coder.decodeObjectOfClass<core::Array>()) {
+        for (const core::Id &s : *subs) {
+            auto sub = core::cast<FBEntity>(s);
+            if (!sub)
+                raiseDamagedModel(QStringLiteral("a sub-entity is no entity"));
+            _subEntities.push_back(sub);
+        }
+    }
+    _parentEntity = decodeBackReference<FBEntity>(coder);
+    _isAbstract = decodeFlag(coder);
 }
 
 } // namespace keelstone

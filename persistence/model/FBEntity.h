@@ -1,5 +1,6 @@
 #pragma once
 
+#include <platform/core/Coding.h>
 #include <platform/core/Array.h>
 #include <platform/core/Dictionary.h>
 
@@ -21,7 +22,7 @@ class FBValue;
 // are cleared by their owners. Tables answer their entries in the order they were added.
 // Adding a property whose name is taken raises the internal-inconsistency exception with
 // the localized "PropertyExistsMessage" or "RelationshipExistsMessage" and changes nothing.
-class FBEntity : public core::Object
+class FBEntity : public core::Object, public core::Coding
 {
     CORE_OBJECT(FBEntity)
 public:
@@ -129,6 +130,9 @@ public:
     [[nodiscard]] core::Ref<core::Dictionary> propertyList() const;
     [[nodiscard]] core::Ref<core::Array> attributesPropertyList() const;
     [[nodiscard]] core::Ref<core::Array> relationshipPropertyList() const;
+
+    void encodeWithCoder(core::Coder &coder) const override;
+    void initWithCoder(core::Coder &coder) override;
 
 private:
     friend class FBModel;

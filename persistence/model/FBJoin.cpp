@@ -1,6 +1,7 @@
 #include "FBJoin.h"
 
 #include "FBAttribute.h"
+#include "ModelCoding_p.h"
 #include "PropertyListValues_p.h"
 
 #include <platform/core/Class.h>
@@ -30,6 +31,20 @@ core::Ref<core::Dictionary> FBJoin::propertyList() const
     if (_destinationAttribute)
         detail::plSetText(*pl, "destinationAttribute", _destinationAttribute->name());
     return pl;
+}
+
+void FBJoin::encodeWithCoder(core::Coder &coder) const
+{
+    coder.encodeObject(_sourceAttribute);
+    coder.encodeObject(_destinationAttribute);
+}
+
+void FBJoin::initWithCoder(core::Coder &coder)
+{
+    _sourceAttribute = coder.decodeObjectOfClass<FBAttribute>();
+    _destinationAttribute = coder.decodeObjectOfClass<FBAttribute>();
+    if (!_sourceAttribute || !_destinationAttribute)
+        detail::raiseDamagedModel(QStringLiteral("a join without attribute"));
 }
 
 } // namespace keelstone

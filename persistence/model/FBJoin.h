@@ -1,5 +1,6 @@
 #pragma once
 
+#include <platform/core/Coding.h>
 #include <platform/core/Object.h>
 
 namespace keelstone {
@@ -8,7 +9,7 @@ class FBAttribute;
 
 // One pair of a relationship's source and destination attributes; holds both and does
 // not change after it is made.
-class FBJoin : public core::Object
+class FBJoin : public core::Object, public core::Coding
 {
     CORE_OBJECT(FBJoin)
 public:
@@ -23,6 +24,9 @@ public:
     [[nodiscard]] bool isReciprocalToJoin(const core::Ref<FBJoin> &) const { return false; }
     // The join's entry in a model folder: the names of its attributes.
     [[nodiscard]] core::Ref<core::Dictionary> propertyList() const;
+
+    void encodeWithCoder(core::Coder &coder) const override;
+    void initWithCoder(core::Coder &coder) override;
 
 private:
     core::Ref<FBAttribute> _sourceAttribute;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <platform/core/Coding.h>
 #include <platform/core/Dictionary.h>
 
 #include <QStringList>
@@ -18,7 +19,7 @@ class FBEntity;
 // Connection dictionary keys: "hostName", "databaseName", "port", "userName",
 // "password", "databasePassword", "sessionName"; all values are texts. It holds
 // passwords: never log it.
-class FBModel : public core::Object
+class FBModel : public core::Object, public core::Coding
 {
     CORE_OBJECT(FBModel)
 public:
@@ -95,8 +96,13 @@ public:
     static core::Ref<core::Array> deleteRuleStrings();
     static core::Ref<core::Array> joinSemanticStrings();
 
+    // The coded form that carries a model to another process, passwords included.
+    void encodeWithCoder(core::Coder &coder) const override;
+    void initWithCoder(core::Coder &coder) override;
+
 private:
     void setEntry(const QString &key, const QString &value);
+    void linkDecodedGraph();
 
     QString _path;
     QString _name;

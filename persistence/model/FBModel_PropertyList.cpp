@@ -156,7 +156,8 @@ bool FBModel::initializeFromPropertyList(const core::Ref<core::Dictionary> &prop
         if (auto info = plDictionary(*entry, "userInfo"))
             entity->setUserInfo(info);
         auto keyNames = plArray(*entry, "primaryKeyAttributes");
-        std::vector<core::Id> keys(entity->primaryKeyAttributes()->begin(), entity->primaryKeyAttributes()->end());
+        const core::Ref<core::Array> earlierKeys = entity->primaryKeyAttributes();
+        std::vector<core::Id> keys(earlierKeys->begin(), earlierKeys->end());
         for (const auto &attributeEntry : dictionariesIn(plArray(*entry, "attributes"))) {
             QString attributeName = plText(*attributeEntry, "name");
             if (plText(*attributeEntry, "columnName").isEmpty() || entity->attributeNamed(attributeName))

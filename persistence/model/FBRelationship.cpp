@@ -4,6 +4,7 @@
 #include "FBEntity.h"
 #include "FBJoin.h"
 #include "FBModel.h"
+#include "ModelCoding_p.h"
 #include "ModelResources_p.h"
 #include "PropertyListValues_p.h"
 
@@ -169,6 +170,56 @@ core::Ref<core::Array> FBRelationship::joinsPropertyList() const
     for (const auto &j : _joins)
         joins.push_back(j->propertyList());
     return core::Array::with(std::move(joins));
+}
+
+void FBRelationship::encodeWithCoder(core::Coder &coder) const
+{
+    coder.encodeString(_name);
+    coder.encodeObject(core::Id(_entity));
+    coder.encodeObject(_destination);
+    detail::encodeStringList(coder, _definitionArray);
+    coder.encodeBool(_isFlattened);
+    coder.encodeBool(_isToMany);
+    coder.encodeObject(core::MutableArray::withRefs(_joins));
+    coder.encodeObject(_userInfo);
+    coder.encodeInt(_joinSemantic);
+    coder.encodeInt(_deleteRule);
+    coder.encodeBool(_isMandatory);
+    coder.encodeBool(_propagatesPrimaryKey);
+    coder.encodeBool(_ownsDestination);
+}
+
+void FBRelationship::initWithCoder(core::Coder &coder)
+{
+    using namespace detail;
+    noteDecodedRelationship(this);
+    _name = coder.decodeString();
+    _entity = decodeBackReference<FBEntity>(coder);
+    _destination = coder.decodeObjectOfClass<FBEntity>();
+    _definitionArray = decodeStringList(coder);
+    _isFlattened = decodeFlag(coder);
+    _isToMany = decodeFlag(coder);
+    _joins.clear();
+    if (auto joins = coder.decodeObjectOfClass<core::Array>()) {
+        for (const core::Id &j : *joins) {
+            auto join = core::cast<FBJoin>(j);
+            if (!join)
+                raiseDamagedModel(QStringLiteral("a relationship's join is no join"));
+            _joins.push_back(join);
+        }
+    }
+    _userInfo = coder.decodeObjectOfClass<core::Dictionary>();
+    int semantic = coder.decodeInt();
+    int rule = coder.decodeInt();
+    // Switches over these enumerations list their values only.
+    if (semantic < FBInnerJoin || semantic > FBRightOuterJoin || rule < FBDeleteRuleNullify
+        || rule > FBDeleteRuleNoAction)
+        raiseDamagedModel(QStringLiteral("join semantic %1 or delete rule %2").arg(semantic).arg(rule));
+    _joinSemantic = FBJoinSemantic(semantic);
+    _deleteRule = FBDeleteRule(rule);
+    _isMandatory = decodeFlag(coder);
+    _propagatesPrimaryKey = decodeFlag(coder);
+    _ownsDestination = decodeFlag(coder);
 }
 
 } // namespace keelstone

@@ -3,6 +3,7 @@
 #include "FBDeleteRule.h"
 #include "FBJoinSemantic.h"
 
+#include <platform/core/Coding.h>
 #include <platform/core/Dictionary.h>
 
 #include <QStringList>
@@ -21,7 +22,7 @@ class FBJoin;
 // entity's addRelationship and cleared when that entity goes away. A model breaks the
 // destination links of its entities when it goes away, since relationships and their
 // inverses hold each other's entities.
-class FBRelationship : public core::Object
+class FBRelationship : public core::Object, public core::Coding
 {
     CORE_OBJECT(FBRelationship)
 public:
@@ -78,6 +79,9 @@ public:
     // The relationship's entry of an entity file in a model folder, and its joins'.
     [[nodiscard]] core::Ref<core::Dictionary> propertyList() const;
     [[nodiscard]] core::Ref<core::Array> joinsPropertyList() const;
+
+    void encodeWithCoder(core::Coder &coder) const override;
+    void initWithCoder(core::Coder &coder) override;
 
 private:
     friend class FBEntity;

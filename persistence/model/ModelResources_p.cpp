@@ -48,7 +48,8 @@ QString pathForModelResource(const QString &name, const QString &type)
     QString path = core::Bundle::mainBundle()->pathForResourceOfType(name, type);
     if (!path.isNull())
         return path;
-    for (const core::Id &b : *core::Bundle::allFrameworks()) {
+    const core::Ref<core::Array> frameworks = core::Bundle::allFrameworks();
+    for (const core::Id &b : *frameworks) {
         path = core::cast<core::Bundle>(b)->pathForResourceOfType(name, type);
         if (!path.isNull())
             return path;
