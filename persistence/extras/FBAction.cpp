@@ -14,7 +14,6 @@ namespace keelstone {
 
 CORE_DEFINE_CLASS(FBAction, core::Object, "FBAction")
 {
-    c.method("name", &FBAction::name);
 }
 
 FBAction::FBAction() : _argumentDic(core::make<core::MutableDictionary>()) {}

@@ -15,7 +15,6 @@ namespace keelstone {
 
 CORE_DEFINE_CLASS(FBValue, core::Object, "FBValue")
 {
-    c.method("name", &FBValue::name);
 }
 
 FBValue::FBValue() : _argumentDic(core::make<core::MutableDictionary>()) {}

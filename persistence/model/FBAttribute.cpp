@@ -18,7 +18,6 @@ namespace keelstone {
 
 CORE_DEFINE_CLASS(FBAttribute, core::Object, "FBAttribute")
 {
-    c.method("name", &FBAttribute::name);
 }
 
 core::Selector FBAttribute::valueFactoryMethod() const

@@ -23,7 +23,6 @@ namespace keelstone {
 
 CORE_DEFINE_CLASS(FBEntity, core::Object, "FBEntity")
 {
-    c.method("name", &FBEntity::name);
 }
 
 namespace {

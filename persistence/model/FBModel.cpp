@@ -15,7 +15,6 @@ namespace keelstone {
 
 CORE_DEFINE_CLASS(FBModel, core::Object, "FBModel")
 {
-    c.method("name", &FBModel::name);
 }
 
 FBModel::FBModel()

@@ -18,7 +18,6 @@ namespace keelstone {
 
 CORE_DEFINE_CLASS(FBRelationship, core::Object, "FBRelationship")
 {
-    c.method("name", &FBRelationship::name);
 }
 
 void FBRelationship::addJoin(const core::Ref<FBJoin> &join)
