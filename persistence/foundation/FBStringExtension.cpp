@@ -1,7 +1,8 @@
 #include "FBStringExtension.h"
 
+#include <platform/core/Encoding.h>
+
 #include <QFile>
-#include <QStringDecoder>
 
 namespace keelstone {
 
@@ -13,10 +14,8 @@ std::optional<QString> stringWithContentsOfFile(const QString &path, bool prepar
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
+    auto decoded = core::decodeText(bytes, core::StringEncoding::UTF8);
+    QString text = decoded ? decoded.value() : QString::fromLatin1(bytes);
     if (prepareForApache)
         text.replace(u'\r', u'\n');
     return text;
