@@ -1,5 +1,7 @@
 #pragma once
 
+#include <platform/core/Geometry.h>
+
 #include <QHash>
 #include <QString>
 
@@ -32,14 +34,16 @@ public:
                 return i;
         return -1;
     }
-    // The same, with the found character's replacement through `replacement` when given.
-    [[nodiscard]] qsizetype find(const QString &s, QString *replacement, qsizetype from,
-                                 qsizetype to) const
+    // The range of the first key within `range` (not found: Range::notFound()), with its
+    // replacement through `replacement` when given.
+    [[nodiscard]] core::Range find(const QString &s, QString *replacement, core::Range range) const
     {
-        qsizetype hit = find(s, from, to);
-        if (hit >= 0 && replacement)
+        const qsizetype hit = find(s, range.location, range.location + range.length);
+        if (hit < 0)
+            return core::Range::notFound();
+        if (replacement)
             *replacement = this->replacement(s[hit].unicode());
-        return hit;
+        return core::Range(hit, 1);
     }
 
 private:

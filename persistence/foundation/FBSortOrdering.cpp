@@ -2,6 +2,7 @@
 
 #include <platform/core/Array.h>
 #include <platform/core/Class.h>
+#include <platform/core/Date.h>
 #include <platform/core/Exception.h>
 #include <platform/core/Number.h>
 #include <platform/core/String.h>
@@ -55,6 +56,8 @@ core::Id standInFor(const core::Id &present)
         return core::str(QString());
     if (dynamic_cast<const core::Number *>(present.get()))
         return core::num(0);
+    if (dynamic_cast<const core::Date *>(present.get()))
+        return core::Date::distantFuture();
     return {};
 }
 
@@ -69,6 +72,10 @@ int compareValues(const core::Id &a, const core::Id &b)
     auto *nb = dynamic_cast<const core::Number *>(b.get());
     if (na && nb)
         return na->compare(core::Ref<core::Number>(const_cast<core::Number *>(nb)));
+    auto *da = dynamic_cast<const core::Date *>(a.get());
+    auto *db = dynamic_cast<const core::Date *>(b.get());
+    if (da && db)
+        return da->compare(core::Ref<core::Date>(const_cast<core::Date *>(db)));
     const long long r = a->perform("compare:", {b}).longLongValue();
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }

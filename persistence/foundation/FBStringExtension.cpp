@@ -1,19 +1,19 @@
 #include "FBStringExtension.h"
 
+#include <platform/core/Array.h>
+#include <platform/core/CharacterSet.h>
+#include <platform/core/Data.h>
 #include <platform/core/Encoding.h>
-
-#include <QFile>
+#include <platform/core/FileManager.h>
 
 namespace keelstone {
 
 std::optional<QString> stringWithContentsOfFile(const QString &path, bool prepareForApache)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const core::Ref<core::Data> data = core::FileManager::defaultManager()->contentsAtPath(path);
+    if (!data)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    const QByteArray &bytes = data->bytes();
     auto decoded = core::decodeText(bytes, core::StringEncoding::UTF8);
     QString text = decoded ? decoded.value() : QString::fromLatin1(bytes);
     if (prepareForApache)
@@ -59,6 +59,38 @@ QString stringAfterRemovingLastCharacter(const QString &s)
 QString stringAfterRemovingTailingLinefeed(const QString &s)
 {
     return s.endsWith(u'\n') ? s.left(s.size() - 1) : s;
+}
+
+QString stringAfterRemovingLeadingCharactersFromSet(const QString &s, const core::CharacterSet &set)
+{
+    qsizetype i = 0;
+    while (i < s.size() && set.characterIsMember(s[i]))
+        ++i;
+    return i == 0 ? s : s.mid(i);
+}
+
+QString stringAfterRemovingLeadingCharactersInString(const QString &s, const QString &characters)
+{
+    return stringAfterRemovingLeadingCharactersFromSet(
+        s, *core::CharacterSet::characterSetWithCharactersInString(characters));
+}
+
+QString stringAfterRemovingTailingCharactersFromSet(const QString &s, const core::CharacterSet &set)
+{
+    qsizetype end = s.size();
+    while (end > 0 && set.characterIsMember(s[end - 1]))
+        --end;
+    return end == s.size() ? s : s.left(end);
+}
+
+QString stringAfterRemovingAllOccurancesFromSet(const QString &s, const core::CharacterSet &set)
+{
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s)
+        if (!set.characterIsMember(c))
+            out.append(c);
+    return out;
 }
 
 QString stringAfterAddingTailingLinefeed(const QString &s)

@@ -4,6 +4,10 @@
 
 #include <optional>
 
+namespace core {
+class CharacterSet;
+}
+
 namespace keelstone {
 
 // Small text operations shared by the whole system. Texts are UTF-16; no operation changes
@@ -25,6 +29,13 @@ namespace keelstone {
 [[nodiscard]] QString stringAfterRemovingLastCharacter(const QString &s);
 // Without one final line feed.
 [[nodiscard]] QString stringAfterRemovingTailingLinefeed(const QString &s);
+// Without the run of set members at the start (at the end); a text made only of members
+// gives an empty text either way.
+[[nodiscard]] QString stringAfterRemovingLeadingCharactersFromSet(const QString &s, const core::CharacterSet &set);
+[[nodiscard]] QString stringAfterRemovingLeadingCharactersInString(const QString &s, const QString &characters);
+[[nodiscard]] QString stringAfterRemovingTailingCharactersFromSet(const QString &s, const core::CharacterSet &set);
+// Every member removed, the other characters kept in order.
+[[nodiscard]] QString stringAfterRemovingAllOccurancesFromSet(const QString &s, const core::CharacterSet &set);
 // Always adds one line feed.
 [[nodiscard]] QString stringAfterAddingTailingLinefeed(const QString &s);
 

@@ -63,16 +63,16 @@ QString htmlRepresentation(const QString &s)
     return out;
 }
 
-qsizetype rangeOfControlCharacterWithHTMLReplacement(const QString &s, QString *replacement,
-                                                     qsizetype from, qsizetype to)
+core::Range rangeOfControlCharacterWithHTMLReplacement(const QString &s, QString *replacement,
+                                                       core::Range range)
 {
-    return controlTable().find(s, replacement, from, to);
+    return controlTable().find(s, replacement, range);
 }
 
-qsizetype rangeOfUnicodeWithHTMLReplacement(const QString &s, QString *replacement, qsizetype from,
-                                            qsizetype to)
+core::Range rangeOfUnicodeWithHTMLReplacement(const QString &s, QString *replacement,
+                                              core::Range range)
 {
-    return characterTable().find(s, replacement, from, to);
+    return characterTable().find(s, replacement, range);
 }
 
 QString &replaceControlCharactersForHTML(QString &s)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <platform/core/Geometry.h>
+
 #include <QString>
 
 namespace keelstone {
@@ -11,13 +13,14 @@ namespace keelstone {
 // The markup characters replaced, then the character table applied.
 [[nodiscard]] QString htmlRepresentation(const QString &s);
 
-// The position of the first character in [from, to) that the markup table (the character
-// table) holds, or -1; its replacement through `replacement` when found and given.
-[[nodiscard]] qsizetype rangeOfControlCharacterWithHTMLReplacement(const QString &s,
-                                                                   QString *replacement,
-                                                                   qsizetype from, qsizetype to);
-[[nodiscard]] qsizetype rangeOfUnicodeWithHTMLReplacement(const QString &s, QString *replacement,
-                                                          qsizetype from, qsizetype to);
+// The range of the first character within `range` that the markup table (the character
+// table) holds, Range::notFound() when none; its replacement through `replacement` when
+// found and given.
+[[nodiscard]] core::Range rangeOfControlCharacterWithHTMLReplacement(const QString &s,
+                                                                     QString *replacement,
+                                                                     core::Range range);
+[[nodiscard]] core::Range rangeOfUnicodeWithHTMLReplacement(const QString &s, QString *replacement,
+                                                            core::Range range);
 
 // In place; each answers its argument. Inserted references are never searched again.
 QString &replaceControlCharactersForHTML(QString &s);

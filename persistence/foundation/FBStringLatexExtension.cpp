@@ -235,16 +235,16 @@ QString latexRepresentation(const QString &s, bool textMode)
     return out;
 }
 
-qsizetype rangeOfControlCharacterWithLaTeXReplacement(const QString &s, QString *replacement,
-                                                      qsizetype from, qsizetype to)
+core::Range rangeOfControlCharacterWithLaTeXReplacement(const QString &s, QString *replacement,
+                                                        core::Range range)
 {
-    return controlTable().find(s, replacement, from, to);
+    return controlTable().find(s, replacement, range);
 }
 
-qsizetype rangeOfUnicodeWithLaTeXReplacement(const QString &s, QString *replacement, qsizetype from,
-                                             qsizetype to, bool textMode)
+core::Range rangeOfUnicodeWithLaTeXReplacement(const QString &s, QString *replacement,
+                                               core::Range range, bool textMode)
 {
-    return unicodeTable(textMode).find(s, replacement, from, to);
+    return unicodeTable(textMode).find(s, replacement, range);
 }
 
 core::Ref<core::MutableDictionary> replacementDicForUnicodeTranslationForText(bool textMode)
@@ -297,7 +297,7 @@ std::optional<QString> stringBetweenBraces(const QString &s)
     return stringBetweenBracesInRange(s, nullptr);
 }
 
-std::optional<QString> stringBetweenBracesInRange(const QString &s, BraceRange *range)
+std::optional<QString> stringBetweenBracesInRange(const QString &s, core::Range *range)
 {
     qsizetype open = s.indexOf(u'{');
     if (open < 0)
@@ -317,7 +317,7 @@ std::optional<QString> stringBetweenBracesInRange(const QString &s, BraceRange *
     if (close < 0)
         return std::nullopt;
     if (range)
-        *range = {open, close - open + 1};
+        *range = core::Range(open, close - open + 1);
     QString content = s.mid(open + 1, close - open - 1);
     while (content.size() >= 2 && content.front() == u'{' && content.back() == u'}')
         content = content.mid(1, content.size() - 2);

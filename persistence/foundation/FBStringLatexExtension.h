@@ -1,6 +1,7 @@
 #pragma once
 
 #include <platform/core/Fwd.h>
+#include <platform/core/Geometry.h>
 
 #include <QString>
 
@@ -17,15 +18,14 @@ namespace keelstone {
 // The control characters escaped, then the Unicode characters replaced for the mode.
 [[nodiscard]] QString latexRepresentation(const QString &s, bool textMode);
 
-// The position of the first character in [from, to) that the control-character table
-// (the Unicode-to-LaTeX table) holds, or -1; its replacement through `replacement` when
-// one is found and the pointer is given.
-[[nodiscard]] qsizetype rangeOfControlCharacterWithLaTeXReplacement(const QString &s,
-                                                                    QString *replacement,
-                                                                    qsizetype from, qsizetype to);
-[[nodiscard]] qsizetype rangeOfUnicodeWithLaTeXReplacement(const QString &s, QString *replacement,
-                                                           qsizetype from, qsizetype to,
-                                                           bool textMode);
+// The range of the first character within `range` that the control-character table
+// (the Unicode-to-LaTeX table) holds, Range::notFound() when none; its replacement through
+// `replacement` when one is found and the pointer is given.
+[[nodiscard]] core::Range rangeOfControlCharacterWithLaTeXReplacement(const QString &s,
+                                                                      QString *replacement,
+                                                                      core::Range range);
+[[nodiscard]] core::Range rangeOfUnicodeWithLaTeXReplacement(const QString &s, QString *replacement,
+                                                             core::Range range, bool textMode);
 // The Unicode-to-LaTeX table for the mode: one-character text -> replacement. A new
 // dictionary on every call.
 [[nodiscard]] core::Ref<core::MutableDictionary> replacementDicForUnicodeTranslationForText(bool textMode);
@@ -41,16 +41,11 @@ QString &replaceUnicodesForLaTeX(QString &s, bool textMode);
 // braced single capitals unbraced.
 [[nodiscard]] QString stringFromLatexRepresentation(const QString &s);
 
-// The position and length of a braced group, braces included.
-struct BraceRange
-{
-    qsizetype location = -1;
-    qsizetype length = 0;
-};
 // The content of the first braced group with doubled outer braces stripped; nothing
-// when the text holds no "{" or the group is not closed (`range` is then left alone).
+// when the text holds no "{" or the group is not closed (`range`, the group with its
+// braces, is then left alone).
 [[nodiscard]] std::optional<QString> stringBetweenBraces(const QString &s);
-[[nodiscard]] std::optional<QString> stringBetweenBracesInRange(const QString &s, BraceRange *range);
+[[nodiscard]] std::optional<QString> stringBetweenBracesInRange(const QString &s, core::Range *range);
 // Upper-case letters outside $...$ put between braces, the first character excepted.
 [[nodiscard]] QString stringAfterEmbracingUppercaseCharacters(const QString &s);
 // "{X}" for a single upper-case letter X becomes "X".

@@ -4,6 +4,7 @@
 #include "FBStringLatexExtension.h"
 
 #include <platform/core/Array.h>
+#include <platform/core/CalendarDate.h>
 #include <platform/core/Dictionary.h>
 #include <platform/core/Number.h>
 #include <platform/core/Set.h>
@@ -128,6 +129,14 @@ QString placeHolderText(const core::Id &value, int format)
     }
     if (auto *n = dynamic_cast<const core::Number *>(value.get()))
         return n->description();
+    if (auto *d = dynamic_cast<const core::Date *>(value.get())) {
+        // A calendar date in its own zone, a plain date in the default one.
+        static const QString dayMonthYear = QStringLiteral("%d.%m.%Y");
+        if (auto *c = dynamic_cast<const core::CalendarDate *>(d))
+            return c->descriptionWithCalendarFormat(dayMonthYear);
+        return core::CalendarDate::dateWithDate(core::Ref<core::Date>(const_cast<core::Date *>(d)))
+            ->descriptionWithCalendarFormat(dayMonthYear);
+    }
     return QString();
 }
 

@@ -1,6 +1,7 @@
 #include <persistence/foundation/FBSortOrdering.h>
 
 #include <platform/core/Array.h>
+#include <platform/core/CalendarDate.h>
 #include <platform/core/Class.h>
 #include <platform/core/Dictionary.h>
 #include <platform/core/Number.h>
@@ -115,6 +116,14 @@ TEST(FBSortOrdering, TableOfCases)
         {"missing number beside 0 keeps its place",
          {row("missing", {}), row("zero", {{"n", zero}}), row("minus", {{"n", minus}})},
          by({{"n", true}}), "minus missing zero"},
+        {"missing date sorts after all others",
+         {row("missing", {}), row("late", {{"d", core::CalendarDate::with(1e9)}}),
+          row("early", {{"d", core::Date::dateWithTimeIntervalSinceReferenceDate(-1e9)}})},
+         by({{"d", true}}), "early late missing"},
+        {"missing date first when descending",
+         {row("early", {{"d", core::CalendarDate::with(-1e9)}}), row("missing", {}),
+          row("late", {{"d", core::CalendarDate::with(1e9)}})},
+         by({{"d", false}}), "missing late early"},
         {"second ordering breaks ties",
          {row("a2", {{"k", one}, {"j", two}}), row("b", {{"k", two}, {"j", one}}), row("a1", {{"k", one}, {"j", one}})},
          by({{"k", true}, {"j", true}}), "a1 a2 b"},

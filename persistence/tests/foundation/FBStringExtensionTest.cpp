@@ -1,5 +1,10 @@
+#include <persistence/foundation/FBCalendarDateExtension.h>
 #include <persistence/foundation/FBDataExtension.h>
 #include <persistence/foundation/FBStringExtension.h>
+
+#include <platform/core/CalendarDate.h>
+#include <platform/core/CharacterSet.h>
+#include <platform/core/TimeZone.h>
 
 #include "Printers.h"
 
@@ -51,6 +56,22 @@ TEST(FBStringExtension, SmallOperations)
     EXPECT_EQ(stringAfterAddingTailingLinefeed(QStringLiteral("a\n")), QStringLiteral("a\n\n"));
 }
 
+TEST(FBStringExtension, CharacterSets)
+{
+    const auto blankTab = core::CharacterSet::characterSetWithCharactersInString(QStringLiteral(" \t"));
+    const auto braces = core::CharacterSet::characterSetWithCharactersInString(QStringLiteral("{}"));
+    const auto blank = core::CharacterSet::characterSetWithCharactersInString(QStringLiteral(" "));
+    EXPECT_EQ(stringAfterRemovingAllOccurancesFromSet(QStringLiteral("a b\tc"), *blankTab), QStringLiteral("abc"));
+    EXPECT_EQ(stringAfterRemovingAllOccurancesFromSet(QStringLiteral("{A}bc"), *braces), QStringLiteral("Abc"));
+    EXPECT_EQ(stringAfterRemovingLeadingCharactersFromSet(QStringLiteral("   "), *blank), QString());
+    EXPECT_EQ(stringAfterRemovingLeadingCharactersFromSet(QString(), *blank), QString());
+    EXPECT_EQ(stringAfterRemovingLeadingCharactersFromSet(QStringLiteral("  a b "), *blank), QStringLiteral("a b "));
+    EXPECT_EQ(stringAfterRemovingLeadingCharactersInString(QStringLiteral("xxyab"), QStringLiteral("yx")),
+              QStringLiteral("ab"));
+    EXPECT_EQ(stringAfterRemovingTailingCharactersFromSet(QStringLiteral(" a b  "), *blank), QStringLiteral(" a b"));
+    EXPECT_EQ(stringAfterRemovingTailingCharactersFromSet(QStringLiteral("   "), *blank), QString());
+}
+
 TEST(FBStringExtension, FixPropertyListString)
 {
     EXPECT_EQ(fixPropertyListString(QStringLiteral(R"(a\\\\b)")), QStringLiteral(R"(a\b)"));
@@ -75,6 +96,45 @@ TEST(FBStringExtension, ReadingFiles)
     EXPECT_EQ(stringWithContentsOfFile(utf8, true), QStringLiteral("Größe\n\nx"));
     EXPECT_EQ(stringWithContentsOfFile(write("latin1.txt", "Gr\xf6\xdf" "e"), false), QStringLiteral("Größe"));
     EXPECT_EQ(stringWithContentsOfFile(dir.filePath(QStringLiteral("missing.txt")), false), std::nullopt);
+}
+
+TEST(FBCalendarDateExtension, MondayOfACalendarWeek)
+{
+    struct Case
+    {
+        unsigned week, year;
+        const char *monday;
+    } cases[] = {
+        {1, 2024, "01.01.2024"}, // 1 January is a Monday
+        {1, 2023, "26.12.2022"}, // 1 January is a Sunday
+        {1, 2026, "29.12.2025"}, // 1 January is a Thursday
+        {2, 2026, "05.01.2026"},
+        {53, 2026, "28.12.2026"},
+    };
+    for (const Case &c : cases) {
+        auto monday = dateOfMondayInCalendarWeek(c.week, c.year);
+        EXPECT_EQ(monday->description(), QString::fromUtf8(c.monday)) << c.week << "/" << c.year;
+        EXPECT_EQ(monday->hourOfDay(), 0);
+        EXPECT_EQ(monday->dayOfWeek(), 1);
+    }
+    // Across the change to summer time the Monday stays at midnight.
+    core::TimeZone::setDefaultTimeZone(core::TimeZone::timeZoneWithName(QStringLiteral("Europe/Berlin")));
+    auto afterChange = dateOfMondayInCalendarWeek(14, 2026);
+    core::TimeZone::setDefaultTimeZone({});
+    EXPECT_EQ(afterChange->description(), QStringLiteral("30.03.2026"));
+    EXPECT_EQ(afterChange->hourOfDay(), 0);
+}
+
+TEST(FBCalendarDateExtension, CalendarWeek)
+{
+    auto day = [](int year, int month, int d, int hour = 12) {
+        return core::CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(year, month, d, hour, 0, 0);
+    };
+    EXPECT_EQ(calenderWeek(*day(2026, 1, 1, 0)), 1u);
+    EXPECT_EQ(calenderWeek(*day(2026, 1, 7, 23)), 1u);
+    EXPECT_EQ(calenderWeek(*day(2026, 1, 8, 0)), 2u);
+    EXPECT_EQ(calenderWeek(*day(2026, 12, 31)), 53u);
+    EXPECT_EQ(calenderWeek(*day(2024, 12, 31)), 53u); // a leap year
 }
 
 TEST(FBDataExtension, ImageType)

@@ -33,11 +33,11 @@ TEST(FBStringHTMLExtension, RangeSearchesAndInPlaceLoops)
 {
     const QString s = QStringLiteral("x\"ä");
     QString r;
-    EXPECT_EQ(rangeOfControlCharacterWithHTMLReplacement(s, &r, 0, s.size()), 1);
+    EXPECT_EQ(rangeOfControlCharacterWithHTMLReplacement(s, &r, core::Range(0, s.size())), core::Range(1, 1));
     EXPECT_EQ(r, QStringLiteral("&quot;"));
-    EXPECT_EQ(rangeOfUnicodeWithHTMLReplacement(s, &r, 0, s.size()), 2);
+    EXPECT_EQ(rangeOfUnicodeWithHTMLReplacement(s, &r, core::Range(0, s.size())), core::Range(2, 1));
     EXPECT_EQ(r, QStringLiteral("&auml;"));
-    EXPECT_EQ(rangeOfUnicodeWithHTMLReplacement(s, nullptr, 0, 2), -1);
+    EXPECT_EQ(rangeOfUnicodeWithHTMLReplacement(s, nullptr, core::Range(0, 2)), core::Range::notFound());
 
     QString inPlace = QStringLiteral("<ü>");
     EXPECT_EQ(&replaceControlCharactersForHTML(inPlace), &inPlace);

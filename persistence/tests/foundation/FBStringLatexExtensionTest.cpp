@@ -93,12 +93,12 @@ TEST(FBStringLatexExtension, RangeSearchesAndTable)
 {
     const QString s = QStringLiteral("ab&cé");
     QString r;
-    EXPECT_EQ(rangeOfControlCharacterWithLaTeXReplacement(s, &r, 0, s.size()), 2);
+    EXPECT_EQ(rangeOfControlCharacterWithLaTeXReplacement(s, &r, core::Range(0, s.size())), core::Range(2, 1));
     EXPECT_EQ(r, tex(R"(\&)"));
-    EXPECT_EQ(rangeOfControlCharacterWithLaTeXReplacement(s, nullptr, 3, s.size()), -1);
-    EXPECT_EQ(rangeOfUnicodeWithLaTeXReplacement(s, &r, 0, s.size(), true), 4);
+    EXPECT_EQ(rangeOfControlCharacterWithLaTeXReplacement(s, nullptr, core::Range(3, 2)), core::Range::notFound());
+    EXPECT_EQ(rangeOfUnicodeWithLaTeXReplacement(s, &r, core::Range(0, s.size()), true), core::Range(4, 1));
     EXPECT_EQ(r, tex(R"(\'{e})"));
-    EXPECT_EQ(rangeOfUnicodeWithLaTeXReplacement(s, nullptr, 0, 4, true), -1);
+    EXPECT_EQ(rangeOfUnicodeWithLaTeXReplacement(s, nullptr, core::Range(0, 4), true), core::Range::notFound());
 
     auto textTable = replacementDicForUnicodeTranslationForText(true);
     auto mathTable = replacementDicForUnicodeTranslationForText(false);
@@ -144,11 +144,10 @@ TEST(FBStringLatexExtension, Braces)
     EXPECT_EQ(stringBetweenBraces(QStringLiteral("no braces")), std::nullopt);
     EXPECT_EQ(stringBetweenBraces(QStringLiteral("{open")), std::nullopt);
 
-    BraceRange range;
+    core::Range range;
     EXPECT_EQ(stringBetweenBracesInRange(QStringLiteral("x {a}{b}"), &range), QStringLiteral("a"));
-    EXPECT_EQ(range.location, 2);
-    EXPECT_EQ(range.length, 3);
-    BraceRange untouched{7, 7};
+    EXPECT_EQ(range, core::Range(2, 3));
+    core::Range untouched{7, 7};
     EXPECT_EQ(stringBetweenBracesInRange(QStringLiteral("{open"), &untouched), std::nullopt);
     EXPECT_EQ(untouched.location, 7);
 

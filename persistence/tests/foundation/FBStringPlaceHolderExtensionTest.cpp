@@ -1,6 +1,8 @@
 #include <persistence/foundation/FBStringPlaceHolderExtension.h>
 
 #include <platform/core/Array.h>
+#include <platform/core/CalendarDate.h>
+#include <platform/core/TimeZone.h>
 #include <platform/core/Class.h>
 #include <platform/core/Dictionary.h>
 #include <platform/core/Exception.h>
@@ -75,6 +77,22 @@ TEST(FBStringPlaceHolderExtension, ValuesByFormat)
     };
     for (const Case &c : cases)
         EXPECT_EQ(fill(c.tpl, o, c.format), QString::fromUtf8(c.out)) << c.tpl;
+}
+
+TEST(FBStringPlaceHolderExtension, Dates)
+{
+    auto berlin = core::TimeZone::timeZoneWithName(QStringLiteral("Europe/Berlin"));
+    auto tokyo = core::TimeZone::timeZoneWithName(QStringLiteral("Asia/Tokyo"));
+    // 16 December 2026, 23:30 in Berlin: already the 17th in Tokyo.
+    auto evening = core::CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(2026, 12, 16, 23, 30, 0, berlin);
+    Id o = dict({{QStringLiteral("berlin"), evening},
+                 {QStringLiteral("tokyo"), core::CalendarDate::dateWithDate(evening, tokyo)}});
+    EXPECT_EQ(fill("<CKEY:berlin> <KEY:tokyo>", o), QStringLiteral("16.12.2026 17.12.2026"));
+    core::TimeZone::setDefaultTimeZone(berlin);
+    Id plain = dict({{QStringLiteral("d"), core::Date::dateWithTimeIntervalSinceReferenceDate(evening->timeIntervalSinceReferenceDate())}});
+    const QString filled = fill("<CKEY:d>", plain);
+    core::TimeZone::setDefaultTimeZone({});
+    EXPECT_EQ(filled, QStringLiteral("16.12.2026"));
 }
 
 TEST(FBStringPlaceHolderExtension, InsertedValuesAreNeverFilledAgain)
