@@ -7,9 +7,7 @@
 
 namespace keelstone {
 
-CORE_DEFINE_CLASS(FBUndoManager, core::Object, "FBUndoManager")
-{
-}
+CORE_DEFINE_CLASS(FBUndoManager, core::Object, "FBUndoManager") {}
 
 FBUndoManager::FBUndoManager()
     : _undoOperations(core::MutableArray::with()), _redoOperations(core::MutableArray::with())
@@ -94,8 +92,6 @@ core::Ref<FBUndoManager> FBUndoManager::prepareWithInvocationTarget(const core::
     return core::Ref<FBUndoManager>(this);
 }
 
-void FBUndoManager::forwardInvocation(core::Invocation &)
-{
-}
+void FBUndoManager::forwardInvocation(core::Invocation &) {}
 
 } // namespace keelstone

@@ -6,7 +6,12 @@ namespace keelstone {
 
 class FBUndoOperation;
 
-enum UNDOMANAGER_CONDITION { NORMAL = 0, UNDOING = 1, REDOING = 2 };
+enum UNDOMANAGER_CONDITION
+{
+    NORMAL = 0,
+    UNDOING = 1,
+    REDOING = 2
+};
 
 // Undo and redo stacks of reversals. Each change registers the operation that reverses
 // it; undo performs the latest one, and what that reversal registers lands on the redo
@@ -20,7 +25,8 @@ public:
 
     // Outside undo and redo the redo stack is emptied; while undoing the reversal goes on
     // the redo stack; while redoing on the undo stack, the redo stack left as it is.
-    void registerUndoWithTarget(const core::Id &target, core::Selector selector, const core::Id &arg);
+    void registerUndoWithTarget(const core::Id &target, core::Selector selector,
+                                const core::Id &arg);
     void undo();
     void redo();
     // Undoes everything; what is registered meanwhile lands on the redo stack.
@@ -39,8 +45,14 @@ public:
     core::Ref<FBUndoManager> prepareWithInvocationTarget(const core::Id &target);
     void forwardInvocation(core::Invocation &invocation) override;
 
-    [[nodiscard]] const core::Ref<core::MutableArray> &undoOperations() const { return _undoOperations; }
-    [[nodiscard]] const core::Ref<core::MutableArray> &redoOperations() const { return _redoOperations; }
+    [[nodiscard]] const core::Ref<core::MutableArray> &undoOperations() const
+    {
+        return _undoOperations;
+    }
+    [[nodiscard]] const core::Ref<core::MutableArray> &redoOperations() const
+    {
+        return _redoOperations;
+    }
 
 private:
     // Performs the top of `stack` under `condition` and removes it; nothing on an empty stack.

@@ -4,9 +4,7 @@
 
 namespace keelstone {
 
-CORE_DEFINE_CLASS(FBUndoOperation, core::Object, "FBUndoOperation")
-{
-}
+CORE_DEFINE_CLASS(FBUndoOperation, core::Object, "FBUndoOperation") {}
 
 FBUndoOperation::FBUndoOperation(core::Id target, core::Selector selector, core::Id arg)
     : _target(std::move(target)), _selector(selector), _arg(std::move(arg))

@@ -59,7 +59,8 @@ core::Ref<core::MutableArray> arrayByRemovingObjectsInArray(const core::Ref<core
     return out;
 }
 
-core::Ref<core::MutableArray> arrayByExtractingObjectsToIndex(const core::Ref<core::Array> &array, qsizetype n)
+core::Ref<core::MutableArray> arrayByExtractingObjectsToIndex(const core::Ref<core::Array> &array,
+                                                              qsizetype n)
 {
     CORE_ASSERT(n >= 0 && n <= array->count());
     return core::MutableArray::with(std::vector<core::Id>(array->begin(), array->begin() + n));
@@ -83,7 +84,8 @@ core::Ref<core::MutableArray> arrayContainingObjects(const core::Ref<core::Array
     return unionArrayWithObjects(array, collection);
 }
 
-bool containsAllObjectsFromArray(const core::Ref<core::Array> &array, const core::Ref<core::Array> &objects)
+bool containsAllObjectsFromArray(const core::Ref<core::Array> &array,
+                                 const core::Ref<core::Array> &objects)
 {
     if (!objects)
         return true;

@@ -83,7 +83,8 @@ core::Ref<core::Bundle> FBBundleExtension::resourcesBundleForTool()
 
 core::Ref<core::Bundle> FBBundleExtension::resourcesBundleForKey(const QString &key)
 {
-    return registry() ? core::cast<core::Bundle>(registry()->objectForKey(key)) : core::Ref<core::Bundle>();
+    return registry() ? core::cast<core::Bundle>(registry()->objectForKey(key))
+                      : core::Ref<core::Bundle>();
 }
 
 QString FBBundleExtension::pathForResourceOfType(const QString &name, const QString &type)
@@ -103,7 +104,8 @@ QString FBBundleExtension::pathForResourceOfType(const QString &name, const QStr
         if (!path.isNull())
             return path;
     }
-    core::Log::warning(QStringLiteral("registeredResourceKeys: %1").arg(core::describe(registeredResourceKeys())));
+    core::Log::warning(
+        QStringLiteral("registeredResourceKeys: %1").arg(core::describe(registeredResourceKeys())));
     core::Log::warning(QStringLiteral("pathForResource: %1 failed!").arg(name));
     return {};
 }

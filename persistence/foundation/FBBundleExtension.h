@@ -38,7 +38,8 @@ public:
     static void registerResourcesBundleForKey(const QString &key);
     // Stores the pair, replacing an earlier bundle of the key; nothing for a nil bundle or
     // an empty key.
-    static void registerResourceBundleForKey(const core::Ref<core::Bundle> &bundle, const QString &key);
+    static void registerResourceBundleForKey(const core::Ref<core::Bundle> &bundle,
+                                             const QString &key);
     // The registered keys in registration order; nil while nothing was ever registered.
     [[nodiscard]] static core::Ref<core::Array> registeredResourceKeys();
     [[nodiscard]] static core::Ref<core::Bundle> resourcesBundleForTool();

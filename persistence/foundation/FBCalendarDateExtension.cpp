@@ -10,7 +10,8 @@ namespace keelstone {
 core::Ref<core::CalendarDate> dateOfMondayInCalendarWeek(unsigned week, unsigned year)
 {
     CORE_ASSERT(year <= unsigned(std::numeric_limits<int>::max()));
-    auto newYear = core::CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(int(year), 1, 1, 0, 0, 0);
+    auto newYear =
+        core::CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(int(year), 1, 1, 0, 0, 0);
     // Monday 1 to Sunday 7.
     const int weekday = newYear->dayOfWeek() == 0 ? 7 : newYear->dayOfWeek();
     const long long days = (static_cast<long long>(week) - 1) * 7 - (weekday - 1);

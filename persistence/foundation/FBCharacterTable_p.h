@@ -55,8 +55,7 @@ private:
 // inserted replacement, so inserted text is never converted again. `adjust` may change a
 // replacement in view of the first character that will follow it in the output: the next
 // character, or the start of that character's own replacement (0 at the end).
-template <class Adjust>
-QString &replaceEach(QString &s, const CharacterTable &table, Adjust adjust)
+template <class Adjust> QString &replaceEach(QString &s, const CharacterTable &table, Adjust adjust)
 {
     qsizetype pos = 0;
     while (true) {

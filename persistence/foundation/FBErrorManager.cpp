@@ -16,7 +16,8 @@ struct State
 {
     QStringList messages;
     bool raiseImmediately = true;
-    QString applicationName = QFileInfo(core::Bundle::mainBundle()->bundlePath()).completeBaseName();
+    QString applicationName =
+        QFileInfo(core::Bundle::mainBundle()->bundlePath()).completeBaseName();
     FBErrorManager::Output output;
 };
 

@@ -17,7 +17,10 @@ CORE_DEFINE_CLASS(FBSortOrdering, core::Object, "FBSortOrdering")
     c.method("ascending", &FBSortOrdering::ascending);
 }
 
-FBSortOrdering::FBSortOrdering(const QString &key, bool ascending) : _ascending(ascending), _key(key) {}
+FBSortOrdering::FBSortOrdering(const QString &key, bool ascending)
+    : _ascending(ascending), _key(key)
+{
+}
 
 core::Ref<FBSortOrdering> FBSortOrdering::sortOrderingWithKey(const QString &key, bool ascending)
 {
@@ -26,8 +29,8 @@ core::Ref<FBSortOrdering> FBSortOrdering::sortOrderingWithKey(const QString &key
 
 QString FBSortOrdering::description() const
 {
-    return QStringLiteral("(%1, %2)").arg(_key, _ascending ? QStringLiteral("ascending")
-                                                           : QStringLiteral("descending"));
+    return QStringLiteral("(%1, %2)")
+        .arg(_key, _ascending ? QStringLiteral("ascending") : QStringLiteral("descending"));
 }
 
 namespace {
@@ -118,8 +121,9 @@ Orderings orderingsOf(const core::Ref<core::Array> &orderings)
     for (const core::Id &o : *orderings) {
         auto *ordering = dynamic_cast<const FBSortOrdering *>(o.get());
         if (!ordering)
-            core::Exception::raise(core::InvalidArgumentException,
-                                   QStringLiteral("%1 is not a sort ordering").arg(o->description()));
+            core::Exception::raise(
+                core::InvalidArgumentException,
+                QStringLiteral("%1 is not a sort ordering").arg(o->description()));
         out.push_back(ordering);
     }
     return out;
@@ -127,7 +131,8 @@ Orderings orderingsOf(const core::Ref<core::Array> &orderings)
 
 } // namespace
 
-bool exchangeAndKeyOrderArray(const core::Id &a, const core::Id &b, const core::Ref<core::Array> &orderings)
+bool exchangeAndKeyOrderArray(const core::Id &a, const core::Id &b,
+                              const core::Ref<core::Array> &orderings)
 {
     CORE_ASSERT(orderings && orderings->count() > 0);
     return mustComeAfter(a, b, orderingsOf(orderings), 0);
@@ -144,7 +149,9 @@ core::Ref<core::Array> sortedArrayUsingSortOrderings(const core::Ref<core::Array
         return sorted;
     const Orderings ord = orderingsOf(orderings);
     std::vector<core::Id> &m = sorted->mutableItems();
-    const auto after = [&](const core::Id &x, const core::Id &y) { return mustComeAfter(x, y, ord, 0); };
+    const auto after = [&](const core::Id &x, const core::Id &y) {
+        return mustComeAfter(x, y, ord, 0);
+    };
     const qsizetype n = qsizetype(m.size());
     for (qsizetype i = 0; i + 1 < n; ++i) {
         core::Id b = m[size_t(i + 1)];

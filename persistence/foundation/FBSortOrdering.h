@@ -32,8 +32,9 @@ private:
 // order (a stable insertion sort; the array is not changed). A missing text sorts as the
 // empty text, a missing number as 0, a missing date after all others (ascending); a pair
 // with both values missing, or a key an element cannot read, counts as in order.
-[[nodiscard]] core::Ref<core::Array> sortedArrayUsingSortOrderings(const core::Ref<core::Array> &array,
-                                                                   const core::Ref<core::Array> &orderings);
+[[nodiscard]] core::Ref<core::Array>
+sortedArrayUsingSortOrderings(const core::Ref<core::Array> &array,
+                              const core::Ref<core::Array> &orderings);
 // Whether a must come after b under the orderings (a non-empty array of FBSortOrdering).
 [[nodiscard]] bool exchangeAndKeyOrderArray(const core::Id &a, const core::Id &b,
                                             const core::Ref<core::Array> &orderings);

@@ -39,7 +39,8 @@ QByteArray passwordKey(const QString &password)
     return key ? key->bytes : QByteArray();
 }
 
-std::optional<QByteArray> mixWithPassword(const QByteArray &bytes, const QString &password, int sign)
+std::optional<QByteArray> mixWithPassword(const QByteArray &bytes, const QString &password,
+                                          int sign)
 {
     if (bytes.isEmpty() || password.isEmpty())
         return std::nullopt;
@@ -142,12 +143,14 @@ std::optional<QByteArray> FBStringCoder::dataFromStringRepresentation(const QStr
     return out;
 }
 
-std::optional<QByteArray> FBStringCoder::encodeData(const QByteArray &bytes, const QString &password)
+std::optional<QByteArray> FBStringCoder::encodeData(const QByteArray &bytes,
+                                                    const QString &password)
 {
     return mixWithPassword(bytes, password, +1);
 }
 
-std::optional<QByteArray> FBStringCoder::decodeData(const QByteArray &bytes, const QString &password)
+std::optional<QByteArray> FBStringCoder::decodeData(const QByteArray &bytes,
+                                                    const QString &password)
 {
     return mixWithPassword(bytes, password, -1);
 }

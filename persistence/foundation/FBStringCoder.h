@@ -39,8 +39,10 @@ public:
     [[nodiscard]] static std::optional<QByteArray> decodeData(const QByteArray &bytes,
                                                               const QString &password);
 
-    [[nodiscard]] static std::optional<QString> encodedString(const QString &s, const QString &password);
-    [[nodiscard]] static std::optional<QString> decodedString(const QString &s, const QString &password);
+    [[nodiscard]] static std::optional<QString> encodedString(const QString &s,
+                                                              const QString &password);
+    [[nodiscard]] static std::optional<QString> decodedString(const QString &s,
+                                                              const QString &password);
 };
 
 } // namespace keelstone

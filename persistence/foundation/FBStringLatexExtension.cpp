@@ -49,26 +49,57 @@ struct UnicodeEntry
 const std::vector<UnicodeEntry> &mathEntries()
 {
     static const std::vector<UnicodeEntry> entries = {
-        {u'\u03B1', "\\alpha"},    {u'\u03B2', "\\beta"},   {u'\u03B3', "\\gamma"},
-        {u'\u03B4', "\\delta"},    {u'\u03B5', "\\varepsilon"}, {u'\u03B6', "\\zeta"},
-        {u'\u03B7', "\\eta"},      {u'\u03B8', "\\theta"},  {u'\u03B9', "\\iota"},
-        {u'\u03BA', "\\kappa"},    {u'\u03BB', "\\lambda"}, {u'\u03BC', "\\mu"},
-        {u'\u03BD', "\\nu"},       {u'\u03BE', "\\xi"},
+        {u'\u03B1', "\\alpha"},
+        {u'\u03B2', "\\beta"},
+        {u'\u03B3', "\\gamma"},
+        {u'\u03B4', "\\delta"},
+        {u'\u03B5', "\\varepsilon"},
+        {u'\u03B6', "\\zeta"},
+        {u'\u03B7', "\\eta"},
+        {u'\u03B8', "\\theta"},
+        {u'\u03B9', "\\iota"},
+        {u'\u03BA', "\\kappa"},
+        {u'\u03BB', "\\lambda"},
+        {u'\u03BC', "\\mu"},
+        {u'\u03BD', "\\nu"},
+        {u'\u03BE', "\\xi"},
         // Omicron has no command of its own; it is the italic o.
         {u'\u03BF', "o"},
-        {u'\u03C0', "\\pi"},       {u'\u03C1', "\\rho"},    {u'\u03C2', "\\varsigma"},
-        {u'\u03C3', "\\sigma"},    {u'\u03C4', "\\tau"},    {u'\u03C5', "\\upsilon"},
-        {u'\u03C6', "\\phi"},      {u'\u03C7', "\\chi"},    {u'\u03C8', "\\psi"},
-        {u'\u03C9', "\\omega"},    {u'\u03D6', "\\varpi"},
-        {u'\u0393', "\\Gamma"},    {u'\u0394', "\\Delta"},  {u'\u0398', "\\Theta"},
-        {u'\u039B', "\\Lambda"},   {u'\u039E', "\\Xi"},     {u'\u03A0', "\\Pi"},
-        {u'\u03A3', "\\Sigma"},    {u'\u03A5', "\\Upsilon"}, {u'\u03A6', "\\Phi"},
-        {u'\u03A8', "\\Psi"},      {u'\u03A9', "\\Omega"},
-        {u'\u2202', "\\partial"},  {u'\u00B1', "\\pm"},     {u'\u2260', "\\ne"},
-        {u'\u2264', "\\le"},       {u'\u226A', "\\ll"},     {u'\u2265', "\\ge"},
-        {u'\u226B', "\\gg"},       {u'\u2248', "\\approx"}, {u'\u2245', "\\cong"},
+        {u'\u03C0', "\\pi"},
+        {u'\u03C1', "\\rho"},
+        {u'\u03C2', "\\varsigma"},
+        {u'\u03C3', "\\sigma"},
+        {u'\u03C4', "\\tau"},
+        {u'\u03C5', "\\upsilon"},
+        {u'\u03C6', "\\phi"},
+        {u'\u03C7', "\\chi"},
+        {u'\u03C8', "\\psi"},
+        {u'\u03C9', "\\omega"},
+        {u'\u03D6', "\\varpi"},
+        {u'\u0393', "\\Gamma"},
+        {u'\u0394', "\\Delta"},
+        {u'\u0398', "\\Theta"},
+        {u'\u039B', "\\Lambda"},
+        {u'\u039E', "\\Xi"},
+        {u'\u03A0', "\\Pi"},
+        {u'\u03A3', "\\Sigma"},
+        {u'\u03A5', "\\Upsilon"},
+        {u'\u03A6', "\\Phi"},
+        {u'\u03A8', "\\Psi"},
+        {u'\u03A9', "\\Omega"},
+        {u'\u2202', "\\partial"},
+        {u'\u00B1', "\\pm"},
+        {u'\u2260', "\\ne"},
+        {u'\u2264', "\\le"},
+        {u'\u226A', "\\ll"},
+        {u'\u2265', "\\ge"},
+        {u'\u226B', "\\gg"},
+        {u'\u2248', "\\approx"},
+        {u'\u2245', "\\cong"},
         {u'\u2261', "\\equiv"},
-        {u'\u2022', "\\bullet"},   {u'\u00B5', "\\mu"},     {u'\u02DA', "\\,^{\\circ}"},
+        {u'\u2022', "\\bullet"},
+        {u'\u00B5', "\\mu"},
+        {u'\u02DA', "\\,^{\\circ}"},
         {u'\u2203', "\\exists"},
         // The tilde operator is the similarity sign.
         {u'\u223C', "\\sim"},
@@ -80,38 +111,84 @@ const std::vector<UnicodeEntry> &mathEntries()
 const std::vector<UnicodeEntry> &textEntries()
 {
     static const std::vector<UnicodeEntry> entries = {
-        {u'\u00DF', "{\\ss}"},      {u'\u00A7', "\\S"},         {u'\u2020', "\\dag "},
-        {u'\u2021', "\\ddag "},     {u'\u20AC', "\\texteuro "}, {u'\u00B6', "\\P "},
-        {u'\u00A9', "\\copyright "}, {u'\u00A3', "\\pounds "},
+        {u'\u00DF', "{\\ss}"},
+        {u'\u00A7', "\\S"},
+        {u'\u2020', "\\dag "},
+        {u'\u2021', "\\ddag "},
+        {u'\u20AC', "\\texteuro "},
+        {u'\u00B6', "\\P "},
+        {u'\u00A9', "\\copyright "},
+        {u'\u00A3', "\\pounds "},
         // A private-use sign of the old platform's fonts, shown as the paragraph sign.
         {u'\uF8FF', "\\P "},
-        {u'\u00C5', "{\\AA}"},      {u'\u00F8', "{\\o}"},       {u'\u0152', "{\\OE}"},
-        {u'\u00C6', "{\\AE}"},      {u'\u00D8', "{\\O}"},       {u'\u00E5', "\\r{a}"},
-        {u'\u00E6', "{\\ae}"},      {u'\u0153', "{\\oe}"},
-        {u'\u00CD', "\\'{I}"},      {u'\u00C1', "\\'{A}"},      {u'\u00D3', "\\'{O}"},
-        {u'\u00DA', "\\'{U}"},      {u'\u00C9', "\\'{E}"},      {u'\u00ED', "\\'{i}"},
-        {u'\u00E1', "\\'{a}"},      {u'\u00F3', "\\'{o}"},      {u'\u00FA', "\\'{u}"},
+        {u'\u00C5', "{\\AA}"},
+        {u'\u00F8', "{\\o}"},
+        {u'\u0152', "{\\OE}"},
+        {u'\u00C6', "{\\AE}"},
+        {u'\u00D8', "{\\O}"},
+        {u'\u00E5', "\\r{a}"},
+        {u'\u00E6', "{\\ae}"},
+        {u'\u0153', "{\\oe}"},
+        {u'\u00CD', "\\'{I}"},
+        {u'\u00C1', "\\'{A}"},
+        {u'\u00D3', "\\'{O}"},
+        {u'\u00DA', "\\'{U}"},
+        {u'\u00C9', "\\'{E}"},
+        {u'\u00ED', "\\'{i}"},
+        {u'\u00E1', "\\'{a}"},
+        {u'\u00F3', "\\'{o}"},
+        {u'\u00FA', "\\'{u}"},
         {u'\u00E9', "\\'{e}"},
-        {u'\u00CC', "\\`{I}"},      {u'\u00C0', "\\`{A}"},      {u'\u00D2', "\\`{O}"},
-        {u'\u00D9', "\\`{U}"},      {u'\u00C8', "\\`{E}"},      {u'\u00EC', "\\`{i}"},
-        {u'\u00E0', "\\`{a}"},      {u'\u00F2', "\\`{o}"},      {u'\u00F9', "\\`{u}"},
+        {u'\u00CC', "\\`{I}"},
+        {u'\u00C0', "\\`{A}"},
+        {u'\u00D2', "\\`{O}"},
+        {u'\u00D9', "\\`{U}"},
+        {u'\u00C8', "\\`{E}"},
+        {u'\u00EC', "\\`{i}"},
+        {u'\u00E0', "\\`{a}"},
+        {u'\u00F2', "\\`{o}"},
+        {u'\u00F9', "\\`{u}"},
         {u'\u00E8', "\\`{e}"},
-        {u'\u00CE', "\\^{I}"},      {u'\u00C2', "\\^{A}"},      {u'\u00D4', "\\^{O}"},
-        {u'\u00DB', "\\^{U}"},      {u'\u00CA', "\\^{E}"},      {u'\u00EE', "\\^{i}"},
-        {u'\u00E2', "\\^{a}"},      {u'\u00F4', "\\^{o}"},      {u'\u00FB', "\\^{u}"},
+        {u'\u00CE', "\\^{I}"},
+        {u'\u00C2', "\\^{A}"},
+        {u'\u00D4', "\\^{O}"},
+        {u'\u00DB', "\\^{U}"},
+        {u'\u00CA', "\\^{E}"},
+        {u'\u00EE', "\\^{i}"},
+        {u'\u00E2', "\\^{a}"},
+        {u'\u00F4', "\\^{o}"},
+        {u'\u00FB', "\\^{u}"},
         {u'\u00EA', "\\^{e}"},
-        {u'\u00CF', "\\\"I"},       {u'\u00C4', "\\\"A"},       {u'\u00D6', "\\\"O"},
-        {u'\u00DC', "\\\"U"},       {u'\u00CB', "\\\"E"},       {u'\u00EF', "\\\"i"},
-        {u'\u00E4', "\\\"a"},       {u'\u00F6', "\\\"o"},       {u'\u00FC', "\\\"u"},
+        {u'\u00CF', "\\\"I"},
+        {u'\u00C4', "\\\"A"},
+        {u'\u00D6', "\\\"O"},
+        {u'\u00DC', "\\\"U"},
+        {u'\u00CB', "\\\"E"},
+        {u'\u00EF', "\\\"i"},
+        {u'\u00E4', "\\\"a"},
+        {u'\u00F6', "\\\"o"},
+        {u'\u00FC', "\\\"u"},
         {u'\u00EB', "\\\"e"},
-        {u'\u00E7', "\\c{c}"},      {u'\u00E3', "\\~{a}"},      {u'\u00F1', "\\~{n}"},
+        {u'\u00E7', "\\c{c}"},
+        {u'\u00E3', "\\~{a}"},
+        {u'\u00F1', "\\~{n}"},
         {u'\u00F5', "\\~{o}"},
-        {u'\u2018', "\\symbol{96}"}, {u'\u2019', "\\symbol{39}"}, {u'\u201C', "\\symbol{92}"},
-        {u'\u201D', "\\symbol{34}"}, {u'\u275D', "\\symbol{92}"}, {u'\u275E', "\\symbol{34}"},
-        {u'\u00AB', "\"<"},         {u'\u00BB', "\">"},         {u'\u00BF', "?`"},
+        {u'\u2018', "\\symbol{96}"},
+        {u'\u2019', "\\symbol{39}"},
+        {u'\u201C', "\\symbol{92}"},
+        {u'\u201D', "\\symbol{34}"},
+        {u'\u275D', "\\symbol{92}"},
+        {u'\u275E', "\\symbol{34}"},
+        {u'\u00AB', "\"<"},
+        {u'\u00BB', "\">"},
+        {u'\u00BF', "?`"},
         {u'\u00A0', " \\nolinebreak "},
-        {u'\u2010', "-"},           {u'\u2011', "-"},           {u'\u2012', "--"},
-        {u'\u2013', "--"},          {u'\u2014', "---"},         {u'\u2015', "---"},
+        {u'\u2010', "-"},
+        {u'\u2011', "-"},
+        {u'\u2012', "--"},
+        {u'\u2013', "--"},
+        {u'\u2014', "---"},
+        {u'\u2015', "---"},
     };
     return entries;
 }
@@ -144,7 +221,8 @@ bool isAsciiLetter(char16_t c)
 // follows it ("\alphab" is no command): a blank ends the word then.
 void separateControlWord(QString &replacement, char16_t next)
 {
-    if (!isAsciiLetter(next) || replacement.isEmpty() || !isAsciiLetter(replacement.back().unicode()))
+    if (!isAsciiLetter(next) || replacement.isEmpty() ||
+        !isAsciiLetter(replacement.back().unicode()))
         return;
     qsizetype i = replacement.size() - 1;
     while (i >= 0 && isAsciiLetter(replacement[i].unicode()))
@@ -188,8 +266,11 @@ const std::vector<std::pair<QString, QChar>> &latexToUnicodeFirst()
         }
         for (const Vowel &v : vowels)
             t.emplace_back(QStringLiteral("\\\"") + QLatin1Char(v.v), QChar(v.diaeresis));
-        const std::pair<char, char16_t> capitals[] = {
-            {'I', u'\u00CF'}, {'A', u'\u00C4'}, {'O', u'\u00D6'}, {'U', u'\u00DC'}, {'E', u'\u00CB'}};
+        const std::pair<char, char16_t> capitals[] = {{'I', u'\u00CF'},
+                                                      {'A', u'\u00C4'},
+                                                      {'O', u'\u00D6'},
+                                                      {'U', u'\u00DC'},
+                                                      {'E', u'\u00CB'}};
         for (auto [letter, c] : capitals)
             t.emplace_back(QStringLiteral("\\\"") + QLatin1Char(letter), QChar(c));
         for (const Vowel &v : vowels)
@@ -206,13 +287,17 @@ const std::vector<std::pair<QString, QChar>> &latexToUnicodeSecond()
 {
     static const std::vector<std::pair<QString, QChar>> table = [] {
         std::vector<std::pair<QString, QChar>> t;
-        const std::pair<char, char16_t> acute[] = {
-            {'i', u'\u00ED'}, {'a', u'\u00E1'}, {'o', u'\u00F3'}, {'u', u'\u00FA'}, {'e', u'\u00E9'}};
+        const std::pair<char, char16_t> acute[] = {{'i', u'\u00ED'},
+                                                   {'a', u'\u00E1'},
+                                                   {'o', u'\u00F3'},
+                                                   {'u', u'\u00FA'},
+                                                   {'e', u'\u00E9'}};
         for (auto [letter, c] : acute)
             t.emplace_back(QStringLiteral("\\'") + QLatin1Char(letter), QChar(c));
         const std::pair<char, char16_t> diaeresis[] = {
-            {'i', u'\u00EF'}, {'a', u'\u00E4'}, {'o', u'\u00F6'}, {'u', u'\u00FC'}, {'e', u'\u00EB'},
-            {'I', u'\u00CF'}, {'A', u'\u00C4'}, {'O', u'\u00D6'}, {'U', u'\u00DC'}, {'E', u'\u00CB'}};
+            {'i', u'\u00EF'}, {'a', u'\u00E4'}, {'o', u'\u00F6'}, {'u', u'\u00FC'},
+            {'e', u'\u00EB'}, {'I', u'\u00CF'}, {'A', u'\u00C4'}, {'O', u'\u00D6'},
+            {'U', u'\u00DC'}, {'E', u'\u00CB'}};
         for (auto [letter, c] : diaeresis)
             t.emplace_back(QStringLiteral("\"") + QLatin1Char(letter), QChar(c));
         return t;

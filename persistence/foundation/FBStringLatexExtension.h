@@ -28,7 +28,8 @@ namespace keelstone {
                                                              core::Range range, bool textMode);
 // The Unicode-to-LaTeX table for the mode: one-character text -> replacement. A new
 // dictionary on every call.
-[[nodiscard]] core::Ref<core::MutableDictionary> replacementDicForUnicodeTranslationForText(bool textMode);
+[[nodiscard]] core::Ref<core::MutableDictionary>
+replacementDicForUnicodeTranslationForText(bool textMode);
 
 // In place; each answers its argument. Inserted replacements are never searched again.
 QString &replaceControlCharactersForLateX(QString &s);
@@ -45,7 +46,8 @@ QString &replaceUnicodesForLaTeX(QString &s, bool textMode);
 // when the text holds no "{" or the group is not closed (`range`, the group with its
 // braces, is then left alone).
 [[nodiscard]] std::optional<QString> stringBetweenBraces(const QString &s);
-[[nodiscard]] std::optional<QString> stringBetweenBracesInRange(const QString &s, core::Range *range);
+[[nodiscard]] std::optional<QString> stringBetweenBracesInRange(const QString &s,
+                                                                core::Range *range);
 // Upper-case letters outside $...$ put between braces, the first character excepted.
 [[nodiscard]] QString stringAfterEmbracingUppercaseCharacters(const QString &s);
 // "{X}" for a single upper-case letter X becomes "X".

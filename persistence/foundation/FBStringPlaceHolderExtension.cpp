@@ -140,7 +140,8 @@ QString placeHolderText(const core::Id &value, int format)
     return QString();
 }
 
-QString replacePlaceHolders(const QString &tpl, const QString &tag, const core::Id &object, int format)
+QString replacePlaceHolders(const QString &tpl, const QString &tag, const core::Id &object,
+                            int format)
 {
     const bool fromElement = tag == QLatin1String("CITEM") || tag == QLatin1String("ITEM");
     const std::vector<Tag> tags = {{QLatin1Char('<') + tag + QLatin1Char(':'), fromElement, true}};
@@ -150,7 +151,8 @@ QString replacePlaceHolders(const QString &tpl, const QString &tag, const core::
     return out;
 }
 
-QString stringAfterFillingPlaceHoldersFromObject(const QString &tpl, const core::Id &object, int format)
+QString stringAfterFillingPlaceHoldersFromObject(const QString &tpl, const core::Id &object,
+                                                 int format)
 {
     QString out;
     out.reserve(tpl.size());

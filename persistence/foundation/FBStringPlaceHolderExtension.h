@@ -7,7 +7,11 @@
 namespace keelstone {
 
 // Document formats of templates; any other value means raw (no conversion).
-enum FBDocumentFormat { FBLaTeXDocumentFormat = 1, FBHTMLDocumentFormat = 2 };
+enum FBDocumentFormat
+{
+    FBLaTeXDocumentFormat = 1,
+    FBHTMLDocumentFormat = 2
+};
 
 // Placeholder templates filled from one object. "<CKEY:path>" and "<KEY:path>" take the
 // object's value for the key path, converted for the format (CKEY) or raw (KEY);

@@ -65,14 +65,16 @@ TEST(FBArrayExtension, CopiesAndIntersections)
     EXPECT_PRED_FORMAT2(sameObjects, arrayByRemovingLastObject(abc), arr({a, b}));
     EXPECT_PRED_FORMAT2(sameObjects, arrayByDeletingLastObject(abc), arr({a, b}));
     EXPECT_TRUE(arrayByRemovingLastObject(arr({}))->isEmpty());
-    EXPECT_PRED_FORMAT2(sameObjects, arrayByRemovingObjectsInArray(arr({a, b, a, c}), arr({a, z})), arr({b, c}));
+    EXPECT_PRED_FORMAT2(sameObjects, arrayByRemovingObjectsInArray(arr({a, b, a, c}), arr({a, z})),
+                        arr({b, c}));
     EXPECT_PRED_FORMAT2(sameObjects, arrayByExtractingObjectsToIndex(abc, 2), arr({a, b}));
     EXPECT_PRED_FORMAT2(sameObjects, arrayByExtractingObjectsToIndex(abc, 3), abc);
     EXPECT_THROW((void)arrayByExtractingObjectsToIndex(abc, 4), core::Exception);
 
     EXPECT_PRED_FORMAT2(sameObjects, unionArrayWithObjects(abc, arr({c, a, z})), arr({a, c}));
     EXPECT_PRED_FORMAT2(sameObjects, arrayContainingObjects(arr({a, b, a}), arr({a})), arr({a, a}));
-    EXPECT_PRED_FORMAT2(sameObjects, unionArrayWithObjects(abc, Id(new core::Set({b, z}))), arr({b}));
+    EXPECT_PRED_FORMAT2(sameObjects, unionArrayWithObjects(abc, Id(new core::Set({b, z}))),
+                        arr({b}));
 
     EXPECT_TRUE(containsAllObjectsFromArray(abc, arr({})));
     EXPECT_TRUE(containsAllObjectsFromArray(abc, arr({c, a})));
@@ -96,37 +98,49 @@ TEST(FBArrayExtension, Positions)
             FAIL() << "position " << bad << " was read";
         } catch (const core::Exception &e) {
             EXPECT_EQ(e.name(), core::InternalInconsistencyException);
-            EXPECT_EQ(e.reason(), QStringLiteral("Invalid parameter not satisfying: index >= 0 && index < [self count]"));
+            EXPECT_EQ(e.reason(),
+                      QStringLiteral(
+                          "Invalid parameter not satisfying: index >= 0 && index < [self count]"));
         }
     }
 }
 
 TEST(FBArrayExtension, ReadingKeys)
 {
-    Id titled = core::Dictionary::with({{QStringLiteral("title"), s("T")},
-                                        {QStringLiteral("parts"), arr({s("p1"), s("p2")})}});
+    Id titled = core::Dictionary::with(
+        {{QStringLiteral("title"), s("T")}, {QStringLiteral("parts"), arr({s("p1"), s("p2")})}});
     Id untitled = core::Dictionary::with({{QStringLiteral("other"), s("x")}});
     Id tagged(new Tagged(QStringLiteral("t1")));
     auto elements = arr({titled, untitled, tagged});
 
-    EXPECT_PRED_FORMAT2(sameObjects, valueForKeyAllowArray(elements, QStringLiteral("title")), arr({s("T"), s(""), s("")}));
-    EXPECT_PRED_FORMAT2(sameObjects, valueForKeyAllowArray(elements, QStringLiteral("tag")), arr({s(""), s(""), s("t1")}));
+    EXPECT_PRED_FORMAT2(sameObjects, valueForKeyAllowArray(elements, QStringLiteral("title")),
+                        arr({s("T"), s(""), s("")}));
+    EXPECT_PRED_FORMAT2(sameObjects, valueForKeyAllowArray(elements, QStringLiteral("tag")),
+                        arr({s(""), s(""), s("t1")}));
     // Without allowArray an array value is one entry; with it, its elements are spliced in.
     EXPECT_EQ(valueForKeyAllowArray(elements, QStringLiteral("parts"))->count(), 3);
-    EXPECT_PRED_FORMAT2(sameObjects, valueForKeyAllowArray(elements, QStringLiteral("parts"), true), arr({s("p1"), s("p2"), s(""), s("")}));
+    EXPECT_PRED_FORMAT2(sameObjects, valueForKeyAllowArray(elements, QStringLiteral("parts"), true),
+                        arr({s("p1"), s("p2"), s(""), s("")}));
     // A dictionary is read by its entries even for a key that names an operation.
-    EXPECT_PRED_FORMAT2(sameObjects, valueForKeyAllowArray(arr({untitled}), QStringLiteral("count")), arr({s("")}));
+    EXPECT_PRED_FORMAT2(
+        sameObjects, valueForKeyAllowArray(arr({untitled}), QStringLiteral("count")), arr({s("")}));
 
-    EXPECT_EQ(objectWithStringValueForKey(elements, QStringLiteral("x"), QStringLiteral("other")), untitled);
-    EXPECT_EQ(objectWithStringValueForKey(arr({untitled, tagged}), QStringLiteral("t1"), QStringLiteral("tag")), tagged);
-    EXPECT_EQ(objectWithStringValueForKey(arr({tagged}), QStringLiteral("t2"), QStringLiteral("tag")), nullptr);
+    EXPECT_EQ(objectWithStringValueForKey(elements, QStringLiteral("x"), QStringLiteral("other")),
+              untitled);
+    EXPECT_EQ(objectWithStringValueForKey(arr({untitled, tagged}), QStringLiteral("t1"),
+                                          QStringLiteral("tag")),
+              tagged);
+    EXPECT_EQ(
+        objectWithStringValueForKey(arr({tagged}), QStringLiteral("t2"), QStringLiteral("tag")),
+        nullptr);
 }
 
 TEST(FBArrayExtension, MakeObjectsPerform)
 {
     auto first = core::make<Tagged>();
     auto second = core::make<Tagged>();
-    makeObjectsPerformSelectorWithObjectWithObject(arr({first, second}), core::Selector("link:with:"), s("x"), s("y"));
+    makeObjectsPerformSelectorWithObjectWithObject(arr({first, second}),
+                                                   core::Selector("link:with:"), s("x"), s("y"));
     EXPECT_EQ(first->seen(), QStringLiteral("xy"));
     EXPECT_EQ(second->seen(), QStringLiteral("xy"));
 }
@@ -134,7 +148,8 @@ TEST(FBArrayExtension, MakeObjectsPerform)
 TEST(FBDictionaryExtension, LookUps)
 {
     auto d = core::Dictionary::with({{QStringLiteral("a"), s("1")}, {QStringLiteral("b"), s("2")}});
-    EXPECT_PRED_FORMAT2(sameObjects, objectsForKeys(d, arr({s("b"), s("a")})), arr({s("2"), s("1")}));
+    EXPECT_PRED_FORMAT2(sameObjects, objectsForKeys(d, arr({s("b"), s("a")})),
+                        arr({s("2"), s("1")}));
     EXPECT_TRUE(objectsForKeys(d, arr({}))->isEmpty());
     EXPECT_EQ(objectsForKeys(d, arr({s("a"), s("z")})), nullptr);
 

@@ -35,8 +35,8 @@ TEST_F(FBBundleExtensionTest, NothingIsRegisteredUntilTheFirstRegistration)
     if (FBBundleExtension::registeredResourceKeys())
         GTEST_SKIP() << "an earlier test of this process made the registry";
     FBBundleExtension::registerResourceBundleForKey({}, QStringLiteral("Nothing"));
-    FBBundleExtension::registerResourceBundleForKey(Bundle::bundleWithPath(makeFolder(QStringLiteral("Bundles/X.bundle"))),
-                                                    QString());
+    FBBundleExtension::registerResourceBundleForKey(
+        Bundle::bundleWithPath(makeFolder(QStringLiteral("Bundles/X.bundle"))), QString());
     EXPECT_EQ(FBBundleExtension::registeredResourceKeys(), nullptr);
     // As in a job tool, which calls no initialiser: look-ups by library key find nothing.
     EXPECT_EQ(FBBundleExtension::resourcesBundleForKey(QStringLiteral("Keelstone")), nullptr);
@@ -46,10 +46,12 @@ TEST_F(FBBundleExtensionTest, NothingIsRegisteredUntilTheFirstRegistration)
 TEST_F(FBBundleExtensionTest, PlacesOfTheInstallTree)
 {
     const QString share = prefix.filePath(QStringLiteral("share/quillary"));
-    EXPECT_EQ(FBBundleExtension::processPath(), share + QStringLiteral("/Applications/") + InstallPaths::processName());
+    EXPECT_EQ(FBBundleExtension::processPath(),
+              share + QStringLiteral("/Applications/") + InstallPaths::processName());
     EXPECT_EQ(FBBundleExtension::bundleNamed(QStringLiteral("Extra")), nullptr);
     const QString extra = makeFolder(QStringLiteral("Bundles/Extra.bundle"));
-    EXPECT_EQ(bundlePath(FBBundleExtension::bundleNamed(QStringLiteral("Extra"))), QFileInfo(extra).canonicalFilePath());
+    EXPECT_EQ(bundlePath(FBBundleExtension::bundleNamed(QStringLiteral("Extra"))),
+              QFileInfo(extra).canonicalFilePath());
 }
 
 TEST_F(FBBundleExtensionTest, RegisteringByKey)
@@ -72,7 +74,8 @@ TEST_F(FBBundleExtensionTest, RegisteringByKey)
               QFileInfo(fallback).canonicalFilePath());
     FBBundleExtension::registerResourceBundleForKey(other, QStringLiteral("SampleLib"));
     EXPECT_EQ(FBBundleExtension::resourcesBundleForKey(QStringLiteral("SampleLib")), other);
-    EXPECT_TRUE(FBBundleExtension::registeredResourceKeys()->containsObject(core::str(QStringLiteral("SampleLib"))));
+    EXPECT_TRUE(FBBundleExtension::registeredResourceKeys()->containsObject(
+        core::str(QStringLiteral("SampleLib"))));
 }
 
 TEST_F(FBBundleExtensionTest, RegisteringTheToolBundle)
@@ -82,9 +85,11 @@ TEST_F(FBBundleExtensionTest, RegisteringTheToolBundle)
     EXPECT_EQ(FBBundleExtension::resourcesBundleForTool(), nullptr);
     EXPECT_EQ(logged(), QStringList{QStringLiteral("No bundle at path ") + path});
 
-    makeFolder(QStringLiteral("Bundles/") + InstallPaths::processName() + QStringLiteral("Resources.bundle"));
+    makeFolder(QStringLiteral("Bundles/") + InstallPaths::processName() +
+               QStringLiteral("Resources.bundle"));
     FBBundleExtension::registerResourcesBundleForTool();
-    EXPECT_EQ(bundlePath(FBBundleExtension::resourcesBundleForTool()), QFileInfo(path).canonicalFilePath());
+    EXPECT_EQ(bundlePath(FBBundleExtension::resourcesBundleForTool()),
+              QFileInfo(path).canonicalFilePath());
     EXPECT_EQ(FBBundleExtension::resourcesBundleForKey(InstallPaths::processName()),
               FBBundleExtension::resourcesBundleForTool());
 }
@@ -93,23 +98,31 @@ TEST_F(FBBundleExtensionTest, ClassLevelResourceLookUpSearchOrder)
 {
     const QString main = makeFolder(QStringLiteral("Applications/") + InstallPaths::processName(),
                                     {{"both.tiff", "main"}});
-    const QString registered = makeFolder(QStringLiteral("Bundles/LookUp.bundle"),
-                                          {{"both.tiff", "registered"}, {"model.eomodeld", "registered"}});
-    const QString framework = makeFolder(QStringLiteral("Frameworks/Keelstone.framework"),
-                                         {{"model.eomodeld", "framework"}, {"template.tex", "framework"}});
-    FBBundleExtension::registerResourceBundleForKey(Bundle::bundleWithPath(registered), QStringLiteral("LookUpKey"));
+    const QString registered =
+        makeFolder(QStringLiteral("Bundles/LookUp.bundle"),
+                   {{"both.tiff", "registered"}, {"model.eomodeld", "registered"}});
+    const QString framework =
+        makeFolder(QStringLiteral("Frameworks/Keelstone.framework"),
+                   {{"model.eomodeld", "framework"}, {"template.tex", "framework"}});
+    FBBundleExtension::registerResourceBundleForKey(Bundle::bundleWithPath(registered),
+                                                    QStringLiteral("LookUpKey"));
 
     // The main bundle first, even when a registered bundle holds the same name.
-    EXPECT_EQ(FBBundleExtension::pathForResourceOfType(QStringLiteral("both"), QStringLiteral("tiff")),
-              QFileInfo(main).canonicalFilePath() + QStringLiteral("/both.tiff"));
+    EXPECT_EQ(
+        FBBundleExtension::pathForResourceOfType(QStringLiteral("both"), QStringLiteral("tiff")),
+        QFileInfo(main).canonicalFilePath() + QStringLiteral("/both.tiff"));
     // Then the registered bundles before the loaded libraries.
-    EXPECT_EQ(FBBundleExtension::pathForResourceOfType(QStringLiteral("model"), QStringLiteral("eomodeld")),
+    EXPECT_EQ(FBBundleExtension::pathForResourceOfType(QStringLiteral("model"),
+                                                       QStringLiteral("eomodeld")),
               QFileInfo(registered).canonicalFilePath() + QStringLiteral("/model.eomodeld"));
-    EXPECT_EQ(FBBundleExtension::pathForResourceOfType(QStringLiteral("template"), QStringLiteral("tex")),
-              QFileInfo(framework).canonicalFilePath() + QStringLiteral("/template.tex"));
+    EXPECT_EQ(
+        FBBundleExtension::pathForResourceOfType(QStringLiteral("template"), QStringLiteral("tex")),
+        QFileInfo(framework).canonicalFilePath() + QStringLiteral("/template.tex"));
     EXPECT_TRUE(logged().isEmpty());
 
-    EXPECT_TRUE(FBBundleExtension::pathForResourceOfType(QStringLiteral("missing"), QStringLiteral("tiff")).isNull());
+    EXPECT_TRUE(
+        FBBundleExtension::pathForResourceOfType(QStringLiteral("missing"), QStringLiteral("tiff"))
+            .isNull());
     ASSERT_EQ(logged().size(), 2);
     EXPECT_TRUE(logged()[0].startsWith(QStringLiteral("registeredResourceKeys: ")));
     EXPECT_TRUE(logged()[0].contains(QStringLiteral("LookUpKey")));
@@ -123,9 +136,12 @@ TEST(Keelstone, InitializerRegistersTheLibraryBundle)
     auto bundle = FBBundleExtension::resourcesBundleForKey(QStringLiteral("Keelstone"));
     ASSERT_TRUE(bundle);
     EXPECT_EQ(bundle->bundlePath(),
-              QFileInfo(QStringLiteral(QUILLARY_BINARY_DIR "/share/quillary/Frameworks/Keelstone.framework"))
+              QFileInfo(QStringLiteral(QUILLARY_BINARY_DIR
+                                       "/share/quillary/Frameworks/Keelstone.framework"))
                   .canonicalFilePath());
-    EXPECT_FALSE(bundle->pathForResourceOfType(QStringLiteral("Localizable"), QStringLiteral("strings")).isNull());
+    EXPECT_FALSE(
+        bundle->pathForResourceOfType(QStringLiteral("Localizable"), QStringLiteral("strings"))
+            .isNull());
     // By name, as the application's start-up may call it; a second call changes nothing.
     core::Class::named(QStringLiteral("Keelstone"))->perform("initialize_Keelstone");
     EXPECT_EQ(FBBundleExtension::resourcesBundleForKey(QStringLiteral("Keelstone")), bundle);

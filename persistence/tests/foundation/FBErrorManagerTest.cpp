@@ -47,14 +47,21 @@ TEST_F(FBErrorManagerTest, NumberedMessagesWithoutARegisteredBundle)
 {
     // The project's key is not registered (as in a job tool): the main bundle is asked.
     const QString project = QStringLiteral("Unregistered");
-    EXPECT_EQ(FBErrorManager::messageForErrorCodeProject(7, project), QStringLiteral("Unregistered Error: 7"));
-    EXPECT_EQ(FBErrorManager::messageForErrorCodeProject(-3, project), QStringLiteral("Unregistered Error: -3"));
-    makeFolder(QStringLiteral("Applications/") + core::InstallPaths::processName(),
-               {{"Localizable.strings", "\"7\" = \"Seven from the program\";\n\"-3\" = \"Minus three\";\n\"8\" = \"\";\n"}});
-    EXPECT_EQ(FBErrorManager::messageForErrorCodeProject(7, project), QStringLiteral("Seven from the program"));
-    EXPECT_EQ(FBErrorManager::messageForErrorCodeProject(-3, project), QStringLiteral("Minus three"));
+    EXPECT_EQ(FBErrorManager::messageForErrorCodeProject(7, project),
+              QStringLiteral("Unregistered Error: 7"));
+    EXPECT_EQ(FBErrorManager::messageForErrorCodeProject(-3, project),
+              QStringLiteral("Unregistered Error: -3"));
+    makeFolder(
+        QStringLiteral("Applications/") + core::InstallPaths::processName(),
+        {{"Localizable.strings",
+          "\"7\" = \"Seven from the program\";\n\"-3\" = \"Minus three\";\n\"8\" = \"\";\n"}});
+    EXPECT_EQ(FBErrorManager::messageForErrorCodeProject(7, project),
+              QStringLiteral("Seven from the program"));
+    EXPECT_EQ(FBErrorManager::messageForErrorCodeProject(-3, project),
+              QStringLiteral("Minus three"));
     // An entry that yields nothing gives the fallback with two blanks.
-    EXPECT_EQ(FBErrorManager::messageForErrorCodeProject(8, project), QStringLiteral("Unregistered Error:  8"));
+    EXPECT_EQ(FBErrorManager::messageForErrorCodeProject(8, project),
+              QStringLiteral("Unregistered Error:  8"));
     EXPECT_EQ(FBErrorManager::applicationName(), core::InstallPaths::processName());
 }
 
@@ -69,11 +76,14 @@ TEST_F(FBErrorManagerTest, NumberedMessagesOfKeelstone)
     const auto bundle = FBBundleExtension::resourcesBundleForKey(QStringLiteral("Keelstone"));
     ASSERT_TRUE(bundle);
     for (int code : {1, 3, 4, 5, 6, 7, 8, 9, 10}) {
-        const QString text = FBErrorManager::messageForErrorCodeProject(code, QStringLiteral("Keelstone"));
+        const QString text =
+            FBErrorManager::messageForErrorCodeProject(code, QStringLiteral("Keelstone"));
         EXPECT_FALSE(text.contains(QStringLiteral("Error:"))) << code;
-        EXPECT_EQ(text, bundle->localizedStringForKeyValueTable(QString::number(code), QString(), QString()));
+        EXPECT_EQ(text, bundle->localizedStringForKeyValueTable(QString::number(code), QString(),
+                                                                QString()));
     }
-    EXPECT_EQ(FBErrorManager::messageForErrorCodeProject(2, QStringLiteral("Keelstone")), QStringLiteral("Keelstone Error: 2"));
+    EXPECT_EQ(FBErrorManager::messageForErrorCodeProject(2, QStringLiteral("Keelstone")),
+              QStringLiteral("Keelstone Error: 2"));
 }
 
 TEST_F(FBErrorManagerTest, ShownAtOnceOrCollected)

@@ -100,46 +100,62 @@ TEST(FBSortOrdering, TableOfCases)
     } cases[] = {
         {"stable ascending",
          {row("x1", {{"k", one}}), row("y", {{"k", two}}), row("x2", {{"k", one}})},
-         by({{"k", true}}), "x1 x2 y"},
+         by({{"k", true}}),
+         "x1 x2 y"},
         {"stable descending",
          {row("x1", {{"k", one}}), row("y", {{"k", two}}), row("x2", {{"k", one}})},
-         by({{"k", false}}), "y x1 x2"},
+         by({{"k", false}}),
+         "y x1 x2"},
         {"missing text sorts as empty",
          {row("b", {{"t", s("b")}}), row("missing", {}), row("a", {{"t", s("a")}})},
-         by({{"t", true}}), "missing a b"},
+         by({{"t", true}}),
+         "missing a b"},
         {"empty text and missing text keep their order",
          {row("empty", {{"t", s("")}}), row("missing", {}), row("c", {{"t", s("c")}})},
-         by({{"t", true}}), "empty missing c"},
+         by({{"t", true}}),
+         "empty missing c"},
         {"missing number sorts as 0",
          {row("one", {{"n", one}}), row("missing", {}), row("minus", {{"n", minus}})},
-         by({{"n", true}}), "minus missing one"},
+         by({{"n", true}}),
+         "minus missing one"},
         {"missing number beside 0 keeps its place",
          {row("missing", {}), row("zero", {{"n", zero}}), row("minus", {{"n", minus}})},
-         by({{"n", true}}), "minus missing zero"},
+         by({{"n", true}}),
+         "minus missing zero"},
         {"missing date sorts after all others",
          {row("missing", {}), row("late", {{"d", core::CalendarDate::with(1e9)}}),
           row("early", {{"d", core::Date::dateWithTimeIntervalSinceReferenceDate(-1e9)}})},
-         by({{"d", true}}), "early late missing"},
+         by({{"d", true}}),
+         "early late missing"},
         {"missing date first when descending",
          {row("early", {{"d", core::CalendarDate::with(-1e9)}}), row("missing", {}),
           row("late", {{"d", core::CalendarDate::with(1e9)}})},
-         by({{"d", false}}), "missing late early"},
+         by({{"d", false}}),
+         "missing late early"},
         {"second ordering breaks ties",
-         {row("a2", {{"k", one}, {"j", two}}), row("b", {{"k", two}, {"j", one}}), row("a1", {{"k", one}, {"j", one}})},
-         by({{"k", true}, {"j", true}}), "a1 a2 b"},
+         {row("a2", {{"k", one}, {"j", two}}), row("b", {{"k", two}, {"j", one}}),
+          row("a1", {{"k", one}, {"j", one}})},
+         by({{"k", true}, {"j", true}}),
+         "a1 a2 b"},
         {"both first keys missing: in order whatever the second says",
          {row("p", {{"j", two}}), row("q", {{"j", one}})},
-         by({{"k", true}, {"j", true}}), "p q"},
+         by({{"k", true}, {"j", true}}),
+         "p q"},
         {"dotted keys",
          {row("late", {{"author", row("A", {{"year", core::num(2020)}})}}),
           row("early", {{"author", row("B", {{"year", core::num(1990)}})}})},
-         by({{"author.year", true}}), "early late"},
+         by({{"author.year", true}}),
+         "early late"},
         {"texts by UTF-16 units, case-sensitive",
-         {row("lower", {{"t", s("apple")}}), row("upper", {{"t", s("Zebra")}}), row("umlaut", {{"t", s("Äpfel")}})},
-         by({{"t", true}}), "upper lower umlaut"},
+         {row("lower", {{"t", s("apple")}}), row("upper", {{"t", s("Zebra")}}),
+          row("umlaut", {{"t", s("Äpfel")}})},
+         by({{"t", true}}),
+         "upper lower umlaut"},
         {"mixed number kinds",
-         {row("half", {{"n", core::num(0.5)}}), row("big", {{"n", core::num(10LL)}}), row("zero", {{"n", zero}})},
-         by({{"n", true}}), "zero half big"},
+         {row("half", {{"n", core::num(0.5)}}), row("big", {{"n", core::num(10LL)}}),
+          row("zero", {{"n", zero}})},
+         by({{"n", true}}),
+         "zero half big"},
     };
     for (const Case &c : cases) {
         auto sorted = sortedArrayUsingSortOrderings(core::Array::with(c.rows), c.orderings);
@@ -149,11 +165,14 @@ TEST(FBSortOrdering, TableOfCases)
 
 TEST(FBSortOrdering, SortsByOperationsAndLeavesUnreadableKeysInOrder)
 {
-    auto boxes = core::Array::with({Id(new Box(QStringLiteral("big"), 3, 4)), Id(new Box(QStringLiteral("small"), 1, 2)),
+    auto boxes = core::Array::with({Id(new Box(QStringLiteral("big"), 3, 4)),
+                                    Id(new Box(QStringLiteral("small"), 1, 2)),
                                     Id(new Box(QStringLiteral("mid"), 2, 3))});
-    EXPECT_EQ(names(sortedArrayUsingSortOrderings(boxes, by({{"area", true}}))), QStringLiteral("small mid big"));
+    EXPECT_EQ(names(sortedArrayUsingSortOrderings(boxes, by({{"area", true}}))),
+              QStringLiteral("small mid big"));
     // A key that the elements cannot read leaves them as they were.
-    EXPECT_EQ(names(sortedArrayUsingSortOrderings(boxes, by({{"volume", true}}))), QStringLiteral("big small mid"));
+    EXPECT_EQ(names(sortedArrayUsingSortOrderings(boxes, by({{"volume", true}}))),
+              QStringLiteral("big small mid"));
 }
 
 TEST(FBSortOrdering, LargeInputMatchesAStableSort)
@@ -165,7 +184,8 @@ TEST(FBSortOrdering, LargeInputMatchesAStableSort)
         rows.push_back(row(QByteArray::number(i).constData(), {{"k", core::num(key)}}));
         expected.emplace_back(key, i);
     }
-    std::stable_sort(expected.begin(), expected.end(), [](auto a, auto b) { return a.first > b.first; });
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](auto a, auto b) { return a.first > b.first; });
     auto sorted = sortedArrayUsingSortOrderings(core::Array::with(rows), by({{"k", false}}));
     ASSERT_EQ(sorted->count(), 300);
     for (qsizetype i = 0; i < 300; ++i)

@@ -33,7 +33,8 @@ TEST(FBStringCoder, CheckSums)
 
 TEST(FBStringCoder, LetterRepresentation)
 {
-    EXPECT_EQ(FBStringCoder::stringRepresentationFromData("LettersOnly"), QStringLiteral("LettersOnly"));
+    EXPECT_EQ(FBStringCoder::stringRepresentationFromData("LettersOnly"),
+              QStringLiteral("LettersOnly"));
     QByteArray all;
     for (int b = 0; b < 256; ++b)
         all.append(char(b));
@@ -65,7 +66,8 @@ TEST(FBStringCoder, BytesRoundTrip)
 TEST(FBStringCoder, TextsRoundTripAndWrongPasswordsFail)
 {
     const QString password = QStringLiteral("abcdefghi");
-    for (const QString &text : {QStringLiteral("plain"), QStringLiteral(""), QStringLiteral("Jörg Müller – 東京 \\ back_slash"),
+    for (const QString &text : {QStringLiteral("plain"), QStringLiteral(""),
+                                QStringLiteral("Jörg Müller – 東京 \\ back_slash"),
                                 QStringLiteral("\\u0041 is not an escape")}) {
         auto coded = FBStringCoder::encodedString(text, password);
         ASSERT_TRUE(coded);

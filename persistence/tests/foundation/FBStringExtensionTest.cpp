@@ -22,23 +22,22 @@ TEST(FBStringExtension, ReplacingAndCounting)
         const char *in, *search, *replacement, *out;
         int count;
     } cases[] = {
-        {"abc", "b", "bb", "abbc", 1},
-        {"abc", "x", "y", "abc", 0},
-        {"aaaa", "aa", "a", "aa", 2},
-        {"aaa", "aa", "", "a", 1},
-        {"it's", "'", "''", "it''s", 1},
-        {"abc", "", "x", "abc", 0},
+        {"abc", "b", "bb", "abbc", 1},   {"abc", "x", "y", "abc", 0},
+        {"aaaa", "aa", "a", "aa", 2},    {"aaa", "aa", "", "a", 1},
+        {"it's", "'", "''", "it''s", 1}, {"abc", "", "x", "abc", 0},
         {"", "a", "b", "", 0},
     };
     for (const Case &c : cases) {
         const QString in = QString::fromUtf8(c.in), search = QString::fromUtf8(c.search);
-        EXPECT_EQ(stringAfterReplacingAllOccurancesOfString(in, search, QString::fromUtf8(c.replacement)),
-                  QString::fromUtf8(c.out))
+        EXPECT_EQ(
+            stringAfterReplacingAllOccurancesOfString(in, search, QString::fromUtf8(c.replacement)),
+            QString::fromUtf8(c.out))
             << c.in << " / " << c.search;
         EXPECT_EQ(numberOfOccurancesOfString(in, search), c.count) << c.in << " / " << c.search;
     }
-    EXPECT_EQ(stringAfterRemovingAllOccurancesOfString(QStringLiteral("a-b-c"), QStringLiteral("-")),
-              QStringLiteral("abc"));
+    EXPECT_EQ(
+        stringAfterRemovingAllOccurancesOfString(QStringLiteral("a-b-c"), QStringLiteral("-")),
+        QStringLiteral("abc"));
 }
 
 TEST(FBStringExtension, SmallOperations)
@@ -58,27 +57,38 @@ TEST(FBStringExtension, SmallOperations)
 
 TEST(FBStringExtension, CharacterSets)
 {
-    const auto blankTab = core::CharacterSet::characterSetWithCharactersInString(QStringLiteral(" \t"));
-    const auto braces = core::CharacterSet::characterSetWithCharactersInString(QStringLiteral("{}"));
+    const auto blankTab =
+        core::CharacterSet::characterSetWithCharactersInString(QStringLiteral(" \t"));
+    const auto braces =
+        core::CharacterSet::characterSetWithCharactersInString(QStringLiteral("{}"));
     const auto blank = core::CharacterSet::characterSetWithCharactersInString(QStringLiteral(" "));
-    EXPECT_EQ(stringAfterRemovingAllOccurancesFromSet(QStringLiteral("a b\tc"), *blankTab), QStringLiteral("abc"));
-    EXPECT_EQ(stringAfterRemovingAllOccurancesFromSet(QStringLiteral("{A}bc"), *braces), QStringLiteral("Abc"));
-    EXPECT_EQ(stringAfterRemovingLeadingCharactersFromSet(QStringLiteral("   "), *blank), QString());
+    EXPECT_EQ(stringAfterRemovingAllOccurancesFromSet(QStringLiteral("a b\tc"), *blankTab),
+              QStringLiteral("abc"));
+    EXPECT_EQ(stringAfterRemovingAllOccurancesFromSet(QStringLiteral("{A}bc"), *braces),
+              QStringLiteral("Abc"));
+    EXPECT_EQ(stringAfterRemovingLeadingCharactersFromSet(QStringLiteral("   "), *blank),
+              QString());
     EXPECT_EQ(stringAfterRemovingLeadingCharactersFromSet(QString(), *blank), QString());
-    EXPECT_EQ(stringAfterRemovingLeadingCharactersFromSet(QStringLiteral("  a b "), *blank), QStringLiteral("a b "));
-    EXPECT_EQ(stringAfterRemovingLeadingCharactersInString(QStringLiteral("xxyab"), QStringLiteral("yx")),
-              QStringLiteral("ab"));
-    EXPECT_EQ(stringAfterRemovingTailingCharactersFromSet(QStringLiteral(" a b  "), *blank), QStringLiteral(" a b"));
-    EXPECT_EQ(stringAfterRemovingTailingCharactersFromSet(QStringLiteral("   "), *blank), QString());
+    EXPECT_EQ(stringAfterRemovingLeadingCharactersFromSet(QStringLiteral("  a b "), *blank),
+              QStringLiteral("a b "));
+    EXPECT_EQ(
+        stringAfterRemovingLeadingCharactersInString(QStringLiteral("xxyab"), QStringLiteral("yx")),
+        QStringLiteral("ab"));
+    EXPECT_EQ(stringAfterRemovingTailingCharactersFromSet(QStringLiteral(" a b  "), *blank),
+              QStringLiteral(" a b"));
+    EXPECT_EQ(stringAfterRemovingTailingCharactersFromSet(QStringLiteral("   "), *blank),
+              QString());
 }
 
 TEST(FBStringExtension, FixPropertyListString)
 {
     EXPECT_EQ(fixPropertyListString(QStringLiteral(R"(a\\\\b)")), QStringLiteral(R"(a\b)"));
     EXPECT_EQ(fixPropertyListString(QStringLiteral(R"(a\\b\c)")), QStringLiteral(R"(a\b\c)"));
-    EXPECT_EQ(fixPropertyListString(QStringLiteral(R"({a = "x"})")), QStringLiteral(R"({a = "x";})"));
+    EXPECT_EQ(fixPropertyListString(QStringLiteral(R"({a = "x"})")),
+              QStringLiteral(R"({a = "x";})"));
     EXPECT_EQ(fixPropertyListString(QStringLiteral(R"({a = x})")), QStringLiteral(R"({a = x})"));
-    EXPECT_EQ(fixPropertyListString(QStringLiteral(R"({b = {a = "x"}})")), QStringLiteral(R"({b = {a = "x";}})"));
+    EXPECT_EQ(fixPropertyListString(QStringLiteral(R"({b = {a = "x"}})")),
+              QStringLiteral(R"({b = {a = "x";}})"));
 }
 
 TEST(FBStringExtension, ReadingFiles)
@@ -91,11 +101,16 @@ TEST(FBStringExtension, ReadingFiles)
         f.write(bytes);
         return f.fileName();
     };
-    const QString utf8 = write("utf8.txt", "Gr\xc3\xb6\xc3\x9f" "e\r\nx");
+    const QString utf8 = write("utf8.txt", "Gr\xc3\xb6\xc3\x9f"
+                                           "e\r\nx");
     EXPECT_EQ(stringWithContentsOfFile(utf8, false), QStringLiteral("Größe\r\nx"));
     EXPECT_EQ(stringWithContentsOfFile(utf8, true), QStringLiteral("Größe\n\nx"));
-    EXPECT_EQ(stringWithContentsOfFile(write("latin1.txt", "Gr\xf6\xdf" "e"), false), QStringLiteral("Größe"));
-    EXPECT_EQ(stringWithContentsOfFile(dir.filePath(QStringLiteral("missing.txt")), false), std::nullopt);
+    EXPECT_EQ(stringWithContentsOfFile(write("latin1.txt", "Gr\xf6\xdf"
+                                                           "e"),
+                                       false),
+              QStringLiteral("Größe"));
+    EXPECT_EQ(stringWithContentsOfFile(dir.filePath(QStringLiteral("missing.txt")), false),
+              std::nullopt);
 }
 
 TEST(FBCalendarDateExtension, MondayOfACalendarWeek)
@@ -108,8 +123,7 @@ TEST(FBCalendarDateExtension, MondayOfACalendarWeek)
         {1, 2024, "01.01.2024"}, // 1 January is a Monday
         {1, 2023, "26.12.2022"}, // 1 January is a Sunday
         {1, 2026, "29.12.2025"}, // 1 January is a Thursday
-        {2, 2026, "05.01.2026"},
-        {53, 2026, "28.12.2026"},
+        {2, 2026, "05.01.2026"}, {53, 2026, "28.12.2026"},
     };
     for (const Case &c : cases) {
         auto monday = dateOfMondayInCalendarWeek(c.week, c.year);
@@ -118,7 +132,8 @@ TEST(FBCalendarDateExtension, MondayOfACalendarWeek)
         EXPECT_EQ(monday->dayOfWeek(), 1);
     }
     // Across the change to summer time the Monday stays at midnight.
-    core::TimeZone::setDefaultTimeZone(core::TimeZone::timeZoneWithName(QStringLiteral("Europe/Berlin")));
+    core::TimeZone::setDefaultTimeZone(
+        core::TimeZone::timeZoneWithName(QStringLiteral("Europe/Berlin")));
     auto afterChange = dateOfMondayInCalendarWeek(14, 2026);
     core::TimeZone::setDefaultTimeZone({});
     EXPECT_EQ(afterChange->description(), QStringLiteral("30.03.2026"));
@@ -128,7 +143,8 @@ TEST(FBCalendarDateExtension, MondayOfACalendarWeek)
 TEST(FBCalendarDateExtension, CalendarWeek)
 {
     auto day = [](int year, int month, int d, int hour = 12) {
-        return core::CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(year, month, d, hour, 0, 0);
+        return core::CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(year, month, d,
+                                                                                hour, 0, 0);
     };
     EXPECT_EQ(calenderWeek(*day(2026, 1, 1, 0)), 1u);
     EXPECT_EQ(calenderWeek(*day(2026, 1, 7, 23)), 1u);

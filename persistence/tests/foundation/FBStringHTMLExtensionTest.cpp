@@ -20,8 +20,10 @@ TEST(FBStringHTMLExtension, Conversion)
         {"café", "café"},
         {"a\tb", "a b"},
         {"•·", "&middot;&middot;"},
-        {"¡¢£¤¥¦§¨©ª«¬\u00AD®¯", "&iexcl;&cent;&pound;&curren;&yen;&brvbar;&sect;&uml;&copy;&ordf;&laquo;&not;&shy;&reg;&macr;"},
-        {"°±²³´µ¶¸¹º»¼½¾¿", "&deg;&plusmn;&sup2;&sup3;&acute;&micro;&para;&cedil;&sup1;&ordm;&raquo;&frac14;&frac12;&frac34;&iquest;"},
+        {"¡¢£¤¥¦§¨©ª«¬\u00AD®¯", "&iexcl;&cent;&pound;&curren;&yen;&brvbar;&sect;&uml;&copy;&ordf;&"
+                                 "laquo;&not;&shy;&reg;&macr;"},
+        {"°±²³´µ¶¸¹º»¼½¾¿", "&deg;&plusmn;&sup2;&sup3;&acute;&micro;&para;&cedil;&sup1;&ordm;&"
+                            "raquo;&frac14;&frac12;&frac34;&iquest;"},
         {"ÄäÖöÜüß", "&Auml;&auml;&Ouml;&ouml;&Uuml;&uuml;&szlig;"},
         {"", ""},
     };
@@ -33,11 +35,14 @@ TEST(FBStringHTMLExtension, RangeSearchesAndInPlaceLoops)
 {
     const QString s = QStringLiteral("x\"ä");
     QString r;
-    EXPECT_EQ(rangeOfControlCharacterWithHTMLReplacement(s, &r, core::Range(0, s.size())), core::Range(1, 1));
+    EXPECT_EQ(rangeOfControlCharacterWithHTMLReplacement(s, &r, core::Range(0, s.size())),
+              core::Range(1, 1));
     EXPECT_EQ(r, QStringLiteral("&quot;"));
-    EXPECT_EQ(rangeOfUnicodeWithHTMLReplacement(s, &r, core::Range(0, s.size())), core::Range(2, 1));
+    EXPECT_EQ(rangeOfUnicodeWithHTMLReplacement(s, &r, core::Range(0, s.size())),
+              core::Range(2, 1));
     EXPECT_EQ(r, QStringLiteral("&auml;"));
-    EXPECT_EQ(rangeOfUnicodeWithHTMLReplacement(s, nullptr, core::Range(0, 2)), core::Range::notFound());
+    EXPECT_EQ(rangeOfUnicodeWithHTMLReplacement(s, nullptr, core::Range(0, 2)),
+              core::Range::notFound());
 
     QString inPlace = QStringLiteral("<ü>");
     EXPECT_EQ(&replaceControlCharactersForHTML(inPlace), &inPlace);

@@ -24,7 +24,8 @@ QString tex(const char *s)
 
 QString readFixture(const char *name)
 {
-    QFile f(QStringLiteral(QUILLARY_SOURCE_DIR "/persistence/tests/data/latex/") + QString::fromUtf8(name));
+    QFile f(QStringLiteral(QUILLARY_SOURCE_DIR "/persistence/tests/data/latex/") +
+            QString::fromUtf8(name));
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(f.readAll());
@@ -93,12 +94,16 @@ TEST(FBStringLatexExtension, RangeSearchesAndTable)
 {
     const QString s = QStringLiteral("ab&cé");
     QString r;
-    EXPECT_EQ(rangeOfControlCharacterWithLaTeXReplacement(s, &r, core::Range(0, s.size())), core::Range(2, 1));
+    EXPECT_EQ(rangeOfControlCharacterWithLaTeXReplacement(s, &r, core::Range(0, s.size())),
+              core::Range(2, 1));
     EXPECT_EQ(r, tex(R"(\&)"));
-    EXPECT_EQ(rangeOfControlCharacterWithLaTeXReplacement(s, nullptr, core::Range(3, 2)), core::Range::notFound());
-    EXPECT_EQ(rangeOfUnicodeWithLaTeXReplacement(s, &r, core::Range(0, s.size()), true), core::Range(4, 1));
+    EXPECT_EQ(rangeOfControlCharacterWithLaTeXReplacement(s, nullptr, core::Range(3, 2)),
+              core::Range::notFound());
+    EXPECT_EQ(rangeOfUnicodeWithLaTeXReplacement(s, &r, core::Range(0, s.size()), true),
+              core::Range(4, 1));
     EXPECT_EQ(r, tex(R"(\'{e})"));
-    EXPECT_EQ(rangeOfUnicodeWithLaTeXReplacement(s, nullptr, core::Range(0, 4), true), core::Range::notFound());
+    EXPECT_EQ(rangeOfUnicodeWithLaTeXReplacement(s, nullptr, core::Range(0, 4), true),
+              core::Range::notFound());
 
     auto textTable = replacementDicForUnicodeTranslationForText(true);
     auto mathTable = replacementDicForUnicodeTranslationForText(false);
@@ -138,7 +143,8 @@ TEST(FBStringLatexExtension, LatexFormsBackToCharacters)
 
 TEST(FBStringLatexExtension, Braces)
 {
-    EXPECT_EQ(stringBetweenBraces(QStringLiteral("title = {{A}n example},")), QStringLiteral("{A}n example"));
+    EXPECT_EQ(stringBetweenBraces(QStringLiteral("title = {{A}n example},")),
+              QStringLiteral("{A}n example"));
     EXPECT_EQ(stringBetweenBraces(QStringLiteral("{{Title}}")), QStringLiteral("Title"));
     EXPECT_EQ(stringBetweenBraces(QStringLiteral("{}")), QString());
     EXPECT_EQ(stringBetweenBraces(QStringLiteral("no braces")), std::nullopt);
@@ -157,8 +163,10 @@ TEST(FBStringLatexExtension, Braces)
               QStringLiteral("Ünd {Ä}rger"));
     EXPECT_EQ(stringAfterRemovingEmbracesFromUppercaseCharacters(QStringLiteral("{A}{b}{CD}")),
               QStringLiteral("A{b}{CD}"));
-    EXPECT_EQ(stringAfterRemovingEmbracesFromUppercaseCharacters(QStringLiteral("{{X}}")), QStringLiteral("{X}"));
-    EXPECT_EQ(stringAfterRemovingEmbracesFromUppercaseCharacters(QStringLiteral("{A")), QStringLiteral("{A"));
+    EXPECT_EQ(stringAfterRemovingEmbracesFromUppercaseCharacters(QStringLiteral("{{X}}")),
+              QStringLiteral("{X}"));
+    EXPECT_EQ(stringAfterRemovingEmbracesFromUppercaseCharacters(QStringLiteral("{A")),
+              QStringLiteral("{A"));
 }
 
 // Every character of the tables, converted in text mode (and the symbols in math mode),
@@ -174,7 +182,8 @@ TEST(FBStringLatexExtension, FixtureCompilesWithPdflatex)
     ASSERT_FALSE(text.isEmpty());
     ASSERT_FALSE(math.isEmpty());
 
-    QString doc = QStringLiteral("\\documentclass{article}\n\\usepackage{lmodern}\n\\begin{document}\n");
+    QString doc =
+        QStringLiteral("\\documentclass{article}\n\\usepackage{lmodern}\n\\begin{document}\n");
     for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts))
         doc += latexRepresentation(line) + QStringLiteral("\n\n");
     for (const QString &line : math.split(u'\n', Qt::SkipEmptyParts))
@@ -193,8 +202,9 @@ TEST(FBStringLatexExtension, FixtureCompilesWithPdflatex)
     QProcess p;
     p.setWorkingDirectory(dir.path());
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(pdflatex, {QStringLiteral("-no-shell-escape"), QStringLiteral("-interaction=nonstopmode"),
-                       QStringLiteral("-halt-on-error"), QStringLiteral("fixture.tex")});
+    p.start(pdflatex,
+            {QStringLiteral("-no-shell-escape"), QStringLiteral("-interaction=nonstopmode"),
+             QStringLiteral("-halt-on-error"), QStringLiteral("fixture.tex")});
     ASSERT_TRUE(p.waitForFinished(120000));
     const QByteArray log = p.readAll();
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);

@@ -57,7 +57,8 @@ TEST(FBStringPlaceHolderExtension, ValuesByFormat)
     Id o = dict({{QStringLiteral("title"), core::str(QStringLiteral("A & B"))},
                  {QStringLiteral("count"), core::num(3)},
                  {QStringLiteral("list"), core::Array::with({core::str(QStringLiteral("x"))})},
-                 {QStringLiteral("sub"), dict({{QStringLiteral("name"), core::str(QStringLiteral("<i>"))}})}});
+                 {QStringLiteral("sub"),
+                  dict({{QStringLiteral("name"), core::str(QStringLiteral("<i>"))}})}});
     struct Case
     {
         const char *tpl;
@@ -84,12 +85,14 @@ TEST(FBStringPlaceHolderExtension, Dates)
     auto berlin = core::TimeZone::timeZoneWithName(QStringLiteral("Europe/Berlin"));
     auto tokyo = core::TimeZone::timeZoneWithName(QStringLiteral("Asia/Tokyo"));
     // 16 December 2026, 23:30 in Berlin: already the 17th in Tokyo.
-    auto evening = core::CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(2026, 12, 16, 23, 30, 0, berlin);
+    auto evening = core::CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(
+        2026, 12, 16, 23, 30, 0, berlin);
     Id o = dict({{QStringLiteral("berlin"), evening},
                  {QStringLiteral("tokyo"), core::CalendarDate::dateWithDate(evening, tokyo)}});
     EXPECT_EQ(fill("<CKEY:berlin> <KEY:tokyo>", o), QStringLiteral("16.12.2026 17.12.2026"));
     core::TimeZone::setDefaultTimeZone(berlin);
-    Id plain = dict({{QStringLiteral("d"), core::Date::dateWithTimeIntervalSinceReferenceDate(evening->timeIntervalSinceReferenceDate())}});
+    Id plain = dict({{QStringLiteral("d"), core::Date::dateWithTimeIntervalSinceReferenceDate(
+                                               evening->timeIntervalSinceReferenceDate())}});
     const QString filled = fill("<CKEY:d>", plain);
     core::TimeZone::setDefaultTimeZone({});
     EXPECT_EQ(filled, QStringLiteral("16.12.2026"));
@@ -107,9 +110,13 @@ TEST(FBStringPlaceHolderExtension, InsertedValuesAreNeverFilledAgain)
     // A value holding a block's tags does not open a block.
     EXPECT_EQ(fill("<KEY:open>x<KEY:close>", o), QStringLiteral("<ENUMERATOR:list>x</ENUMERATOR>"));
     // An element's value is not read as a placeholder either.
-    Id withTrap = dict({{QStringLiteral("list"), core::Array::with({dict({{QStringLiteral("name"), core::str(QStringLiteral("<KEY:secret>"))}})})},
-                        {QStringLiteral("secret"), core::str(QStringLiteral("leaked"))}});
-    EXPECT_EQ(fill("<ENUMERATOR:list><ITEM:name></ENUMERATOR>", withTrap), QStringLiteral("<KEY:secret>"));
+    Id withTrap =
+        dict({{QStringLiteral("list"),
+               core::Array::with(
+                   {dict({{QStringLiteral("name"), core::str(QStringLiteral("<KEY:secret>"))}})})},
+              {QStringLiteral("secret"), core::str(QStringLiteral("leaked"))}});
+    EXPECT_EQ(fill("<ENUMERATOR:list><ITEM:name></ENUMERATOR>", withTrap),
+              QStringLiteral("<KEY:secret>"));
     EXPECT_EQ(replacePlaceHolders(QStringLiteral("<KEY:title>"), QStringLiteral("KEY"), o, 0),
               QStringLiteral("<KEY:secret>"));
 }
@@ -157,8 +164,8 @@ TEST(FBStringPlaceHolderExtension, OnlyRegisteredAccessorsAreReached)
 TEST(FBStringPlaceHolderExtension, SingleTagPass)
 {
     Id o = dict({{QStringLiteral("title"), core::str(QStringLiteral("A & B"))}});
-    EXPECT_EQ(replacePlaceHolders(QStringLiteral("<CKEY:title> <KEY:title>"), QStringLiteral("CKEY"), o,
-                                  FBLaTeXDocumentFormat),
+    EXPECT_EQ(replacePlaceHolders(QStringLiteral("<CKEY:title> <KEY:title>"),
+                                  QStringLiteral("CKEY"), o, FBLaTeXDocumentFormat),
               QStringLiteral(R"(A \& B <KEY:title>)"));
     EXPECT_EQ(replacePlaceHolders(QStringLiteral("<ITEM:title>"), QStringLiteral("ITEM"), o, 0),
               QStringLiteral("A & B"));

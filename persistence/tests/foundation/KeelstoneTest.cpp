@@ -42,17 +42,25 @@ TEST(Keelstone, StringTableHoldsEveryTextWithItsArguments)
     const auto list = core::str(QStringLiteral("author, year"));
     EXPECT_EQ(core::format(text("1")), text("1"));
     EXPECT_EQ(core::format(text("3")), text("3"));
-    const QString refused = core::format(text("4"), QStringLiteral("Book"), QStringLiteral("chapters"), 2);
-    EXPECT_TRUE(refused.contains(QStringLiteral("Book")) && refused.contains(QStringLiteral("chapters"))
-                && refused.contains(QStringLiteral("2")))
+    const QString refused =
+        core::format(text("4"), QStringLiteral("Book"), QStringLiteral("chapters"), 2);
+    EXPECT_TRUE(refused.contains(QStringLiteral("Book")) &&
+                refused.contains(QStringLiteral("chapters")) &&
+                refused.contains(QStringLiteral("2")))
         << refused.toStdString();
     // A count that arrives as a number object serves as well.
-    EXPECT_EQ(core::format(text("4"), QStringLiteral("Book"), QStringLiteral("chapters"), core::num(2)), refused);
+    EXPECT_EQ(
+        core::format(text("4"), QStringLiteral("Book"), QStringLiteral("chapters"), core::num(2)),
+        refused);
     for (const char *key : {"5", "6", "8", "9"}) {
         const QString m = core::format(text(key), name, list);
-        EXPECT_TRUE(m.contains(QStringLiteral("title")) && m.contains(QStringLiteral("author, year"))) << key;
-        EXPECT_LT(m.indexOf(QStringLiteral("title")), m.indexOf(QStringLiteral("author, year"))) << key;
+        EXPECT_TRUE(m.contains(QStringLiteral("title")) &&
+                    m.contains(QStringLiteral("author, year")))
+            << key;
+        EXPECT_LT(m.indexOf(QStringLiteral("title")), m.indexOf(QStringLiteral("author, year")))
+            << key;
     }
-    for (const char *key : {"7", "10", "EntityExistsMessage", "PropertyExistsMessage", "RelationshipExistsMessage"})
+    for (const char *key :
+         {"7", "10", "EntityExistsMessage", "PropertyExistsMessage", "RelationshipExistsMessage"})
         EXPECT_TRUE(core::format(text(key), name).contains(QStringLiteral("title"))) << key;
 }

@@ -20,8 +20,7 @@ inline void PrintTo(const QByteArray &b, std::ostream *os)
 }
 
 namespace core {
-template <class T>
-void PrintTo(const Ref<T> &o, std::ostream *os)
+template <class T> void PrintTo(const Ref<T> &o, std::ostream *os)
 {
     *os << describe(o.get()).toUtf8().constData();
 }
@@ -35,6 +34,7 @@ inline ::testing::AssertionResult sameObjects(const char *ea, const char *eb, co
 {
     if (core::isEqual(a, b))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << ea << " is " << core::describe(a).toUtf8().constData()
-                                         << ", " << eb << " is " << core::describe(b).toUtf8().constData();
+    return ::testing::AssertionFailure()
+           << ea << " is " << core::describe(a).toUtf8().constData() << ", " << eb << " is "
+           << core::describe(b).toUtf8().constData();
 }

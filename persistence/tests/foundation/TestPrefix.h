@@ -21,7 +21,8 @@ protected:
         _old = qgetenv("QUILLARY_PREFIX");
         qputenv("QUILLARY_PREFIX", QFile::encodeName(prefix.path()));
         logged().clear();
-        _oldSink = core::Log::setSink([](core::Log::Level, const QString &text) { logged().append(text); });
+        _oldSink = core::Log::setSink(
+            [](core::Log::Level, const QString &text) { logged().append(text); });
         core::Log::setQuiet(true);
     }
     void TearDown() override
@@ -41,7 +42,8 @@ protected:
     }
 
     // Makes <share>/<relative> with the files given (name -> contents).
-    QString makeFolder(const QString &relative, std::initializer_list<std::pair<const char *, QByteArray>> files = {})
+    QString makeFolder(const QString &relative,
+                       std::initializer_list<std::pair<const char *, QByteArray>> files = {})
     {
         const QString folder = prefix.filePath(QStringLiteral("share/quillary/") + relative);
         QDir().mkpath(folder);
