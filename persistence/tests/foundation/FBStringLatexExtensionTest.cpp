@@ -31,6 +31,14 @@ QString readFixture(const char *name)
     return QString::fromUtf8(f.readAll());
 }
 
+QString convertLines(const QString &text, bool textMode)
+{
+    QString out;
+    for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts))
+        out += latexRepresentation(line, textMode) + u'\n';
+    return out;
+}
+
 } // namespace
 
 TEST(FBStringLatexExtension, ControlCharactersAreEscapedOnce)
@@ -141,6 +149,13 @@ TEST(FBStringLatexExtension, LatexFormsBackToCharacters)
         EXPECT_EQ(stringFromLatexRepresentation(tex(c.in)), tex(c.out)) << c.in;
 }
 
+// What the output side writes for accented vowels, the import side reads back.
+TEST(FBStringLatexExtension, AccentedVowelsRoundTrip)
+{
+    const QString vowels = QStringLiteral("íáóúé ìàòùè îâôûê ïäöüë ÏÄÖÜË æœ & Müller");
+    EXPECT_EQ(stringFromLatexRepresentation(latexRepresentation(vowels)), vowels);
+}
+
 TEST(FBStringLatexExtension, Braces)
 {
     EXPECT_EQ(stringBetweenBraces(QStringLiteral("title = {{A}n example},")),
@@ -169,29 +184,30 @@ TEST(FBStringLatexExtension, Braces)
               QStringLiteral("{A"));
 }
 
-// Every character of the tables, converted in text mode (and the symbols in math mode),
-// must make a document that pdflatex compiles without error.
-TEST(FBStringLatexExtension, FixtureCompilesWithPdflatex)
+// Every character of the tables, in text mode (and the symbols in math mode): the whole
+// output against the golden text, then compiled by pdflatex without an error.
+TEST(FBStringLatexExtension, FixtureOfEveryTableCharacter)
 {
-    const QString pdflatex = QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
-    if (pdflatex.isEmpty())
-        GTEST_SKIP() << "pdflatex is not installed; the LaTeX output cannot be compiled here";
-
-    const QString text = readFixture("table-characters.txt");
-    const QString math = readFixture("math-characters.txt");
+    const QString text = convertLines(readFixture("table-characters.txt"), true);
+    const QString math = convertLines(readFixture("math-characters.txt"), false);
     ASSERT_FALSE(text.isEmpty());
     ASSERT_FALSE(math.isEmpty());
+    EXPECT_EQ(text, readFixture("table-characters.expected"));
+    EXPECT_EQ(math, readFixture("math-characters.expected"));
 
     QString doc =
         QStringLiteral("\\documentclass{article}\n\\usepackage{lmodern}\n\\begin{document}\n");
     for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts))
-        doc += latexRepresentation(line) + QStringLiteral("\n\n");
+        doc += line + QStringLiteral("\n\n");
     for (const QString &line : math.split(u'\n', Qt::SkipEmptyParts))
-        doc += QStringLiteral("\\[") + latexRepresentation(line, false) + QStringLiteral("\\]\n");
+        doc += QStringLiteral("\\[") + line + QStringLiteral("\\]\n");
     doc += QStringLiteral("\\end{document}\n");
     for (QChar c : doc)
         ASSERT_LT(c.unicode(), 0x80) << "unconverted character U+" << std::hex << int(c.unicode());
 
+    const QString pdflatex = QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
+    if (pdflatex.isEmpty())
+        GTEST_SKIP() << "pdflatex is not installed; the LaTeX output cannot be compiled here";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QFile out(dir.filePath(QStringLiteral("fixture.tex")));
