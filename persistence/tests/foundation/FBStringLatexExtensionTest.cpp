@@ -1,6 +1,7 @@
 #include <persistence/foundation/FBStringLatexExtension.h>
 
 #include <platform/core/Dictionary.h>
+#include <platform/core/InstallPaths.h>
 #include <platform/core/String.h>
 
 #include <QFile>
@@ -208,7 +209,8 @@ TEST(FBStringLatexExtension, FixtureOfEveryTableCharacter)
     const QString pdflatex = QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
     if (pdflatex.isEmpty())
         GTEST_SKIP() << "pdflatex is not installed; the LaTeX output cannot be compiled here";
-    QTemporaryDir dir;
+    // A private folder of this user, removed at the end.
+    QTemporaryDir dir(core::InstallPaths::temporaryFolder() + QStringLiteral("/latex-XXXXXX"));
     ASSERT_TRUE(dir.isValid());
     QFile out(dir.filePath(QStringLiteral("fixture.tex")));
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
