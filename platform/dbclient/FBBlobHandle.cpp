@@ -31,7 +31,8 @@ QString FBBlobHandle::handle() const
         quoted.replace(QLatin1Char('\''), QLatin1String("''"));
         return QLatin1Char('\'') + quoted + QLatin1Char('\'');
     }
-    return QLatin1String("'\\x") + QString::fromLatin1(_data.toHex()) + QLatin1String("'::bytea");
+    // The FrontBase bit-string form: statements stay in the language the client translates.
+    return QLatin1String("X'") + QString::fromLatin1(_data.toHex().toUpper()) + QLatin1Char('\'');
 }
 
 bool FBBlobHandle::isEqual(const core::Object *other) const

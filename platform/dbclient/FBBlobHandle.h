@@ -21,7 +21,7 @@ public:
     [[nodiscard]] bool isText() const { return _isText; }
     [[nodiscard]] const QByteArray &data() const { return _data; }
     [[nodiscard]] const QString &text() const { return _text; }
-    // '\x<hex>'::bytea for data, the quoted text (quotes doubled) for text.
+    // X'<hex>' for data, the quoted text (quotes doubled) for text.
     [[nodiscard]] QString handle() const;
 
     bool isEqual(const core::Object *other) const override;
