@@ -42,7 +42,7 @@ const QSet<QString> &keywords()
               "PRIMARY", "FOREIGN", "KEY", "REFERENCES", "CHECK", "DEFERRABLE", "INITIALLY", "DEFERRED",
               "IMMEDIATE", "CONSTRAINT", "ADD", "DROP", "COLUMN", "TABLE", "VIEW", "SCHEMA",
               "AUTHORIZATION", "CHAR_LENGTH", "CHARACTER_LENGTH", "OCTET_LENGTH", "POSITION", "SUBSTRING",
-              "TRIM", "ABS"})
+              "TRIM", "ABS", "ALTER", "CREATE", "GRANT", "PUBLIC", "USAGE"})
             s.insert(QString::fromLatin1(w));
         return s;
     }();
@@ -68,6 +68,9 @@ core::Result<Tokens> lex(const QString &s)
     const qsizetype n = s.size();
     bool space = false;
     auto bad = [&](const QString &what) { return core::fail(what); };
+    // The server would see the text cut at a NUL.
+    if (s.contains(QChar(0)))
+        return bad(QStringLiteral("Statement text holds a NUL character"));
     while (i < n) {
         QChar c = s.at(i);
         if (c.isSpace()) {
@@ -75,8 +78,6 @@ core::Result<Tokens> lex(const QString &s)
             ++i;
             continue;
         }
-        if (c == QChar(0))
-            return bad(QStringLiteral("Statement text holds a NUL character"));
         Token t;
         t.space = space;
         space = false;
