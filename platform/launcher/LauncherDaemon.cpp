@@ -372,10 +372,10 @@ public:
         return PQconnectdbParams(keys, values, 0);
     }
 
-    bool portFree(int port) const
+    bool portFree(int port, const QString &forName) const
     {
         for (const auto &[n, db] : dbs)
-            if (db.port == port && db.status != Unknown)
+            if (n != forName && db.port == port)
                 return false;
         if (QFileInfo::exists(pgSocketFolder + QStringLiteral("/.s.PGSQL.%1.lock").arg(port)))
             return false;
@@ -395,11 +395,7 @@ public:
     int allocatePort(const QString &forName) const
     {
         for (int port = o.portBase; port < o.portBase + 1000 && port < 65536; ++port) {
-            bool taken = false;
-            for (const auto &[n, db] : dbs)
-                if (n != forName && db.port == port)
-                    taken = true;
-            if (!taken && portFree(port))
+            if (portFree(port, forName))
                 return port;
         }
         return 0;
@@ -620,7 +616,7 @@ public:
 
     core::Result<void> beginStart(Database &db)
     {
-        if (!portFree(db.port) || db.port == 0) {
+        if (db.port == 0 || !portFree(db.port, db.name)) {
             db.port = allocatePort(db.name);
             if (db.port == 0)
                 return core::fail(QStringLiteral("No free port"));
