@@ -63,9 +63,17 @@ public:
 
     [[nodiscard]] bool ok() const { return pid > 0 && answers(); }
 
+    // The build tree's programs (benchmarks find them from their own folder, bin/bench).
     static QString program(const char *name)
     {
+#ifdef QUILLARY_BINARY_DIR
         return QStringLiteral(QUILLARY_BINARY_DIR) + QStringLiteral("/bin/") + QString::fromLatin1(name);
+#else
+        char exe[4096] = {};
+        ssize_t n = ::readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+        QString dir = n > 0 ? QString::fromLocal8Bit(exe, int(n)).section(QLatin1Char('/'), 0, -2) : QString();
+        return dir + QStringLiteral("/../") + QString::fromLatin1(name);
+#endif
     }
 
     // Starts the daemon with the given arguments (a child of the test).
