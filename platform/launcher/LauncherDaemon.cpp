@@ -124,7 +124,7 @@ public:
         QString id;
     };
 
-    enum class Step { None, InitDb, Starting, Stopping };
+    enum class Step { None, InitDb, Certificate, Starting, Stopping };
 
     struct Database
     {
@@ -406,7 +406,7 @@ public:
     pid_t spawn(const QString &program, const QStringList &args, const QString &logFile)
     {
         std::vector<QByteArray> argBytes;
-        argBytes.push_back((o.binFolder + QLatin1Char('/') + program).toLocal8Bit());
+        argBytes.push_back((program.startsWith(QLatin1Char('/')) ? program : o.binFolder + QLatin1Char('/') + program).toLocal8Bit());
         for (const QString &a : args)
             argBytes.push_back(a.toLocal8Bit());
         std::vector<char *> argv;
@@ -738,10 +738,25 @@ public:
     {
         for (auto it = dbs.begin(); it != dbs.end(); ++it) {
             Database &db = it->second;
-            if (db.step == Step::InitDb && db.stepPid == pid) {
+            if ((db.step == Step::InitDb || db.step == Step::Certificate) && db.stepPid == pid) {
                 db.stepPid = 0;
                 if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-                    failOperation(db, QStringLiteral("initdb failed (see %1/server.log)").arg(db.name));
+                    failOperation(db, QStringLiteral("%1 failed (see %2/server.log)")
+                                          .arg(db.step == Step::InitDb ? QStringLiteral("initdb") : QStringLiteral("openssl"), db.name));
+                    return;
+                }
+                if (db.step == Step::InitDb && networkMode()) {
+                    // Network clients get an encrypted connection: a self-signed certificate.
+                    const QString data = pgData(db.name);
+                    db.step = Step::Certificate;
+                    db.stepPid = spawn(QStringLiteral("/usr/bin/openssl"),
+                                       {QStringLiteral("req"), QStringLiteral("-new"), QStringLiteral("-x509"), QStringLiteral("-days"),
+                                        QStringLiteral("3650"), QStringLiteral("-nodes"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                                        QStringLiteral("-subj"), QStringLiteral("/CN=") + hostName, QStringLiteral("-keyout"),
+                                        data + QStringLiteral("/server.key"), QStringLiteral("-out"), data + QStringLiteral("/server.crt")},
+                                       dbFolder(db.name) + QStringLiteral("/server.log"));
+                    if (db.stepPid < 0)
+                        failOperation(db, QStringLiteral("Cannot run openssl"));
                     return;
                 }
                 auto started = beginStart(db);
@@ -1097,7 +1112,7 @@ public:
     {
         std::vector<pid_t> pids;
         for (auto &[n, db] : dbs) {
-            if (db.step == Step::InitDb && db.stepPid > 0)
+            if ((db.step == Step::InitDb || db.step == Step::Certificate) && db.stepPid > 0)
                 pids.push_back(db.stepPid);
             if (db.postmaster > 0 && db.ourChild) {
                 ::kill(db.postmaster, SIGINT);
