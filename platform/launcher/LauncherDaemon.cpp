@@ -883,6 +883,10 @@ public:
                     replyError(fd, id, 500, r.error());
                 return;
             }
+            if (db->status == Stopping) {
+                replyError(fd, id, 409, QStringLiteral("The database is stopping"));
+                return;
+            }
             if (db->status == Stopped) {
                 auto r = beginStart(*db);
                 if (!r) {
