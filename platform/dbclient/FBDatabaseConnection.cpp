@@ -176,13 +176,17 @@ public:
     }
 
     // One server statement; a result the caller clears, or nullptr with `errors` set.
-    PGresult *run(const QString &sql)
+    // Translated statements go through the extended protocol, which takes exactly one
+    // statement per text; only the connection's own set-up texts hold several.
+    PGresult *run(const QString &sql, bool several = false)
     {
         if (!conn) {
             fail(QStringLiteral("The database connection is closed"));
             return nullptr;
         }
-        PGresult *res = PQexec(conn, sql.toUtf8().constData());
+        const QByteArray text = sql.toUtf8();
+        PGresult *res = several ? PQexec(conn, text.constData())
+                                : PQexecParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
         ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
         if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
             return res;
@@ -192,9 +196,9 @@ public:
         return nullptr;
     }
 
-    bool runOk(const QString &sql)
+    bool runOk(const QString &sql, bool several = false)
     {
-        PGresult *r = run(sql);
+        PGresult *r = run(sql, several);
         if (!r)
             return false;
         PQclear(r);
@@ -207,7 +211,8 @@ public:
     {
         if (!runOk(QStringLiteral("SET DateStyle = ISO, YMD; SET IntervalStyle = iso_8601; "
                                   "SET standard_conforming_strings = on; SET lock_timeout = '10s'; "
-                                  "SET client_encoding = UTF8")))
+                                  "SET client_encoding = UTF8"),
+                   true))
             return false;
         if (!runOk(QStringLiteral("SET TIME ZONE %1").arg(SQLTranslator::quoteLiteral(processTimeZone())))) {
             const int offset = QDateTime::currentDateTime().offsetFromUtc();
@@ -240,7 +245,7 @@ public:
                                             : QStringLiteral("SET ROLE %1").arg(SQLTranslator::quoteIdentifier(roleUser));
         sql += QStringLiteral("; SET search_path TO %1").arg(searchPath);
         sessionStateDirty = false;
-        return runOk(sql);
+        return runOk(sql, true);
     }
 
     QString beginText() const

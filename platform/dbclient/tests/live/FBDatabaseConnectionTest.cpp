@@ -161,6 +161,11 @@ TEST(FBDatabaseConnection, RefusedStatementThenRollbackRecovers)
     EXPECT_EQ(c->executeDirectSQL(QStringLiteral("VALUES(pg_sleep(0));"))->errorsFound(), 1);
     EXPECT_TRUE(errors(*c).contains(QLatin1String("PG_SLEEP"))) << errors(*c).toStdString();
     EXPECT_EQ(c->rollback()->errorsFound(), 0);
+    // A semicolon inside brackets never starts a second server statement.
+    EXEC_OK(c, QStringLiteral("CREATE TABLE \"KEEP\" (\"PK\" INTEGER NOT NULL);COMMIT;"));
+    EXPECT_EQ(c->executeDirectSQL(QStringLiteral("SELECT (\"PK\"; DROP TABLE \"KEEP\") FROM \"KEEP\";"))->errorsFound(), 1);
+    ASSERT_EQ(c->rollback()->errorsFound(), 0);
+    EXPECT_TRUE(rowsOf(*c, QStringLiteral("SELECT \"PK\" FROM \"KEEP\";")));
 }
 
 // Results are held whole: batches of the asked size, other statements in between.
