@@ -1,6 +1,7 @@
 #include "Array.h"
 
 #include "Class.h"
+#include "ComparisonDepth_p.h"
 #include "Exception.h"
 #include "Null.h"
 #include "String.h"
@@ -106,6 +107,7 @@ bool Array::isEqualToArray(const Array *other) const
 {
     if (!other || other->_items.size() != _items.size())
         return false;
+    detail::ComparisonDepth guard;
     for (size_t i = 0; i < _items.size(); ++i)
         if (!core::isEqual(_items[i].get(), other->_items[i].get()))
             return false;
@@ -217,6 +219,27 @@ void MutableArray::sortUsingFunction(const std::function<int(const Id &, const I
 Id MutableArray::copy() const
 {
     return Id(new Array(_items));
+}
+
+void Array::encodeWithCoder(Coder &coder) const
+{
+    coder.encodeUnsigned(unsigned(_items.size()));
+    for (const Id &o : _items)
+        coder.encodeObject(o);
+}
+
+void Array::initWithCoder(Coder &coder)
+{
+    unsigned n = coder.decodeUnsigned();
+    _items.clear();
+    // The count comes from outside: each element is read before room is made for more.
+    _items.reserve(std::min(n, 1024u));
+    for (unsigned i = 0; i < n; ++i) {
+        Id o = coder.decodeObject();
+        if (!o)
+            Exception::raise(ArchiverException, QStringLiteral("nil element in an archived array"));
+        _items.push_back(std::move(o));
+    }
 }
 
 } // namespace core

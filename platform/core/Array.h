@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Coding.h"
 #include "Object.h"
 
 #include <functional>
@@ -9,7 +10,7 @@
 namespace core {
 
 // An ordered list of objects; nil cannot be an element (use Null).
-class Array : public Object
+class Array : public Object, public Coding
 {
     CORE_OBJECT(Array)
 public:
@@ -52,6 +53,8 @@ public:
     Id mutableCopy() const override;
     // The array of each element's value for the key (Null for nil values).
     Id valueForKey(const QString &key) override;
+    void encodeWithCoder(Coder &coder) const override;
+    void initWithCoder(Coder &coder) override;
 
 protected:
     static void checkObject(const Id &o);

@@ -80,6 +80,10 @@ public:
     virtual ~Coding();
     virtual void encodeWithCoder(Coder &coder) const = 0;
     virtual void initWithCoder(Coder &coder) = 0;
+    // Called after initWithCoder: an object to use in place of the one read (a shared
+    // instance such as Null's), or nil to keep it. Objects read before that refer to
+    // the one read keep referring to it.
+    [[nodiscard]] virtual Id awakeAfterUsingCoder(Coder &coder);
 };
 
 } // namespace core

@@ -62,4 +62,14 @@ Id MutableData::copy() const
     return Id(new Data(_bytes));
 }
 
+void Data::encodeWithCoder(Coder &coder) const
+{
+    coder.encodeBytes(_bytes);
+}
+
+void Data::initWithCoder(Coder &coder)
+{
+    _bytes = coder.decodeBytes();
+}
+
 } // namespace core

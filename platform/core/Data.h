@@ -1,12 +1,13 @@
 #pragma once
 
+#include "Coding.h"
 #include "Object.h"
 
 #include <QByteArray>
 
 namespace core {
 
-class Data : public Object
+class Data : public Object, public Coding
 {
     CORE_OBJECT(Data)
 public:
@@ -23,6 +24,8 @@ public:
     QString description() const override;
     Id copy() const override;
     Id mutableCopy() const override;
+    void encodeWithCoder(Coder &coder) const override;
+    void initWithCoder(Coder &coder) override;
 
 protected:
     QByteArray _bytes;

@@ -2,6 +2,7 @@
 
 #include "Array.h"
 #include "Class.h"
+#include "ComparisonDepth_p.h"
 #include "Exception.h"
 #include "String.h"
 
@@ -29,6 +30,16 @@ Dictionary::Dictionary(std::initializer_list<std::pair<QString, Id>> entries)
     _hash.reserve(entries.size());
     for (const auto &[k, v] : entries)
         setText(k, v);
+}
+
+Ref<Dictionary> Dictionary::withObjectsForKeys(std::span<const Id> objects, std::span<const Id> keys)
+{
+    CORE_ASSERT(objects.size() == keys.size());
+    Ref<Dictionary> d(new Dictionary());
+    d->_hash.reserve(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        d->set(keys[i], objects[i]);
+    return d;
 }
 
 Id Dictionary::objectForKey(const Id &key) const
@@ -83,6 +94,7 @@ bool Dictionary::isEqualToDictionary(const Dictionary *other) const
 {
     if (!other || other->count() != count())
         return false;
+    detail::ComparisonDepth guard;
     for (const auto &e : entries()) {
         qsizetype i = other->_hash.find(e.key.get(), e.hash);
         if (i < 0 || !core::isEqual(e.value, other->_hash.entries()[size_t(i)].value))
@@ -194,6 +206,28 @@ void MutableDictionary::takeValueForKey(const Id &value, const QString &key)
         setText(key, value);
     else
         removeObjectForKey(QStringView(key));
+}
+
+void Dictionary::encodeWithCoder(Coder &coder) const
+{
+    coder.encodeUnsigned(unsigned(count()));
+    for (const auto &e : entries()) {
+        coder.encodeObject(e.key);
+        coder.encodeObject(e.value);
+    }
+}
+
+void Dictionary::initWithCoder(Coder &coder)
+{
+    unsigned n = coder.decodeUnsigned();
+    _hash.clear();
+    for (unsigned i = 0; i < n; ++i) {
+        Id key = coder.decodeObject();
+        Id value = coder.decodeObject();
+        if (!key || !value)
+            Exception::raise(ArchiverException, QStringLiteral("nil key or value in an archived dictionary"));
+        set(key, value);
+    }
 }
 
 } // namespace core

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Coding.h"
 #include "Object.h"
 #include "OrderedHash_p.h"
 
 #include <initializer_list>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -12,7 +14,7 @@ namespace core {
 // A map from keys to objects that enumerates in insertion order. Keys are copied when
 // set (a mutable text used as a key cannot change under the map); nil keys and values
 // are refused.
-class Dictionary : public Object
+class Dictionary : public Object, public Coding
 {
     CORE_OBJECT(Dictionary)
 public:
@@ -30,6 +32,8 @@ public:
     {
         return Ref<Dictionary>(new Dictionary(entries));
     }
+    // The objects under the keys, in order; of equal keys the later object wins.
+    static Ref<Dictionary> withObjectsForKeys(std::span<const Id> objects, std::span<const Id> keys);
 
     [[nodiscard]] qsizetype count() const { return _hash.size(); }
     [[nodiscard]] bool isEmpty() const { return _hash.size() == 0; }
@@ -55,6 +59,8 @@ public:
     Id mutableCopy() const override;
     // The object stored under the key: a dictionary's keys are its keys.
     Id valueForKey(const QString &key) override;
+    void encodeWithCoder(Coder &coder) const override;
+    void initWithCoder(Coder &coder) override;
 
 protected:
     static Id copyInto(Dictionary *target, const Dictionary &source)

@@ -19,7 +19,7 @@ Exception::Exception(QString name, QString reason, Id userInfo)
 }
 
 Exception::Exception(const Exception &other)
-    : Object(other), std::exception(other), _name(other._name), _reason(other._reason),
+    : Object(other), Coding(other), std::exception(other), _name(other._name), _reason(other._reason),
       _userInfo(other._userInfo)
 {
 }
@@ -61,6 +61,21 @@ void raiseInvalidParameter(const char *condition)
 {
     Exception::raise(InternalInconsistencyException,
                      QStringLiteral("Invalid parameter not satisfying: %1").arg(QString::fromUtf8(condition)));
+}
+
+void Exception::encodeWithCoder(Coder &coder) const
+{
+    coder.encodeString(_name);
+    coder.encodeString(_reason);
+    coder.encodeObject(_userInfo);
+}
+
+void Exception::initWithCoder(Coder &coder)
+{
+    _name = coder.decodeString();
+    _reason = coder.decodeString();
+    _userInfo = coder.decodeObject();
+    _what.clear();
 }
 
 } // namespace core

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Coding.h"
 #include "Object.h"
 
 #include <QByteArray>
@@ -21,7 +22,7 @@ inline const QString FileHandleOperationException = QStringLiteral("NSFileHandle
 
 // A named exception with a reason and optional user information. It is an object (it
 // travels in messages and collections) and is thrown by value as a C++ exception.
-class Exception : public Object, public std::exception
+class Exception : public Object, public Coding, public std::exception
 {
     CORE_OBJECT(Exception)
 public:
@@ -36,6 +37,8 @@ public:
     [[nodiscard]] Ref<Dictionary> userInfo() const;
     const char *what() const noexcept override;
     QString description() const override;
+    void encodeWithCoder(Coder &coder) const override;
+    void initWithCoder(Coder &coder) override;
 
     [[noreturn]] void raise() const { throw *this; }
     [[noreturn]] static void raise(const QString &name, const QString &reason, Id userInfo = {});

@@ -21,4 +21,13 @@ bool Null::isNull(const Object *o)
     return o && o == null().get();
 }
 
+void Null::encodeWithCoder(Coder &) const {}
+
+void Null::initWithCoder(Coder &) {}
+
+Id Null::awakeAfterUsingCoder(Coder &)
+{
+    return null();
+}
+
 } // namespace core

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "Coding.h"
 #include "Object.h"
 
 namespace core {
 
 // The null marker of collections; one shared instance.
-class Null final : public Object
+class Null final : public Object, public Coding
 {
     CORE_OBJECT(Null)
 public:
@@ -13,6 +14,10 @@ public:
     [[nodiscard]] static bool isNull(const Object *o);
     QString description() const override { return QStringLiteral("<null>"); }
     Null() = default;
+    void encodeWithCoder(Coder &coder) const override;
+    void initWithCoder(Coder &coder) override;
+    // Reads back as the shared instance.
+    Id awakeAfterUsingCoder(Coder &coder) override;
 };
 
 } // namespace core

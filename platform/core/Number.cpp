@@ -1,6 +1,7 @@
 #include "Number.h"
 
 #include "Class.h"
+#include "Exception.h"
 
 #include <QHashFunctions>
 #include <QLocale>
@@ -200,6 +201,62 @@ size_t Number::hash() const
     if (_kind != Kind::Double || (std::floor(d) == d && std::fabs(d) < 9.2e18))
         return qHash(longLongValue());
     return qHash(d);
+}
+
+// The kind's type code first, then the value in that type.
+void Number::encodeWithCoder(Coder &coder) const
+{
+    char t = objCType();
+    coder.encodeValueOfObjCType('C', Argument::ofType('C', (unsigned long long)t));
+    switch (_kind) {
+    case Kind::Double:
+        coder.encodeValueOfObjCType('d', Argument::ofType('d', _d));
+        break;
+    case Kind::UnsignedLongLong:
+        coder.encodeValueOfObjCType('Q', Argument::ofType('Q', _u));
+        break;
+    case Kind::Bool:
+    case Kind::Int:
+    case Kind::LongLong:
+        coder.encodeValueOfObjCType(t, Argument::ofType(t, _i));
+        break;
+    }
+}
+
+void Number::initWithCoder(Coder &coder)
+{
+    char t = char(coder.decodeValueOfObjCType('C').unsignedLongLongValue());
+    switch (t) {
+    case 'c':
+        _kind = Kind::Bool;
+        _i = coder.decodeValueOfObjCType('c').longLongValue() != 0;
+        break;
+    case 'i':
+        _kind = Kind::Int;
+        _i = coder.decodeValueOfObjCType('i').longLongValue();
+        break;
+    case 'q':
+        _kind = Kind::LongLong;
+        _i = coder.decodeValueOfObjCType('q').longLongValue();
+        break;
+    case 'Q':
+        _kind = Kind::UnsignedLongLong;
+        _u = coder.decodeValueOfObjCType('Q').unsignedLongLongValue();
+        break;
+    case 'd':
+        _kind = Kind::Double;
+        _d = coder.decodeValueOfObjCType('d').doubleValue();
+        break;
+    default:
+        Exception::raise(ArchiverException, QStringLiteral("archived number of unknown kind"));
+    }
+}
+
+Id Number::awakeAfterUsingCoder(Coder &)
+{
+    if (_kind == Kind::Bool && classObject() == staticClass())
+        return withBool(_i != 0);
+    return {};
 }
 
 } // namespace core

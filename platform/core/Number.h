@@ -1,12 +1,13 @@
 #pragma once
 
+#include "Coding.h"
 #include "Object.h"
 
 namespace core {
 
 // A boxed scalar that keeps its kind; numbers of different kinds are equal when their
 // values are.
-class Number : public Object
+class Number : public Object, public Coding
 {
     CORE_OBJECT(Number)
 public:
@@ -35,6 +36,10 @@ public:
     bool isEqual(const Object *other) const override;
     size_t hash() const override;
     QString description() const override { return stringValue(); }
+    void encodeWithCoder(Coder &coder) const override;
+    void initWithCoder(Coder &coder) override;
+    // A boolean reads back as the shared instance.
+    Id awakeAfterUsingCoder(Coder &coder) override;
 
 protected:
     Number(Kind k) : _kind(k) {}

@@ -2,6 +2,7 @@
 
 #include "Array.h"
 #include "Class.h"
+#include "ComparisonDepth_p.h"
 #include "Exception.h"
 
 namespace core {
@@ -88,7 +89,10 @@ bool Set::isEqual(const Object *other) const
     if (other == this)
         return true;
     auto *s = dynamic_cast<const Set *>(other);
-    return s && s->count() == count() && isSubsetOfSet(s);
+    if (!s || s->count() != count())
+        return false;
+    detail::ComparisonDepth guard;
+    return isSubsetOfSet(s);
 }
 
 QString Set::description() const
@@ -170,6 +174,25 @@ Id MutableSet::copy() const
     for (const auto &e : entries())
         addTo(s, e.key);
     return Id(s);
+}
+
+void Set::encodeWithCoder(Coder &coder) const
+{
+    coder.encodeUnsigned(unsigned(count()));
+    for (const auto &e : entries())
+        coder.encodeObject(e.key);
+}
+
+void Set::initWithCoder(Coder &coder)
+{
+    unsigned n = coder.decodeUnsigned();
+    _hash.clear();
+    for (unsigned i = 0; i < n; ++i) {
+        Id o = coder.decodeObject();
+        if (!o)
+            Exception::raise(ArchiverException, QStringLiteral("nil element in an archived set"));
+        add(o);
+    }
 }
 
 } // namespace core

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Coding.h"
 #include "Object.h"
 #include "OrderedHash_p.h"
 
@@ -9,7 +10,7 @@
 namespace core {
 
 // A set of objects by isEqual, enumerated in insertion order.
-class Set : public Object
+class Set : public Object, public Coding
 {
     CORE_OBJECT(Set)
 public:
@@ -41,6 +42,8 @@ public:
     QString description() const override;
     Id copy() const override;
     Id mutableCopy() const override;
+    void encodeWithCoder(Coder &coder) const override;
+    void initWithCoder(Coder &coder) override;
 
 protected:
     static void addTo(Set *s, const Id &o) { s->add(o); }

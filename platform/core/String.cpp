@@ -1,6 +1,7 @@
 #include "String.h"
 
 #include "Class.h"
+#include "Encoding.h"
 #include "Exception.h"
 #include "Number.h"
 
@@ -168,6 +169,45 @@ QString textOf(const Object *o)
     if (auto *s = dynamic_cast<const String *>(o))
         return s->string();
     return o->description();
+}
+
+// UTF-8, unless the text holds a lone surrogate, which only UTF-16 carries.
+void String::encodeWithCoder(Coder &coder) const
+{
+    Result<EncodedText> utf8 = encodeText(_s, StringEncoding::UTF8);
+    if (utf8) {
+        coder.encodeValueOfObjCType('C', Argument::ofType('C', 0ULL));
+        coder.encodeBytes(utf8->bytes);
+        return;
+    }
+    QByteArray units;
+    units.reserve(_s.size() * 2);
+    for (QChar c : _s) {
+        units.append(char(c.unicode() & 0xFF));
+        units.append(char(c.unicode() >> 8));
+    }
+    coder.encodeValueOfObjCType('C', Argument::ofType('C', 1ULL));
+    coder.encodeBytes(units);
+}
+
+void String::initWithCoder(Coder &coder)
+{
+    unsigned long long form = coder.decodeValueOfObjCType('C').unsignedLongLongValue();
+    QByteArray bytes = coder.decodeBytes();
+    if (form == 0) {
+        Result<QString> text = decodeText(bytes, StringEncoding::UTF8);
+        if (!text)
+            Exception::raise(ArchiverException, QStringLiteral("archived text is not valid UTF-8"));
+        _s = std::move(text).value();
+    } else if (form == 1 && bytes.size() % 2 == 0) {
+        _s = QString(bytes.size() / 2, Qt::Uninitialized);
+        auto *d = reinterpret_cast<char16_t *>(_s.data());
+        const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
+        for (qsizetype i = 0; i < _s.size(); ++i)
+            d[i] = char16_t(b[2 * i] | (b[2 * i + 1] << 8));
+    } else {
+        Exception::raise(ArchiverException, QStringLiteral("archived text of unknown form"));
+    }
 }
 
 } // namespace core

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Coding.h"
 #include "Object.h"
 
 #include <QString>
@@ -8,7 +9,7 @@
 namespace core {
 
 // An immutable text (UTF-16, as the system counts characters).
-class String : public Object
+class String : public Object, public Coding
 {
     CORE_OBJECT(String)
 public:
@@ -32,6 +33,8 @@ public:
     QString description() const override { return _s; }
     Id copy() const override;
     Id mutableCopy() const override;
+    void encodeWithCoder(Coder &coder) const override;
+    void initWithCoder(Coder &coder) override;
 
     // The hash a String of this text answers, for look-ups by plain text.
     [[nodiscard]] static size_t hashOf(QStringView s) noexcept;

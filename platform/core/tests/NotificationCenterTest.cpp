@@ -1,0 +1,146 @@
+#include <platform/core/Class.h>
+#include <platform/core/Dictionary.h>
+#include <platform/core/Exception.h>
+#include <platform/core/Notification.h>
+#include <platform/core/NotificationCenter.h>
+#include <platform/core/String.h>
+
+#include <gtest/gtest.h>
+
+using namespace core;
+
+namespace {
+
+class Listener : public Object
+{
+    CORE_OBJECT(Listener)
+public:
+    void changed(const Ref<Notification> &n) { received.push_back(n); }
+    std::vector<Ref<Notification>> received;
+};
+
+} // namespace
+
+CORE_DEFINE_CLASS(Listener, Object, "NotificationCenterTestListener")
+{
+    c.method("changed:", &Listener::changed);
+}
+
+TEST(NotificationCenter, DeliversByNameAndObjectFilter)
+{
+    NotificationCenter *center = NotificationCenter::defaultCenter();
+    auto sender = str(QStringLiteral("sender"));
+    auto other = str(QStringLiteral("other"));
+    auto byName = make<Listener>();
+    auto byObject = make<Listener>();
+    auto byBoth = make<Listener>();
+    auto any = make<Listener>();
+    center->addObserverSelectorNameObject(byName.get(), Selector("changed:"), QStringLiteral("A"),
+                                          nullptr);
+    center->addObserverSelectorNameObject(byObject.get(), Selector("changed:"), QString(),
+                                          sender.get());
+    center->addObserverSelectorNameObject(byBoth.get(), Selector("changed:"), QStringLiteral("A"),
+                                          sender.get());
+    center->addObserverSelectorNameObject(any.get(), Selector("changed:"), QString(), nullptr);
+
+    auto info = Dictionary::with({{QStringLiteral("propertyName"), str(QStringLiteral("title"))}});
+    center->postNotificationNameObjectUserInfo(QStringLiteral("A"), sender, info);
+    center->postNotificationNameObject(QStringLiteral("A"), other);
+    center->postNotificationNameObject(QStringLiteral("B"), sender);
+    center->postNotificationNameObject(QStringLiteral("B"), nullptr);
+
+    EXPECT_EQ(byName->received.size(), 2u);
+    EXPECT_EQ(byObject->received.size(), 2u);
+    EXPECT_EQ(byBoth->received.size(), 1u);
+    EXPECT_EQ(any->received.size(), 4u);
+    const Ref<Notification> &first = byBoth->received.at(0);
+    EXPECT_EQ(first->name(), QStringLiteral("A"));
+    EXPECT_EQ(first->object(), sender);
+    EXPECT_EQ(first->userInfo()->stringForKey(u"propertyName"), QStringLiteral("title"));
+
+    for (auto *l : {byName.get(), byObject.get(), byBoth.get(), any.get()})
+        center->removeObserver(l);
+}
+
+TEST(NotificationCenter, RemovalByNameAndObject)
+{
+    NotificationCenter center;
+    auto a = str(QStringLiteral("a"));
+    auto b = str(QStringLiteral("b"));
+    int key = 0;
+    std::vector<QString> seen;
+    auto record = [&](const Ref<Notification> &n) {
+        seen.push_back(n->name() + textOf(n->object()));
+    };
+    center.addObserver(&key, QStringLiteral("X"), a.get(), record);
+    center.addObserver(&key, QStringLiteral("X"), b.get(), record);
+    center.addObserver(&key, QStringLiteral("Y"), nullptr, record);
+
+    center.removeObserverNameObject(&key, QStringLiteral("X"), a.get());
+    center.postNotificationNameObject(QStringLiteral("X"), a);
+    center.postNotificationNameObject(QStringLiteral("X"), b);
+    center.postNotificationNameObject(QStringLiteral("Y"), a);
+    EXPECT_EQ(seen, (std::vector<QString>{QStringLiteral("Xb"), QStringLiteral("Ya")}));
+
+    // A null name removes the registrations for every name.
+    center.removeObserverNameObject(&key, QString(), nullptr);
+    EXPECT_EQ(center.observerCount(), 0);
+}
+
+TEST(NotificationCenter, ObserversMayRemoveThemselvesAndOthersDuringAPost)
+{
+    NotificationCenter center;
+    int first = 0, second = 0, third = 0, late = 0;
+    std::vector<int> calls;
+    center.addObserver(&first, QStringLiteral("N"), nullptr, [&](const Ref<Notification> &) {
+        calls.push_back(1);
+        center.removeObserver(&first);
+        center.removeObserver(&second);
+        center.addObserver(&late, QStringLiteral("N"), nullptr,
+                           [&](const Ref<Notification> &) { calls.push_back(4); });
+    });
+    center.addObserver(&second, QStringLiteral("N"), nullptr,
+                       [&](const Ref<Notification> &) { calls.push_back(2); });
+    center.addObserver(&third, QStringLiteral("N"), nullptr, [&](const Ref<Notification> &) {
+        calls.push_back(3);
+        center.removeObserver(&third);
+    });
+
+    center.postNotificationNameObject(QStringLiteral("N"), nullptr);
+    // The removed second observer is skipped; the one added during the post waits.
+    EXPECT_EQ(calls, (std::vector<int>{1, 3}));
+    center.postNotificationNameObject(QStringLiteral("N"), nullptr);
+    EXPECT_EQ(calls, (std::vector<int>{1, 3, 4}));
+    EXPECT_EQ(center.observerCount(), 1);
+}
+
+TEST(NotificationCenter, AnObserverDestroyedDuringAPostIsNotCalledAgain)
+{
+    NotificationCenter center;
+    struct Owner : Object
+    {
+        NotificationCenter *c = nullptr; // not owned
+        ~Owner() override { c->removeObserver(this); }
+    };
+    auto owner = make<Owner>();
+    owner->c = &center;
+    Owner *raw = owner.get();
+    int calls = 0;
+    Ref<Owner> *holder = &owner;
+    center.addObserver(raw, QStringLiteral("N"), nullptr, [&](const Ref<Notification> &) {
+        ++calls;
+        *holder = nullptr; // the last reference goes: the destructor removes both registrations
+    });
+    center.addObserver(raw, QStringLiteral("N"), nullptr,
+                       [&](const Ref<Notification> &) { ++calls; });
+    center.postNotificationNameObject(QStringLiteral("N"), nullptr);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(center.observerCount(), 0);
+}
+
+TEST(NotificationCenter, PostingWithoutANameIsAProgrammerError)
+{
+    EXPECT_THROW(
+        NotificationCenter::defaultCenter()->postNotificationNameObject(QString(), nullptr),
+        Exception);
+}
