@@ -2,7 +2,10 @@
 // SELECT through bare libpq converting every value to the same types. The client layer
 // should cost at most 1.5 times the bare side.
 #include <platform/core/Array.h>
+#include <platform/core/CalendarDate.h>
 #include <platform/core/Data.h>
+#include <platform/core/DecimalNumber.h>
+#include <platform/core/TimeZone.h>
 #include <platform/core/Number.h>
 #include <platform/core/String.h>
 #include <platform/dbclient/FBDatabaseConnection.h>
@@ -110,10 +113,15 @@ void BM_FetchThroughClient(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 
-// Decimals and dates as the client makes them.
-core::Id exactValue(int, const char *v, int len)
+// Decimals and dates as the client makes them: exact decimals, calendar dates in the
+// default zone.
+core::Id exactValue(int column, const char *v, int len, const core::Ref<core::TimeZone> &zone)
 {
-    return core::str(QString::fromLatin1(v, len));
+    if (column == 3)
+        return core::DecimalNumber::decimalNumberWithString(QString::fromLatin1(v, len));
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+    std::sscanf(v, "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &sec);
+    return core::CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(y, mo, d, h, mi, sec, zone);
 }
 
 // The same SELECT and the same values, with no client layer in between.
@@ -128,6 +136,7 @@ void BM_FetchBareLibpq(benchmark::State &state)
         "SELECT t0.\"PK\",t0.\"NAME\",t0.\"NOTE\",t0.\"PRICE\",t0.\"RATIO\",t0.\"DAY\",t0.\"STAMP\",t0.\"COUNT\" "
         "FROM \"ITEM\" AS t0 ORDER BY t0.\"PK\" ASC";
     for (auto _ : state) {
+        const core::Ref<core::TimeZone> zone = core::TimeZone::defaultTimeZone();
         PGresult *r = PQexec(f.bare, sql.constData());
         const int n = PQntuples(r);
         // Rows are built and dropped a thousand at a time, as the client's callers do.
@@ -160,7 +169,7 @@ void BM_FetchBareLibpq(benchmark::State &state)
                     values.push_back(core::str(QString::fromUtf8(v, len)));
                     break;
                 default:
-                    values.push_back(exactValue(c, v, len));
+                    values.push_back(exactValue(c, v, len, zone));
                 }
             }
             rows.push_back(core::Array::with(std::move(values)));

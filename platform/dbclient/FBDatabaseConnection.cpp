@@ -15,6 +15,7 @@
 #include <platform/core/Class.h>
 #include <platform/core/Data.h>
 #include <platform/core/String.h>
+#include <platform/core/TimeZone.h>
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -107,10 +108,12 @@ QString resultMessages(const PGresult *res, PGconn *conn)
     return lines.join(QLatin1Char('\n'));
 }
 
+// The session's zone is the process's default zone, so that the server's wall times are
+// those of the dates the client makes.
 QString processTimeZone()
 {
-    QByteArray id = QTimeZone::systemTimeZoneId();
-    return id.isEmpty() ? QStringLiteral("UTC") : QString::fromLatin1(id);
+    auto zone = core::TimeZone::defaultTimeZone();
+    return zone->isFixedOffset() ? QString() : zone->name();
 }
 
 QString clusterSocketFolder()
@@ -214,8 +217,9 @@ public:
                                   "SET client_encoding = UTF8"),
                    true))
             return false;
-        if (!runOk(QStringLiteral("SET TIME ZONE %1").arg(SQLTranslator::quoteLiteral(processTimeZone())))) {
-            const int offset = QDateTime::currentDateTime().offsetFromUtc();
+        const QString zone = processTimeZone();
+        if (zone.isEmpty() || !runOk(QStringLiteral("SET TIME ZONE %1").arg(SQLTranslator::quoteLiteral(zone)))) {
+            const int offset = core::TimeZone::defaultTimeZone()->secondsFromGMT();
             if (!runOk(QStringLiteral("SET TIME ZONE INTERVAL '%1%2:%3' HOUR TO MINUTE")
                            .arg(offset < 0 ? '-' : '+')
                            .arg(std::abs(offset) / 3600, 2, 10, QLatin1Char('0'))

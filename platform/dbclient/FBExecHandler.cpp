@@ -5,7 +5,9 @@
 #include <platform/core/Class.h>
 #include <platform/core/Dictionary.h>
 #include <platform/core/Log.h>
+#include <platform/core/NotificationCenter.h>
 #include <platform/core/Number.h>
+#include <platform/core/RunLoop.h>
 #include <platform/core/String.h>
 
 #include <QCoreApplication>
@@ -13,7 +15,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -266,7 +267,18 @@ public:
             if (f.size() >= 3 && f[0] == QLatin1String("*") && f[1] == QLatin1String("BROADCAST"))
                 pendingBroadcasts << f[2];
         }
-        deliverBroadcasts();
+        scheduleDelivery();
+    }
+
+    // Broadcasts reach their observers from the run loop, in every mode: a login panel
+    // that waits for a database to run must hear of it.
+    void scheduleDelivery()
+    {
+        if (pendingBroadcasts.isEmpty() || !QCoreApplication::instance())
+            return;
+        core::Ref<FBExecHandler> self(q);
+        core::RunLoop::currentRunLoop()->performAfterDelay(
+            self, 0.0, [self] { self->d->deliverBroadcasts(); }, {core::RunLoopCommonModes});
     }
 
     bool takeLine(QByteArray *line)
@@ -350,13 +362,7 @@ public:
 
 void FBExecHandler::postBroadcast(const QString &text)
 {
-    broadcastSink()(text);
-}
-
-FBExecHandler::BroadcastSink &FBExecHandler::broadcastSink()
-{
-    static BroadcastSink sink = [](const QString &) {};
-    return sink;
+    core::NotificationCenter::defaultCenter()->postNotificationNameObject(FBExecBroadcastNotification(), core::str(text));
 }
 
 FBExecHandler::FBExecHandler() : d(std::make_unique<Impl>(this)) {}
@@ -455,10 +461,8 @@ core::Result<QStringList> FBExecHandler::request(const QString &verb, const QStr
         ~Guard()
         {
             d->inRequest = false;
-            if (!d->pendingBroadcasts.isEmpty() && QCoreApplication::instance()) {
-                // Delivered after the caller's blocking wait, from the event loop.
-                QTimer::singleShot(0, QCoreApplication::instance(), [h = core::Ref<FBExecHandler>(d->q)] { h->d->deliverBroadcasts(); });
-            }
+            // Delivered after the caller's blocking wait.
+            d->scheduleDelivery();
         }
     };
     d->inRequest = true;

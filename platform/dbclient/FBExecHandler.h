@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
 namespace dbclient {
@@ -73,10 +72,8 @@ public:
     // request timeout; broadcasts arriving meanwhile are delivered afterwards.
     core::Result<QStringList> request(const QString &verb, const QStringList &args);
 
-    // Posts a broadcast text as the broadcast notification (and to the sink, if set).
+    // Posts a broadcast text as the broadcast notification.
     static void postBroadcast(const QString &text);
-    using BroadcastSink = std::function<void(const QString &)>;
-    static BroadcastSink &broadcastSink();
 
 private:
     class Impl;

@@ -1,5 +1,7 @@
 #include <platform/core/Dictionary.h>
 #include <platform/core/Log.h>
+#include <platform/core/Notification.h>
+#include <platform/core/NotificationCenter.h>
 #include <platform/core/Number.h>
 #include <platform/core/String.h>
 #include <platform/dbclient/FBExecHandler.h>
@@ -124,10 +126,11 @@ int main(int argc, char **argv)
         return 0;
     }
     if (cmd == QLatin1String("watch") && args.isEmpty()) {
-        FBExecHandler::broadcastSink() = [](const QString &text) {
-            std::printf("%s\n", qPrintable(text));
-            std::fflush(stdout);
-        };
+        core::NotificationCenter::defaultCenter()->addObserver(
+            &app, FBExecHandler::FBExecBroadcastNotification(), nullptr, [](const core::Ref<core::Notification> &n) {
+                std::printf("%s\n", qPrintable(core::textOf(n->object())));
+                std::fflush(stdout);
+            });
         return app.exec();
     }
     return usage();

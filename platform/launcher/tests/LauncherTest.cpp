@@ -1,4 +1,8 @@
 #include <platform/core/Dictionary.h>
+#include <platform/core/Notification.h>
+#include <platform/core/NotificationCenter.h>
+#include <platform/core/RunLoop.h>
+#include <platform/core/String.h>
 #include <platform/dbclient/ExecProtocol.h>
 #include <platform/dbclient/FBExecHandler.h>
 #include <platform/dbclient/testing/TestLauncher.h>
@@ -26,17 +30,17 @@ QStringList &received()
     return list;
 }
 
-// Runs the event loop until the broadcasts hold `text` (or 15 s pass).
+// Runs the run loop until the broadcasts hold `text` (or 15 s pass).
 bool waitForBroadcast(const QString &text)
 {
-    QDeadlineTimer deadline(15000);
-    while (!deadline.hasExpired()) {
-        for (const QString &b : received())
-            if (b.endsWith(text))
-                return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return false;
+    return core::RunLoop::currentRunLoop()->runUntil(
+        [&] {
+            for (const QString &b : received())
+                if (b.endsWith(text))
+                    return true;
+            return false;
+        },
+        QDeadlineTimer(15000));
 }
 
 uid_t ownerOf(const QString &path)
@@ -79,7 +83,9 @@ TEST(Launcher, CreateStopDeleteWithBroadcasts)
     ASSERT_TRUE(l.ok());
     received().clear();
     FBExecHandler::setIgnoreBroadcasts(false);
-    FBExecHandler::broadcastSink() = [](const QString &t) { received() << t; };
+    core::NotificationCenter::defaultCenter()->addObserver(
+        &received(), FBExecHandler::FBExecBroadcastNotification(), nullptr,
+        [](const core::Ref<core::Notification> &n) { received() << core::textOf(n->object()); });
     auto h = FBExecHandler::handlerForHost(QStringLiteral("localhost"));
     ASSERT_TRUE(h);
     EXPECT_EQ(h->statusForDatabaseNamed(QStringLiteral("Veritome")), FBUnknownStatus);
@@ -130,12 +136,10 @@ TEST(Launcher, CreateStopDeleteWithBroadcasts)
     EXPECT_TRUE(waitForBroadcast(QStringLiteral("$Veritome$0$54320")));
 
     // A stopped database is deleted; afterwards the launcher does not know it.
-    for (int i = 0; i < 100 && QFileInfo::exists(db + QStringLiteral("/pgdata/postmaster.pid")); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(h->deleteDatabaseNamed(QStringLiteral("Veritome")));
     EXPECT_EQ(h->statusForDatabaseNamed(QStringLiteral("Veritome")), FBUnknownStatus);
     EXPECT_FALSE(QFileInfo::exists(db));
-    FBExecHandler::broadcastSink() = [](const QString &) {};
+    core::NotificationCenter::defaultCenter()->removeObserver(&received());
     FBExecHandler::setIgnoreBroadcasts(true);
 }
 

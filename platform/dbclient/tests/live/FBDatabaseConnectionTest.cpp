@@ -1,6 +1,9 @@
 #include "LiveDatabase.h"
 
+#include <platform/core/CalendarDate.h>
 #include <platform/core/Data.h>
+#include <platform/core/DecimalNumber.h>
+#include <platform/core/TimeZone.h>
 #include <platform/core/Number.h>
 #include <platform/core/String.h>
 #include <platform/dbclient/FBBlobHandle.h>
@@ -50,18 +53,21 @@ TEST(FBDatabaseConnection, RowValuesHaveTheValueClassOfTheirColumnType)
     ASSERT_TRUE(c);
     EXEC_OK(c, QStringLiteral("CREATE TABLE \"V\" (\"PK\" INTEGER NOT NULL,\"S\" VARCHAR(20) ,\"CH\" CHAR(3) ,\"BY\" BYTE VARYING(8) ,"
                               "\"BO\" BOOLEAN ,\"SI\" SMALLINT ,\"F\" FLOAT ,\"R\" REAL ,\"TI\" TIME ,\"TZ\" TIME WITH TIME ZONE ,"
-                              "\"YM\" INTERVAL YEAR TO MONTH ,\"DS\" INTERVAL DAY TO SECOND(1) ,\"CL\" CLOB ,\"BL\" BLOB )"));
+                              "\"YM\" INTERVAL YEAR TO MONTH ,\"DS\" INTERVAL DAY TO SECOND(1) ,\"CL\" CLOB ,\"BL\" BLOB ,"
+                              "\"N\" NUMERIC(10,2) ,\"DA\" DATE ,\"TS\" TIMESTAMP ,\"TT\" TIMESTAMP WITH TIME ZONE )"));
     core::Id clob = c->writeCLOB(QStringLiteral("it's a clob"));
     auto blob = c->writeBLOB(core::Data::with(QByteArray("\x00\xff\x10", 3)));
     ASSERT_TRUE(clob);
     ASSERT_TRUE(blob);
-    EXEC_OK(c, QStringLiteral("INSERT INTO \"V\" (\"PK\",\"S\",\"CH\",\"BY\",\"BO\",\"SI\",\"F\",\"R\",\"TI\",\"TZ\",\"YM\",\"DS\",\"CL\",\"BL\") VALUES "
+    EXEC_OK(c, QStringLiteral("INSERT INTO \"V\" (\"PK\",\"S\",\"CH\",\"BY\",\"BO\",\"SI\",\"F\",\"R\",\"TI\",\"TZ\",\"YM\",\"DS\",\"CL\",\"BL\","
+                              "\"N\",\"DA\",\"TS\",\"TT\") VALUES "
                               "(1,'O''Neil','ab',X'0A1F',TRUE,-3,2.5,0.25,TIME '13:45:10',TIME '13:45:10',INTERVAL -'1-02' YEAR TO MONTH,"
-                              "INTERVAL '01 01:01:01.5' DAY(2) TO SECOND(1),%1,%2);")
+                              "INTERVAL '01 01:01:01.5' DAY(2) TO SECOND(1),%1,%2,12345678.90,DATE '2024-02-29',"
+                              "TIMESTAMP '2024-02-29 13:45:10',TIMESTAMP '2024-02-29 13:45:10-05:30');")
                    .arg(core::textOf(clob), blob->handle()));
     EXEC_OK(c, QStringLiteral("INSERT INTO \"V\" (\"PK\",\"BO\") VALUES (2,UNKNOWN);"));
     auto rows = rowsOf(*c, QStringLiteral("SELECT t0.\"PK\",t0.\"S\",t0.\"CH\",t0.\"BY\",t0.\"BO\",t0.\"SI\",t0.\"F\",t0.\"R\",t0.\"TI\",t0.\"TZ\","
-                                          "t0.\"YM\",t0.\"DS\",t0.\"CL\",t0.\"BL\" FROM \"V\" as t0 ORDER BY t0.\"PK\" ASC;"));
+                                          "t0.\"YM\",t0.\"DS\",t0.\"CL\",t0.\"BL\",t0.\"N\",t0.\"DA\",t0.\"TS\",t0.\"TT\" FROM \"V\" as t0 ORDER BY t0.\"PK\" ASC;"));
     ASSERT_TRUE(rows) << errors(*c).toStdString();
     ASSERT_EQ(rows->count(), 2);
     auto number = [&](int col) { return core::cast<core::Number>(cell(rows, 0, col)); };
@@ -88,6 +94,22 @@ TEST(FBDatabaseConnection, RowValuesHaveTheValueClassOfTheirColumnType)
     auto blobBack = core::cast<FBBlobHandle>(cell(rows, 0, 13));
     ASSERT_TRUE(blobBack);
     EXPECT_EQ(c->readBLOB(blobBack)->bytes(), QByteArray("\x00\xff\x10", 3));
+    auto decimal = core::cast<core::DecimalNumber>(cell(rows, 0, 14));
+    ASSERT_TRUE(decimal);
+    EXPECT_EQ(decimal->stringValue(), QStringLiteral("12345678.9"));
+    auto day = core::cast<core::CalendarDate>(cell(rows, 0, 15));
+    ASSERT_TRUE(day);
+    EXPECT_EQ(day->descriptionWithCalendarFormat(QStringLiteral("%Y-%m-%d %H:%M:%S")), QStringLiteral("2024-02-29 00:00:00"));
+    EXPECT_TRUE(day->timeZone()->isEqual(core::TimeZone::defaultTimeZone().get()));
+    auto stamp = core::cast<core::CalendarDate>(cell(rows, 0, 16));
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->descriptionWithCalendarFormat(QStringLiteral("%Y-%m-%d %H:%M:%S")), QStringLiteral("2024-02-29 13:45:10"));
+    // A timestamp with zone is the same moment, whatever zone the server answered in.
+    auto zoned = core::cast<core::CalendarDate>(cell(rows, 0, 17));
+    ASSERT_TRUE(zoned);
+    auto expected = core::CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(
+        2024, 2, 29, 13, 45, 10, core::TimeZone::timeZoneForSecondsFromGMT(-(5 * 3600 + 30 * 60)));
+    EXPECT_DOUBLE_EQ(zoned->timeIntervalSinceReferenceDate(), expected->timeIntervalSinceReferenceDate());
     // An unread fetched handle written back renders its own literal.
     EXEC_OK(c, QStringLiteral("UPDATE \"V\" SET \"BL\" = %1, \"CL\" = %2 WHERE \"PK\" = 2;").arg(blobBack->handle(), clobBack->handle()));
     auto copied = rowsOf(*c, QStringLiteral("SELECT \"CL\", \"BL\" FROM \"V\" WHERE \"PK\" = 2;"));
@@ -95,7 +117,7 @@ TEST(FBDatabaseConnection, RowValuesHaveTheValueClassOfTheirColumnType)
     EXPECT_EQ(c->readCLOB(cell(copied, 0, 0))->string(), QStringLiteral("it's a clob"));
     EXPECT_EQ(c->readBLOB(cell(copied, 0, 1))->bytes(), QByteArray("\x00\xff\x10", 3));
     // NULL is the one FBNull, whatever the column type.
-    for (int col = 1; col < 14; ++col) {
+    for (int col = 1; col < 18; ++col) {
         if (col == 4)
             EXPECT_TRUE(FBNull::isNull(cell(rows, 1, col).get())) << "UNKNOWN is NULL";
         else
