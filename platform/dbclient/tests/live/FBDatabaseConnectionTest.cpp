@@ -300,6 +300,14 @@ TEST(FBDatabaseConnection, ConnectByPortAndReconnect)
     auto rows = rowsOf(*c, QStringLiteral("VALUES(CURRENT_SCHEMA);"));
     ASSERT_TRUE(rows);
     EXPECT_EQ(core::textOf(cell(rows, 0, 0)), QStringLiteral("_SYSTEM"));
+    // A stop through a by-port connection: the launcher finds the database by its port.
+    ASSERT_EQ(c->stopDatabase()->errorsFound(), 0) << errors(*c).toStdString();
+    EXPECT_FALSE(c->connected());
+    int status = FBUnknownStatus;
+    for (int i = 0; i < 200 && (status = h->statusForDatabaseNamed(DatabaseName)) != FBStopped; ++i)
+        ::usleep(50 * 1000);
+    EXPECT_EQ(status, FBStopped);
+    EXPECT_FALSE(named->reconnect());
 }
 
 } // namespace
