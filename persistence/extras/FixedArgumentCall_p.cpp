@@ -2,6 +2,8 @@
 
 #include <persistence/model/ModelLog_p.h>
 
+#include <platform/dbclient/FBNull.h>
+
 #include <platform/core/Array.h>
 #include <platform/core/Class.h>
 #include <platform/core/Dictionary.h>
@@ -15,11 +17,7 @@ namespace {
 
 bool isDatabaseNull(const core::Id &o)
 {
-    // The client library's null marker, found by name: the model does not link it.
-    static core::Class *fbNull = core::Class::named(QStringLiteral("FBNull"));
-    if (!fbNull)
-        fbNull = core::Class::named(QStringLiteral("FBNull"));
-    return fbNull && o && o->isKindOfClass(fbNull);
+    return o && o->isKindOfClass(dbclient::FBNull::staticClass());
 }
 
 } // namespace

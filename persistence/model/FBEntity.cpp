@@ -9,6 +9,7 @@
 
 #include <persistence/extras/FBAction.h>
 #include <persistence/extras/FBValue.h>
+#include <persistence/foundation/FBSortOrdering.h>
 
 #include <platform/core/Array.h>
 #include <platform/core/Class.h>
@@ -520,6 +521,18 @@ bool FBEntity::isViewEntity() const
 bool FBEntity::isValidPropertyKey(const QString &key) const
 {
     return findAttributeNamed(key, true) || findRelationshipNamed(key);
+}
+
+bool FBEntity::checkSortOrderings(const core::Ref<core::Array> &orderings) const
+{
+    if (!orderings)
+        return true;
+    for (const core::Id &o : *orderings) {
+        auto ordering = core::cast<FBSortOrdering>(o);
+        if (!ordering || !findAttributeNamed(ordering->key(), true))
+            return false;
+    }
+    return true;
 }
 
 core::Class *FBEntity::objectClass() const

@@ -119,6 +119,9 @@ public:
     [[nodiscard]] bool isKindOfEntity(const FBEntity *entity) const;
     [[nodiscard]] bool isViewEntity() const;
     [[nodiscard]] bool isValidPropertyKey(const QString &key) const;
+    // Whether the key of every FBSortOrdering names an attribute, key paths allowed; an
+    // empty or nil array answers YES.
+    [[nodiscard]] bool checkSortOrderings(const core::Ref<core::Array> &orderings) const;
 
     // The registered class of the entity's stored objects: the class named by
     // className() when it is a kind of FBObject, else FBObject itself; nil while no

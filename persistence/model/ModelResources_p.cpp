@@ -1,10 +1,11 @@
 #include "ModelResources_p.h"
 
-#include <platform/core/Array.h>
+#include <persistence/foundation/FBBundleExtension.h>
+#include <persistence/foundation/FBErrorManager.h>
+
 #include <platform/core/Bundle.h>
 #include <platform/core/Exception.h>
 #include <platform/core/Format.h>
-#include <platform/core/Log.h>
 #include <platform/core/String.h>
 
 #include <QHash>
@@ -15,27 +16,44 @@ namespace keelstone::detail {
 
 namespace {
 
-// Until the library's string table is reachable through its resources bundle, the
-// English texts are built in.
-QString builtInText(const QString &key)
+// The English texts, for a table that lacks the key.
+QString englishText(const QString &key)
 {
     static const QHash<QString, QString> texts{
         {QStringLiteral("EntityExistsMessage"), QStringLiteral("An entity named %@ exists already.")},
         {QStringLiteral("PropertyExistsMessage"), QStringLiteral("A property named %@ exists already in the entity %@.")},
         {QStringLiteral("RelationshipExistsMessage"),
-         QStringLiteral("The relationship to %@ cannot be added as %@: the entity %@ has a property of that name already.")},
+         QStringLiteral("A relationship to %@ cannot be added under the name %@: the entity %@ has a property of that "
+                        "name already.")},
     };
     return texts.value(key, key);
+}
+
+QString fill(const QString &format, const std::vector<core::Argument> &args)
+{
+    return core::format(format, std::span<const core::Argument>(args.data(), args.size()));
 }
 
 } // namespace
 
 QString localizedModelText(const QString &key, const QStringList &arguments)
 {
+    // The library's own table; in a process that registered nothing (a job tool), the
+    // main bundle's, as the error manager does.
+    core::Ref<core::Bundle> bundle = FBBundleExtension::resourcesBundleForKey(QStringLiteral("Keelstone"));
+    if (!bundle)
+        bundle = core::Bundle::mainBundle();
+    const QString english = englishText(key);
+    const QString text = bundle ? bundle->localizedStringForKeyValueTable(key, english, QString()) : english;
     std::vector<core::Argument> args;
     for (const QString &a : arguments)
         args.emplace_back(a.isNull() ? core::Id() : core::Id(core::str(a)));
-    return core::format(builtInText(key), args);
+    try {
+        return fill(text, args);
+    } catch (const core::Exception &) {
+        // A translation whose placeholders do not fit its arguments.
+        return fill(english, args);
+    }
 }
 
 void raiseModelText(const QString &key, const QStringList &arguments)
@@ -45,22 +63,12 @@ void raiseModelText(const QString &key, const QStringList &arguments)
 
 QString pathForModelResource(const QString &name, const QString &type)
 {
-    QString path = core::Bundle::mainBundle()->pathForResourceOfType(name, type);
-    if (!path.isNull())
-        return path;
-    const core::Ref<core::Array> frameworks = core::Bundle::allFrameworks();
-    for (const core::Id &b : *frameworks) {
-        path = core::cast<core::Bundle>(b)->pathForResourceOfType(name, type);
-        if (!path.isNull())
-            return path;
-    }
-    core::Log::error(QStringLiteral("pathForResource: %1 failed!").arg(name));
-    return {};
+    return FBBundleExtension::pathForResourceOfType(name, type);
 }
 
 void addModelErrorMessage(const QString &text)
 {
-    core::Log::error(text);
+    FBErrorManager::addMessage(text);
 }
 
 } // namespace keelstone::detail

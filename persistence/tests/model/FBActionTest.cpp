@@ -3,6 +3,8 @@
 #include <persistence/extras/FBAction.h>
 #include <persistence/extras/FBValue.h>
 
+#include <platform/dbclient/FBNull.h>
+
 #include <platform/core/Class.h>
 #include <platform/core/Log.h>
 #include <platform/core/Null.h>
@@ -44,16 +46,6 @@ CORE_DEFINE_CLASS(Target, core::Object, "ModelTestTarget")
     c.method("finish", &Target::finish);
 }
 
-namespace {
-
-core::Id databaseNull()
-{
-    core::Class *cls = core::Class::named("FBNull");
-    return cls ? cls->createInstance() : core::Id();
-}
-
-} // namespace
-
 TEST(FBAction, FixedArgumentsTakeTheirPlacesAndGivenOnesFillTheGaps)
 {
     auto target = core::make<Target>();
@@ -85,14 +77,18 @@ TEST(FBAction, FixedArgumentsTakeTheirPlacesAndGivenOnesFillTheGaps)
 
 TEST(FBAction, DatabaseNullReachesAnActionAsNilAndAValueUnchanged)
 {
-    core::Id null = databaseNull();
-    if (!null)
-        GTEST_SKIP() << "the client library's FBNull is not linked";
+    core::Id null = dbclient::FBNull::null();
     auto target = core::make<Target>();
     FBAction action;
     action.setSelector("takeValue:forKey:validFrom:");
     action.performActionOnObject(target, core::Array::with({null, core::str("k"), core::str("d")}));
+    ASSERT_EQ(target->received.size(), 3u);
     EXPECT_EQ(target->received[0], nullptr);
+    EXPECT_EQ(core::textOf(target->received[1]), "k");
+    // A fixed database null is passed as nil as well.
+    action.setArgumentAtIndex(null, 2);
+    action.performActionOnObject(target, core::Array::with({core::str("v"), core::str("k")}));
+    EXPECT_EQ(target->received[2], nullptr);
 
     FBValue value;
     value.setSelector("echo:");

@@ -2,6 +2,7 @@
 
 #include <persistence/extras/FBAction.h>
 #include <persistence/extras/FBValue.h>
+#include <persistence/foundation/FBSortOrdering.h>
 
 #include <platform/core/Class.h>
 #include <platform/core/Dictionary.h>
@@ -70,6 +71,12 @@ TEST(FBEntity, LookUpsFollowKeyPathsParentsAndSubEntities)
     for (const RelationshipCase &c : relationshipCases)
         EXPECT_EQ(c.found, c.expected) << c.what;
 
+    auto by = [](const char *key) { return FBSortOrdering::sortOrderingWithKey(key, true); };
+    EXPECT_TRUE(m.image->checkSortOrderings(core::Array::with({by("fileName"), by("format.name")})));
+    EXPECT_FALSE(m.image->checkSortOrderings(core::Array::with({by("fileName"), by("versions")})));
+    EXPECT_TRUE(m.image->checkSortOrderings(core::make<core::Array>()));
+    EXPECT_TRUE(m.image->checkSortOrderings(nullptr));
+
     EXPECT_TRUE(m.image->isValidPropertyKey("format.name"));
     EXPECT_TRUE(m.image->isValidPropertyKey("versions"));
     EXPECT_FALSE(m.image->isValidPropertyKey("versions.nothing"));
@@ -91,8 +98,8 @@ TEST(FBEntity, NameClashesRaiseWithTheLocalizedTextAndChangeNothing)
     clash->addJoin(FBJoin::initWithSourceAttributeDestinationAttribute(m.folder->attributeNamed("folderId"),
                                                                        m.file->attributeNamed("folderId")));
     EXPECT_EQ(reasonOf([&] { m.folder->addRelationship(clash); }),
-              "NSInternalInconsistencyException: The relationship to FolderFile cannot be added as name: the "
-              "entity Folder has a property of that name already.");
+              "NSInternalInconsistencyException: A relationship to FolderFile cannot be added under the name name: "
+              "the entity Folder has a property of that name already.");
     EXPECT_EQ(m.folder->relationshipNamed("name"), nullptr);
     EXPECT_EQ(clash->entity(), nullptr);
 

@@ -1,6 +1,7 @@
 #include "ModelComparison.h"
 
 #include <persistence/channel/FrontBaseTypes.h>
+#include <persistence/foundation/FBErrorManager.h>
 
 #include <platform/core/Dictionary.h>
 #include <platform/core/InstallPaths.h>
@@ -349,7 +350,7 @@ TEST(FBModelFolder, FaultyFoldersFailWithAClearLog)
          {{"Person", "{name = Person; attributes = ({name = id; columnName = ID; externalType = INTEGER; });"
                      " relationships = ({name = id; destination = Person;"
                      " joins = ({sourceAttribute = id; destinationAttribute = id; }); }); }"}},
-         "The relationship to Person cannot be added as id"},
+         "A relationship to Person cannot be added under the name id"},
         {"entity name leading out of the folder", "{entities = ({name = \"../Escape\"; }); }", {},
          "%1/../Escape.plist could not be opened!"},
     };
@@ -385,19 +386,25 @@ TEST(FBModelFolder, WritingFailures)
     QTemporaryDir dir;
     QString file = dir.path() + "/plain";
     writeFile(file, "not a folder");
-    LogCapture log;
+    FBErrorManager::clear();
     EXPECT_EQ(reasonOf([&] { (void)m.model->writeToFile(file); }),
               "NSInternalInconsistencyException: " + file + " could not be created!");
 
+    EXPECT_EQ(FBErrorManager::errorMessage(), file + " could not be created!");
+
+    FBErrorManager::clear();
     QString folder = dir.path() + "/Blocked.eomodeld";
     QDir().mkpath(folder + "/FolderFile.plist"); // a folder where an entity file goes
     EXPECT_FALSE(m.model->writeToFile(folder));
-    EXPECT_TRUE(log.has(folder + "/FolderFile.plist could not be created!"));
+    EXPECT_EQ(FBErrorManager::errorMessage(), folder + "/FolderFile.plist could not be created!");
     EXPECT_TRUE(QFile::exists(folder + "/index.eomodeld"));
 
     QString other = dir.path() + "/Escaping.eomodeld";
     m.image->setName("../Escape");
+    FBErrorManager::clear();
     EXPECT_FALSE(m.model->writeToFile(other));
+    EXPECT_EQ(FBErrorManager::errorMessage(), other + "/../Escape.plist could not be created!");
     EXPECT_FALSE(QFile::exists(dir.path() + "/Escape.plist"));
     m.image->setName("ImageFile");
+    FBErrorManager::clear();
 }

@@ -1,6 +1,14 @@
 #include "ModelFixture.h"
 
+#include <persistence/extras/FBAction.h>
+#include <persistence/foundation/FBBundleExtension.h>
+#include <persistence/foundation/Keelstone.h>
+
+#include <platform/core/Bundle.h>
 #include <platform/core/Dictionary.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace modeltest;
 
@@ -86,4 +94,37 @@ TEST(FBModel, SetConnectionDictionaryCopiesTheEntries)
     EXPECT_EQ(model.host(), "c");
     model.setConnectionDictionary(nullptr);
     EXPECT_EQ(model.connectionDictionary()->count(), 0);
+}
+
+TEST(FBModel, ClashTextsComeFromTheLibrarysStringTable)
+{
+    // The library's own table, once the library has registered its bundle.
+    Keelstone::initialize_Keelstone();
+    ASSERT_TRUE(FBBundleExtension::resourcesBundleForKey("Keelstone"));
+    FolderModel m;
+    EXPECT_EQ(reasonOf([&] { m.model->addEntity(entity("Folder", "F")); }),
+              "NSInternalInconsistencyException: An entity named Folder exists already.");
+    EXPECT_EQ(reasonOf([&] { m.folder->addAttribute(column("name", "N")); }),
+              "NSInternalInconsistencyException: A property named name exists already in the entity Folder.");
+
+    // Another table under the library's key; a translation whose placeholders do not fit
+    // its arguments gives way to the English text.
+    QTemporaryDir dir;
+    QFile table(dir.path() + "/Localizable.strings");
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write("\"EntityExistsMessage\" = \"Entity %@ twice.\";\n"
+                "\"PropertyExistsMessage\" = \"Property %d twice.\";\n");
+    table.close();
+    auto original = FBBundleExtension::resourcesBundleForKey("Keelstone");
+    FBBundleExtension::registerResourceBundleForKey(core::Bundle::bundleWithPath(dir.path()), "Keelstone");
+    EXPECT_EQ(reasonOf([&] { m.model->addEntity(entity("Folder", "F")); }),
+              "NSInternalInconsistencyException: Entity Folder twice.");
+    EXPECT_EQ(reasonOf([&] { m.folder->addAttribute(column("name", "N")); }),
+              "NSInternalInconsistencyException: A property named name exists already in the entity Folder.");
+    auto action = core::make<FBAction>();
+    action->setName("name");
+    m.folder->addAction(action);
+    EXPECT_EQ(reasonOf([&] { m.folder->addAction(action); }),
+              "NSInternalInconsistencyException: A property named name exists already in the entity Folder.");
+    FBBundleExtension::registerResourceBundleForKey(original, "Keelstone");
 }

@@ -47,8 +47,8 @@ TEST(FBRelationship, GeneratedInverseNameTakenRaises)
     FolderModel m;
     m.file->addAttribute(column("backTo_Folder_files", "TAKEN"));
     EXPECT_EQ(reasonOf([&] { m.files->anyInverseRelationship(); }),
-              "NSInternalInconsistencyException: The relationship to Folder cannot be added as backTo_Folder_files: "
-              "the entity FolderFile has a property of that name already.");
+              "NSInternalInconsistencyException: A relationship to Folder cannot be added under the name "
+              "backTo_Folder_files: the entity FolderFile has a property of that name already.");
     EXPECT_EQ(m.file->relationshipNamed("backTo_Folder_files"), nullptr);
 }
 
