@@ -4,6 +4,7 @@
 #include <persistence/foundation/FBErrorManager.h>
 
 #include <platform/core/Dictionary.h>
+#include <platform/core/Encoding.h>
 #include <platform/core/InstallPaths.h>
 #include <platform/core/Log.h>
 #include <platform/core/PropertyList.h>
@@ -314,6 +315,26 @@ TEST(FBModelFolder, ModelsFoundByNameWithTablesIgnored)
     EXPECT_EQ(names, QStringList({"Document_Extra", "Person_Extra"}));
     EXPECT_TRUE(views->tableEntities().empty());
     EXPECT_EQ(views->host(), "docs.example");
+}
+
+TEST(FBModelFolder, FilesInOtherEncodings)
+{
+    QTemporaryDir dir;
+    QString folder = dir.path() + "/Encoded.eomodeld";
+    // An index in UTF-16 with a byte-order mark, an entity file in the NEXTSTEP set.
+    QString index = QStringLiteral("{entities = ({name = \"Caf\u00e9\"; }); connectionDictionary = {userName = \"J\u00fcrgen\"; }; }");
+    QByteArray utf16("\xff\xfe");
+    utf16.append(reinterpret_cast<const char *>(index.utf16()), index.size() * 2);
+    QByteArray nextStep = "{name = \"Caf?\"; externalName = CAFE; attributes = ({name = id; columnName = ID; externalType = INTEGER; }); }";
+    nextStep[nextStep.indexOf('?')] = char(core::unicodeToNextStep(u'\u00e9'));
+    writeFolder(folder, utf16, {{QStringLiteral("Caf\u00e9"), nextStep}});
+    auto model = FBModel::initWithPath(folder);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->username(), QStringLiteral("J\u00fcrgen"));
+    auto cafe = model->entityNamed(QStringLiteral("Caf\u00e9"));
+    ASSERT_TRUE(cafe);
+    EXPECT_EQ(cafe->externalName(), "CAFE");
+    EXPECT_TRUE(cafe->attributeNamed("id"));
 }
 
 TEST(FBModelFolder, FaultyFoldersFailWithAClearLog)

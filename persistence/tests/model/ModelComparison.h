@@ -101,7 +101,7 @@ inline FolderModel &richen(FolderModel &m)
     m.versions->setJoinSemantic(FBRightOuterJoin);
     m.folderVersions->setDeleteRule(FBDeleteRuleNoAction);
     m.files->anyInverseRelationship();
-    m.folder->setUserInfo(core::Dictionary::with({{"note", core::str("top level")}}));
+    m.folder->setUserInfo(core::Dictionary::with({{"note", core::str(QStringLiteral("Grüße, Ωmega"))}}));
     auto name = m.folder->attributeNamed("name");
     name->setAllowsNull(false);
     name->setUserInfo(core::Dictionary::with({{"format", core::str("%@")}}));
