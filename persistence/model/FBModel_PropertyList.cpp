@@ -73,8 +73,13 @@ core::Ref<core::Dictionary> FBModel::indexFileProperties() const
 core::Ref<FBModel> FBModel::initWithPropertyList(const core::Ref<core::Dictionary> &propertyList)
 {
     auto model = core::make<FBModel>();
-    if (propertyList && model->initializeFromPropertyList(propertyList))
-        return model;
+    try {
+        if (propertyList && model->initializeFromPropertyList(propertyList))
+            return model;
+    } catch (const core::Exception &e) {
+        // A property defined twice: a fault of the list like any other.
+        core::Log::error(e.reason());
+    }
     core::Log::error(QStringLiteral("Model could not be created from propertyList!"));
     return {};
 }

@@ -36,6 +36,27 @@ TEST(FBModelFolder, PropertyListCarriesEveryFolderField)
     EXPECT_EQ(m.model->connectionDictionary()->stringForKey(u"password"), "secret");
 }
 
+TEST(FBModelFolder, FaultyPropertyListsAnswerNil)
+{
+    FolderModel m;
+    auto pl = core::cast<core::MutableDictionary>(m.model->propertyList()->mutableCopy());
+    auto entities = core::cast<core::Array>(pl->objectForKey("entities"));
+    auto folder = core::cast<core::MutableDictionary>(entities->objectAtIndex(0)->mutableCopy());
+    auto relationships = core::cast<core::Array>(folder->objectForKey("relationships"));
+    // A relationship named like an attribute of the same entity.
+    auto clash = core::cast<core::MutableDictionary>(relationships->objectAtIndex(0)->mutableCopy());
+    clash->setObjectForKey(core::str("name"), QStringLiteral("name"));
+    folder->setObjectForKey(relationships->arrayByAddingObject(clash), QStringLiteral("relationships"));
+    auto list = core::cast<core::MutableArray>(entities->mutableCopy());
+    list->replaceObjectAtIndexWithObject(0, folder);
+    pl->setObjectForKey(list, QStringLiteral("entities"));
+    LogCapture log;
+    EXPECT_EQ(FBModel::initWithPropertyList(pl), nullptr);
+    EXPECT_TRUE(log.has("A relationship to FolderFile cannot be added under the name name"));
+    EXPECT_TRUE(log.has("Model could not be created from propertyList!"));
+    EXPECT_EQ(FBModel::initWithPropertyList(nullptr), nullptr);
+}
+
 TEST(FBModelFolder, EntryForms)
 {
     FolderModel m;
