@@ -1,0 +1,592 @@
+#include "FBSQLExpression.h"
+
+#include "FBSQLFormatting.h"
+#include "SQLErrors_p.h"
+
+#include <persistence/foundation/FBSortOrdering.h>
+#include <persistence/model/FBAttribute.h>
+#include <persistence/model/FBEntity.h>
+#include <persistence/model/FBJoin.h>
+#include <persistence/model/FBRelationship.h>
+
+#include <platform/core/Class.h>
+#include <platform/core/Exception.h>
+#include <platform/core/Number.h>
+#include <platform/core/String.h>
+#include <platform/core/Value.h>
+
+#include <algorithm>
+
+namespace keelstone {
+
+CORE_DEFINE_CLASS(FBSQLExpression, core::Object, "FBSQLExpression")
+{
+}
+
+namespace {
+
+const QString *find(const FBSQLExpression::AliasTable &table, const QString &name)
+{
+    for (const auto &entry : table)
+        if (entry.first == name)
+            return &entry.second;
+    return nullptr;
+}
+
+QString tableOf(const FBEntity *entity)
+{
+    return entity ? tableNameOfEntity(*entity) : QString();
+}
+
+QString columnOf(const core::Ref<FBAttribute> &attribute)
+{
+    return attribute ? attribute->columnName() : QString();
+}
+
+// Raises the aliases' use count for the preparation of one SELECT and lowers it again,
+// also when the preparation raises.
+class AliasScope
+{
+public:
+    explicit AliasScope(std::int32_t &count) : _count(count) { ++_count; }
+    ~AliasScope() { --_count; }
+    AliasScope(const AliasScope &) = delete;
+    AliasScope &operator=(const AliasScope &) = delete;
+
+private:
+    std::int32_t &_count;
+};
+
+} // namespace
+
+FBSQLExpression::FBSQLExpression(const core::Ref<FBEntity> &entity)
+    : _entity(entity), _entityAttributesArray(core::make<core::MutableArray>())
+{
+}
+
+FBSQLExpression::~FBSQLExpression() = default;
+
+core::Ref<FBSQLExpression> FBSQLExpression::expressionForString(const QString &statement)
+{
+    auto expression = core::make<FBSQLExpression>();
+    expression->setStatement(statement);
+    return expression;
+}
+
+core::Ref<FBSQLExpression> FBSQLExpression::selectStatementForQualifierSortOrderingsEntity(
+    const core::Ref<FBQualifier> &qualifier, const core::Ref<core::Array> &sortOrderings, const core::Ref<FBEntity> &entity)
+{
+    auto expression = core::make<FBSQLExpression>(entity);
+    expression->prepareSelectExpressionWithQualifierSortOrderings(qualifier, sortOrderings);
+    return expression;
+}
+
+core::Ref<FBSQLExpression> FBSQLExpression::selectStatementForAttributesLockQualifierSortOrderingsEntity(
+    const std::vector<core::Ref<FBAttribute>> &attributes, bool lock, const core::Ref<FBQualifier> &qualifier,
+    const core::Ref<core::Array> &sortOrderings, const core::Ref<FBEntity> &entity)
+{
+    auto expression = core::make<FBSQLExpression>(entity);
+    expression->prepareSelectExpressionWithAttributesLockQualifierSortOrderings(attributes, lock, qualifier,
+                                                                               sortOrderings);
+    return expression;
+}
+
+void FBSQLExpression::appendItemToListString(const QString &item, QString &list)
+{
+    if (!list.isEmpty())
+        list += u',';
+    list += item;
+}
+
+// Branches
+
+const FBSQLExpression::Branch *FBSQLExpression::selectedBranch() const
+{
+    if (_branchIndex >= 0 && size_t(_branchIndex) < _branches.size())
+        return &_branches[size_t(_branchIndex)];
+    return nullptr;
+}
+
+FBSQLExpression::Branch &FBSQLExpression::currentBranch()
+{
+    if (_branches.empty())
+        _branches.emplace_back();
+    if (_branchIndex >= 0 && size_t(_branchIndex) < _branches.size())
+        return _branches[size_t(_branchIndex)];
+    return _branches.back();
+}
+
+FBSQLExpression::AliasTable &FBSQLExpression::aliasesByTableNameDic()
+{
+    return currentBranch().aliasesByTableName;
+}
+
+FBSQLExpression::AliasTable &FBSQLExpression::aliasesByRelationshipPath()
+{
+    return currentBranch().aliasesByRelationshipPath;
+}
+
+// The set of the branch whose tables are being registered: were it always the last
+// branch, a sort path resolved in an earlier branch would join tables that branch lacks.
+std::vector<core::Ref<FBEntity>> &FBSQLExpression::inheritanceSet()
+{
+    return currentBranch().inheritanceEntities;
+}
+
+void FBSQLExpression::newBranch()
+{
+    _branches.emplace_back();
+}
+
+int FBSQLExpression::indexForRelationshipPath(const QString &path) const
+{
+    for (size_t i = 0; i < _branches.size(); ++i)
+        if (find(_branches[i].aliasesByRelationshipPath, path))
+            return int(i);
+    return NoBranch;
+}
+
+void FBSQLExpression::registerTableName(const QString &tableName)
+{
+    AliasTable &table = aliasesByTableNameDic();
+    if (find(table, tableName))
+        return;
+    table.emplace_back(tableName, u't' + QString::number(_aliasCounter));
+    ++_aliasCounter;
+}
+
+void FBSQLExpression::registerEntity(const FBEntity *entity)
+{
+    registerTableName(tableOf(entity));
+}
+
+void FBSQLExpression::registerEntityWithSuper(const FBEntity *entity)
+{
+    for (const FBEntity *e = entity; e; e = e->parentEntity()) {
+        registerEntity(e);
+        if (e->parentEntity()) {
+            auto &set = inheritanceSet();
+            if (std::find(set.begin(), set.end(), e) == set.end())
+                set.emplace_back(const_cast<FBEntity *>(e));
+        }
+    }
+}
+
+QString FBSQLExpression::aliasForEntity(const FBEntity *entity) const
+{
+    return aliasForTableName(tableOf(entity));
+}
+
+QString FBSQLExpression::aliasForTableName(const QString &tableName) const
+{
+    if (const Branch *selected = selectedBranch())
+        if (const QString *alias = find(selected->aliasesByTableName, tableName))
+            return *alias;
+    for (auto it = _branches.rbegin(); it != _branches.rend(); ++it)
+        if (const QString *alias = find(it->aliasesByTableName, tableName))
+            return *alias;
+    return {};
+}
+
+QString FBSQLExpression::aliasForEntityAtIndex(const FBEntity *entity, int index) const
+{
+    return aliasForTableNameAtIndex(tableOf(entity), index);
+}
+
+QString FBSQLExpression::aliasForTableNameAtIndex(const QString &tableName, int index) const
+{
+    CORE_ASSERT(index >= 0 && size_t(index) < _branches.size());
+    const QString *alias = find(_branches[size_t(index)].aliasesByTableName, tableName);
+    return alias ? *alias : QString();
+}
+
+core::Ref<core::Dictionary> FBSQLExpression::aliasToTableNameDic() const
+{
+    auto dic = core::make<core::MutableDictionary>();
+    for (const Branch &b : _branches)
+        for (const auto &[table, alias] : b.aliasesByTableName)
+            dic->setObjectForKey(core::str(table), alias);
+    return dic;
+}
+
+bool FBSQLExpression::shouldCreateNewBranchForAttributePath(const AttributePath &path)
+{
+    Branch &branch = currentBranch();
+    QString relationshipPath;
+    for (const auto &r : path.relationships) {
+        const QString *a = find(branch.aliasesByTableName, tableOf(r->destinationEntity().get()));
+        if (!a)
+            return false;
+        if (!relationshipPath.isEmpty())
+            relationshipPath += u'.';
+        relationshipPath += r->name();
+        const QString *b = find(branch.aliasesByRelationshipPath, relationshipPath);
+        if (!b || *a != *b)
+            return true;
+    }
+    return false;
+}
+
+// Column references
+
+FBSQLExpression::AttributePath FBSQLExpression::resolveKeyPath(const QString &key) const
+{
+    AttributePath path;
+    const QStringList components = key.split(u'.');
+    const FBEntity *e = _entity.get();
+    for (qsizetype i = 0; i + 1 < components.size(); ++i) {
+        core::Ref<FBRelationship> r = e ? e->findRelationshipNamed(components[i]) : nullptr;
+        if (!r || !r->destinationEntity())
+            sqlerrors::raiseInvalidPath(key);
+        e = r->destinationEntity().get();
+        path.relationships.push_back(std::move(r));
+    }
+    path.attribute = e ? e->findAttributeNamed(components.last()) : nullptr;
+    if (!path.attribute)
+        sqlerrors::raiseInvalidPath(key);
+    return path;
+}
+
+QString FBSQLExpression::sqlStringForAttributeNamed(const QString &key)
+{
+    if (!key.contains(u'.')) {
+        core::Ref<FBAttribute> attribute = _entity ? _entity->findAttributeNamed(key) : nullptr;
+        if (!attribute)
+            sqlerrors::raiseInvalidPath(key);
+        return sqlStringForAttribute(attribute);
+    }
+    const AttributePath path = resolveKeyPath(key);
+    if (shouldCreateNewBranchForAttributePath(path))
+        newBranch();
+    return sqlStringForAttributePath(path);
+}
+
+QString FBSQLExpression::sqlStringForAttribute(const core::Ref<FBAttribute> &attribute)
+{
+    CORE_ASSERT(attribute);
+    core::Ref<FBAttribute> a = attribute;
+    if (a->isFlattened() && a->entity())
+        if (auto found = a->entity()->findAttributeNamed(a->name()))
+            a = found;
+    if (a->columnName().isEmpty())
+        sqlerrors::raiseInvalidPath(a->name());
+    QString out;
+    if (_useAliases > 0)
+        out = aliasForEntity(a->entity()) + u'.';
+    out += u'"';
+    out += a->columnName();
+    out += u'"';
+    return out;
+}
+
+QString FBSQLExpression::sqlStringForAttributePath(const AttributePath &path)
+{
+    if (path.relationships.empty() && !path.attribute)
+        return {};
+    QString relationshipPath;
+    for (size_t i = 0; i < path.relationships.size(); ++i) {
+        const FBRelationship &r = *path.relationships[i];
+        const FBEntity *destination = r.destinationEntity().get();
+        registerEntity(destination);
+        const QString alias = aliasForEntity(destination);
+        if (i > 0)
+            relationshipPath += u'.';
+        relationshipPath += r.name();
+        AliasTable &paths = aliasesByRelationshipPath();
+        if (!find(paths, relationshipPath))
+            paths.emplace_back(relationshipPath, alias);
+        // The next step may be declared by a parent of the destination: join the tables
+        // of the levels in between.
+        const FBEntity *next = i + 1 < path.relationships.size() ? path.relationships[i + 1]->entity()
+                                                                  : (path.attribute ? path.attribute->entity() : nullptr);
+        for (const FBEntity *e = destination; e; e = e->parentEntity()) {
+            if (e == next) {
+                registerEntity(next);
+                break;
+            }
+            auto &set = inheritanceSet();
+            if (std::find(set.begin(), set.end(), e) == set.end())
+                set.emplace_back(const_cast<FBEntity *>(e));
+            registerEntity(e);
+        }
+    }
+    CORE_ASSERT(path.attribute);
+    if (path.attribute->columnName().isEmpty())
+        sqlerrors::raiseInvalidPath(path.attribute->name());
+    return aliasForEntity(path.attribute->entity()) + QStringLiteral(".\"") + path.attribute->columnName() + u'"';
+}
+
+// Column list and row layout
+
+qsizetype FBSQLExpression::startIndexForNextAttributes() const
+{
+    if (_entityAttributesArray->isEmpty())
+        return 0;
+    auto last = core::cast<core::Dictionary>(_entityAttributesArray->lastObject());
+    auto range = last ? core::cast<core::Value>(last->objectForKey(u"range")) : nullptr;
+    return range ? range->rangeValue().max() : 0;
+}
+
+void FBSQLExpression::addSelectListAttributesForEntityKeyPathOwnerIndexDetailKey(const core::Ref<FBEntity> &entity,
+                                                                                 const QString &keyPath, int ownerIndex,
+                                                                                 const QString &detailKey)
+{
+    std::vector<const FBEntity *> owners;
+    addSelectListAttributes(entity, keyPath, ownerIndex, detailKey, owners);
+}
+
+void FBSQLExpression::addSelectListAttributes(const core::Ref<FBEntity> &entity, const QString &keyPath,
+                                              int ownerIndex, const QString &detailKey,
+                                              std::vector<const FBEntity *> &owners)
+{
+    CORE_ASSERT(entity);
+    const std::vector<core::Ref<FBAttribute>> attributes = entity->allAttributes();
+    const QString prefix = keyPath.isEmpty() ? QString() : keyPath + u'.';
+    const auto relationships = entity->allMandatoryToOneClassRelationshipsToEntitiesWithoutSubEntities();
+    const int index = int(_entityAttributesArray->count());
+
+    auto entry = core::make<core::MutableDictionary>();
+    entry->setObjectForKey(core::Array::withRefs(attributes), QStringLiteral("attributes"));
+    entry->setObjectForKey(entity, QStringLiteral("entity"));
+    entry->setObjectForKey(
+        core::Value::valueWithRange(core::Range(startIndexForNextAttributes(), qsizetype(attributes.size()))),
+        QStringLiteral("range"));
+    if (ownerIndex >= 0) {
+        entry->setObjectForKey(core::num(ownerIndex), QStringLiteral("ownerIndex"));
+        entry->setObjectForKey(core::str(detailKey), QStringLiteral("detailKey"));
+    }
+    _entityAttributesArray->addObject(entry);
+
+    for (const auto &a : attributes)
+        appendItemToListString(sqlStringForAttributeNamed(prefix + a->name()), _listString);
+
+    // Mandatory to-one relationships that lead back to an entity already joined on this
+    // chain would be followed without end; such an object is left to be fetched later.
+    owners.push_back(entity.get());
+    for (const auto &r : relationships) {
+        const FBEntity *destination = r->destinationEntity().get();
+        if (std::find(owners.begin(), owners.end(), destination) != owners.end())
+            continue;
+        addSelectListAttributes(r->destinationEntity(), prefix + r->name(), index, r->name(), owners);
+    }
+    owners.pop_back();
+}
+
+void FBSQLExpression::addSelectListAttribute(const core::Ref<FBAttribute> &attribute)
+{
+    CORE_ASSERT(attribute);
+    QString column = attribute->columnName();
+    if (column.isNull() && attribute->entity())
+        column = columnOf(attribute->entity()->findAttributeNamed(attribute->name()));
+    if (column.isEmpty())
+        sqlerrors::raiseInvalidPath(attribute->name());
+    QString item;
+    if (_useAliases > 0)
+        item = aliasForEntity(attribute->entity()) + u'.';
+    item += u'"' + column + u'"';
+    appendItemToListString(item, _listString);
+}
+
+// SELECT
+
+void FBSQLExpression::prepareSelectExpressionWithQualifierSortOrderings(const core::Ref<FBQualifier> &qualifier,
+                                                                        const core::Ref<core::Array> &sortOrderings)
+{
+    CORE_ASSERT(_entity);
+    AliasScope scope(_useAliases);
+    registerEntityWithSuper(_entity.get());
+    addSelectListAttributesForEntityKeyPathOwnerIndexDetailKey(_entity, QString(), -1, QString());
+    addSortOrderings(sortOrderings);
+    finishSelect(qualifier, {}, false);
+}
+
+void FBSQLExpression::prepareSelectExpressionWithAttributesLockQualifierSortOrderings(
+    const std::vector<core::Ref<FBAttribute>> &attributes, bool lock, const core::Ref<FBQualifier> &qualifier,
+    const core::Ref<core::Array> &sortOrderings)
+{
+    CORE_ASSERT(_entity);
+    AliasScope scope(_useAliases);
+    registerEntityWithSuper(_entity.get());
+    auto entry = core::make<core::MutableDictionary>();
+    entry->setObjectForKey(core::Array::withRefs(attributes), QStringLiteral("attributes"));
+    entry->setObjectForKey(_entity, QStringLiteral("entity"));
+    entry->setObjectForKey(
+        core::Value::valueWithRange(core::Range(startIndexForNextAttributes(), qsizetype(attributes.size()))),
+        QStringLiteral("range"));
+    _entityAttributesArray->addObject(entry);
+    for (const auto &a : attributes)
+        addSelectListAttribute(a);
+    addSortOrderings(sortOrderings);
+    finishSelect(qualifier, attributes, lock);
+}
+
+void FBSQLExpression::addSortOrderings(const core::Ref<core::Array> &sortOrderings)
+{
+    if (!sortOrderings || sortOrderings->isEmpty())
+        return;
+    bool severalBranches = _branches.size() > 1;
+    QStringList items;
+    for (const core::Id &o : *sortOrderings) {
+        auto ordering = core::cast<FBSortOrdering>(o);
+        CORE_ASSERT(ordering);
+        const QString &key = ordering->key();
+        const qsizetype dot = key.lastIndexOf(u'.');
+        if (dot >= 0) {
+            // A sort path that some branch already joins reuses its aliases.
+            const int index = indexForRelationshipPath(key.left(dot));
+            setBranchIndex(index);
+            if (index == NoBranch) {
+                if (severalBranches)
+                    newBranch();
+                severalBranches = true;
+            }
+        }
+        const QString column = sqlStringForAttributeNamed(key);
+        items << column + (ordering->ascending() ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+        appendItemToListString(column, _listString);
+    }
+    setBranchIndex(NoBranch);
+    _orderByString += QStringLiteral("ORDER BY ") + items.join(QStringLiteral(", "));
+}
+
+void FBSQLExpression::finishSelect(const core::Ref<FBQualifier> &qualifier, const std::vector<core::Ref<FBAttribute>> &attributes,
+                                   bool lock)
+{
+    // The condition's key paths are registered after the ordering's.
+    _whereClauseString = qualifier ? sqlStringForQualifier(qualifier) : QString();
+    joinExpression();
+    const QString tableList = tableListWithRootEntityAllowJoins(_entity.get(), true);
+    _statement =
+        assembleSelectStatementWithAttributesLockQualifierFetchOrderSelectStringColumnListTableListWhereClauseJoinClauseOrderByClauseLockClause(
+            attributes, lock, qualifier, nullptr, QString(), _listString, tableList, _whereClauseString,
+            _joinClauseString, _orderByString, QString());
+}
+
+QString FBSQLExpression::
+    assembleSelectStatementWithAttributesLockQualifierFetchOrderSelectStringColumnListTableListWhereClauseJoinClauseOrderByClauseLockClause(
+        const std::vector<core::Ref<FBAttribute>> &, bool, const core::Ref<FBQualifier> &, const core::Ref<core::Array> &,
+        const QString &, const QString &columnList, const QString &tableList, const QString &whereClause,
+        const QString &joinClause, const QString &orderByClause, const QString &) const
+{
+    QString out = QStringLiteral("SELECT ") + columnList + QStringLiteral(" FROM ") + tableList;
+    if (!joinClause.isEmpty() || !whereClause.isEmpty()) {
+        out += QStringLiteral(" WHERE ");
+        out += joinClause;
+        if (!joinClause.isEmpty() && !whereClause.isEmpty())
+            out += QStringLiteral(" AND ");
+        out += whereClause;
+    }
+    if (!orderByClause.isEmpty())
+        out += u' ' + orderByClause;
+    out += u';';
+    return out;
+}
+
+// Joins and tables
+
+void FBSQLExpression::joinExpression()
+{
+    for (size_t i = 0; i < _branches.size(); ++i) {
+        // Copied: adding join text does not touch the tables, but keep the walk independent.
+        const AliasTable paths = _branches[i].aliasesByRelationshipPath;
+        for (const auto &[path, rightAlias] : paths) {
+            const QStringList components = path.split(u'.');
+            const FBEntity *e = _entity.get();
+            core::Ref<FBRelationship> r;
+            for (const QString &c : components) {
+                r = e ? e->findRelationshipNamed(c) : nullptr;
+                if (!r)
+                    break;
+                e = r->destinationEntity().get();
+            }
+            if (!r)
+                continue;
+            // A one-step path starts at the fetched entity's own levels, which the first
+            // branch holds; a later branch may alias the same table again (a self-join).
+            const QString leftAlias = aliasForEntityAtIndex(r->entity(), components.size() == 1 ? 0 : int(i));
+            for (const auto &join : r->joins())
+                addJoinClauseWithLeftNameRightNameJoinSemantic(
+                    leftAlias + u'.' + columnOf(join->sourceAttribute()),
+                    rightAlias + u'.' + columnOf(join->destinationAttribute()), r->joinSemantic());
+        }
+        const std::vector<core::Ref<FBEntity>> inherited = _branches[i].inheritanceEntities;
+        for (const auto &e : inherited) {
+            const FBEntity *parent = e->parentEntity();
+            if (!parent)
+                continue;
+            addJoinClauseWithLeftNameRightNameJoinSemantic(
+                aliasForEntityAtIndex(e.get(), int(i)) + u'.' + columnOf(e->primaryKeyAttribute()),
+                aliasForEntityAtIndex(parent, int(i)) + u'.' + columnOf(parent->primaryKeyAttribute()), FBInnerJoin);
+        }
+    }
+}
+
+void FBSQLExpression::addJoinClauseWithLeftNameRightNameJoinSemantic(const QString &leftName, const QString &rightName,
+                                                                     FBJoinSemantic semantic)
+{
+    if (!_joinClauseString.isEmpty())
+        _joinClauseString += QStringLiteral(" AND ");
+    _joinClauseString += assembleJoinClauseWithLeftNameRightNameJoinSemantic(leftName, rightName, semantic);
+}
+
+QString FBSQLExpression::assembleJoinClauseWithLeftNameRightNameJoinSemantic(const QString &leftName,
+                                                                            const QString &rightName,
+                                                                            FBJoinSemantic) const
+{
+    return leftName + QStringLiteral(" = ") + rightName;
+}
+
+QString FBSQLExpression::joinClauseForBranchIndex(int) const
+{
+    return {};
+}
+
+QString FBSQLExpression::tableListWithRootEntity(const FBEntity *entity) const
+{
+    return tableListWithRootEntityAllowJoins(entity, false);
+}
+
+QString FBSQLExpression::tableListWithRootEntityAllowJoins(const FBEntity *entity, bool) const
+{
+    if (!useAliases())
+        return tableOf(entity);
+    QString out;
+    for (const Branch &b : _branches)
+        for (const auto &[table, alias] : b.aliasesByTableName)
+            appendItemToListString(table + QStringLiteral(" as ") + alias, out);
+    return out;
+}
+
+QStringList FBSQLExpression::joinEntriesForEntityStartIndex(const FBEntity *entity, int startIndex)
+{
+    QStringList out;
+    int n = startIndex;
+    for (const FBEntity *e = entity; e; e = e->parentEntity())
+        out << tableOf(e) + QStringLiteral(" as t") + QString::number(n++);
+    return out;
+}
+
+core::Ref<core::Array> FBSQLExpression::relatedEntitiesForEntityNextRelationship(
+    const core::Ref<FBEntity> &entity, const core::Ref<FBRelationship> &relationship)
+{
+    CORE_ASSERT(entity && relationship);
+    const FBEntity *declaring = relationship->entity();
+    auto out = core::make<core::MutableArray>();
+    if (entity.get() == declaring)
+        return out;
+    for (const auto &sub : entity->subEntities()) {
+        if (auto found = relatedEntitiesForEntityNextRelationship(sub, relationship)) {
+            auto withSub = core::make<core::MutableArray>(found->items());
+            withSub->addObject(sub);
+            return withSub;
+        }
+    }
+    for (FBEntity *parent = entity->parentEntity(); parent; parent = parent->parentEntity()) {
+        out->addObject(core::Id(parent));
+        if (parent == declaring)
+            return out;
+    }
+    return nullptr;
+}
+
+} // namespace keelstone

@@ -1,0 +1,330 @@
+#pragma once
+
+#include <persistence/model/FBJoinSemantic.h>
+#include <persistence/objects/FBQualifierSQLRenderer.h>
+
+#include <platform/core/Array.h>
+#include <platform/core/Dictionary.h>
+#include <platform/core/Object.h>
+#include <platform/core/Selector.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace keelstone {
+
+class FBAttribute;
+class FBEntity;
+class FBQualifier;
+class FBRelationship;
+
+// One generated FrontBase SQL statement. The class operations are the only way the
+// library makes SQL from the model: each builds a fresh expression for one entity, which
+// collects the pieces of a statement (column list, tables and their aliases, join
+// conditions, condition text, ordering) and keeps the finished text in statement().
+//
+// Every key reaches a column only through the model: a key or key path that names no
+// attribute raises the internal-inconsistency exception "Invalid path %@!" instead of
+// being written. Values are written as literals by column type (formatValueForAttribute);
+// a value that cannot be written for its type raises "FBGeneralAdaptorException".
+//
+// Inside a SELECT every table has an alias t0, t1 ...; the fetched entity's table is t0.
+// A branch is one set of aliases: a key path that reaches, through another relationship
+// path, a table the current branch already aliases opens a new branch, so that the table
+// is joined a second time. Outside a SELECT no aliases are used.
+class FBSQLExpression : public core::Object, public FBQualifierSQLRenderer
+{
+    CORE_OBJECT(FBSQLExpression)
+public:
+    // The branch index that selects no branch.
+    static constexpr int NoBranch = 2147483647;
+
+    // An ordered name table: table name or relationship path -> alias.
+    using AliasTable = std::vector<std::pair<QString, QString>>;
+    // Relationships followed from the expression's entity, then the attribute reached.
+    struct AttributePath
+    {
+        std::vector<core::Ref<FBRelationship>> relationships;
+        core::Ref<FBAttribute> attribute;
+    };
+
+    explicit FBSQLExpression(const core::Ref<FBEntity> &entity = {});
+    ~FBSQLExpression() override;
+
+    // An expression without entity whose statement is the text.
+    static core::Ref<FBSQLExpression> expressionForString(const QString &statement);
+
+    // The SELECT of every object of the entity that the qualifier (nil: all) admits,
+    // sorted by the FBSortOrdering array (nil or empty: unsorted). Mandatory to-one
+    // relationships to entities without sub-entities are joined into the same row.
+    static core::Ref<FBSQLExpression> selectStatementForQualifierSortOrderingsEntity(const core::Ref<FBQualifier> &qualifier,
+                                                                                    const core::Ref<core::Array> &sortOrderings,
+                                                                                    const core::Ref<FBEntity> &entity);
+    // The SELECT of exactly the given attributes; the lock flag changes nothing.
+    static core::Ref<FBSQLExpression>
+    selectStatementForAttributesLockQualifierSortOrderingsEntity(const std::vector<core::Ref<FBAttribute>> &attributes,
+                                                                bool lock, const core::Ref<FBQualifier> &qualifier,
+                                                                const core::Ref<core::Array> &sortOrderings,
+                                                                const core::Ref<FBEntity> &entity);
+
+    [[nodiscard]] const QString &statement() const { return _statement; }
+    void setStatement(const QString &statement) { _statement = statement; }
+    [[nodiscard]] const core::Ref<FBEntity> &entity() const { return _entity; }
+    [[nodiscard]] const QString &listString() const { return _listString; }
+    [[nodiscard]] const QString &valueString() const { return _valueString; }
+    // A null text when there is no condition.
+    [[nodiscard]] const QString &whereClauseString() const { return _whereClauseString; }
+    [[nodiscard]] const QString &joinClauseString() const { return _joinClauseString; }
+    [[nodiscard]] const QString &orderByString() const { return _orderByString; }
+    // The row layout of a SELECT: one dictionary per object of a fetched row, in column
+    // order, with "attributes" (array of FBAttribute), "entity", "range" (a range value of
+    // the object's columns) and, for a joined object, "ownerIndex" (the index of the entry
+    // that refers to it) and "detailKey" (the name of that entry's relationship).
+    [[nodiscard]] core::Ref<core::Array> entityAttributesArray() const { return _entityAttributesArray; }
+
+    [[nodiscard]] bool useAliases() const { return _useAliases > 0; }
+    void setUseAliases(bool useAliases) { _useAliases = useAliases ? 1 : 0; }
+    // Appends the item to a comma-separated list.
+    static void appendItemToListString(const QString &item, QString &list);
+
+    // Aliases and branches.
+    void registerTableName(const QString &tableName);
+    void registerEntity(const FBEntity *entity);
+    // The entity and each parent up to the root; each entity with a parent enters the
+    // inheritance set, so that its table is joined to its parent's by key.
+    void registerEntityWithSuper(const FBEntity *entity);
+    // The alias in the selected branch, else the first found from the last branch back;
+    // a null text when none has one.
+    [[nodiscard]] QString aliasForEntity(const FBEntity *entity) const;
+    [[nodiscard]] QString aliasForTableName(const QString &tableName) const;
+    // The alias in the branch at the index, which must exist.
+    [[nodiscard]] QString aliasForEntityAtIndex(const FBEntity *entity, int index) const;
+    [[nodiscard]] QString aliasForTableNameAtIndex(const QString &tableName, int index) const;
+    // Alias -> table name over all branches.
+    [[nodiscard]] core::Ref<core::Dictionary> aliasToTableNameDic() const;
+    // The current branch's tables; opens the first branch when there is none.
+    AliasTable &aliasesByTableNameDic();
+    AliasTable &aliasesByRelationshipPath();
+    std::vector<core::Ref<FBEntity>> &inheritanceSet();
+    void newBranch();
+    [[nodiscard]] int currentBranchIndex() const { return int(_branches.size()) - 1; }
+    void setBranchIndex(int index) { _branchIndex = index; }
+    // The first branch that knows the path; NoBranch when none does.
+    [[nodiscard]] int indexForRelationshipPath(const QString &path) const;
+    [[nodiscard]] bool shouldCreateNewBranchForAttributePath(const AttributePath &path);
+
+    // Column references.
+    [[nodiscard]] QString sqlStringForAttributeNamed(const QString &key);
+    [[nodiscard]] QString sqlStringForAttribute(const core::Ref<FBAttribute> &attribute);
+    // A null text for an empty path.
+    [[nodiscard]] QString sqlStringForAttributePath(const AttributePath &path);
+
+    // Column list and row layout.
+    [[nodiscard]] qsizetype startIndexForNextAttributes() const;
+    void addSelectListAttributesForEntityKeyPathOwnerIndexDetailKey(const core::Ref<FBEntity> &entity,
+                                                                    const QString &keyPath, int ownerIndex,
+                                                                    const QString &detailKey);
+    void addSelectListAttribute(const core::Ref<FBAttribute> &attribute);
+
+    // SELECT.
+    void prepareSelectExpressionWithQualifierSortOrderings(const core::Ref<FBQualifier> &qualifier,
+                                                           const core::Ref<core::Array> &sortOrderings);
+    void prepareSelectExpressionWithAttributesLockQualifierSortOrderings(
+        const std::vector<core::Ref<FBAttribute>> &attributes, bool lock, const core::Ref<FBQualifier> &qualifier,
+        const core::Ref<core::Array> &sortOrderings);
+    // "SELECT columns FROM tables[ WHERE joins AND condition][ ordering];". The other
+    // arguments do not enter the text: no locking clause is ever written.
+    [[nodiscard]] QString assembleSelectStatementWithAttributesLockQualifierFetchOrderSelectStringColumnListTableListWhereClauseJoinClauseOrderByClauseLockClause(
+        const std::vector<core::Ref<FBAttribute>> &attributes, bool lock, const core::Ref<FBQualifier> &qualifier,
+        const core::Ref<core::Array> &fetchOrder, const QString &selectString, const QString &columnList,
+        const QString &tableList, const QString &whereClause, const QString &joinClause,
+        const QString &orderByClause, const QString &lockClause) const;
+
+    // Join conditions and the table list.
+    void joinExpression();
+    void addJoinClauseWithLeftNameRightNameJoinSemantic(const QString &leftName, const QString &rightName,
+                                                        FBJoinSemantic semantic);
+    // Every semantic is written as an equality among the conditions.
+    [[nodiscard]] QString assembleJoinClauseWithLeftNameRightNameJoinSemantic(const QString &leftName,
+                                                                             const QString &rightName,
+                                                                             FBJoinSemantic semantic) const;
+    // Always a null text: no join text is placed inside single conditions.
+    [[nodiscard]] QString joinClauseForBranchIndex(int index) const;
+    [[nodiscard]] QString tableListWithRootEntity(const FBEntity *entity) const;
+    [[nodiscard]] QString tableListWithRootEntityAllowJoins(const FBEntity *entity, bool allowJoins) const;
+    // "table as tN" for the entity and each parent, N from startIndex upward.
+    [[nodiscard]] static QStringList joinEntriesForEntityStartIndex(const FBEntity *entity, int startIndex);
+    // The entities between the entity and the one that declares the relationship; nil when
+    // the declaring entity is not met.
+    [[nodiscard]] static core::Ref<core::Array> relatedEntitiesForEntityNextRelationship(
+        const core::Ref<FBEntity> &entity, const core::Ref<FBRelationship> &relationship);
+
+    // Conditions (each answers the condition text, or a null text for none). Values are
+    // written as literals for the key's attribute, texts prepared first. A list condition
+    // over no values is written as a condition that is never true ("1 = 0"), or always
+    // true ("1 = 1") where the list's negation or every-member test is asked.
+    [[nodiscard]] QString sqlStringForQualifier(const core::Ref<FBQualifier> &qualifier);
+    QString sqlStringForKeyValueQualifier(const FBKeyValueQualifier &qualifier) override;
+    QString sqlStringForKeyComparisonQualifier(const FBKeyComparisonQualifier &qualifier) override;
+    QString sqlStringForKeyIsNullQualifier(const FBKeyIsNullQualifier &qualifier) override;
+    QString sqlStringForKeyIsNotNullQualifier(const FBKeyIsNotNullQualifier &qualifier) override;
+    QString sqlStringForInQualifier(const FBInQualifier &qualifier) override;
+    QString sqlStringForNotInQualifier(const FBNotInQualifier &qualifier) override;
+    // The relationship must be flattened over a join table (two steps).
+    QString sqlStringForKeyArrayQualifier(const FBKeyArrayQualifier &qualifier) override;
+    // The qualifier's text unchanged: it is the application's own SQL, never user input.
+    QString sqlStringForSQLQualifier(const FBSQLQualifier &qualifier) override;
+    // Raises the internal-inconsistency exception "Flattened relationships must not
+    // contain multi join relationships" for a step of more than one join.
+    QString sqlStringForIntermediateQualifier(const FBIntermediateQualifier &qualifier) override;
+    QString sqlStringForConjoinedQualifiers(const std::vector<core::Ref<FBQualifier>> &qualifiers) override;
+    QString sqlStringForDisjoinedQualifiers(const std::vector<core::Ref<FBQualifier>> &qualifiers) override;
+    // The SQL operator of a comparison selector; a null text for any other.
+    [[nodiscard]] static QString sqlStringForSelectorValue(core::Selector selector, const core::Id &value);
+    void registerKeyPath(const QString &key);
+
+    // Literals and formats.
+    // The literal of a value by its attribute's column type; FBNull gives NULL.
+    [[nodiscard]] static QString formatValueForAttribute(const core::Id &value, const FBAttribute *attribute);
+    // A prepared text (single quotes doubled) between single quotes. A null text raises
+    // the internal-inconsistency exception "String should not be nil!"; a text that is not
+    // prepared raises "FBGeneralAdaptorException".
+    [[nodiscard]] static QString formatStringValue(const QString &text);
+    [[nodiscard]] static QString formatBit(const QByteArray &data);
+    // The format with its first "%P" replaced by the text; no format: the text.
+    [[nodiscard]] static QString formatSQLStringFormat(const QString &text, const QString &format);
+    [[nodiscard]] QString sqlStringForValueAttributeNamed(const core::Id &value, const QString &name) const;
+
+    // Writes, row privileges and key statements. Rows map attribute names to values in
+    // external form (character texts prepared, FBNull for NULL); statements follow the
+    // row's key order. The qualifier must render a condition.
+    static core::Ref<FBSQLExpression> insertStatementForRowEntity(const core::Ref<core::Dictionary> &row,
+                                                                  const core::Ref<FBEntity> &entity);
+    static core::Ref<FBSQLExpression> updateStatementForRowQualifierEntity(const core::Ref<core::Dictionary> &row,
+                                                                           const core::Ref<FBQualifier> &qualifier,
+                                                                           const core::Ref<FBEntity> &entity);
+    static core::Ref<FBSQLExpression> deleteStatementWithQualifierEntity(const core::Ref<FBQualifier> &qualifier,
+                                                                         const core::Ref<FBEntity> &entity);
+    // One DELETE per level, the entity's own first, then each parent up to the root.
+    static std::vector<core::Ref<FBSQLExpression>> deleteStatementsWithQualifierEntity(const core::Ref<FBQualifier> &qualifier,
+                                                                                       const core::Ref<FBEntity> &entity);
+    // The mask has three bits (select, update, delete) per class of user: owner 0x1-0x4,
+    // group 0x8-0x20, everybody 0x40-0x100. The owner always keeps SELECT.
+    static core::Ref<FBSQLExpression> privilegesStatementWithQualifierEntityMask(const core::Ref<FBQualifier> &qualifier,
+                                                                                 const core::Ref<FBEntity> &entity,
+                                                                                 std::uint32_t mask);
+    static core::Ref<FBSQLExpression> setOwnerStatementWithQualifierEntityOwner(const core::Ref<FBQualifier> &qualifier,
+                                                                                const core::Ref<FBEntity> &entity,
+                                                                                const QString &owner);
+    static core::Ref<FBSQLExpression> setGroupStatementWithQualifierEntityGroup(const core::Ref<FBQualifier> &qualifier,
+                                                                                const core::Ref<FBEntity> &entity,
+                                                                                const QString &group);
+    // The root table's key counter: one counter for a whole inheritance tree.
+    static core::Ref<FBSQLExpression> fixStatementForPrimaryKeyCounter(const core::Ref<FBEntity> &entity);
+    static core::Ref<FBSQLExpression> selectStatementForPrimaryKey(const core::Ref<FBEntity> &entity);
+
+    void prepareInsertExpressionWithRow(const core::Ref<core::Dictionary> &row);
+    void addInsertListAttributeValue(const core::Ref<FBAttribute> &attribute, const core::Id &value);
+    [[nodiscard]] QString assembleInsertStatementWithRowTableListColumnListValueList(
+        const core::Ref<core::Dictionary> &row, const QString &tableList, const QString &columnList,
+        const QString &valueList) const;
+    void prepareUpdateExpressionWithRowQualifier(const core::Ref<core::Dictionary> &row, const core::Ref<FBQualifier> &qualifier);
+    void addUpdateListAttributeValue(const core::Ref<FBAttribute> &attribute, const core::Id &value);
+    [[nodiscard]] QString assembleUpdateStatementWithRowQualifierTableListUpdateListWhereClause(
+        const core::Ref<core::Dictionary> &row, const core::Ref<FBQualifier> &qualifier, const QString &tableList,
+        const QString &updateList, const QString &whereClause) const;
+    void prepareDeleteExpressionForQualifier(const core::Ref<FBQualifier> &qualifier);
+    [[nodiscard]] QString assembleDeleteStatementTableListWhereClause(const QString &tableList,
+                                                                      const QString &whereClause) const;
+    void preparePrivilegesExpressionForQualifierMask(const core::Ref<FBQualifier> &qualifier, std::uint32_t mask);
+    void prepareSetOwnerExpressionForQualifierOwner(const core::Ref<FBQualifier> &qualifier, const QString &owner);
+    void prepareSetGroupExpressionForQualifierGroup(const core::Ref<FBQualifier> &qualifier, const QString &group);
+
+    // Cascading deletes along relationship paths, without fetching: the DELETE of every
+    // table of the destination's inheritance tree (sub-entities before their parents, the
+    // destination's own table last), and the SELECT of the destination keys.
+    static std::vector<core::Ref<FBSQLExpression>>
+    deleteStatementsForPathKey(const std::vector<core::Ref<FBRelationship>> &path, int key);
+    static std::vector<core::Ref<FBSQLExpression>>
+    deleteStatementsForPathAnchorEntityKey(const std::vector<core::Ref<FBRelationship>> &path,
+                                           const core::Ref<FBEntity> &anchor, const core::Ref<FBEntity> &entity,
+                                           int key);
+    static core::Ref<FBSQLExpression> selectStatementForPathKey(const std::vector<core::Ref<FBRelationship>> &path,
+                                                                int key);
+    void prepareDeleteExpressionForPathKey(const std::vector<core::Ref<FBRelationship>> &path, int key);
+    void prepareSelectExpressionForPathKey(const std::vector<core::Ref<FBRelationship>> &path, int key);
+    [[nodiscard]] static QString assembleSelectStatementForEntityTableListWhereClause(const FBEntity *entity,
+                                                                                      const QString &tableList,
+                                                                                      const QString &whereClause);
+
+    // Schema statements, in the order they are to be run.
+    static std::vector<core::Ref<FBSQLExpression>> createSchemaStatementsForSchemaAuthorization(const QString &schema,
+                                                                                              const QString &authorization);
+    static std::vector<core::Ref<FBSQLExpression>> dropSchemaStatementsForSchema(const QString &schema);
+    static std::vector<core::Ref<FBSQLExpression>> createTableStatementsForEntity(const core::Ref<FBEntity> &entity);
+    static std::vector<core::Ref<FBSQLExpression>>
+    statementsToInsertColumnForAttribute(const core::Ref<FBAttribute> &attribute);
+    static std::vector<core::Ref<FBSQLExpression>> createViewStatementsForEntity(const core::Ref<FBEntity> &entity);
+    static std::vector<core::Ref<FBSQLExpression>> dropViewStatementsForViewNamed(const QString &view);
+    static std::vector<core::Ref<FBSQLExpression>> dropTableStatementsForTableNamed(const QString &table);
+    static std::vector<core::Ref<FBSQLExpression>> statementsToDeleteColumnNamedInTableNamed(const QString &column,
+                                                                                            const QString &table);
+    static std::vector<core::Ref<FBSQLExpression>> statementsToDropConstraintFromTable(const QString &constraint,
+                                                                                      const QString &table);
+    static std::vector<core::Ref<FBSQLExpression>>
+    primaryKeyConstraintStatementsForEntity(const core::Ref<FBEntity> &entity);
+    static std::vector<core::Ref<FBSQLExpression>>
+    foreignKeyConstraintStatementsForRelationship(const core::Ref<FBRelationship> &relationship);
+    static std::vector<core::Ref<FBSQLExpression>>
+    statementsToConvertTypeOfAttribute(const core::Ref<FBAttribute> &attribute);
+    // The declared type: "T(precision,scale)", "T(width)", a type that takes a precision
+    // with it where the attribute has one ("TIME(3)", "TIMESTAMP(3) WITH TIME ZONE",
+    // "INTERVAL DAY(w) TO SECOND(p)"), else the type as the model spells it.
+    [[nodiscard]] static QString columnTypeStringForAttribute(const FBAttribute &attribute);
+    // "NOT NULL" for a column that does not allow null, else empty.
+    [[nodiscard]] QString allowsNullClauseForConstraint(bool allowsNull) const;
+    void addCreateClauseForAttribute(const core::Ref<FBAttribute> &attribute);
+
+    QString description() const override { return _statement; }
+
+private:
+    struct Branch
+    {
+        AliasTable aliasesByTableName;
+        AliasTable aliasesByRelationshipPath;
+        std::vector<core::Ref<FBEntity>> inheritanceEntities;
+    };
+
+    [[nodiscard]] const Branch *selectedBranch() const;
+    Branch &currentBranch();
+    AttributePath resolveKeyPath(const QString &key) const;
+    // The qualifier's condition text; raises when it renders none, so that a write
+    // statement never goes out without its condition.
+    QString conditionForQualifier(const core::Ref<FBQualifier> &qualifier);
+    QString columnOperand(const QString &key, bool allowPaths);
+    QString literalForKey(const core::Id &value, const QString &key);
+    QString compound(const std::vector<core::Ref<FBQualifier>> &qualifiers, const QString &connective);
+    void addSortOrderings(const core::Ref<core::Array> &sortOrderings);
+    void finishSelect(const core::Ref<FBQualifier> &qualifier, const std::vector<core::Ref<FBAttribute>> &attributes, bool lock);
+    void addSelectListAttributes(const core::Ref<FBEntity> &entity, const QString &keyPath, int ownerIndex,
+                                 const QString &detailKey, std::vector<const FBEntity *> &owners);
+
+    core::Ref<FBEntity> _entity;
+    QString _listString;
+    QString _valueString;
+    QString _orderByString;
+    QString _joinClauseString;
+    QString _whereClauseString;
+    QString _statement;
+    std::vector<Branch> _branches;
+    core::Ref<core::MutableArray> _entityAttributesArray;
+    std::int32_t _useAliases = 0;
+    std::int32_t _aliasCounter = 0;
+    std::int32_t _branchIndex = NoBranch;
+};
+
+} // namespace keelstone

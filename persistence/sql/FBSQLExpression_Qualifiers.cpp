@@ -1,0 +1,311 @@
+#include "FBSQLExpression.h"
+
+#include "FBSQLFormatting.h"
+#include "SQLErrors_p.h"
+
+#include <persistence/channel/FrontBaseTypes.h>
+#include <persistence/model/FBAttribute.h>
+#include <persistence/model/FBEntity.h>
+#include <persistence/model/FBJoin.h>
+#include <persistence/model/FBRelationship.h>
+#include <persistence/objects/FBInQualifier.h>
+#include <persistence/objects/FBIntermediateQualifier.h>
+#include <persistence/objects/FBKeyArrayQualifier.h>
+#include <persistence/objects/FBKeyComparisonQualifier.h>
+#include <persistence/objects/FBKeyIsNotNullQualifier.h>
+#include <persistence/objects/FBKeyIsNullQualifier.h>
+#include <persistence/objects/FBKeyValueQualifier.h>
+#include <persistence/objects/FBNotInQualifier.h>
+#include <persistence/objects/FBQualifier.h>
+#include <persistence/objects/FBSQLQualifier.h>
+
+#include <platform/core/Exception.h>
+#include <platform/core/String.h>
+
+namespace keelstone {
+
+namespace {
+
+// Conditions that hold for no row and for every row, for lists without members.
+const QString NeverTrue = QStringLiteral("1 = 0");
+const QString AlwaysTrue = QStringLiteral("1 = 1");
+
+bool isLikeSelector(core::Selector selector)
+{
+    static const core::Selector like("isLike:");
+    return selector == like;
+}
+
+QString columnOf(const core::Ref<FBAttribute> &attribute)
+{
+    return attribute ? attribute->columnName() : QString();
+}
+
+[[noreturn]] void raiseMultiJoin()
+{
+    core::Exception::raise(core::InternalInconsistencyException,
+                           QStringLiteral("Flattened relationships must not contain multi join relationships"));
+}
+
+} // namespace
+
+QString FBSQLExpression::sqlStringForQualifier(const core::Ref<FBQualifier> &qualifier)
+{
+    return qualifier ? qualifier->sqlStringForSQLExpression(*this) : QString();
+}
+
+QString FBSQLExpression::sqlStringForSelectorValue(core::Selector selector, const core::Id &)
+{
+    static const std::pair<core::Selector, QString> table[] = {
+        {core::Selector("isEqualTo:"), QStringLiteral("=")},
+        {core::Selector("isNotEqualTo:"), QStringLiteral("<>")},
+        {core::Selector("isLessThan:"), QStringLiteral("<")},
+        {core::Selector("isGreaterThan:"), QStringLiteral(">")},
+        {core::Selector("isLessThanOrEqualTo:"), QStringLiteral("<=")},
+        {core::Selector("isGreaterThanOrEqualTo:"), QStringLiteral(">=")},
+        {core::Selector("doesContain:"), QStringLiteral("contains")},
+        {core::Selector("isLike:"), QStringLiteral("like")},
+    };
+    for (const auto &[s, sql] : table)
+        if (s == selector)
+            return sql;
+    return {};
+}
+
+// The column of a key, inside the attribute's read format. The column comes first, so
+// that a key path registers its aliases before any literal is made.
+QString FBSQLExpression::columnOperand(const QString &key, bool allowPaths)
+{
+    const QString column = sqlStringForAttributeNamed(key);
+    core::Ref<FBAttribute> attribute = _entity->findAttributeNamed(key, allowPaths);
+    return formatSQLStringFormat(column, attribute ? attribute->readFormat() : QString());
+}
+
+// The literal of a condition value for the key's attribute. A text is prepared here, the
+// one place for condition values, where it becomes a character literal.
+QString FBSQLExpression::literalForKey(const core::Id &value, const QString &key)
+{
+    core::Ref<FBAttribute> attribute = _entity->findAttributeNamed(key, true);
+    if (!attribute)
+        sqlerrors::raiseInvalidPath(key);
+    if (auto text = core::cast<core::String>(value)) {
+        switch (FrontBaseTypes::internalTypeFor(attribute->externalType())) {
+        case 9:
+        case 10:
+        case 20:
+        case 21:
+            return formatStringValue(FBSQLFormatting::preparedSQLString(text->string()));
+        default:
+            break;
+        }
+    }
+    return formatValueForAttribute(value, attribute.get());
+}
+
+QString FBSQLExpression::sqlStringForKeyValueQualifier(const FBKeyValueQualifier &qualifier)
+{
+    QString column = columnOperand(qualifier.key(), true);
+    const QString op = sqlStringForSelectorValue(qualifier.selector(), qualifier.value());
+    if (op.isNull())
+        core::Exception::raise(core::InvalidArgumentException,
+                               QStringLiteral("Unsupported operator ") + qualifier.selector().string());
+    QString text;
+    if (!qualifier.value()) {
+        text = column + QStringLiteral(" IS NULL");
+    } else {
+        QString literal = literalForKey(qualifier.value(), qualifier.key());
+        if (isLikeSelector(qualifier.selector())) {
+            literal.replace(u'*', u'%').replace(u'?', u'_');
+            if (!qualifier.isCasesensitive()) {
+                column = QStringLiteral("UPPER(") + column + u')';
+                literal = literal.toUpper();
+            }
+        }
+        text = column + u' ' + op + u' ' + literal;
+    }
+    if (qualifier.invert())
+        return QStringLiteral("NOT (") + text + u')';
+    return text;
+}
+
+QString FBSQLExpression::sqlStringForKeyComparisonQualifier(const FBKeyComparisonQualifier &qualifier)
+{
+    const QString left = columnOperand(qualifier.leftKey(), false);
+    const QString op = sqlStringForSelectorValue(qualifier.selector(), nullptr);
+    if (op.isNull())
+        core::Exception::raise(core::InvalidArgumentException,
+                               QStringLiteral("Unsupported operator ") + qualifier.selector().string());
+    const QString right = columnOperand(qualifier.rightKey(), false);
+    return left + u' ' + op + u' ' + right;
+}
+
+QString FBSQLExpression::sqlStringForKeyIsNullQualifier(const FBKeyIsNullQualifier &qualifier)
+{
+    return columnOperand(qualifier.key(), false) + QStringLiteral(" IS NULL");
+}
+
+QString FBSQLExpression::sqlStringForKeyIsNotNullQualifier(const FBKeyIsNotNullQualifier &qualifier)
+{
+    return columnOperand(qualifier.key(), false) + QStringLiteral(" IS NOT NULL");
+}
+
+QString FBSQLExpression::sqlStringForInQualifier(const FBInQualifier &qualifier)
+{
+    const QString column = columnOperand(qualifier.key(), true);
+    if (!qualifier.array() || qualifier.array()->isEmpty())
+        return NeverTrue;
+    QString list;
+    for (const core::Id &value : *qualifier.array())
+        appendItemToListString(literalForKey(value, qualifier.key()), list);
+    return column + QStringLiteral(" IN (") + list + u')';
+}
+
+QString FBSQLExpression::sqlStringForNotInQualifier(const FBNotInQualifier &qualifier)
+{
+    const QString column = columnOperand(qualifier.key(), true);
+    if (!qualifier.array() || qualifier.array()->isEmpty())
+        return AlwaysTrue;
+    QString list;
+    for (const core::Id &value : *qualifier.array())
+        appendItemToListString(literalForKey(value, qualifier.key()), list);
+    return QStringLiteral("NOT (") + column + QStringLiteral(" IN (") + list + QStringLiteral("))");
+}
+
+QString FBSQLExpression::sqlStringForKeyArrayQualifier(const FBKeyArrayQualifier &qualifier)
+{
+    const QString &key = qualifier.key();
+    core::Ref<FBRelationship> r = _entity->findRelationshipNamed(key, true);
+    if (!r)
+        sqlerrors::raiseInvalidPath(key);
+    registerKeyPath(key);
+    core::Ref<FBRelationship> toJoinTable;
+    core::Ref<FBRelationship> fromJoinTable;
+    if (r->isFlattened() && r->definitionArray().size() == 2 && r->entity()) {
+        toJoinTable = r->entity()->findRelationshipNamed(r->definitionArray().first());
+        if (toJoinTable && toJoinTable->destinationEntity())
+            fromJoinTable = toJoinTable->destinationEntity()->findRelationshipNamed(r->definitionArray().last());
+    }
+    if (!fromJoinTable || !fromJoinTable->entity() || !toJoinTable->sourceAttribute()
+        || !fromJoinTable->destinationAttribute())
+        core::Exception::raise(core::InternalInconsistencyException,
+                               key + QStringLiteral(" is no relationship through a join table"));
+    if (!qualifier.array() || qualifier.array()->isEmpty())
+        return qualifier.all() ? AlwaysTrue : NeverTrue;
+
+    const QString left = sqlStringForAttribute(toJoinTable->sourceAttribute());
+    const QString select = left + QStringLiteral(" IN (SELECT ") + FBSQLFormatting::quotedName(columnOf(toJoinTable->destinationAttribute()))
+                           + QStringLiteral(" FROM ") + FBSQLFormatting::quotedName(fromJoinTable->entity()->externalName())
+                           + QStringLiteral(" WHERE ") + FBSQLFormatting::quotedName(columnOf(fromJoinTable->sourceAttribute()))
+                           + QStringLiteral(" = ");
+    const core::Ref<FBAttribute> &keyAttribute = fromJoinTable->destinationAttribute();
+    QStringList items;
+    for (const core::Id &object : *qualifier.array()) {
+        const core::Id value = object->valueForKey(keyAttribute->name());
+        items << select + formatValueForAttribute(value, keyAttribute.get()) + u')';
+    }
+    return u'(' + items.join(qualifier.all() ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) + u')';
+}
+
+void FBSQLExpression::registerKeyPath(const QString &key)
+{
+    const FBEntity *e = _entity.get();
+    QString path;
+    for (const QString &component : key.split(u'.')) {
+        core::Ref<FBRelationship> r = e ? e->relationshipNamed(component) : nullptr;
+        if (!r || r->isToMany() || !r->destinationEntity())
+            break;
+        if (!path.isEmpty())
+            path += u'.';
+        path += component;
+        e = r->destinationEntity().get();
+        registerEntityWithSuper(e);
+        AliasTable &paths = aliasesByRelationshipPath();
+        bool known = false;
+        for (const auto &entry : paths)
+            known = known || entry.first == path;
+        if (!known)
+            paths.emplace_back(path, aliasForEntity(e));
+    }
+}
+
+QString FBSQLExpression::sqlStringForSQLQualifier(const FBSQLQualifier &qualifier)
+{
+    return qualifier.sql();
+}
+
+QString FBSQLExpression::sqlStringForIntermediateQualifier(const FBIntermediateQualifier &qualifier)
+{
+    const core::Ref<FBRelationship> &flattened = qualifier.relationship();
+    CORE_ASSERT(flattened);
+    std::vector<core::Ref<FBRelationship>> steps;
+    const FBEntity *e = flattened->entity();
+    for (const QString &name : flattened->definitionArray()) {
+        core::Ref<FBRelationship> r = e ? e->findRelationshipNamed(name) : nullptr;
+        if (!r)
+            sqlerrors::raiseInvalidPath(flattened->definition());
+        if (r->joins().size() != 1)
+            raiseMultiJoin();
+        e = r->destinationEntity().get();
+        steps.push_back(std::move(r));
+    }
+    if (steps.empty())
+        sqlerrors::raiseInvalidPath(flattened->name());
+
+    // Built from the last step back to the first; the subqueries' aliases are their own.
+    const int n = int(steps.size());
+    QString text;
+    for (int i = n - 1; i >= 0; --i) {
+        const int k = n - 1 - i;
+        const FBRelationship &r = *steps[size_t(i)];
+        const FBJoin &join = *r.joins().front();
+        const QString t = QStringLiteral("t") + QString::number(k);
+        const QString destinationColumn = columnOf(join.destinationAttribute());
+        if (i == n - 1) {
+            text += sqlStringForAttribute(join.destinationAttribute()) + QStringLiteral(" IN");
+        } else if (i > 0) {
+            text += QStringLiteral(" AND ") + t + u'.' + destinationColumn + QStringLiteral(" IN");
+        } else {
+            const core::Ref<FBAttribute> &source = join.sourceAttribute();
+            const core::Id value = qualifier.valueDic()->objectForKey(source ? source->name() : QString());
+            text += QStringLiteral(" AND ") + t + u'.' + destinationColumn + QStringLiteral(" = ")
+                    + formatValueForAttribute(value, source.get());
+            continue;
+        }
+        if (i > 0) {
+            const QString next = QStringLiteral("t") + QString::number(k + 1);
+            text += QStringLiteral(" (SELECT ") + t + u'.' + destinationColumn + QStringLiteral(" from ")
+                    + tableNameOfEntity(*r.destinationEntity()) + QStringLiteral(" as ") + t + QStringLiteral(", ")
+                    + tableNameOfEntity(*r.entity()) + QStringLiteral(" as ") + next + QStringLiteral(" WHERE ") + t
+                    + u'.' + destinationColumn + QStringLiteral(" = ") + next + u'.' + columnOf(join.sourceAttribute());
+        }
+    }
+    text += QString(n - 1, u')');
+    return text;
+}
+
+QString FBSQLExpression::compound(const std::vector<core::Ref<FBQualifier>> &qualifiers, const QString &connective)
+{
+    QStringList texts;
+    for (const auto &q : qualifiers) {
+        const QString text = sqlStringForQualifier(q);
+        if (!text.isEmpty())
+            texts << text;
+    }
+    if (texts.isEmpty())
+        return {};
+    if (texts.size() == 1)
+        return texts.first();
+    return u'(' + texts.join(connective) + u')';
+}
+
+QString FBSQLExpression::sqlStringForConjoinedQualifiers(const std::vector<core::Ref<FBQualifier>> &qualifiers)
+{
+    return compound(qualifiers, QStringLiteral(" AND "));
+}
+
+QString FBSQLExpression::sqlStringForDisjoinedQualifiers(const std::vector<core::Ref<FBQualifier>> &qualifiers)
+{
+    return compound(qualifiers, QStringLiteral(" OR "));
+}
+
+} // namespace keelstone
