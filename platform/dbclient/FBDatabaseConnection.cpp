@@ -571,7 +571,7 @@ public:
                     declared.clear();
                 if (!res)
                     return core::make<FBMetaData>(1);
-                if (PQresultStatus(res) == PGRES_TUPLES_OK)
+                if (PQresultStatus(res) == PGRES_TUPLES_OK && !step.discardRows)
                     handle = keepResult(res);
                 else
                     PQclear(res);

@@ -582,6 +582,8 @@ QString pieceText(const Tokens &t)
 SQLStep sqlStep(QString sql, bool ddl = false)
 {
     SQLStep s;
+    // Statements carried out by the server kit's functions answer no rows.
+    s.discardRows = sql.startsWith(QLatin1String("SELECT \"_FB\".")) && !sql.startsWith(QLatin1String("SELECT \"_FB\".next_unique("));
     s.sql = std::move(sql);
     s.ddl = ddl;
     return s;

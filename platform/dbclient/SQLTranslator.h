@@ -19,6 +19,8 @@ struct SQLStep
     QString sql;
     // The statement changes column declarations: cached declared types are stale.
     bool ddl = false;
+    // A call of the server kit whose answer is no rows of the FrontBase statement.
+    bool discardRows = false;
     // Sql: the statement's parameter $1 is the password verifier of `user` for
     // `password` (a digest, or "" for none), made by the connection: neither the
     // password nor the digest is sent.

@@ -52,7 +52,8 @@ inline QStringList translationLines(const QString &frontBase)
     for (const SQLStep &s : t->steps) {
         switch (s.kind) {
         case SQLStep::Kind::Sql:
-            out << QStringLiteral("PG: ") + s.sql + (s.withVerifier ? QStringLiteral("   [$1: verifier of %1]").arg(s.user) : QString());
+            out << QStringLiteral("PG: ") + s.sql + (s.withVerifier ? QStringLiteral("   [$1: verifier of %1]").arg(s.user) : QString())
+                       + (s.discardRows ? QStringLiteral("   [no rows]") : QString());
             break;
         case SQLStep::Kind::Extract:
             out << QStringLiteral("ACTION: Extract %1 %2%3")
