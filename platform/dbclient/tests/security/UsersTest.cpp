@@ -153,6 +153,27 @@ TEST(Users, GroupsMembersAndDrops)
     EXPECT_EQ(groups->count(), 1);
 }
 
+// A user's own default schema is the session's schema at once, and at the next login.
+TEST(Users, OwnDefaultSchemaIsFollowed)
+{
+    auto carol = as(QStringLiteral("CAROL"));
+    ASSERT_TRUE(carol);
+    auto schema = [](dbclient::FBDatabaseConnection &c) {
+        auto rows = rowsOf(c, QStringLiteral("VALUES(CURRENT_SCHEMA);"));
+        return rows && rows->count() == 1 ? textAt(rows, 0, 0) : QStringLiteral("<failed>");
+    };
+    EXPECT_EQ(schema(*carol), QStringLiteral("_SYSTEM"));
+    EXEC_OK(carol, QStringLiteral("SET DEFAULT SCHEMA \"INFORMATION_SCHEMA\" FOR USER \"CAROL\";"));
+    EXPECT_EQ(schema(*carol), QStringLiteral("INFORMATION_SCHEMA"));
+    EXEC_OK(carol, QStringLiteral("COMMIT"));
+    auto again = as(QStringLiteral("CAROL"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(schema(*again), QStringLiteral("INFORMATION_SCHEMA"));
+    EXEC_OK(again, QStringLiteral("SET DEFAULT SCHEMA \"_SYSTEM\" FOR USER \"CAROL\";"));
+    EXEC_OK(again, QStringLiteral("COMMIT"));
+    EXPECT_EQ(schema(*again), QStringLiteral("_SYSTEM"));
+}
+
 // META is made by the system user's switch when it is missing, and only that switch
 // reaches it: nothing logs in as META. The way back to the system user needs its password.
 TEST(Users, MetaIsReachedOnlyByTheSystemUsersSwitch)
