@@ -209,6 +209,18 @@ core::Ref<core::Dictionary> FBSQLExpression::aliasToTableNameDic() const
     return dic;
 }
 
+bool FBSQLExpression::levelsAliased(const FBEntity *destination, const FBEntity *declaring)
+{
+    const AliasTable &tables = currentBranch().aliasesByTableName;
+    for (const FBEntity *e = destination; e; e = e->parentEntity()) {
+        if (find(tables, tableOf(e)))
+            return true;
+        if (e == declaring)
+            break;
+    }
+    return false;
+}
+
 bool FBSQLExpression::shouldCreateNewBranchForAttributePath(const AttributePath &path)
 {
     Branch &branch = currentBranch();
@@ -253,6 +265,14 @@ QString FBSQLExpression::sqlStringForAttributeNamed(const QString &key)
         core::Ref<FBAttribute> attribute = _entity ? _entity->findAttributeNamed(key) : nullptr;
         if (!attribute)
             sqlerrors::raiseInvalidPath(key);
+        // A plain key is a column of the fetched object, whose levels the first branch
+        // holds; a later branch may alias the same table for another object (a self-join).
+        if (_useAliases > 0 && !_branches.empty() && !attribute->isFlattened()) {
+            if (attribute->columnName().isEmpty())
+                sqlerrors::raiseInvalidPath(key);
+            return aliasForEntityAtIndex(attribute->entity(), 0) + QStringLiteral(".\"") + attribute->columnName()
+                   + u'"';
+        }
         return sqlStringForAttribute(attribute);
     }
     const AttributePath path = resolveKeyPath(key);
@@ -287,18 +307,26 @@ QString FBSQLExpression::sqlStringForAttributePath(const AttributePath &path)
     for (size_t i = 0; i < path.relationships.size(); ++i) {
         const FBRelationship &r = *path.relationships[i];
         const FBEntity *destination = r.destinationEntity().get();
-        registerEntity(destination);
-        const QString alias = aliasForEntity(destination);
         if (i > 0)
             relationshipPath += u'.';
         relationshipPath += r.name();
+        // The next step may be declared by a parent of the destination: the tables of the
+        // levels in between are joined too.
+        const FBEntity *next = i + 1 < path.relationships.size() ? path.relationships[i + 1]->entity()
+                                                                  : (path.attribute ? path.attribute->entity() : nullptr);
+        // A table that this branch already aliases for another object (an earlier step of
+        // the same path, or the fetched object's levels) is joined again in a new branch.
+        if (!find(currentBranch().aliasesByRelationshipPath, relationshipPath)
+            && levelsAliased(destination, next)) {
+            newBranch();
+            if (selectedBranch())
+                _branchIndex = currentBranchIndex();
+        }
+        registerEntity(destination);
+        const QString alias = aliasForEntity(destination);
         AliasTable &paths = aliasesByRelationshipPath();
         if (!find(paths, relationshipPath))
             paths.emplace_back(relationshipPath, alias);
-        // The next step may be declared by a parent of the destination: join the tables
-        // of the levels in between.
-        const FBEntity *next = i + 1 < path.relationships.size() ? path.relationships[i + 1]->entity()
-                                                                  : (path.attribute ? path.attribute->entity() : nullptr);
         for (const FBEntity *e = destination; e; e = e->parentEntity()) {
             if (e == next) {
                 registerEntity(next);
@@ -501,9 +529,7 @@ void FBSQLExpression::joinExpression()
             }
             if (!r)
                 continue;
-            // A one-step path starts at the fetched entity's own levels, which the first
-            // branch holds; a later branch may alias the same table again (a self-join).
-            const QString leftAlias = aliasForEntityAtIndex(r->entity(), components.size() == 1 ? 0 : int(i));
+            const QString leftAlias = joinSourceAlias(path, r->entity(), int(i));
             for (const auto &join : r->joins())
                 addJoinClauseWithLeftNameRightNameJoinSemantic(
                     leftAlias + u'.' + columnOf(join->sourceAttribute()),
@@ -519,6 +545,31 @@ void FBSQLExpression::joinExpression()
                 aliasForEntityAtIndex(parent, int(i)) + u'.' + columnOf(parent->primaryKeyAttribute()), FBInnerJoin);
         }
     }
+}
+
+// The alias of the object from which the last step of a relationship path leaves: the
+// object its prefix reached (or the parent level of it that declares the step), found in
+// the nearest branch up to this one that holds the prefix. A one-step path leaves from the fetched object, whose
+// levels the first branch holds.
+QString FBSQLExpression::joinSourceAlias(const QString &path, const FBEntity *declaring, int branch) const
+{
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot < 0)
+        return aliasForEntityAtIndex(declaring, 0);
+    const QString prefix = path.left(dot);
+    int holder = branch;
+    while (holder >= 0 && !find(_branches[size_t(holder)].aliasesByRelationshipPath, prefix))
+        --holder;
+    if (holder < 0)
+        return aliasForEntityAtIndex(declaring, branch);
+    const FBEntity *reached = _entity.get();
+    for (const QString &c : prefix.split(u'.')) {
+        core::Ref<FBRelationship> r = reached ? reached->findRelationshipNamed(c) : nullptr;
+        reached = r ? r->destinationEntity().get() : nullptr;
+    }
+    if (reached == declaring)
+        return *find(_branches[size_t(holder)].aliasesByRelationshipPath, prefix);
+    return aliasForEntityAtIndex(declaring, holder);
 }
 
 void FBSQLExpression::addJoinClauseWithLeftNameRightNameJoinSemantic(const QString &leftName, const QString &rightName,

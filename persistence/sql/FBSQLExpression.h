@@ -302,6 +302,8 @@ private:
     [[nodiscard]] const Branch *selectedBranch() const;
     Branch &currentBranch();
     AttributePath resolveKeyPath(const QString &key) const;
+    bool levelsAliased(const FBEntity *destination, const FBEntity *declaring);
+    [[nodiscard]] QString joinSourceAlias(const QString &path, const FBEntity *declaring, int branch) const;
     // The qualifier's condition text; raises when it renders none, so that a write
     // statement never goes out without its condition.
     QString conditionForQualifier(const core::Ref<FBQualifier> &qualifier);

@@ -647,6 +647,19 @@ std::optional<ColumnDef> columnDef(Cursor &c, QString *error)
     while (c.peek() && c.peek()->kind == Token::Word && !c.peek()->isWord("NOT") && !c.peek()->isWord("NULL"))
         typeWords << c.t[c.i++].text;
     d.spelled = typeWords.join(QLatin1Char(' '));
+    // INTERVAL DAY(2) TO SECOND(6): the second bracket holds the fraction digits, which the
+    // column keeps as its width; the server keeps no day digits.
+    if (hasWidth && d.spelled.simplified().toUpper() == QLatin1String("INTERVAL DAY TO SECOND") && c.punct("(")) {
+        if (!c.peek() || c.peek()->kind != Token::Number) {
+            *error = QStringLiteral("Invalid type of column %1").arg(d.name);
+            return std::nullopt;
+        }
+        width = c.t[c.i++].text.toInt();
+        if (!c.punct(")")) {
+            *error = QStringLiteral("Invalid type of column %1").arg(d.name);
+            return std::nullopt;
+        }
+    }
     auto type = SQLTranslator::columnType(d.spelled, width, scale, hasWidth, hasScale);
     if (!type) {
         *error = type.error();
