@@ -1,4 +1,4 @@
-#include "SQLTestModel.h"
+#include "SQLCases.h"
 
 #include <persistence/objects/FBKeyIsNullQualifier.h>
 
@@ -7,57 +7,6 @@
 using namespace sqltest;
 
 namespace {
-
-struct SelectCase
-{
-    const char *name;
-    std::function<Ref<FBSQLExpression>(const Models &)> build;
-};
-
-const std::vector<SelectCase> &selectCases()
-{
-    static const std::vector<SelectCase> cases = {
-        {"plain_entity", [](const Models &m) { return select(m.p); }},
-        // The fetch of an entity with a mandatory to-one relationship, a case-insensitive
-        // like and a sort key on the joined object.
-        {"joined_owner_like_and_sort",
-         [](const Models &m) {
-             return select(m.e, kv("name", "isLike:", core::str("a*"), false), sorted({{"owner.name", true}}));
-         }},
-        {"inheritance_two_levels", [](const Models &m) { return select(m.d); }},
-        {"inheritance_three_levels", [](const Models &m) { return select(m.x); }},
-        {"inheritance_three_levels_sorted_by_root_column",
-         [](const Models &m) { return select(m.x, {}, sorted({{"title", false}, {"extra", true}})); }},
-        // Two sort keys on one relationship path, which the joined owner uses too.
-        {"sort_keys_share_the_joined_alias",
-         [](const Models &m) { return select(m.e, {}, sorted({{"owner.name", true}, {"owner.pk", false}})); }},
-        // A sort path back to the fetched table joins a second copy of it.
-        {"sort_path_to_own_table", [](const Models &m) { return select(m.folder, {}, sorted({{"parent.name", true}})); }},
-        // A later sort path that no branch knows opens a branch of its own; a plain key
-        // after it still names the fetched object's column.
-        {"sort_paths_in_own_branches",
-         [](const Models &m) {
-             return select(m.item, {}, sorted({{"folder.name", true}, {"folder.parent.name", false}, {"name", true}}));
-         }},
-        // A condition path to the fetched table: the second copy's column, and the plain
-        // key still the fetched object's.
-        {"condition_path_to_own_table",
-         [](const Models &m) {
-             return select(m.folder, all({kv("parent.name", "isEqualTo:", core::str("Root")),
-                                          kv("name", "isNotEqualTo:", core::str("Root"))}));
-         }},
-        {"condition_path_through_one_table_twice",
-         [](const Models &m) { return select(m.folder, kv("parent.parent.name", "isEqualTo:", core::str("Root"))); }},
-        {"condition_path_back_to_fetched_table",
-         [](const Models &m) { return select(m.item, kv("folder.items.name", "isEqualTo:", core::str("x"))); }},
-        // The qualifier's paths are registered after the ordering's.
-        {"condition_after_ordering",
-         [](const Models &m) {
-             return select(m.item, kv("folder.name", "isEqualTo:", core::str("A")), sorted({{"folder.name", true}}));
-         }},
-    };
-    return cases;
-}
 
 TEST(FBSQLExpression, SelectStatementsMatchTheirGoldenTexts)
 {

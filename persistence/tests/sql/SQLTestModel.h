@@ -174,7 +174,7 @@ struct Models
                                   {"stamp", "TIMESTAMP"},    {"zoned", "TIMESTAMP WITH TIME ZONE"},
                                   {"months", "INTERVAL YEAR TO MONTH"},
                                   {"span", "INTERVAL DAY TO SECOND"},
-                                  {"clob", "CLOB"},          {"blob", "BLOB"},        {"odd", "MONEY"}};
+                                  {"clob", "CLOB"},          {"blob", "BLOB"}};
         for (const auto &t : types)
             attribute(typed, t[0], QString::fromLatin1(t[0]).toUpper(), t[1]);
         typed->attributeNamed("amount")->setPrecision(10);

@@ -1,0 +1,214 @@
+#pragma once
+
+// The statements of the golden texts, shared by the text tests and the live tests that
+// run them on the server.
+#include "SQLTestModel.h"
+
+#include <persistence/objects/FBFalseQualifier.h>
+#include <persistence/objects/FBInQualifier.h>
+#include <persistence/objects/FBIntermediateQualifier.h>
+#include <persistence/objects/FBKeyArrayQualifier.h>
+#include <persistence/objects/FBKeyComparisonQualifier.h>
+#include <persistence/objects/FBKeyIsNotNullQualifier.h>
+#include <persistence/objects/FBKeyIsNullOrZeroQualifier.h>
+#include <persistence/objects/FBKeyIsNullQualifier.h>
+#include <persistence/objects/FBNotInQualifier.h>
+#include <persistence/objects/FBSQLQualifier.h>
+
+#include <platform/dbclient/FBNull.h>
+
+#include <functional>
+
+namespace sqltest {
+
+struct SelectCase
+{
+    const char *name;
+    std::function<Ref<FBSQLExpression>(const Models &)> build;
+};
+
+inline const std::vector<SelectCase> &selectCases()
+{
+    static const std::vector<SelectCase> cases = {
+        {"plain_entity", [](const Models &m) { return select(m.p); }},
+        // The fetch of an entity with a mandatory to-one relationship, a case-insensitive
+        // like and a sort key on the joined object.
+        {"joined_owner_like_and_sort",
+         [](const Models &m) {
+             return select(m.e, kv("name", "isLike:", core::str("a*"), false), sorted({{"owner.name", true}}));
+         }},
+        {"inheritance_two_levels", [](const Models &m) { return select(m.d); }},
+        {"inheritance_three_levels", [](const Models &m) { return select(m.x); }},
+        {"inheritance_three_levels_sorted_by_root_column",
+         [](const Models &m) { return select(m.x, {}, sorted({{"title", false}, {"extra", true}})); }},
+        // Two sort keys on one relationship path, which the joined owner uses too.
+        {"sort_keys_share_the_joined_alias",
+         [](const Models &m) { return select(m.e, {}, sorted({{"owner.name", true}, {"owner.pk", false}})); }},
+        // A sort path back to the fetched table joins a second copy of it.
+        {"sort_path_to_own_table", [](const Models &m) { return select(m.folder, {}, sorted({{"parent.name", true}})); }},
+        // A later sort path that no branch knows opens a branch of its own; a plain key
+        // after it still names the fetched object's column.
+        {"sort_paths_in_own_branches",
+         [](const Models &m) {
+             return select(m.item, {}, sorted({{"folder.name", true}, {"folder.parent.name", false}, {"name", true}}));
+         }},
+        // A condition path to the fetched table: the second copy's column, and the plain
+        // key still the fetched object's.
+        {"condition_path_to_own_table",
+         [](const Models &m) {
+             return select(m.folder, all({kv("parent.name", "isEqualTo:", core::str("Root")),
+                                          kv("name", "isNotEqualTo:", core::str("Root"))}));
+         }},
+        {"condition_path_through_one_table_twice",
+         [](const Models &m) { return select(m.folder, kv("parent.parent.name", "isEqualTo:", core::str("Root"))); }},
+        {"condition_path_back_to_fetched_table",
+         [](const Models &m) { return select(m.item, kv("folder.items.name", "isEqualTo:", core::str("x"))); }},
+        // The qualifier's paths are registered after the ordering's.
+        {"condition_after_ordering",
+         [](const Models &m) {
+             return select(m.item, kv("folder.name", "isEqualTo:", core::str("A")), sorted({{"folder.name", true}}));
+         }},
+    };
+    return cases;
+}
+
+inline Ref<core::Array> values(std::initializer_list<Id> items)
+{
+    return core::Array::with(std::vector<Id>(items));
+}
+
+inline Id keyed(int pk)
+{
+    return core::Dictionary::with({{"pk", core::num(pk)}});
+}
+
+inline Ref<FBQualifier> null(const QString &key)
+{
+    return FBKeyIsNullQualifier::qualifierWithKey(key);
+}
+
+struct ConditionCase
+{
+    const char *name;
+    // The fetched entity and the qualifier.
+    std::function<std::pair<Ref<FBEntity>, Ref<FBQualifier>>(const Models &)> build;
+};
+
+inline const std::vector<ConditionCase> &conditionCases()
+{
+    static const std::vector<ConditionCase> cases = {
+        {"not_equal_number", [](const Models &m) { return std::pair(m.typed, kv("count", "isNotEqualTo:", core::num(3))); }},
+        {"nil_value", [](const Models &m) { return std::pair(m.typed, kv("count", "isNotEqualTo:", nullptr)); }},
+        {"nil_value_inverted",
+         [](const Models &m) { return std::pair(m.typed, kv("count", "isNotEqualTo:", nullptr, true, true)); }},
+        {"null_marker_value",
+         [](const Models &m) { return std::pair(m.typed, kv("count", "isEqualTo:", dbclient::FBNull::null())); }},
+        {"like_case_insensitive",
+         [](const Models &m) { return std::pair(m.typed, kv("text", "isLike:", core::str("O'Neil*"), false)); }},
+        {"like_case_sensitive",
+         [](const Models &m) { return std::pair(m.typed, kv("text", "isLike:", core::str("O'Ne?l*"))); }},
+        {"equal_case_insensitive",
+         [](const Models &m) { return std::pair(m.typed, kv("text", "isEqualTo:", core::str("O'Neil*"), false)); }},
+        {"contains", [](const Models &m) { return std::pair(m.typed, kv("text", "doesContain:", core::str("Ne"))); }},
+        {"ordering_operators",
+         [](const Models &m) {
+             return std::pair(m.typed, all({kv("count", "isLessThan:", core::num(1)), kv("count", "isGreaterThan:", core::num(2)),
+                                            kv("count", "isLessThanOrEqualTo:", core::num(3)),
+                                            kv("count", "isGreaterThanOrEqualTo:", core::num(4))}));
+         }},
+        {"key_path_value", [](const Models &m) { return std::pair(m.e, kv("owner.name", "isEqualTo:", core::str("x"))); }},
+        {"conjunction_of_one",
+         [](const Models &m) {
+             return std::pair(m.typed, Ref<FBQualifier>(core::make<FBAndQualifier>(
+                                           std::vector<Ref<FBQualifier>>{kv("count", "isEqualTo:", core::num(1))})));
+         }},
+        {"disjunction_of_three",
+         [](const Models &m) {
+             return std::pair(m.typed, any({kv("count", "isEqualTo:", core::num(1)), kv("count", "isEqualTo:", core::num(2)),
+                                            null("text")}));
+         }},
+        {"conjunction_inside_disjunction",
+         [](const Models &m) {
+             return std::pair(m.typed, any({kv("count", "isEqualTo:", core::num(1)),
+                                            all({kv("count", "isGreaterThan:", core::num(2)),
+                                                 kv("text", "isNotEqualTo:", core::str("x"))})}));
+         }},
+        {"null_tests",
+         [](const Models &m) {
+             return std::pair(m.e, all({null("name"), FBKeyIsNotNullQualifier::qualifierWithKey("ownerKey")}));
+         }},
+        {"null_or_zero",
+         [](const Models &m) { return std::pair(m.typed, FBKeyIsNullOrZeroQualifier::qualifierWithKey("count")); }},
+        {"false_qualifier",
+         [](const Models &m) { return std::pair(m.typed, Ref<FBQualifier>(FBFalseQualifier::qualifierForEntity(m.typed))); }},
+        {"key_comparison",
+         [](const Models &m) {
+             return std::pair(m.e, Ref<FBQualifier>(FBKeyComparisonQualifier::qualifierWithLeftKeyOperatorSelectorRightKey(
+                                       "name", op("isNotEqualTo:"), "owner.name")));
+         }},
+        {"in_numbers",
+         [](const Models &m) {
+             return std::pair(m.typed, Ref<FBQualifier>(core::make<FBInQualifier>(
+                                           "count", values({core::num(1), core::num(2), core::num(3)}))));
+         }},
+        {"in_texts",
+         [](const Models &m) {
+             return std::pair(m.typed, Ref<FBQualifier>(core::make<FBInQualifier>(
+                                           "text", values({core::str("a"), core::str("it's")}))));
+         }},
+        {"in_nothing",
+         [](const Models &m) {
+             return std::pair(m.typed, Ref<FBQualifier>(core::make<FBInQualifier>("count", values({}))));
+         }},
+        {"not_in_numbers",
+         [](const Models &m) {
+             return std::pair(m.typed, Ref<FBQualifier>(FBNotInQualifier::qualifierWithKeyArray(
+                                           "count", values({core::num(1), core::num(2)}))));
+         }},
+        {"not_in_nothing",
+         [](const Models &m) {
+             return std::pair(m.typed, Ref<FBQualifier>(FBNotInQualifier::qualifierWithKeyArray("count", values({}))));
+         }},
+        {"key_array_any",
+         [](const Models &m) {
+             return std::pair(m.document, Ref<FBQualifier>(FBKeyArrayQualifier::qualifierWithKeyAndArray(
+                                              "categories", false, values({keyed(3), keyed(4)}))));
+         }},
+        {"key_array_all",
+         [](const Models &m) {
+             return std::pair(m.document, Ref<FBQualifier>(FBKeyArrayQualifier::qualifierWithKeyAndArray(
+                                              "categories", true, values({keyed(3), keyed(4)}))));
+         }},
+        {"key_array_any_of_nothing",
+         [](const Models &m) {
+             return std::pair(m.document,
+                              Ref<FBQualifier>(core::make<FBKeyArrayQualifier>("categories", false, values({}))));
+         }},
+        {"key_array_all_of_nothing",
+         [](const Models &m) {
+             return std::pair(m.document,
+                              Ref<FBQualifier>(core::make<FBKeyArrayQualifier>("categories", true, values({}))));
+         }},
+        {"raw_sql",
+         [](const Models &m) {
+             return std::pair(m.document, Ref<FBQualifier>(FBSQLQualifier::qualifierWithSQL(
+                                              "t0.\"PK\" NOT IN (SELECT \"DOCUMENT_PK\" FROM \"JOIN_TABLE\")")));
+         }},
+        // The destinations of a flattened relationship for one source object.
+        {"flattened_two_steps",
+         [](const Models &m) {
+             return std::pair(m.category, Ref<FBQualifier>(FBIntermediateQualifier::initWithFlattenedRelationshipValueDic(
+                                              m.document->relationshipNamed("categories"),
+                                              core::Dictionary::with({{"pk", core::num(5)}}))));
+         }},
+        {"flattened_three_steps",
+         [](const Models &m) {
+             return std::pair(m.group, Ref<FBQualifier>(FBIntermediateQualifier::initWithFlattenedRelationshipValueDic(
+                                           m.document->relationshipNamed("groups"),
+                                           core::Dictionary::with({{"pk", core::num(5)}}))));
+         }},
+    };
+    return cases;
+}
+
+} // namespace sqltest
