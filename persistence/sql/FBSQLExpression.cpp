@@ -15,6 +15,8 @@
 #include <platform/core/String.h>
 #include <platform/core/Value.h>
 
+#include <QStringBuilder>
+
 #include <algorithm>
 
 namespace keelstone {
@@ -41,6 +43,23 @@ QString tableOf(const FBEntity *entity)
 QString columnOf(const core::Ref<FBAttribute> &attribute)
 {
     return attribute ? attribute->columnName() : QString();
+}
+
+// One entry of the row layout. The keys are made once; each entry holds the same key objects.
+core::Ref<core::Dictionary> layoutEntry(const std::vector<core::Ref<FBAttribute>> &attributes,
+                                        const core::Ref<FBEntity> &entity, qsizetype location, int ownerIndex,
+                                        const QString &detailKey)
+{
+    static const core::Id keys[] = {core::str(QStringLiteral("attributes")), core::str(QStringLiteral("entity")),
+                                    core::str(QStringLiteral("range")), core::str(QStringLiteral("ownerIndex")),
+                                    core::str(QStringLiteral("detailKey"))};
+    const core::Id objects[] = {
+        core::Array::withRefs(attributes), entity,
+        core::Value::valueWithRange(core::Range(location, qsizetype(attributes.size()))),
+        ownerIndex >= 0 ? core::Id(core::num(ownerIndex)) : core::Id(),
+        ownerIndex >= 0 ? core::Id(core::str(detailKey)) : core::Id()};
+    const size_t n = ownerIndex >= 0 ? 5 : 3;
+    return core::Dictionary::withObjectsForKeys(std::span<const core::Id>(objects, n), std::span<const core::Id>(keys, n));
 }
 
 // Raises the aliases' use count for the preparation of one SELECT and lowers it again,
@@ -98,6 +117,30 @@ void FBSQLExpression::appendItemToListString(const QString &item, QString &list)
     list += item;
 }
 
+// The quoted table names of the entities met, made once per expression.
+const QString &FBSQLExpression::tableNameOf(const FBEntity *entity) const
+{
+    for (const auto &[e, name] : _tableNames)
+        if (e == entity)
+            return name;
+    _tableNames.emplace_back(entity, tableOf(entity));
+    return _tableNames.back().second;
+}
+
+// What findAttributeNamed answers for the entity and name, looked up once per expression:
+// the select list and the condition often name the same columns.
+core::Ref<FBAttribute> FBSQLExpression::findAttribute(const FBEntity *entity, const QString &name) const
+{
+    if (!entity)
+        return {};
+    for (const auto &known : _foundAttributes)
+        if (known.entity == entity && known.name == name)
+            return known.attribute;
+    core::Ref<FBAttribute> found = entity->findAttributeNamed(name);
+    _foundAttributes.push_back({entity, name, found});
+    return found;
+}
+
 // Branches
 
 const FBSQLExpression::Branch *FBSQLExpression::selectedBranch() const
@@ -151,13 +194,13 @@ void FBSQLExpression::registerTableName(const QString &tableName)
     AliasTable &table = aliasesByTableNameDic();
     if (find(table, tableName))
         return;
-    table.emplace_back(tableName, u't' + QString::number(_aliasCounter));
+    table.emplace_back(tableName, u't' % QString::number(_aliasCounter));
     ++_aliasCounter;
 }
 
 void FBSQLExpression::registerEntity(const FBEntity *entity)
 {
-    registerTableName(tableOf(entity));
+    registerTableName(tableNameOf(entity));
 }
 
 void FBSQLExpression::registerEntityWithSuper(const FBEntity *entity)
@@ -174,7 +217,7 @@ void FBSQLExpression::registerEntityWithSuper(const FBEntity *entity)
 
 QString FBSQLExpression::aliasForEntity(const FBEntity *entity) const
 {
-    return aliasForTableName(tableOf(entity));
+    return aliasForTableName(tableNameOf(entity));
 }
 
 QString FBSQLExpression::aliasForTableName(const QString &tableName) const
@@ -190,7 +233,7 @@ QString FBSQLExpression::aliasForTableName(const QString &tableName) const
 
 QString FBSQLExpression::aliasForEntityAtIndex(const FBEntity *entity, int index) const
 {
-    return aliasForTableNameAtIndex(tableOf(entity), index);
+    return aliasForTableNameAtIndex(tableNameOf(entity), index);
 }
 
 QString FBSQLExpression::aliasForTableNameAtIndex(const QString &tableName, int index) const
@@ -213,7 +256,7 @@ bool FBSQLExpression::levelsAliased(const FBEntity *destination, const FBEntity 
 {
     const AliasTable &tables = currentBranch().aliasesByTableName;
     for (const FBEntity *e = destination; e; e = e->parentEntity()) {
-        if (find(tables, tableOf(e)))
+        if (find(tables, tableNameOf(e)))
             return true;
         if (e == declaring)
             break;
@@ -226,7 +269,7 @@ bool FBSQLExpression::shouldCreateNewBranchForAttributePath(const AttributePath 
     Branch &branch = currentBranch();
     QString relationshipPath;
     for (const auto &r : path.relationships) {
-        const QString *a = find(branch.aliasesByTableName, tableOf(r->destinationEntity().get()));
+        const QString *a = find(branch.aliasesByTableName, tableNameOf(r->destinationEntity().get()));
         if (!a)
             return false;
         if (!relationshipPath.isEmpty())
@@ -244,16 +287,17 @@ bool FBSQLExpression::shouldCreateNewBranchForAttributePath(const AttributePath 
 FBSQLExpression::AttributePath FBSQLExpression::resolveKeyPath(const QString &key) const
 {
     AttributePath path;
-    const QStringList components = key.split(u'.');
     const FBEntity *e = _entity.get();
-    for (qsizetype i = 0; i + 1 < components.size(); ++i) {
-        core::Ref<FBRelationship> r = e ? e->findRelationshipNamed(components[i]) : nullptr;
+    qsizetype start = 0;
+    for (qsizetype dot = key.indexOf(u'.'); dot >= 0; dot = key.indexOf(u'.', start)) {
+        core::Ref<FBRelationship> r = e ? e->findRelationshipNamed(key.mid(start, dot - start)) : nullptr;
         if (!r || !r->destinationEntity())
             sqlerrors::raiseInvalidPath(key);
         e = r->destinationEntity().get();
         path.relationships.push_back(std::move(r));
+        start = dot + 1;
     }
-    path.attribute = e ? e->findAttributeNamed(components.last()) : nullptr;
+    path.attribute = e ? e->findAttributeNamed(key.mid(start)) : nullptr;
     if (!path.attribute)
         sqlerrors::raiseInvalidPath(key);
     return path;
@@ -261,21 +305,29 @@ FBSQLExpression::AttributePath FBSQLExpression::resolveKeyPath(const QString &ke
 
 QString FBSQLExpression::sqlStringForAttributeNamed(const QString &key)
 {
+    return columnReference(key, nullptr);
+}
+
+QString FBSQLExpression::columnReference(const QString &key, core::Ref<FBAttribute> *resolved)
+{
     if (!key.contains(u'.')) {
-        core::Ref<FBAttribute> attribute = _entity ? _entity->findAttributeNamed(key) : nullptr;
+        core::Ref<FBAttribute> attribute = findAttribute(_entity.get(), key);
         if (!attribute)
             sqlerrors::raiseInvalidPath(key);
+        if (resolved)
+            *resolved = attribute;
         // A plain key is a column of the fetched object, whose levels the first branch
         // holds; a later branch may alias the same table for another object (a self-join).
         if (_useAliases > 0 && !_branches.empty() && !attribute->isFlattened()) {
             if (attribute->columnName().isEmpty())
                 sqlerrors::raiseInvalidPath(key);
-            return aliasForEntityAtIndex(attribute->entity(), 0) + QStringLiteral(".\"") + attribute->columnName()
-                   + u'"';
+            return aliasForEntityAtIndex(attribute->entity(), 0) % QStringLiteral(".\"") % attribute->columnName() % u'"';
         }
         return sqlStringForAttribute(attribute);
     }
     const AttributePath path = resolveKeyPath(key);
+    if (resolved)
+        *resolved = path.attribute;
     if (shouldCreateNewBranchForAttributePath(path))
         newBranch();
     return sqlStringForAttributePath(path);
@@ -290,13 +342,9 @@ QString FBSQLExpression::sqlStringForAttribute(const core::Ref<FBAttribute> &att
             a = found;
     if (a->columnName().isEmpty())
         sqlerrors::raiseInvalidPath(a->name());
-    QString out;
     if (_useAliases > 0)
-        out = aliasForEntity(a->entity()) + u'.';
-    out += u'"';
-    out += a->columnName();
-    out += u'"';
-    return out;
+        return aliasForEntity(a->entity()) % u'.' % u'"' % a->columnName() % u'"';
+    return u'"' % a->columnName() % u'"';
 }
 
 QString FBSQLExpression::sqlStringForAttributePath(const AttributePath &path)
@@ -316,20 +364,21 @@ QString FBSQLExpression::sqlStringForAttributePath(const AttributePath &path)
                                                                   : (path.attribute ? path.attribute->entity() : nullptr);
         // A table that this branch already aliases for another object (an earlier step of
         // the same path, or the fetched object's levels) is joined again in a new branch.
-        if (!find(currentBranch().aliasesByRelationshipPath, relationshipPath)
-            && levelsAliased(destination, next)) {
-            newBranch();
-            if (selectedBranch())
-                _branchIndex = currentBranchIndex();
+        // A path this branch knows has its destination registered here already.
+        if (!find(currentBranch().aliasesByRelationshipPath, relationshipPath)) {
+            if (levelsAliased(destination, next)) {
+                newBranch();
+                if (selectedBranch())
+                    _branchIndex = currentBranchIndex();
+            }
+            registerEntity(destination);
+            aliasesByRelationshipPath().emplace_back(relationshipPath, aliasForEntity(destination));
+            rememberPath(relationshipPath, &r, i == 0 ? _entity.get() : path.relationships[i - 1]->destinationEntity().get());
         }
-        registerEntity(destination);
-        const QString alias = aliasForEntity(destination);
-        AliasTable &paths = aliasesByRelationshipPath();
-        if (!find(paths, relationshipPath))
-            paths.emplace_back(relationshipPath, alias);
         for (const FBEntity *e = destination; e; e = e->parentEntity()) {
             if (e == next) {
-                registerEntity(next);
+                if (e != destination)
+                    registerEntity(next);
                 break;
             }
             auto &set = inheritanceSet();
@@ -341,7 +390,7 @@ QString FBSQLExpression::sqlStringForAttributePath(const AttributePath &path)
     CORE_ASSERT(path.attribute);
     if (path.attribute->columnName().isEmpty())
         sqlerrors::raiseInvalidPath(path.attribute->name());
-    return aliasForEntity(path.attribute->entity()) + QStringLiteral(".\"") + path.attribute->columnName() + u'"';
+    return aliasForEntity(path.attribute->entity()) % QStringLiteral(".\"") % path.attribute->columnName() % u'"';
 }
 
 // Column list and row layout
@@ -373,20 +422,34 @@ void FBSQLExpression::addSelectListAttributes(const core::Ref<FBEntity> &entity,
     const auto relationships = entity->allMandatoryToOneClassRelationshipsToEntitiesWithoutSubEntities();
     const int index = int(_entityAttributesArray->count());
 
-    auto entry = core::make<core::MutableDictionary>();
-    entry->setObjectForKey(core::Array::withRefs(attributes), QStringLiteral("attributes"));
-    entry->setObjectForKey(entity, QStringLiteral("entity"));
-    entry->setObjectForKey(
-        core::Value::valueWithRange(core::Range(startIndexForNextAttributes(), qsizetype(attributes.size()))),
-        QStringLiteral("range"));
-    if (ownerIndex >= 0) {
-        entry->setObjectForKey(core::num(ownerIndex), QStringLiteral("ownerIndex"));
-        entry->setObjectForKey(core::str(detailKey), QStringLiteral("detailKey"));
-    }
-    _entityAttributesArray->addObject(entry);
+    _entityAttributesArray->addObject(
+        layoutEntry(attributes, entity, startIndexForNextAttributes(), ownerIndex, detailKey));
 
-    for (const auto &a : attributes)
-        appendItemToListString(sqlStringForAttributeNamed(prefix + a->name()), _listString);
+    if (prefix.isEmpty()) {
+        for (const auto &a : attributes) {
+            // An attribute of the entity's own level is what its name finds; a parent's may
+            // be hidden by a level below, so its name is looked up.
+            if (a->entity() == _entity.get() && !a->isFlattened() && _useAliases > 0) {
+                if (a->columnName().isEmpty())
+                    sqlerrors::raiseInvalidPath(a->name());
+                appendItemToListString(aliasForEntityAtIndex(a->entity(), 0) % QStringLiteral(".\"") % a->columnName()
+                                           % u'"',
+                                       _listString);
+            } else {
+                appendItemToListString(sqlStringForAttributeNamed(a->name()), _listString);
+            }
+        }
+    } else if (!attributes.empty()) {
+        AttributePath path = resolveKeyPath(prefix + attributes.front()->name());
+        for (const auto &a : attributes) {
+            path.attribute = a->entity() == entity.get() ? a : findAttribute(entity.get(), a->name());
+            if (!path.attribute)
+                sqlerrors::raiseInvalidPath(prefix + a->name());
+            if (shouldCreateNewBranchForAttributePath(path))
+                newBranch();
+            appendItemToListString(sqlStringForAttributePath(path), _listString);
+        }
+    }
 
     // Mandatory to-one relationships that lead back to an entity already joined on this
     // chain would be followed without end; such an object is left to be fetched later.
@@ -422,6 +485,9 @@ void FBSQLExpression::prepareSelectExpressionWithQualifierSortOrderings(const co
 {
     CORE_ASSERT(_entity);
     AliasScope scope(_useAliases);
+    // Room for a typical statement's lists, grown in one step rather than many.
+    _listString.reserve(512);
+    _joinClauseString.reserve(256);
     registerEntityWithSuper(_entity.get());
     addSelectListAttributesForEntityKeyPathOwnerIndexDetailKey(_entity, QString(), -1, QString());
     addSortOrderings(sortOrderings);
@@ -435,13 +501,7 @@ void FBSQLExpression::prepareSelectExpressionWithAttributesLockQualifierSortOrde
     CORE_ASSERT(_entity);
     AliasScope scope(_useAliases);
     registerEntityWithSuper(_entity.get());
-    auto entry = core::make<core::MutableDictionary>();
-    entry->setObjectForKey(core::Array::withRefs(attributes), QStringLiteral("attributes"));
-    entry->setObjectForKey(_entity, QStringLiteral("entity"));
-    entry->setObjectForKey(
-        core::Value::valueWithRange(core::Range(startIndexForNextAttributes(), qsizetype(attributes.size()))),
-        QStringLiteral("range"));
-    _entityAttributesArray->addObject(entry);
+    _entityAttributesArray->addObject(layoutEntry(attributes, _entity, startIndexForNextAttributes(), -1, QString()));
     for (const auto &a : attributes)
         addSelectListAttribute(a);
     addSortOrderings(sortOrderings);
@@ -496,7 +556,9 @@ QString FBSQLExpression::
         const QString &, const QString &columnList, const QString &tableList, const QString &whereClause,
         const QString &joinClause, const QString &orderByClause, const QString &) const
 {
-    QString out = QStringLiteral("SELECT ") + columnList + QStringLiteral(" FROM ") + tableList;
+    QString out;
+    out.reserve(columnList.size() + tableList.size() + joinClause.size() + whereClause.size() + orderByClause.size() + 32);
+    out += QStringLiteral("SELECT ") % columnList % QStringLiteral(" FROM ") % tableList;
     if (!joinClause.isEmpty() || !whereClause.isEmpty()) {
         out += QStringLiteral(" WHERE ");
         out += joinClause;
@@ -512,62 +574,81 @@ QString FBSQLExpression::
 
 // Joins and tables
 
+// A relationship path resolved from the expression's entity: its last relationship and
+// the entity its prefix reaches (the expression's entity for a one-step path). Paths are
+// resolved once per expression; an unresolvable path has no relationship.
+const FBSQLExpression::ResolvedPath &FBSQLExpression::resolvedPath(const QString &path) const
+{
+    for (const ResolvedPath &known : _resolvedPaths)
+        if (known.path == path)
+            return known;
+    ResolvedPath resolved{path, nullptr, nullptr};
+    const FBEntity *e = _entity.get();
+    for (QStringView component : QStringView(path).split(u'.')) {
+        resolved.prefixDestination = e;
+        core::Ref<FBRelationship> r = e ? e->findRelationshipNamed(component.toString()) : nullptr;
+        resolved.relationship = r.get();
+        if (!r)
+            break;
+        e = r->destinationEntity().get();
+    }
+    _resolvedPaths.push_back(resolved);
+    return _resolvedPaths.back();
+}
+
+void FBSQLExpression::rememberPath(const QString &path, const FBRelationship *relationship,
+                                   const FBEntity *prefixDestination) const
+{
+    for (const ResolvedPath &known : _resolvedPaths)
+        if (known.path == path)
+            return;
+    _resolvedPaths.push_back({path, relationship, prefixDestination});
+}
+
 void FBSQLExpression::joinExpression()
 {
     for (size_t i = 0; i < _branches.size(); ++i) {
-        // Copied: adding join text does not touch the tables, but keep the walk independent.
-        const AliasTable paths = _branches[i].aliasesByRelationshipPath;
-        for (const auto &[path, rightAlias] : paths) {
-            const QStringList components = path.split(u'.');
-            const FBEntity *e = _entity.get();
-            core::Ref<FBRelationship> r;
-            for (const QString &c : components) {
-                r = e ? e->findRelationshipNamed(c) : nullptr;
-                if (!r)
-                    break;
-                e = r->destinationEntity().get();
-            }
+        for (size_t p = 0; p < _branches[i].aliasesByRelationshipPath.size(); ++p) {
+            const QString path = _branches[i].aliasesByRelationshipPath[p].first;
+            const QString rightAlias = _branches[i].aliasesByRelationshipPath[p].second;
+            const ResolvedPath &resolved = resolvedPath(path);
+            const FBRelationship *r = resolved.relationship;
             if (!r)
                 continue;
-            const QString leftAlias = joinSourceAlias(path, r->entity(), int(i));
+            const QString leftAlias = joinSourceAlias(resolved, r->entity(), int(i));
             for (const auto &join : r->joins())
                 addJoinClauseWithLeftNameRightNameJoinSemantic(
-                    leftAlias + u'.' + columnOf(join->sourceAttribute()),
-                    rightAlias + u'.' + columnOf(join->destinationAttribute()), r->joinSemantic());
+                    leftAlias % u'.' % columnOf(join->sourceAttribute()),
+                    rightAlias % u'.' % columnOf(join->destinationAttribute()), r->joinSemantic());
         }
-        const std::vector<core::Ref<FBEntity>> inherited = _branches[i].inheritanceEntities;
-        for (const auto &e : inherited) {
+        for (size_t k = 0; k < _branches[i].inheritanceEntities.size(); ++k) {
+            const FBEntity *e = _branches[i].inheritanceEntities[k].get();
             const FBEntity *parent = e->parentEntity();
             if (!parent)
                 continue;
             addJoinClauseWithLeftNameRightNameJoinSemantic(
-                aliasForEntityAtIndex(e.get(), int(i)) + u'.' + columnOf(e->primaryKeyAttribute()),
-                aliasForEntityAtIndex(parent, int(i)) + u'.' + columnOf(parent->primaryKeyAttribute()), FBInnerJoin);
+                aliasForEntityAtIndex(e, int(i)) % u'.' % columnOf(e->primaryKeyAttribute()),
+                aliasForEntityAtIndex(parent, int(i)) % u'.' % columnOf(parent->primaryKeyAttribute()), FBInnerJoin);
         }
     }
 }
 
 // The alias of the object from which the last step of a relationship path leaves: the
 // object its prefix reached (or the parent level of it that declares the step), found in
-// the nearest branch up to this one that holds the prefix. A one-step path leaves from the fetched object, whose
-// levels the first branch holds.
-QString FBSQLExpression::joinSourceAlias(const QString &path, const FBEntity *declaring, int branch) const
+// the nearest branch up to this one that holds the prefix. A one-step path leaves from
+// the fetched object, whose levels the first branch holds.
+QString FBSQLExpression::joinSourceAlias(const ResolvedPath &path, const FBEntity *declaring, int branch) const
 {
-    const qsizetype dot = path.lastIndexOf(u'.');
+    const qsizetype dot = path.path.lastIndexOf(u'.');
     if (dot < 0)
         return aliasForEntityAtIndex(declaring, 0);
-    const QString prefix = path.left(dot);
+    const QString prefix = path.path.left(dot);
     int holder = branch;
     while (holder >= 0 && !find(_branches[size_t(holder)].aliasesByRelationshipPath, prefix))
         --holder;
     if (holder < 0)
         return aliasForEntityAtIndex(declaring, branch);
-    const FBEntity *reached = _entity.get();
-    for (const QString &c : prefix.split(u'.')) {
-        core::Ref<FBRelationship> r = reached ? reached->findRelationshipNamed(c) : nullptr;
-        reached = r ? r->destinationEntity().get() : nullptr;
-    }
-    if (reached == declaring)
+    if (path.prefixDestination == declaring)
         return *find(_branches[size_t(holder)].aliasesByRelationshipPath, prefix);
     return aliasForEntityAtIndex(declaring, holder);
 }
@@ -584,7 +665,7 @@ QString FBSQLExpression::assembleJoinClauseWithLeftNameRightNameJoinSemantic(con
                                                                             const QString &rightName,
                                                                             FBJoinSemantic) const
 {
-    return leftName + QStringLiteral(" = ") + rightName;
+    return leftName % QStringLiteral(" = ") % rightName;
 }
 
 QString FBSQLExpression::joinClauseForBranchIndex(int) const
@@ -600,11 +681,16 @@ QString FBSQLExpression::tableListWithRootEntity(const FBEntity *entity) const
 QString FBSQLExpression::tableListWithRootEntityAllowJoins(const FBEntity *entity, bool) const
 {
     if (!useAliases())
-        return tableOf(entity);
+        return tableNameOf(entity);
     QString out;
-    for (const Branch &b : _branches)
-        for (const auto &[table, alias] : b.aliasesByTableName)
-            appendItemToListString(table + QStringLiteral(" as ") + alias, out);
+    out.reserve(128);
+    for (const Branch &b : _branches) {
+        for (const auto &[table, alias] : b.aliasesByTableName) {
+            if (!out.isEmpty())
+                out += u',';
+            out += table % QStringLiteral(" as ") % alias;
+        }
+    }
     return out;
 }
 

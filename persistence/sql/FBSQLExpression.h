@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -301,14 +302,26 @@ private:
 
     [[nodiscard]] const Branch *selectedBranch() const;
     Branch &currentBranch();
+    [[nodiscard]] const QString &tableNameOf(const FBEntity *entity) const;
+    [[nodiscard]] core::Ref<FBAttribute> findAttribute(const FBEntity *entity, const QString &name) const;
     AttributePath resolveKeyPath(const QString &key) const;
     bool levelsAliased(const FBEntity *destination, const FBEntity *declaring);
-    [[nodiscard]] QString joinSourceAlias(const QString &path, const FBEntity *declaring, int branch) const;
+    struct ResolvedPath
+    {
+        QString path;
+        const FBRelationship *relationship;
+        const FBEntity *prefixDestination;
+    };
+    const ResolvedPath &resolvedPath(const QString &path) const;
+    void rememberPath(const QString &path, const FBRelationship *relationship, const FBEntity *prefixDestination) const;
+    [[nodiscard]] QString joinSourceAlias(const ResolvedPath &path, const FBEntity *declaring, int branch) const;
     // The qualifier's condition text; raises when it renders none, so that a write
     // statement never goes out without its condition.
     QString conditionForQualifier(const core::Ref<FBQualifier> &qualifier);
-    QString columnOperand(const QString &key, bool allowPaths);
-    QString literalForKey(const core::Id &value, const QString &key);
+    // The column of a key; the attribute reached when asked for.
+    QString columnReference(const QString &key, core::Ref<FBAttribute> *resolved);
+    QString columnOperand(const QString &key, bool allowPaths, core::Ref<FBAttribute> *attribute = nullptr);
+    QString literalForAttribute(const core::Id &value, const core::Ref<FBAttribute> &attribute);
     QString compound(const std::vector<core::Ref<FBQualifier>> &qualifiers, const QString &connective);
     void addSortOrderings(const core::Ref<core::Array> &sortOrderings);
     void finishSelect(const core::Ref<FBQualifier> &qualifier, const std::vector<core::Ref<FBAttribute>> &attributes, bool lock);
@@ -327,6 +340,15 @@ private:
     std::int32_t _useAliases = 0;
     std::int32_t _aliasCounter = 0;
     std::int32_t _branchIndex = NoBranch;
+    mutable std::vector<std::pair<const FBEntity *, QString>> _tableNames;
+    struct FoundAttribute
+    {
+        const FBEntity *entity;
+        QString name;
+        core::Ref<FBAttribute> attribute;
+    };
+    mutable std::vector<FoundAttribute> _foundAttributes;
+    mutable std::deque<ResolvedPath> _resolvedPaths; // a deque: answered references stay valid
 };
 
 } // namespace keelstone

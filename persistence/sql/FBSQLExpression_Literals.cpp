@@ -18,6 +18,7 @@
 #include <platform/dbclient/FBNull.h>
 
 #include <QRegularExpression>
+#include <QStringBuilder>
 
 #include <cmath>
 
@@ -321,7 +322,7 @@ QString FBSQLExpression::formatStringValue(const QString &text)
         core::Exception::raise(core::InternalInconsistencyException, QStringLiteral("String should not be nil!"));
     if (!FBSQLFormatting::isPreparedSQLString(text))
         sqlerrors::raiseAdaptor(QStringLiteral("String value is not prepared for SQL"));
-    return u'\'' + text + u'\'';
+    return u'\'' % text % u'\'';
 }
 
 QString FBSQLExpression::formatBit(const QByteArray &data)

@@ -22,6 +22,8 @@
 #include <platform/core/Exception.h>
 #include <platform/core/String.h>
 
+#include <QStringBuilder>
+
 namespace keelstone {
 
 namespace {
@@ -73,21 +75,24 @@ QString FBSQLExpression::sqlStringForSelectorValue(core::Selector selector, cons
 }
 
 // The column of a key, inside the attribute's read format. The column comes first, so
-// that a key path registers its aliases before any literal is made.
-QString FBSQLExpression::columnOperand(const QString &key, bool allowPaths)
+// that a key path registers its aliases before any literal is made. A key path finds its
+// attribute (and read format) only where paths are allowed.
+QString FBSQLExpression::columnOperand(const QString &key, bool allowPaths, core::Ref<FBAttribute> *attribute)
 {
-    const QString column = sqlStringForAttributeNamed(key);
-    core::Ref<FBAttribute> attribute = _entity->findAttributeNamed(key, allowPaths);
-    return formatSQLStringFormat(column, attribute ? attribute->readFormat() : QString());
+    core::Ref<FBAttribute> reached;
+    const QString column = columnReference(key, &reached);
+    if (!allowPaths && key.contains(u'.'))
+        reached = nullptr;
+    if (attribute)
+        *attribute = reached;
+    return formatSQLStringFormat(column, reached ? reached->readFormat() : QString());
 }
 
 // The literal of a condition value for the key's attribute. A text is prepared here, the
 // one place for condition values, where it becomes a character literal.
-QString FBSQLExpression::literalForKey(const core::Id &value, const QString &key)
+QString FBSQLExpression::literalForAttribute(const core::Id &value, const core::Ref<FBAttribute> &attribute)
 {
-    core::Ref<FBAttribute> attribute = _entity->findAttributeNamed(key, true);
-    if (!attribute)
-        sqlerrors::raiseInvalidPath(key);
+    CORE_ASSERT(attribute);
     if (auto text = core::cast<core::String>(value)) {
         switch (FrontBaseTypes::internalTypeFor(attribute->externalType())) {
         case 9:
@@ -104,7 +109,8 @@ QString FBSQLExpression::literalForKey(const core::Id &value, const QString &key
 
 QString FBSQLExpression::sqlStringForKeyValueQualifier(const FBKeyValueQualifier &qualifier)
 {
-    QString column = columnOperand(qualifier.key(), true);
+    core::Ref<FBAttribute> attribute;
+    QString column = columnOperand(qualifier.key(), true, &attribute);
     const QString op = sqlStringForSelectorValue(qualifier.selector(), qualifier.value());
     if (op.isNull())
         core::Exception::raise(core::InvalidArgumentException,
@@ -113,18 +119,18 @@ QString FBSQLExpression::sqlStringForKeyValueQualifier(const FBKeyValueQualifier
     if (!qualifier.value()) {
         text = column + QStringLiteral(" IS NULL");
     } else {
-        QString literal = literalForKey(qualifier.value(), qualifier.key());
+        QString literal = literalForAttribute(qualifier.value(), attribute);
         if (isLikeSelector(qualifier.selector())) {
             literal.replace(u'*', u'%').replace(u'?', u'_');
             if (!qualifier.isCasesensitive()) {
-                column = QStringLiteral("UPPER(") + column + u')';
+                column = QStringLiteral("UPPER(") % column % u')';
                 literal = literal.toUpper();
             }
         }
-        text = column + u' ' + op + u' ' + literal;
+        text = column % u' ' % op % u' ' % literal;
     }
     if (qualifier.invert())
-        return QStringLiteral("NOT (") + text + u')';
+        return QStringLiteral("NOT (") % text % u')';
     return text;
 }
 
@@ -151,23 +157,25 @@ QString FBSQLExpression::sqlStringForKeyIsNotNullQualifier(const FBKeyIsNotNullQ
 
 QString FBSQLExpression::sqlStringForInQualifier(const FBInQualifier &qualifier)
 {
-    const QString column = columnOperand(qualifier.key(), true);
+    core::Ref<FBAttribute> attribute;
+    const QString column = columnOperand(qualifier.key(), true, &attribute);
     if (!qualifier.array() || qualifier.array()->isEmpty())
         return NeverTrue;
     QString list;
     for (const core::Id &value : *qualifier.array())
-        appendItemToListString(literalForKey(value, qualifier.key()), list);
+        appendItemToListString(literalForAttribute(value, attribute), list);
     return column + QStringLiteral(" IN (") + list + u')';
 }
 
 QString FBSQLExpression::sqlStringForNotInQualifier(const FBNotInQualifier &qualifier)
 {
-    const QString column = columnOperand(qualifier.key(), true);
+    core::Ref<FBAttribute> attribute;
+    const QString column = columnOperand(qualifier.key(), true, &attribute);
     if (!qualifier.array() || qualifier.array()->isEmpty())
         return AlwaysTrue;
     QString list;
     for (const core::Id &value : *qualifier.array())
-        appendItemToListString(literalForKey(value, qualifier.key()), list);
+        appendItemToListString(literalForAttribute(value, attribute), list);
     return QStringLiteral("NOT (") + column + QStringLiteral(" IN (") + list + QStringLiteral("))");
 }
 

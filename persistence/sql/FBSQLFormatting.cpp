@@ -3,6 +3,8 @@
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
 
+#include <QStringBuilder>
+
 namespace keelstone {
 
 namespace {
@@ -52,7 +54,9 @@ bool FBSQLFormatting::isPreparedSQLString(const QString &text)
 
 QString FBSQLFormatting::quotedName(const QString &name)
 {
-    return u'"' + withoutDoubleQuotes(name) + u'"';
+    if (name.contains(u'"'))
+        return u'"' % withoutDoubleQuotes(name) % u'"';
+    return u'"' % name % u'"';
 }
 
 QString FBSQLFormatting::fullyQualifiedNameForTableSchema(const QString &name, const QString &schema)
@@ -61,10 +65,10 @@ QString FBSQLFormatting::fullyQualifiedNameForTableSchema(const QString &name, c
     if (dot >= 0) {
         const qsizetype second = name.indexOf(u'.', dot + 1);
         const QString table = second < 0 ? name.mid(dot + 1) : name.mid(dot + 1, second - dot - 1);
-        return quotedName(name.left(dot)) + u'.' + quotedName(table);
+        return quotedName(name.left(dot)) % u'.' % quotedName(table);
     }
     if (!schema.isEmpty())
-        return quotedName(schema) + u'.' + quotedName(name);
+        return quotedName(schema) % u'.' % quotedName(name);
     return quotedName(name);
 }
 
