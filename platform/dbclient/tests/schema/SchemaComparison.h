@@ -113,6 +113,26 @@ inline QString quoted(const QString &name)
     return QLatin1Char('"') + n + QLatin1Char('"');
 }
 
+// A table or view name as the statements write it: each part quoted, joined by a point
+// (S.BOOK gives "S"."BOOK").
+inline QString qualified(const QString &name)
+{
+    QStringList parts;
+    for (const QString &p : QString(name).remove(QLatin1Char('"')).split(QLatin1Char('.')))
+        parts << quoted(p);
+    return parts.join(QLatin1Char('.'));
+}
+
+// The name of an entity's table or view in a schema, as EXTRACT answers it: the last
+// part of its external name, upper-cased; empty when the name carries another schema.
+inline QString tableNameIn(const Entity &e, const QString &schema)
+{
+    const QStringList parts = QString(e.externalName).remove(QLatin1Char('"')).split(QLatin1Char('.'));
+    if (parts.size() > 1 && parts.first().toUpper() != schema.toUpper())
+        return {};
+    return parts.last().toUpper();
+}
+
 inline QString capitalized(const QString &s)
 {
     QString out = s.toLower();
@@ -127,7 +147,7 @@ inline QString capitalized(const QString &s)
 
 inline QString tableName(const Entity &e)
 {
-    return quoted(e.externalName);
+    return qualified(e.externalName);
 }
 
 inline QString columnType(const Attribute &a)
@@ -174,7 +194,7 @@ inline QStringList createViewStatements(const Entity &e)
         select << (a.quote ? a.identifier : quoted(a.identifier));
     }
     return {QStringLiteral("CREATE VIEW %1 (%2) AS SELECT %3 FROM %4")
-                .arg(tableName(e), columns.join(QLatin1Char(',')), select.join(QLatin1Char(',')), quoted(e.source)),
+                .arg(tableName(e), columns.join(QLatin1Char(',')), select.join(QLatin1Char(',')), qualified(e.source)),
             grant(tableName(e))};
 }
 
@@ -322,8 +342,8 @@ inline std::optional<QStringList> statementsToUpdateSchema(Channel &ch, const QS
     for (const Entity &e : model) {
         if (e.view)
             continue;
-        const QString table = e.externalName.toUpper();
-        if (views.contains(table))
+        const QString table = tableNameIn(e, schema);
+        if (table.isEmpty() || views.contains(table))
             continue;
         std::optional<core::Ref<core::Dictionary>> answer;
         if (tables.contains(table))
@@ -359,7 +379,9 @@ inline std::optional<QStringList> statementsToUpdateSchema(Channel &ch, const QS
     for (const Entity &e : model) {
         if (!e.view)
             continue;
-        const QString view = e.externalName.toUpper();
+        const QString view = tableNameIn(e, schema);
+        if (view.isEmpty())
+            continue;
         std::optional<core::Ref<core::Dictionary>> answer;
         if (views.contains(view))
             answer = ch.extract(QStringLiteral("EXTRACT VIEW \"%1\"").arg(view));
@@ -397,8 +419,8 @@ inline std::optional<QStringList> statementsToUpdateConstraints(Channel &ch, con
     const QStringList views = stringList((*s)->objectForKey("VIEWS"));
     std::vector<std::pair<const Entity *, core::Ref<core::Dictionary>>> kept;
     for (const Entity &e : model) {
-        const QString table = e.externalName.toUpper();
-        if (views.contains(table))
+        const QString table = tableNameIn(e, schema);
+        if (table.isEmpty() || views.contains(table))
             continue;
         if (auto answer = ch.extract(QStringLiteral("EXTRACT TABLE \"%1\"").arg(table)))
             kept.emplace_back(&e, *answer);
@@ -413,7 +435,7 @@ inline std::optional<QStringList> statementsToUpdateConstraints(Channel &ch, con
     QStringList keys;
     QStringList foreign;
     for (const auto &[e, answer] : kept) {
-        const QString table = e->externalName.toUpper();
+        const QString table = tableNameIn(*e, schema);
         for (const core::Id &o : *arrayFor(answer, "FOREIGN KEY")) {
             auto fk = core::cast<core::Dictionary>(o);
             const QStringList cols = stringList(fk->objectForKey("COLUMNS"));
@@ -447,6 +469,38 @@ inline std::optional<QStringList> statementsToUpdateConstraints(Channel &ch, con
         }
     }
     return drops + keys + foreign;
+}
+
+// ---- running them
+
+inline void run(dbclient::FBDatabaseConnection &c, const QStringList &statements)
+{
+    for (const QString &s : statements) {
+        auto m = c.executeDirectSQL(s);
+        ASSERT_EQ(m->errorsFound(), 0) << s.toStdString() << "\n" << c.errorMetaData()->allErrorMessages().toStdString();
+    }
+    ASSERT_EQ(c.commit()->errorsFound(), 0) << c.errorMetaData()->allErrorMessages().toStdString();
+}
+
+inline std::string joined(const std::optional<QStringList> &l)
+{
+    return l ? l->join(QLatin1Char('\n')).toStdString() : std::string("<nil>");
+}
+
+// The channel's switch of the session user, creating the user, its schema and its
+// default schema when the server refuses the switch.
+inline void becomeUser(dbclient::FBDatabaseConnection &c, const QString &user)
+{
+    const QString sw = QStringLiteral("SET SESSION AUTHORIZATION '%1'").arg(user);
+    if (c.executeDirectSQL(sw)->errorsFound() == 0)
+        return;
+    c.rollback();
+    for (const QString &s : {QStringLiteral("SET SESSION AUTHORIZATION '_SYSTEM'"), QStringLiteral("CREATE USER \"%1\"").arg(user),
+                             QStringLiteral("COMMIT"), QStringLiteral("CREATE SCHEMA AUTHORIZATION \"%1\"").arg(user),
+                             QStringLiteral("COMMIT"), QStringLiteral("SET DEFAULT SCHEMA \"%1\" for user \"%1\"").arg(user),
+                             QStringLiteral("COMMIT")})
+        ASSERT_EQ(c.executeDirectSQL(s)->errorsFound(), 0) << s.toStdString() << c.errorMetaData()->allErrorMessages().toStdString();
+    ASSERT_EQ(c.executeDirectSQL(sw)->errorsFound(), 0) << c.errorMetaData()->allErrorMessages().toStdString();
 }
 
 } // namespace schematest

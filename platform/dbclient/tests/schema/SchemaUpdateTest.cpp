@@ -135,36 +135,6 @@ const QStringList FixtureConstraints = {
     "ALTER TABLE \"DOCUMENT_AUTHORS\" ADD FOREIGN KEY (\"Documentid\") REFERENCES \"DOCUMENT\" (\"Documentid\") DEFERRABLE INITIALLY DEFERRED;",
 };
 
-void run(dbclient::FBDatabaseConnection &c, const QStringList &statements)
-{
-    for (const QString &s : statements) {
-        auto m = c.executeDirectSQL(s);
-        ASSERT_EQ(m->errorsFound(), 0) << s.toStdString() << "\n" << c.errorMetaData()->allErrorMessages().toStdString();
-    }
-    ASSERT_EQ(c.commit()->errorsFound(), 0) << c.errorMetaData()->allErrorMessages().toStdString();
-}
-
-std::string joined(const std::optional<QStringList> &l)
-{
-    return l ? l->join(QLatin1Char('\n')).toStdString() : std::string("<nil>");
-}
-
-// The channel's switch of the session user, creating the user, its schema and its
-// default schema when the server refuses the switch.
-void becomeUser(dbclient::FBDatabaseConnection &c, const QString &user)
-{
-    const QString sw = QStringLiteral("SET SESSION AUTHORIZATION '%1'").arg(user);
-    if (c.executeDirectSQL(sw)->errorsFound() == 0)
-        return;
-    c.rollback();
-    for (const QString &s : {QStringLiteral("SET SESSION AUTHORIZATION '_SYSTEM'"), QStringLiteral("CREATE USER \"%1\"").arg(user),
-                             QStringLiteral("COMMIT"), QStringLiteral("CREATE SCHEMA AUTHORIZATION \"%1\"").arg(user),
-                             QStringLiteral("COMMIT"), QStringLiteral("SET DEFAULT SCHEMA \"%1\" for user \"%1\"").arg(user),
-                             QStringLiteral("COMMIT")})
-        ASSERT_EQ(c.executeDirectSQL(s)->errorsFound(), 0) << s.toStdString() << c.errorMetaData()->allErrorMessages().toStdString();
-    ASSERT_EQ(c.executeDirectSQL(sw)->errorsFound(), 0) << c.errorMetaData()->allErrorMessages().toStdString();
-}
-
 // The schema this client builds compares equal with the model that built it: after the
 // statements of the schema update have run, both comparisons answer nothing, and the
 // hidden row columns never show up as columns to drop. The model goes into the schema
