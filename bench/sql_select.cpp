@@ -26,7 +26,8 @@ using core::Ref;
 
 namespace {
 
-Ref<FBAttribute> attribute(const Ref<FBEntity> &e, const char *name, const char *column, const char *type)
+Ref<FBAttribute> attribute(const Ref<FBEntity> &e, const char *name, const char *column,
+                           const char *type)
 {
     auto a = core::make<FBAttribute>();
     a->setName(QString::fromLatin1(name));
@@ -46,13 +47,15 @@ Ref<FBEntity> entity(const Ref<FBModel> &model, const char *name, const char *ta
     return e;
 }
 
-void mandatory(const Ref<FBEntity> &from, const char *name, const Ref<FBEntity> &to, const char *source)
+void mandatory(const Ref<FBEntity> &from, const char *name, const Ref<FBEntity> &to,
+               const char *source)
 {
     auto r = core::make<FBRelationship>();
     r->setName(QString::fromLatin1(name));
     r->setIsMandatory(true);
-    r->addJoin(FBJoin::initWithSourceAttributeDestinationAttribute(from->findAttributeNamed(QString::fromLatin1(source)),
-                                                                   to->attributeNamed(QStringLiteral("pk"))));
+    r->addJoin(FBJoin::initWithSourceAttributeDestinationAttribute(
+        from->findAttributeNamed(QString::fromLatin1(source)),
+        to->attributeNamed(QStringLiteral("pk"))));
     from->addRelationship(r);
 }
 
@@ -84,11 +87,13 @@ struct Model
         mandatory(chapter, "book", book, "bookKey");
         qualifier = FBAndQualifier::qualifierWithQualifierArray(
             {FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValueCasesensitive(
-                 QStringLiteral("title"), core::Selector("isLike:"), core::str(QStringLiteral("intro*")), false),
-             FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValue(QStringLiteral("number"),
-                                                                       core::Selector("isGreaterThan:"), core::num(3)),
+                 QStringLiteral("title"), core::Selector("isLike:"),
+                 core::str(QStringLiteral("intro*")), false),
              FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValue(
-                 QStringLiteral("book.name"), core::Selector("isEqualTo:"), core::str(QStringLiteral("Keel")))});
+                 QStringLiteral("number"), core::Selector("isGreaterThan:"), core::num(3)),
+             FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValue(
+                 QStringLiteral("book.name"), core::Selector("isEqualTo:"),
+                 core::str(QStringLiteral("Keel")))});
     }
 };
 
@@ -101,25 +106,35 @@ const Model &model()
 QString generated()
 {
     const Model &m = model();
-    return FBSQLExpression::selectStatementForQualifierSortOrderingsEntity(m.qualifier, nullptr, m.appendix)->statement();
+    return FBSQLExpression::selectStatementForQualifierSortOrderingsEntity(m.qualifier, nullptr,
+                                                                           m.appendix)
+        ->statement();
 }
 
 const QString Template = QStringLiteral(
-    "SELECT t0.\"PK\",t2.\"TITLE\",t2.\"OWNER_PK\",t1.\"NUMBER\",t1.\"BOOK_PK\",t0.\"LETTER\",%1.\"PK\",%1.\"NAME\","
-    "%2.\"PK\",%2.\"NAME\" FROM \"APPENDIX\" as t0,\"CHAPTER\" as t1,\"SECTION\" as t2,\"PERSON\" as %1,\"BOOK\" as %2 "
+    "SELECT "
+    "t0.\"PK\",t2.\"TITLE\",t2.\"OWNER_PK\",t1.\"NUMBER\",t1.\"BOOK_PK\",t0.\"LETTER\",%1.\"PK\",%"
+    "1.\"NAME\","
+    "%2.\"PK\",%2.\"NAME\" FROM \"APPENDIX\" as t0,\"CHAPTER\" as t1,\"SECTION\" as t2,\"PERSON\" "
+    "as %1,\"BOOK\" as %2 "
     "WHERE t2.OWNER_PK = %1.PK AND t1.BOOK_PK = %2.PK AND t0.PK = t1.PK AND t1.PK = t2.PK AND "
     "(UPPER(t2.\"TITLE\") like '%3' AND t1.\"NUMBER\" > %4 AND %2.\"NAME\" = '%5');");
 
 // The same text from one arg chain of its parts.
 QString formatted(const QString &title, int number, const QString &book)
 {
-    return Template.arg(QStringLiteral("t3")).arg(QStringLiteral("t4")).arg(title).arg(number).arg(book);
+    return Template.arg(QStringLiteral("t3"))
+        .arg(QStringLiteral("t4"))
+        .arg(title)
+        .arg(number)
+        .arg(book);
 }
 
 // The same with one call taking all parts at once: a still lower floor.
 QString formattedInOneCall(const QString &title, int number, const QString &book)
 {
-    return Template.arg(QStringLiteral("t3"), QStringLiteral("t4"), title, QString::number(number), book);
+    return Template.arg(QStringLiteral("t3"), QStringLiteral("t4"), title, QString::number(number),
+                        book);
 }
 
 void BM_FormatWithArgChain(benchmark::State &state)
@@ -131,7 +146,8 @@ void BM_FormatWithArgChain(benchmark::State &state)
 void BM_FormatWithOneArgCall(benchmark::State &state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(formattedInOneCall(QStringLiteral("INTRO%"), 3, QStringLiteral("Keel")));
+        benchmark::DoNotOptimize(
+            formattedInOneCall(QStringLiteral("INTRO%"), 3, QStringLiteral("Keel")));
 }
 
 void BM_GenerateSelect(benchmark::State &state)
@@ -150,7 +166,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QString expected = formatted(QStringLiteral("INTRO%"), 3, QStringLiteral("Keel"));
-    if (generated() != expected || formattedInOneCall(QStringLiteral("INTRO%"), 3, QStringLiteral("Keel")) != expected) {
+    if (generated() != expected ||
+        formattedInOneCall(QStringLiteral("INTRO%"), 3, QStringLiteral("Keel")) != expected) {
         std::fprintf(stderr, "the generated text differs from the formatted one:\n%s\n%s\n",
                      qPrintable(generated()), qPrintable(expected));
         return 1;

@@ -21,9 +21,7 @@
 
 namespace keelstone {
 
-CORE_DEFINE_CLASS(FBSQLExpression, core::Object, "FBSQLExpression")
-{
-}
+CORE_DEFINE_CLASS(FBSQLExpression, core::Object, "FBSQLExpression") {}
 
 namespace {
 
@@ -47,19 +45,21 @@ QString columnOf(const core::Ref<FBAttribute> &attribute)
 
 // One entry of the row layout. The keys are made once; each entry holds the same key objects.
 core::Ref<core::Dictionary> layoutEntry(const std::vector<core::Ref<FBAttribute>> &attributes,
-                                        const core::Ref<FBEntity> &entity, qsizetype location, int ownerIndex,
-                                        const QString &detailKey)
+                                        const core::Ref<FBEntity> &entity, qsizetype location,
+                                        int ownerIndex, const QString &detailKey)
 {
-    static const core::Id keys[] = {core::str(QStringLiteral("attributes")), core::str(QStringLiteral("entity")),
-                                    core::str(QStringLiteral("range")), core::str(QStringLiteral("ownerIndex")),
-                                    core::str(QStringLiteral("detailKey"))};
+    static const core::Id keys[] = {
+        core::str(QStringLiteral("attributes")), core::str(QStringLiteral("entity")),
+        core::str(QStringLiteral("range")), core::str(QStringLiteral("ownerIndex")),
+        core::str(QStringLiteral("detailKey"))};
     const core::Id objects[] = {
         core::Array::withRefs(attributes), entity,
         core::Value::valueWithRange(core::Range(location, qsizetype(attributes.size()))),
         ownerIndex >= 0 ? core::Id(core::num(ownerIndex)) : core::Id(),
         ownerIndex >= 0 ? core::Id(core::str(detailKey)) : core::Id()};
     const size_t n = ownerIndex >= 0 ? 5 : 3;
-    return core::Dictionary::withObjectsForKeys(std::span<const core::Id>(objects, n), std::span<const core::Id>(keys, n));
+    return core::Dictionary::withObjectsForKeys(std::span<const core::Id>(objects, n),
+                                                std::span<const core::Id>(keys, n));
 }
 
 // Raises the aliases' use count for the preparation of one SELECT and lowers it again,
@@ -93,20 +93,23 @@ core::Ref<FBSQLExpression> FBSQLExpression::expressionForString(const QString &s
 }
 
 core::Ref<FBSQLExpression> FBSQLExpression::selectStatementForQualifierSortOrderingsEntity(
-    const core::Ref<FBQualifier> &qualifier, const core::Ref<core::Array> &sortOrderings, const core::Ref<FBEntity> &entity)
+    const core::Ref<FBQualifier> &qualifier, const core::Ref<core::Array> &sortOrderings,
+    const core::Ref<FBEntity> &entity)
 {
     auto expression = core::make<FBSQLExpression>(entity);
     expression->prepareSelectExpressionWithQualifierSortOrderings(qualifier, sortOrderings);
     return expression;
 }
 
-core::Ref<FBSQLExpression> FBSQLExpression::selectStatementForAttributesLockQualifierSortOrderingsEntity(
-    const std::vector<core::Ref<FBAttribute>> &attributes, bool lock, const core::Ref<FBQualifier> &qualifier,
-    const core::Ref<core::Array> &sortOrderings, const core::Ref<FBEntity> &entity)
+core::Ref<FBSQLExpression>
+FBSQLExpression::selectStatementForAttributesLockQualifierSortOrderingsEntity(
+    const std::vector<core::Ref<FBAttribute>> &attributes, bool lock,
+    const core::Ref<FBQualifier> &qualifier, const core::Ref<core::Array> &sortOrderings,
+    const core::Ref<FBEntity> &entity)
 {
     auto expression = core::make<FBSQLExpression>(entity);
-    expression->prepareSelectExpressionWithAttributesLockQualifierSortOrderings(attributes, lock, qualifier,
-                                                                               sortOrderings);
+    expression->prepareSelectExpressionWithAttributesLockQualifierSortOrderings(
+        attributes, lock, qualifier, sortOrderings);
     return expression;
 }
 
@@ -129,7 +132,8 @@ const QString &FBSQLExpression::tableNameOf(const FBEntity *entity) const
 
 // What findAttributeNamed answers for the entity and name, looked up once per expression:
 // the select list and the condition often name the same columns.
-core::Ref<FBAttribute> FBSQLExpression::findAttribute(const FBEntity *entity, const QString &name) const
+core::Ref<FBAttribute> FBSQLExpression::findAttribute(const FBEntity *entity,
+                                                      const QString &name) const
 {
     if (!entity)
         return {};
@@ -269,7 +273,8 @@ bool FBSQLExpression::shouldCreateNewBranchForAttributePath(const AttributePath 
     Branch &branch = currentBranch();
     QString relationshipPath;
     for (const auto &r : path.relationships) {
-        const QString *a = find(branch.aliasesByTableName, tableNameOf(r->destinationEntity().get()));
+        const QString *a =
+            find(branch.aliasesByTableName, tableNameOf(r->destinationEntity().get()));
         if (!a)
             return false;
         if (!relationshipPath.isEmpty())
@@ -290,7 +295,8 @@ FBSQLExpression::AttributePath FBSQLExpression::resolveKeyPath(const QString &ke
     const FBEntity *e = _entity.get();
     qsizetype start = 0;
     for (qsizetype dot = key.indexOf(u'.'); dot >= 0; dot = key.indexOf(u'.', start)) {
-        core::Ref<FBRelationship> r = e ? e->findRelationshipNamed(key.mid(start, dot - start)) : nullptr;
+        core::Ref<FBRelationship> r =
+            e ? e->findRelationshipNamed(key.mid(start, dot - start)) : nullptr;
         if (!r || !r->destinationEntity())
             sqlerrors::raiseInvalidPath(key);
         e = r->destinationEntity().get();
@@ -321,7 +327,8 @@ QString FBSQLExpression::columnReference(const QString &key, core::Ref<FBAttribu
         if (_useAliases > 0 && !_branches.empty() && !attribute->isFlattened()) {
             if (attribute->columnName().isEmpty())
                 sqlerrors::raiseInvalidPath(key);
-            return aliasForEntityAtIndex(attribute->entity(), 0) % QStringLiteral(".\"") % attribute->columnName() % u'"';
+            return aliasForEntityAtIndex(attribute->entity(), 0) % QStringLiteral(".\"") %
+                   attribute->columnName() % u'"';
         }
         return sqlStringForAttribute(attribute);
     }
@@ -360,8 +367,9 @@ QString FBSQLExpression::sqlStringForAttributePath(const AttributePath &path)
         relationshipPath += r.name();
         // The next step may be declared by a parent of the destination: the tables of the
         // levels in between are joined too.
-        const FBEntity *next = i + 1 < path.relationships.size() ? path.relationships[i + 1]->entity()
-                                                                  : (path.attribute ? path.attribute->entity() : nullptr);
+        const FBEntity *next = i + 1 < path.relationships.size()
+                                   ? path.relationships[i + 1]->entity()
+                                   : (path.attribute ? path.attribute->entity() : nullptr);
         // A table that this branch already aliases for another object (an earlier step of
         // the same path, or the fetched object's levels) is joined again in a new branch.
         // A path this branch knows has its destination registered here already.
@@ -373,7 +381,9 @@ QString FBSQLExpression::sqlStringForAttributePath(const AttributePath &path)
             }
             registerEntity(destination);
             aliasesByRelationshipPath().emplace_back(relationshipPath, aliasForEntity(destination));
-            rememberPath(relationshipPath, &r, i == 0 ? _entity.get() : path.relationships[i - 1]->destinationEntity().get());
+            rememberPath(relationshipPath, &r,
+                         i == 0 ? _entity.get()
+                                : path.relationships[i - 1]->destinationEntity().get());
         }
         for (const FBEntity *e = destination; e; e = e->parentEntity()) {
             if (e == next) {
@@ -390,7 +400,8 @@ QString FBSQLExpression::sqlStringForAttributePath(const AttributePath &path)
     CORE_ASSERT(path.attribute);
     if (path.attribute->columnName().isEmpty())
         sqlerrors::raiseInvalidPath(path.attribute->name());
-    return aliasForEntity(path.attribute->entity()) % QStringLiteral(".\"") % path.attribute->columnName() % u'"';
+    return aliasForEntity(path.attribute->entity()) % QStringLiteral(".\"") %
+           path.attribute->columnName() % u'"';
 }
 
 // Column list and row layout
@@ -404,22 +415,24 @@ qsizetype FBSQLExpression::startIndexForNextAttributes() const
     return range ? range->rangeValue().max() : 0;
 }
 
-void FBSQLExpression::addSelectListAttributesForEntityKeyPathOwnerIndexDetailKey(const core::Ref<FBEntity> &entity,
-                                                                                 const QString &keyPath, int ownerIndex,
-                                                                                 const QString &detailKey)
+void FBSQLExpression::addSelectListAttributesForEntityKeyPathOwnerIndexDetailKey(
+    const core::Ref<FBEntity> &entity, const QString &keyPath, int ownerIndex,
+    const QString &detailKey)
 {
     std::vector<const FBEntity *> owners;
     addSelectListAttributes(entity, keyPath, ownerIndex, detailKey, owners);
 }
 
-void FBSQLExpression::addSelectListAttributes(const core::Ref<FBEntity> &entity, const QString &keyPath,
-                                              int ownerIndex, const QString &detailKey,
+void FBSQLExpression::addSelectListAttributes(const core::Ref<FBEntity> &entity,
+                                              const QString &keyPath, int ownerIndex,
+                                              const QString &detailKey,
                                               std::vector<const FBEntity *> &owners)
 {
     CORE_ASSERT(entity);
     const std::vector<core::Ref<FBAttribute>> attributes = entity->allAttributes();
     const QString prefix = keyPath.isEmpty() ? QString() : keyPath + u'.';
-    const auto relationships = entity->allMandatoryToOneClassRelationshipsToEntitiesWithoutSubEntities();
+    const auto relationships =
+        entity->allMandatoryToOneClassRelationshipsToEntitiesWithoutSubEntities();
     const int index = int(_entityAttributesArray->count());
 
     _entityAttributesArray->addObject(
@@ -432,8 +445,8 @@ void FBSQLExpression::addSelectListAttributes(const core::Ref<FBEntity> &entity,
             if (a->entity() == _entity.get() && !a->isFlattened() && _useAliases > 0) {
                 if (a->columnName().isEmpty())
                     sqlerrors::raiseInvalidPath(a->name());
-                appendItemToListString(aliasForEntityAtIndex(a->entity(), 0) % QStringLiteral(".\"") % a->columnName()
-                                           % u'"',
+                appendItemToListString(aliasForEntityAtIndex(a->entity(), 0) %
+                                           QStringLiteral(".\"") % a->columnName() % u'"',
                                        _listString);
             } else {
                 appendItemToListString(sqlStringForAttributeNamed(a->name()), _listString);
@@ -442,7 +455,8 @@ void FBSQLExpression::addSelectListAttributes(const core::Ref<FBEntity> &entity,
     } else if (!attributes.empty()) {
         AttributePath path = resolveKeyPath(prefix + attributes.front()->name());
         for (const auto &a : attributes) {
-            path.attribute = a->entity() == entity.get() ? a : findAttribute(entity.get(), a->name());
+            path.attribute =
+                a->entity() == entity.get() ? a : findAttribute(entity.get(), a->name());
             if (!path.attribute)
                 sqlerrors::raiseInvalidPath(prefix + a->name());
             if (shouldCreateNewBranchForAttributePath(path))
@@ -458,7 +472,8 @@ void FBSQLExpression::addSelectListAttributes(const core::Ref<FBEntity> &entity,
         const FBEntity *destination = r->destinationEntity().get();
         if (std::find(owners.begin(), owners.end(), destination) != owners.end())
             continue;
-        addSelectListAttributes(r->destinationEntity(), prefix + r->name(), index, r->name(), owners);
+        addSelectListAttributes(r->destinationEntity(), prefix + r->name(), index, r->name(),
+                                owners);
     }
     owners.pop_back();
 }
@@ -480,8 +495,8 @@ void FBSQLExpression::addSelectListAttribute(const core::Ref<FBAttribute> &attri
 
 // SELECT
 
-void FBSQLExpression::prepareSelectExpressionWithQualifierSortOrderings(const core::Ref<FBQualifier> &qualifier,
-                                                                        const core::Ref<core::Array> &sortOrderings)
+void FBSQLExpression::prepareSelectExpressionWithQualifierSortOrderings(
+    const core::Ref<FBQualifier> &qualifier, const core::Ref<core::Array> &sortOrderings)
 {
     CORE_ASSERT(_entity);
     AliasScope scope(_useAliases);
@@ -495,13 +510,14 @@ void FBSQLExpression::prepareSelectExpressionWithQualifierSortOrderings(const co
 }
 
 void FBSQLExpression::prepareSelectExpressionWithAttributesLockQualifierSortOrderings(
-    const std::vector<core::Ref<FBAttribute>> &attributes, bool lock, const core::Ref<FBQualifier> &qualifier,
-    const core::Ref<core::Array> &sortOrderings)
+    const std::vector<core::Ref<FBAttribute>> &attributes, bool lock,
+    const core::Ref<FBQualifier> &qualifier, const core::Ref<core::Array> &sortOrderings)
 {
     CORE_ASSERT(_entity);
     AliasScope scope(_useAliases);
     registerEntityWithSuper(_entity.get());
-    _entityAttributesArray->addObject(layoutEntry(attributes, _entity, startIndexForNextAttributes(), -1, QString()));
+    _entityAttributesArray->addObject(
+        layoutEntry(attributes, _entity, startIndexForNextAttributes(), -1, QString()));
     for (const auto &a : attributes)
         addSelectListAttribute(a);
     addSortOrderings(sortOrderings);
@@ -530,15 +546,16 @@ void FBSQLExpression::addSortOrderings(const core::Ref<core::Array> &sortOrderin
             }
         }
         const QString column = sqlStringForAttributeNamed(key);
-        items << column + (ordering->ascending() ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+        items << column +
+                     (ordering->ascending() ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
         appendItemToListString(column, _listString);
     }
     setBranchIndex(NoBranch);
     _orderByString += QStringLiteral("ORDER BY ") + items.join(QStringLiteral(", "));
 }
 
-void FBSQLExpression::finishSelect(const core::Ref<FBQualifier> &qualifier, const std::vector<core::Ref<FBAttribute>> &attributes,
-                                   bool lock)
+void FBSQLExpression::finishSelect(const core::Ref<FBQualifier> &qualifier,
+                                   const std::vector<core::Ref<FBAttribute>> &attributes, bool lock)
 {
     // The condition's key paths are registered after the ordering's.
     _whereClauseString = qualifier ? sqlStringForQualifier(qualifier) : QString();
@@ -546,18 +563,20 @@ void FBSQLExpression::finishSelect(const core::Ref<FBQualifier> &qualifier, cons
     const QString tableList = tableListWithRootEntityAllowJoins(_entity.get(), true);
     _statement =
         assembleSelectStatementWithAttributesLockQualifierFetchOrderSelectStringColumnListTableListWhereClauseJoinClauseOrderByClauseLockClause(
-            attributes, lock, qualifier, nullptr, QString(), _listString, tableList, _whereClauseString,
-            _joinClauseString, _orderByString, QString());
+            attributes, lock, qualifier, nullptr, QString(), _listString, tableList,
+            _whereClauseString, _joinClauseString, _orderByString, QString());
 }
 
 QString FBSQLExpression::
     assembleSelectStatementWithAttributesLockQualifierFetchOrderSelectStringColumnListTableListWhereClauseJoinClauseOrderByClauseLockClause(
-        const std::vector<core::Ref<FBAttribute>> &, bool, const core::Ref<FBQualifier> &, const core::Ref<core::Array> &,
-        const QString &, const QString &columnList, const QString &tableList, const QString &whereClause,
-        const QString &joinClause, const QString &orderByClause, const QString &) const
+        const std::vector<core::Ref<FBAttribute>> &, bool, const core::Ref<FBQualifier> &,
+        const core::Ref<core::Array> &, const QString &, const QString &columnList,
+        const QString &tableList, const QString &whereClause, const QString &joinClause,
+        const QString &orderByClause, const QString &) const
 {
     QString out;
-    out.reserve(columnList.size() + tableList.size() + joinClause.size() + whereClause.size() + orderByClause.size() + 32);
+    out.reserve(columnList.size() + tableList.size() + joinClause.size() + whereClause.size() +
+                orderByClause.size() + 32);
     out += QStringLiteral("SELECT ") % columnList % QStringLiteral(" FROM ") % tableList;
     if (!joinClause.isEmpty() || !whereClause.isEmpty()) {
         out += QStringLiteral(" WHERE ");
@@ -628,7 +647,9 @@ void FBSQLExpression::joinExpression()
                 continue;
             addJoinClauseWithLeftNameRightNameJoinSemantic(
                 aliasForEntityAtIndex(e, int(i)) % u'.' % columnOf(e->primaryKeyAttribute()),
-                aliasForEntityAtIndex(parent, int(i)) % u'.' % columnOf(parent->primaryKeyAttribute()), FBInnerJoin);
+                aliasForEntityAtIndex(parent, int(i)) % u'.' %
+                    columnOf(parent->primaryKeyAttribute()),
+                FBInnerJoin);
         }
     }
 }
@@ -637,7 +658,8 @@ void FBSQLExpression::joinExpression()
 // object its prefix reached (or the parent level of it that declares the step), found in
 // the nearest branch up to this one that holds the prefix. A one-step path leaves from
 // the fetched object, whose levels the first branch holds.
-QString FBSQLExpression::joinSourceAlias(const ResolvedPath &path, const FBEntity *declaring, int branch) const
+QString FBSQLExpression::joinSourceAlias(const ResolvedPath &path, const FBEntity *declaring,
+                                         int branch) const
 {
     const qsizetype dot = path.path.lastIndexOf(u'.');
     if (dot < 0)
@@ -653,17 +675,18 @@ QString FBSQLExpression::joinSourceAlias(const ResolvedPath &path, const FBEntit
     return aliasForEntityAtIndex(declaring, holder);
 }
 
-void FBSQLExpression::addJoinClauseWithLeftNameRightNameJoinSemantic(const QString &leftName, const QString &rightName,
+void FBSQLExpression::addJoinClauseWithLeftNameRightNameJoinSemantic(const QString &leftName,
+                                                                     const QString &rightName,
                                                                      FBJoinSemantic semantic)
 {
     if (!_joinClauseString.isEmpty())
         _joinClauseString += QStringLiteral(" AND ");
-    _joinClauseString += assembleJoinClauseWithLeftNameRightNameJoinSemantic(leftName, rightName, semantic);
+    _joinClauseString +=
+        assembleJoinClauseWithLeftNameRightNameJoinSemantic(leftName, rightName, semantic);
 }
 
-QString FBSQLExpression::assembleJoinClauseWithLeftNameRightNameJoinSemantic(const QString &leftName,
-                                                                            const QString &rightName,
-                                                                            FBJoinSemantic) const
+QString FBSQLExpression::assembleJoinClauseWithLeftNameRightNameJoinSemantic(
+    const QString &leftName, const QString &rightName, FBJoinSemantic) const
 {
     return leftName % QStringLiteral(" = ") % rightName;
 }

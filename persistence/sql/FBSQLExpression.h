@@ -62,15 +62,15 @@ public:
     // The SELECT of every object of the entity that the qualifier (nil: all) admits,
     // sorted by the FBSortOrdering array (nil or empty: unsorted). Mandatory to-one
     // relationships to entities without sub-entities are joined into the same row.
-    static core::Ref<FBSQLExpression> selectStatementForQualifierSortOrderingsEntity(const core::Ref<FBQualifier> &qualifier,
-                                                                                    const core::Ref<core::Array> &sortOrderings,
-                                                                                    const core::Ref<FBEntity> &entity);
-    // The SELECT of exactly the given attributes; the lock flag changes nothing.
     static core::Ref<FBSQLExpression>
-    selectStatementForAttributesLockQualifierSortOrderingsEntity(const std::vector<core::Ref<FBAttribute>> &attributes,
-                                                                bool lock, const core::Ref<FBQualifier> &qualifier,
-                                                                const core::Ref<core::Array> &sortOrderings,
-                                                                const core::Ref<FBEntity> &entity);
+    selectStatementForQualifierSortOrderingsEntity(const core::Ref<FBQualifier> &qualifier,
+                                                   const core::Ref<core::Array> &sortOrderings,
+                                                   const core::Ref<FBEntity> &entity);
+    // The SELECT of exactly the given attributes; the lock flag changes nothing.
+    static core::Ref<FBSQLExpression> selectStatementForAttributesLockQualifierSortOrderingsEntity(
+        const std::vector<core::Ref<FBAttribute>> &attributes, bool lock,
+        const core::Ref<FBQualifier> &qualifier, const core::Ref<core::Array> &sortOrderings,
+        const core::Ref<FBEntity> &entity);
 
     [[nodiscard]] const QString &statement() const { return _statement; }
     void setStatement(const QString &statement) { _statement = statement; }
@@ -85,7 +85,10 @@ public:
     // order, with "attributes" (array of FBAttribute), "entity", "range" (a range value of
     // the object's columns) and, for a joined object, "ownerIndex" (the index of the entry
     // that refers to it) and "detailKey" (the name of that entry's relationship).
-    [[nodiscard]] core::Ref<core::Array> entityAttributesArray() const { return _entityAttributesArray; }
+    [[nodiscard]] core::Ref<core::Array> entityAttributesArray() const
+    {
+        return _entityAttributesArray;
+    }
 
     [[nodiscard]] bool useAliases() const { return _useAliases > 0; }
     void setUseAliases(bool useAliases) { _useAliases = useAliases ? 1 : 0; }
@@ -126,43 +129,49 @@ public:
 
     // Column list and row layout.
     [[nodiscard]] qsizetype startIndexForNextAttributes() const;
-    void addSelectListAttributesForEntityKeyPathOwnerIndexDetailKey(const core::Ref<FBEntity> &entity,
-                                                                    const QString &keyPath, int ownerIndex,
-                                                                    const QString &detailKey);
+    void addSelectListAttributesForEntityKeyPathOwnerIndexDetailKey(
+        const core::Ref<FBEntity> &entity, const QString &keyPath, int ownerIndex,
+        const QString &detailKey);
     void addSelectListAttribute(const core::Ref<FBAttribute> &attribute);
 
     // SELECT.
-    void prepareSelectExpressionWithQualifierSortOrderings(const core::Ref<FBQualifier> &qualifier,
-                                                           const core::Ref<core::Array> &sortOrderings);
+    void
+    prepareSelectExpressionWithQualifierSortOrderings(const core::Ref<FBQualifier> &qualifier,
+                                                      const core::Ref<core::Array> &sortOrderings);
     void prepareSelectExpressionWithAttributesLockQualifierSortOrderings(
-        const std::vector<core::Ref<FBAttribute>> &attributes, bool lock, const core::Ref<FBQualifier> &qualifier,
-        const core::Ref<core::Array> &sortOrderings);
+        const std::vector<core::Ref<FBAttribute>> &attributes, bool lock,
+        const core::Ref<FBQualifier> &qualifier, const core::Ref<core::Array> &sortOrderings);
     // "SELECT columns FROM tables[ WHERE joins AND condition][ ordering];". The other
     // arguments do not enter the text: no locking clause is ever written.
-    [[nodiscard]] QString assembleSelectStatementWithAttributesLockQualifierFetchOrderSelectStringColumnListTableListWhereClauseJoinClauseOrderByClauseLockClause(
-        const std::vector<core::Ref<FBAttribute>> &attributes, bool lock, const core::Ref<FBQualifier> &qualifier,
-        const core::Ref<core::Array> &fetchOrder, const QString &selectString, const QString &columnList,
-        const QString &tableList, const QString &whereClause, const QString &joinClause,
-        const QString &orderByClause, const QString &lockClause) const;
+    [[nodiscard]] QString
+    assembleSelectStatementWithAttributesLockQualifierFetchOrderSelectStringColumnListTableListWhereClauseJoinClauseOrderByClauseLockClause(
+        const std::vector<core::Ref<FBAttribute>> &attributes, bool lock,
+        const core::Ref<FBQualifier> &qualifier, const core::Ref<core::Array> &fetchOrder,
+        const QString &selectString, const QString &columnList, const QString &tableList,
+        const QString &whereClause, const QString &joinClause, const QString &orderByClause,
+        const QString &lockClause) const;
 
     // Join conditions and the table list.
     void joinExpression();
-    void addJoinClauseWithLeftNameRightNameJoinSemantic(const QString &leftName, const QString &rightName,
+    void addJoinClauseWithLeftNameRightNameJoinSemantic(const QString &leftName,
+                                                        const QString &rightName,
                                                         FBJoinSemantic semantic);
     // Every semantic is written as an equality among the conditions.
-    [[nodiscard]] QString assembleJoinClauseWithLeftNameRightNameJoinSemantic(const QString &leftName,
-                                                                             const QString &rightName,
-                                                                             FBJoinSemantic semantic) const;
+    [[nodiscard]] QString assembleJoinClauseWithLeftNameRightNameJoinSemantic(
+        const QString &leftName, const QString &rightName, FBJoinSemantic semantic) const;
     // Always a null text: no join text is placed inside single conditions.
     [[nodiscard]] QString joinClauseForBranchIndex(int index) const;
     [[nodiscard]] QString tableListWithRootEntity(const FBEntity *entity) const;
-    [[nodiscard]] QString tableListWithRootEntityAllowJoins(const FBEntity *entity, bool allowJoins) const;
+    [[nodiscard]] QString tableListWithRootEntityAllowJoins(const FBEntity *entity,
+                                                            bool allowJoins) const;
     // "table as tN" for the entity and each parent, N from startIndex upward.
-    [[nodiscard]] static QStringList joinEntriesForEntityStartIndex(const FBEntity *entity, int startIndex);
+    [[nodiscard]] static QStringList joinEntriesForEntityStartIndex(const FBEntity *entity,
+                                                                    int startIndex);
     // The entities between the entity and the one that declares the relationship; nil when
     // the declaring entity is not met.
-    [[nodiscard]] static core::Ref<core::Array> relatedEntitiesForEntityNextRelationship(
-        const core::Ref<FBEntity> &entity, const core::Ref<FBRelationship> &relationship);
+    [[nodiscard]] static core::Ref<core::Array>
+    relatedEntitiesForEntityNextRelationship(const core::Ref<FBEntity> &entity,
+                                             const core::Ref<FBRelationship> &relationship);
 
     // Conditions (each answers the condition text, or a null text for none). Values are
     // written as literals for the key's attribute, texts prepared first. A list condition
@@ -182,15 +191,19 @@ public:
     // Raises the internal-inconsistency exception "Flattened relationships must not
     // contain multi join relationships" for a step of more than one join.
     QString sqlStringForIntermediateQualifier(const FBIntermediateQualifier &qualifier) override;
-    QString sqlStringForConjoinedQualifiers(const std::vector<core::Ref<FBQualifier>> &qualifiers) override;
-    QString sqlStringForDisjoinedQualifiers(const std::vector<core::Ref<FBQualifier>> &qualifiers) override;
+    QString
+    sqlStringForConjoinedQualifiers(const std::vector<core::Ref<FBQualifier>> &qualifiers) override;
+    QString
+    sqlStringForDisjoinedQualifiers(const std::vector<core::Ref<FBQualifier>> &qualifiers) override;
     // The SQL operator of a comparison selector; a null text for any other.
-    [[nodiscard]] static QString sqlStringForSelectorValue(core::Selector selector, const core::Id &value);
+    [[nodiscard]] static QString sqlStringForSelectorValue(core::Selector selector,
+                                                           const core::Id &value);
     void registerKeyPath(const QString &key);
 
     // Literals and formats.
     // The literal of a value by its attribute's column type; FBNull gives NULL.
-    [[nodiscard]] static QString formatValueForAttribute(const core::Id &value, const FBAttribute *attribute);
+    [[nodiscard]] static QString formatValueForAttribute(const core::Id &value,
+                                                         const FBAttribute *attribute);
     // A prepared text (single quotes doubled) between single quotes. A null text raises
     // the internal-inconsistency exception "String should not be nil!"; a text that is not
     // prepared raises "FBGeneralAdaptorException".
@@ -198,52 +211,69 @@ public:
     [[nodiscard]] static QString formatBit(const QByteArray &data);
     // The format with its first "%P" replaced by the text; no format: the text.
     [[nodiscard]] static QString formatSQLStringFormat(const QString &text, const QString &format);
-    [[nodiscard]] QString sqlStringForValueAttributeNamed(const core::Id &value, const QString &name) const;
+    [[nodiscard]] QString sqlStringForValueAttributeNamed(const core::Id &value,
+                                                          const QString &name) const;
 
     // Writes, row privileges and key statements. Rows map attribute names to values in
     // external form (character texts prepared, FBNull for NULL); statements follow the
     // row's key order. The qualifier must render a condition.
-    static core::Ref<FBSQLExpression> insertStatementForRowEntity(const core::Ref<core::Dictionary> &row,
-                                                                  const core::Ref<FBEntity> &entity);
-    static core::Ref<FBSQLExpression> updateStatementForRowQualifierEntity(const core::Ref<core::Dictionary> &row,
-                                                                           const core::Ref<FBQualifier> &qualifier,
-                                                                           const core::Ref<FBEntity> &entity);
-    static core::Ref<FBSQLExpression> deleteStatementWithQualifierEntity(const core::Ref<FBQualifier> &qualifier,
-                                                                         const core::Ref<FBEntity> &entity);
+    static core::Ref<FBSQLExpression>
+    insertStatementForRowEntity(const core::Ref<core::Dictionary> &row,
+                                const core::Ref<FBEntity> &entity);
+    static core::Ref<FBSQLExpression>
+    updateStatementForRowQualifierEntity(const core::Ref<core::Dictionary> &row,
+                                         const core::Ref<FBQualifier> &qualifier,
+                                         const core::Ref<FBEntity> &entity);
+    static core::Ref<FBSQLExpression>
+    deleteStatementWithQualifierEntity(const core::Ref<FBQualifier> &qualifier,
+                                       const core::Ref<FBEntity> &entity);
     // One DELETE per level, the entity's own first, then each parent up to the root.
-    static std::vector<core::Ref<FBSQLExpression>> deleteStatementsWithQualifierEntity(const core::Ref<FBQualifier> &qualifier,
-                                                                                       const core::Ref<FBEntity> &entity);
+    static std::vector<core::Ref<FBSQLExpression>>
+    deleteStatementsWithQualifierEntity(const core::Ref<FBQualifier> &qualifier,
+                                        const core::Ref<FBEntity> &entity);
     // The mask has three bits (select, update, delete) per class of user: owner 0x1-0x4,
     // group 0x8-0x20, everybody 0x40-0x100. The owner always keeps SELECT.
-    static core::Ref<FBSQLExpression> privilegesStatementWithQualifierEntityMask(const core::Ref<FBQualifier> &qualifier,
-                                                                                 const core::Ref<FBEntity> &entity,
-                                                                                 std::uint32_t mask);
-    static core::Ref<FBSQLExpression> setOwnerStatementWithQualifierEntityOwner(const core::Ref<FBQualifier> &qualifier,
-                                                                                const core::Ref<FBEntity> &entity,
-                                                                                const QString &owner);
-    static core::Ref<FBSQLExpression> setGroupStatementWithQualifierEntityGroup(const core::Ref<FBQualifier> &qualifier,
-                                                                                const core::Ref<FBEntity> &entity,
-                                                                                const QString &group);
+    static core::Ref<FBSQLExpression>
+    privilegesStatementWithQualifierEntityMask(const core::Ref<FBQualifier> &qualifier,
+                                               const core::Ref<FBEntity> &entity,
+                                               std::uint32_t mask);
+    static core::Ref<FBSQLExpression>
+    setOwnerStatementWithQualifierEntityOwner(const core::Ref<FBQualifier> &qualifier,
+                                              const core::Ref<FBEntity> &entity,
+                                              const QString &owner);
+    static core::Ref<FBSQLExpression>
+    setGroupStatementWithQualifierEntityGroup(const core::Ref<FBQualifier> &qualifier,
+                                              const core::Ref<FBEntity> &entity,
+                                              const QString &group);
     // The root table's key counter: one counter for a whole inheritance tree.
-    static core::Ref<FBSQLExpression> fixStatementForPrimaryKeyCounter(const core::Ref<FBEntity> &entity);
-    static core::Ref<FBSQLExpression> selectStatementForPrimaryKey(const core::Ref<FBEntity> &entity);
+    static core::Ref<FBSQLExpression>
+    fixStatementForPrimaryKeyCounter(const core::Ref<FBEntity> &entity);
+    static core::Ref<FBSQLExpression>
+    selectStatementForPrimaryKey(const core::Ref<FBEntity> &entity);
 
     void prepareInsertExpressionWithRow(const core::Ref<core::Dictionary> &row);
-    void addInsertListAttributeValue(const core::Ref<FBAttribute> &attribute, const core::Id &value);
+    void addInsertListAttributeValue(const core::Ref<FBAttribute> &attribute,
+                                     const core::Id &value);
     [[nodiscard]] QString assembleInsertStatementWithRowTableListColumnListValueList(
         const core::Ref<core::Dictionary> &row, const QString &tableList, const QString &columnList,
         const QString &valueList) const;
-    void prepareUpdateExpressionWithRowQualifier(const core::Ref<core::Dictionary> &row, const core::Ref<FBQualifier> &qualifier);
-    void addUpdateListAttributeValue(const core::Ref<FBAttribute> &attribute, const core::Id &value);
+    void prepareUpdateExpressionWithRowQualifier(const core::Ref<core::Dictionary> &row,
+                                                 const core::Ref<FBQualifier> &qualifier);
+    void addUpdateListAttributeValue(const core::Ref<FBAttribute> &attribute,
+                                     const core::Id &value);
     [[nodiscard]] QString assembleUpdateStatementWithRowQualifierTableListUpdateListWhereClause(
-        const core::Ref<core::Dictionary> &row, const core::Ref<FBQualifier> &qualifier, const QString &tableList,
-        const QString &updateList, const QString &whereClause) const;
+        const core::Ref<core::Dictionary> &row, const core::Ref<FBQualifier> &qualifier,
+        const QString &tableList, const QString &updateList, const QString &whereClause) const;
     void prepareDeleteExpressionForQualifier(const core::Ref<FBQualifier> &qualifier);
-    [[nodiscard]] QString assembleDeleteStatementTableListWhereClause(const QString &tableList,
-                                                                      const QString &whereClause) const;
-    void preparePrivilegesExpressionForQualifierMask(const core::Ref<FBQualifier> &qualifier, std::uint32_t mask);
-    void prepareSetOwnerExpressionForQualifierOwner(const core::Ref<FBQualifier> &qualifier, const QString &owner);
-    void prepareSetGroupExpressionForQualifierGroup(const core::Ref<FBQualifier> &qualifier, const QString &group);
+    [[nodiscard]] QString
+    assembleDeleteStatementTableListWhereClause(const QString &tableList,
+                                                const QString &whereClause) const;
+    void preparePrivilegesExpressionForQualifierMask(const core::Ref<FBQualifier> &qualifier,
+                                                     std::uint32_t mask);
+    void prepareSetOwnerExpressionForQualifierOwner(const core::Ref<FBQualifier> &qualifier,
+                                                    const QString &owner);
+    void prepareSetGroupExpressionForQualifierGroup(const core::Ref<FBQualifier> &qualifier,
+                                                    const QString &group);
 
     // Cascading deletes along relationship paths, without fetching: the DELETE of every
     // table of the destination's inheritance tree (sub-entities before their parents, the
@@ -252,30 +282,37 @@ public:
     deleteStatementsForPathKey(const std::vector<core::Ref<FBRelationship>> &path, int key);
     static std::vector<core::Ref<FBSQLExpression>>
     deleteStatementsForPathAnchorEntityKey(const std::vector<core::Ref<FBRelationship>> &path,
-                                           const core::Ref<FBEntity> &anchor, const core::Ref<FBEntity> &entity,
+                                           const core::Ref<FBEntity> &anchor,
+                                           const core::Ref<FBEntity> &entity, int key);
+    static core::Ref<FBSQLExpression>
+    selectStatementForPathKey(const std::vector<core::Ref<FBRelationship>> &path, int key);
+    void prepareDeleteExpressionForPathKey(const std::vector<core::Ref<FBRelationship>> &path,
                                            int key);
-    static core::Ref<FBSQLExpression> selectStatementForPathKey(const std::vector<core::Ref<FBRelationship>> &path,
-                                                                int key);
-    void prepareDeleteExpressionForPathKey(const std::vector<core::Ref<FBRelationship>> &path, int key);
-    void prepareSelectExpressionForPathKey(const std::vector<core::Ref<FBRelationship>> &path, int key);
-    [[nodiscard]] static QString assembleSelectStatementForEntityTableListWhereClause(const FBEntity *entity,
-                                                                                      const QString &tableList,
-                                                                                      const QString &whereClause);
+    void prepareSelectExpressionForPathKey(const std::vector<core::Ref<FBRelationship>> &path,
+                                           int key);
+    [[nodiscard]] static QString assembleSelectStatementForEntityTableListWhereClause(
+        const FBEntity *entity, const QString &tableList, const QString &whereClause);
 
     // Schema statements, in the order they are to be run.
-    static std::vector<core::Ref<FBSQLExpression>> createSchemaStatementsForSchemaAuthorization(const QString &schema,
-                                                                                              const QString &authorization);
-    static std::vector<core::Ref<FBSQLExpression>> dropSchemaStatementsForSchema(const QString &schema);
-    static std::vector<core::Ref<FBSQLExpression>> createTableStatementsForEntity(const core::Ref<FBEntity> &entity);
+    static std::vector<core::Ref<FBSQLExpression>>
+    createSchemaStatementsForSchemaAuthorization(const QString &schema,
+                                                 const QString &authorization);
+    static std::vector<core::Ref<FBSQLExpression>>
+    dropSchemaStatementsForSchema(const QString &schema);
+    static std::vector<core::Ref<FBSQLExpression>>
+    createTableStatementsForEntity(const core::Ref<FBEntity> &entity);
     static std::vector<core::Ref<FBSQLExpression>>
     statementsToInsertColumnForAttribute(const core::Ref<FBAttribute> &attribute);
-    static std::vector<core::Ref<FBSQLExpression>> createViewStatementsForEntity(const core::Ref<FBEntity> &entity);
-    static std::vector<core::Ref<FBSQLExpression>> dropViewStatementsForViewNamed(const QString &view);
-    static std::vector<core::Ref<FBSQLExpression>> dropTableStatementsForTableNamed(const QString &table);
-    static std::vector<core::Ref<FBSQLExpression>> statementsToDeleteColumnNamedInTableNamed(const QString &column,
-                                                                                            const QString &table);
-    static std::vector<core::Ref<FBSQLExpression>> statementsToDropConstraintFromTable(const QString &constraint,
-                                                                                      const QString &table);
+    static std::vector<core::Ref<FBSQLExpression>>
+    createViewStatementsForEntity(const core::Ref<FBEntity> &entity);
+    static std::vector<core::Ref<FBSQLExpression>>
+    dropViewStatementsForViewNamed(const QString &view);
+    static std::vector<core::Ref<FBSQLExpression>>
+    dropTableStatementsForTableNamed(const QString &table);
+    static std::vector<core::Ref<FBSQLExpression>>
+    statementsToDeleteColumnNamedInTableNamed(const QString &column, const QString &table);
+    static std::vector<core::Ref<FBSQLExpression>>
+    statementsToDropConstraintFromTable(const QString &constraint, const QString &table);
     static std::vector<core::Ref<FBSQLExpression>>
     primaryKeyConstraintStatementsForEntity(const core::Ref<FBEntity> &entity);
     static std::vector<core::Ref<FBSQLExpression>>
@@ -303,7 +340,8 @@ private:
     [[nodiscard]] const Branch *selectedBranch() const;
     Branch &currentBranch();
     [[nodiscard]] const QString &tableNameOf(const FBEntity *entity) const;
-    [[nodiscard]] core::Ref<FBAttribute> findAttribute(const FBEntity *entity, const QString &name) const;
+    [[nodiscard]] core::Ref<FBAttribute> findAttribute(const FBEntity *entity,
+                                                       const QString &name) const;
     AttributePath resolveKeyPath(const QString &key) const;
     bool levelsAliased(const FBEntity *destination, const FBEntity *declaring);
     struct ResolvedPath
@@ -313,20 +351,26 @@ private:
         const FBEntity *prefixDestination;
     };
     const ResolvedPath &resolvedPath(const QString &path) const;
-    void rememberPath(const QString &path, const FBRelationship *relationship, const FBEntity *prefixDestination) const;
-    [[nodiscard]] QString joinSourceAlias(const ResolvedPath &path, const FBEntity *declaring, int branch) const;
+    void rememberPath(const QString &path, const FBRelationship *relationship,
+                      const FBEntity *prefixDestination) const;
+    [[nodiscard]] QString joinSourceAlias(const ResolvedPath &path, const FBEntity *declaring,
+                                          int branch) const;
     // The qualifier's condition text; raises when it renders none, so that a write
     // statement never goes out without its condition.
     QString conditionForQualifier(const core::Ref<FBQualifier> &qualifier);
     // The column of a key; the attribute reached when asked for.
     QString columnReference(const QString &key, core::Ref<FBAttribute> *resolved);
-    QString columnOperand(const QString &key, bool allowPaths, core::Ref<FBAttribute> *attribute = nullptr);
+    QString columnOperand(const QString &key, bool allowPaths,
+                          core::Ref<FBAttribute> *attribute = nullptr);
     QString literalForAttribute(const core::Id &value, const core::Ref<FBAttribute> &attribute);
-    QString compound(const std::vector<core::Ref<FBQualifier>> &qualifiers, const QString &connective);
+    QString compound(const std::vector<core::Ref<FBQualifier>> &qualifiers,
+                     const QString &connective);
     void addSortOrderings(const core::Ref<core::Array> &sortOrderings);
-    void finishSelect(const core::Ref<FBQualifier> &qualifier, const std::vector<core::Ref<FBAttribute>> &attributes, bool lock);
-    void addSelectListAttributes(const core::Ref<FBEntity> &entity, const QString &keyPath, int ownerIndex,
-                                 const QString &detailKey, std::vector<const FBEntity *> &owners);
+    void finishSelect(const core::Ref<FBQualifier> &qualifier,
+                      const std::vector<core::Ref<FBAttribute>> &attributes, bool lock);
+    void addSelectListAttributes(const core::Ref<FBEntity> &entity, const QString &keyPath,
+                                 int ownerIndex, const QString &detailKey,
+                                 std::vector<const FBEntity *> &owners);
 
     core::Ref<FBEntity> _entity;
     QString _listString;

@@ -31,7 +31,8 @@ QString keyColumnOf(const FBEntity &entity)
 QString closedCondition(const Path &path, int key)
 {
     int brackets = 0;
-    const QString condition = FBSQLFormatting::whereClauseForPathKeyBracketCounter(path, key, &brackets);
+    const QString condition =
+        FBSQLFormatting::whereClauseForPathKeyBracketCounter(path, key, &brackets);
     return condition + QString(brackets, u')');
 }
 
@@ -40,8 +41,8 @@ QString closedCondition(const Path &path, int key)
 Statements FBSQLExpression::deleteStatementsForPathKey(const Path &path, int key)
 {
     FBEntity *anchor = anchorOf(path);
-    Statements out = deleteStatementsForPathAnchorEntityKey(path, core::Ref<FBEntity>(anchor),
-                                                            core::Ref<FBEntity>(anchor->rootEntity()), key);
+    Statements out = deleteStatementsForPathAnchorEntityKey(
+        path, core::Ref<FBEntity>(anchor), core::Ref<FBEntity>(anchor->rootEntity()), key);
     // The anchor's own rows go last: the other levels' conditions read its table.
     auto own = core::make<FBSQLExpression>(core::Ref<FBEntity>(anchor));
     own->prepareDeleteExpressionForPathKey(path, key);
@@ -49,8 +50,8 @@ Statements FBSQLExpression::deleteStatementsForPathKey(const Path &path, int key
     return out;
 }
 
-Statements FBSQLExpression::deleteStatementsForPathAnchorEntityKey(const Path &path, const core::Ref<FBEntity> &anchor,
-                                                                   const core::Ref<FBEntity> &entity, int key)
+Statements FBSQLExpression::deleteStatementsForPathAnchorEntityKey(
+    const Path &path, const core::Ref<FBEntity> &anchor, const core::Ref<FBEntity> &entity, int key)
 {
     CORE_ASSERT(entity);
     Statements out;
@@ -80,12 +81,14 @@ void FBSQLExpression::prepareDeleteExpressionForPathKey(const Path &path, int ke
     QString condition = closedCondition(path, key);
     if (_entity.get() != anchor) {
         // Another level of the anchor's tree: its rows are those with the anchor's keys.
-        condition = keyColumnOf(*anchor) + QStringLiteral(" in (")
-                    + assembleSelectStatementForEntityTableListWhereClause(anchor, tableNameOfEntity(*anchor), condition)
-                    + u')';
+        condition = keyColumnOf(*anchor) + QStringLiteral(" in (") +
+                    assembleSelectStatementForEntityTableListWhereClause(
+                        anchor, tableNameOfEntity(*anchor), condition) +
+                    u')';
     }
     _whereClauseString = condition;
-    _statement = QStringLiteral("DELETE FROM ") + tableNameOfEntity(*_entity) + QStringLiteral(" WHERE ") + condition;
+    _statement = QStringLiteral("DELETE FROM ") + tableNameOfEntity(*_entity) +
+                 QStringLiteral(" WHERE ") + condition;
 }
 
 void FBSQLExpression::prepareSelectExpressionForPathKey(const Path &path, int key)
@@ -93,17 +96,16 @@ void FBSQLExpression::prepareSelectExpressionForPathKey(const Path &path, int ke
     CORE_ASSERT(_entity);
     const FBEntity *anchor = anchorOf(path);
     _whereClauseString = closedCondition(path, key);
-    _statement = assembleSelectStatementForEntityTableListWhereClause(anchor, tableNameOfEntity(*anchor),
-                                                                     _whereClauseString);
+    _statement = assembleSelectStatementForEntityTableListWhereClause(
+        anchor, tableNameOfEntity(*anchor), _whereClauseString);
 }
 
-QString FBSQLExpression::assembleSelectStatementForEntityTableListWhereClause(const FBEntity *entity,
-                                                                             const QString &tableList,
-                                                                             const QString &whereClause)
+QString FBSQLExpression::assembleSelectStatementForEntityTableListWhereClause(
+    const FBEntity *entity, const QString &tableList, const QString &whereClause)
 {
     CORE_ASSERT(entity);
-    return QStringLiteral("SELECT \"") + keyColumnOf(*entity) + QStringLiteral("\" FROM ") + tableList
-           + QStringLiteral(" WHERE ") + whereClause;
+    return QStringLiteral("SELECT \"") + keyColumnOf(*entity) + QStringLiteral("\" FROM ") +
+           tableList + QStringLiteral(" WHERE ") + whereClause;
 }
 
 } // namespace keelstone

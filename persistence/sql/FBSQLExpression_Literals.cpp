@@ -77,8 +77,8 @@ const QRegularExpression &yearToMonthText()
 
 const QRegularExpression &dayToSecondText()
 {
-    static const QRegularExpression re(
-        QStringLiteral("^INTERVAL -?'\\d+ \\d{2}:\\d{2}:\\d{2}(\\.\\d+)?' DAY\\(\\d+\\) TO SECOND\\(\\d+\\)$"));
+    static const QRegularExpression re(QStringLiteral(
+        "^INTERVAL -?'\\d+ \\d{2}:\\d{2}:\\d{2}(\\.\\d+)?' DAY\\(\\d+\\) TO SECOND\\(\\d+\\)$"));
     return re;
 }
 
@@ -94,8 +94,8 @@ bool isLargeObjectHandle(const QString &text)
     static const QRegularExpression hex(QStringLiteral("^X'[0-9A-F]*'$"));
     if (matches(hex, text))
         return true;
-    return text.size() >= 2 && text.front() == u'\'' && text.back() == u'\''
-           && FBSQLFormatting::isPreparedSQLString(text.mid(1, text.size() - 2));
+    return text.size() >= 2 && text.front() == u'\'' && text.back() == u'\'' &&
+           FBSQLFormatting::isPreparedSQLString(text.mid(1, text.size() - 2));
 }
 
 QString padded(long long value, int width)
@@ -137,7 +137,9 @@ QString booleanLiteral(const core::Id &value, const FBAttribute &attribute)
         v = string->intValue();
     else
         invalid(attribute);
-    return v == 0 ? QStringLiteral("FALSE") : v == 1 ? QStringLiteral("TRUE") : QStringLiteral("UNKNOWN");
+    return v == 0   ? QStringLiteral("FALSE")
+           : v == 1 ? QStringLiteral("TRUE")
+                    : QStringLiteral("UNKNOWN");
 }
 
 double intervalNumber(const core::Id &value, const FBAttribute &attribute)
@@ -167,8 +169,8 @@ QString yearToMonthLiteral(const core::Id &value, const FBAttribute &attribute)
         months -= 12;
         years += 1;
     }
-    return QStringLiteral("INTERVAL ") + (m >= 0 ? QString() : QStringLiteral("-")) + u'\'' + QString::number(years)
-           + u'-' + padded(months, 2) + QStringLiteral("' YEAR TO MONTH");
+    return QStringLiteral("INTERVAL ") + (m >= 0 ? QString() : QStringLiteral("-")) + u'\'' +
+           QString::number(years) + u'-' + padded(months, 2) + QStringLiteral("' YEAR TO MONTH");
 }
 
 QString dayToSecondLiteral(const core::Id &value, const FBAttribute &attribute)
@@ -211,12 +213,13 @@ QString dayToSecondLiteral(const core::Id &value, const FBAttribute &attribute)
         hours -= 24;
         days += 1;
     }
-    QString out = QStringLiteral("INTERVAL ") + (s >= 0 ? QString() : QStringLiteral("-")) + u'\'' + padded(days, w)
-                  + u' ' + padded(hours, 2) + u':' + padded(minutes, 2) + u':' + padded(seconds, 2);
+    QString out = QStringLiteral("INTERVAL ") + (s >= 0 ? QString() : QStringLiteral("-")) + u'\'' +
+                  padded(days, w) + u' ' + padded(hours, 2) + u':' + padded(minutes, 2) + u':' +
+                  padded(seconds, 2);
     if (p != 0)
         out += u'.' + padded(fraction, p);
-    out += QStringLiteral("' DAY(") + QString::number(w) + QStringLiteral(") TO SECOND(") + QString::number(p)
-           + QStringLiteral(")");
+    out += QStringLiteral("' DAY(") + QString::number(w) + QStringLiteral(") TO SECOND(") +
+           QString::number(p) + QStringLiteral(")");
     return out;
 }
 
@@ -241,7 +244,8 @@ QString timeFields(const core::CalendarDate::Fields &f)
 
 } // namespace
 
-QString FBSQLExpression::formatValueForAttribute(const core::Id &value, const FBAttribute *attribute)
+QString FBSQLExpression::formatValueForAttribute(const core::Id &value,
+                                                 const FBAttribute *attribute)
 {
     if (value && value->isMemberOfClass(dbclient::FBNull::staticClass()))
         return QStringLiteral("NULL");
@@ -281,7 +285,8 @@ QString FBSQLExpression::formatValueForAttribute(const core::Id &value, const FB
         if (auto date = core::cast<core::CalendarDate>(value))
             return QStringLiteral("TIME '") + timeFields(date->fields()) + u'\'';
         // TIME values are read back as texts; one of the same form is written as it is.
-        if (auto text = core::cast<core::String>(value); text && matches(timeText(), text->string()))
+        if (auto text = core::cast<core::String>(value);
+            text && matches(timeText(), text->string()))
             return QStringLiteral("TIME '") + text->string() + u'\'';
         invalid(a);
     case 16:
@@ -294,7 +299,8 @@ QString FBSQLExpression::formatValueForAttribute(const core::Id &value, const FB
         if (code == 17) {
             const int offset = date->timeZone()->secondsFromGMTForDate(date);
             const int absolute = std::abs(offset);
-            out += (offset >= 0 ? u'+' : u'-') + padded(absolute / 3600, 2) + u':' + padded((absolute % 3600) / 60, 2);
+            out += (offset >= 0 ? u'+' : u'-') + padded(absolute / 3600, 2) + u':' +
+                   padded((absolute % 3600) / 60, 2);
         }
         return out + u'\'';
     }
@@ -306,7 +312,8 @@ QString FBSQLExpression::formatValueForAttribute(const core::Id &value, const FB
     case 21:
         if (auto handle = core::cast<dbclient::FBBlobHandle>(value))
             return handle->handle();
-        if (auto text = core::cast<core::String>(value); text && isLargeObjectHandle(text->string()))
+        if (auto text = core::cast<core::String>(value);
+            text && isLargeObjectHandle(text->string()))
             return text->string();
         invalid(a);
     default:
@@ -319,7 +326,8 @@ QString FBSQLExpression::formatValueForAttribute(const core::Id &value, const FB
 QString FBSQLExpression::formatStringValue(const QString &text)
 {
     if (text.isNull())
-        core::Exception::raise(core::InternalInconsistencyException, QStringLiteral("String should not be nil!"));
+        core::Exception::raise(core::InternalInconsistencyException,
+                               QStringLiteral("String should not be nil!"));
     if (!FBSQLFormatting::isPreparedSQLString(text))
         sqlerrors::raiseAdaptor(QStringLiteral("String value is not prepared for SQL"));
     return u'\'' % text % u'\'';
@@ -340,7 +348,8 @@ QString FBSQLExpression::formatSQLStringFormat(const QString &text, const QStrin
     return format.left(at) + text + format.mid(at + 2);
 }
 
-QString FBSQLExpression::sqlStringForValueAttributeNamed(const core::Id &value, const QString &name) const
+QString FBSQLExpression::sqlStringForValueAttributeNamed(const core::Id &value,
+                                                         const QString &name) const
 {
     core::Ref<FBAttribute> attribute = _entity ? _entity->findAttributeNamed(name, true) : nullptr;
     if (!attribute)

@@ -45,8 +45,9 @@ QString columnOf(const core::Ref<FBAttribute> &attribute)
 
 [[noreturn]] void raiseMultiJoin()
 {
-    core::Exception::raise(core::InternalInconsistencyException,
-                           QStringLiteral("Flattened relationships must not contain multi join relationships"));
+    core::Exception::raise(
+        core::InternalInconsistencyException,
+        QStringLiteral("Flattened relationships must not contain multi join relationships"));
 }
 
 } // namespace
@@ -77,7 +78,8 @@ QString FBSQLExpression::sqlStringForSelectorValue(core::Selector selector, cons
 // The column of a key, inside the attribute's read format. The column comes first, so
 // that a key path registers its aliases before any literal is made. A key path finds its
 // attribute (and read format) only where paths are allowed.
-QString FBSQLExpression::columnOperand(const QString &key, bool allowPaths, core::Ref<FBAttribute> *attribute)
+QString FBSQLExpression::columnOperand(const QString &key, bool allowPaths,
+                                       core::Ref<FBAttribute> *attribute)
 {
     core::Ref<FBAttribute> reached;
     const QString column = columnReference(key, &reached);
@@ -90,7 +92,8 @@ QString FBSQLExpression::columnOperand(const QString &key, bool allowPaths, core
 
 // The literal of a condition value for the key's attribute. A text is prepared here, the
 // one place for condition values, where it becomes a character literal.
-QString FBSQLExpression::literalForAttribute(const core::Id &value, const core::Ref<FBAttribute> &attribute)
+QString FBSQLExpression::literalForAttribute(const core::Id &value,
+                                             const core::Ref<FBAttribute> &attribute)
 {
     CORE_ASSERT(attribute);
     if (auto text = core::cast<core::String>(value)) {
@@ -114,7 +117,8 @@ QString FBSQLExpression::sqlStringForKeyValueQualifier(const FBKeyValueQualifier
     const QString op = sqlStringForSelectorValue(qualifier.selector(), qualifier.value());
     if (op.isNull())
         core::Exception::raise(core::InvalidArgumentException,
-                               QStringLiteral("Unsupported operator ") + qualifier.selector().string());
+                               QStringLiteral("Unsupported operator ") +
+                                   qualifier.selector().string());
     QString text;
     if (!qualifier.value()) {
         text = column + QStringLiteral(" IS NULL");
@@ -134,13 +138,15 @@ QString FBSQLExpression::sqlStringForKeyValueQualifier(const FBKeyValueQualifier
     return text;
 }
 
-QString FBSQLExpression::sqlStringForKeyComparisonQualifier(const FBKeyComparisonQualifier &qualifier)
+QString
+FBSQLExpression::sqlStringForKeyComparisonQualifier(const FBKeyComparisonQualifier &qualifier)
 {
     const QString left = columnOperand(qualifier.leftKey(), false);
     const QString op = sqlStringForSelectorValue(qualifier.selector(), nullptr);
     if (op.isNull())
         core::Exception::raise(core::InvalidArgumentException,
-                               QStringLiteral("Unsupported operator ") + qualifier.selector().string());
+                               QStringLiteral("Unsupported operator ") +
+                                   qualifier.selector().string());
     const QString right = columnOperand(qualifier.rightKey(), false);
     return left + u' ' + op + u' ' + right;
 }
@@ -191,27 +197,33 @@ QString FBSQLExpression::sqlStringForKeyArrayQualifier(const FBKeyArrayQualifier
     if (r->isFlattened() && r->definitionArray().size() == 2 && r->entity()) {
         toJoinTable = r->entity()->findRelationshipNamed(r->definitionArray().first());
         if (toJoinTable && toJoinTable->destinationEntity())
-            fromJoinTable = toJoinTable->destinationEntity()->findRelationshipNamed(r->definitionArray().last());
+            fromJoinTable = toJoinTable->destinationEntity()->findRelationshipNamed(
+                r->definitionArray().last());
     }
-    if (!fromJoinTable || !fromJoinTable->entity() || !toJoinTable->sourceAttribute()
-        || !fromJoinTable->destinationAttribute())
+    if (!fromJoinTable || !fromJoinTable->entity() || !toJoinTable->sourceAttribute() ||
+        !fromJoinTable->destinationAttribute())
         core::Exception::raise(core::InternalInconsistencyException,
                                key + QStringLiteral(" is no relationship through a join table"));
     if (!qualifier.array() || qualifier.array()->isEmpty())
         return qualifier.all() ? AlwaysTrue : NeverTrue;
 
     const QString left = sqlStringForAttribute(toJoinTable->sourceAttribute());
-    const QString select = left + QStringLiteral(" IN (SELECT ") + FBSQLFormatting::quotedName(columnOf(toJoinTable->destinationAttribute()))
-                           + QStringLiteral(" FROM ") + FBSQLFormatting::quotedName(fromJoinTable->entity()->externalName())
-                           + QStringLiteral(" WHERE ") + FBSQLFormatting::quotedName(columnOf(fromJoinTable->sourceAttribute()))
-                           + QStringLiteral(" = ");
+    const QString select =
+        left + QStringLiteral(" IN (SELECT ") +
+        FBSQLFormatting::quotedName(columnOf(toJoinTable->destinationAttribute())) +
+        QStringLiteral(" FROM ") +
+        FBSQLFormatting::quotedName(fromJoinTable->entity()->externalName()) +
+        QStringLiteral(" WHERE ") +
+        FBSQLFormatting::quotedName(columnOf(fromJoinTable->sourceAttribute())) +
+        QStringLiteral(" = ");
     const core::Ref<FBAttribute> &keyAttribute = fromJoinTable->destinationAttribute();
     QStringList items;
     for (const core::Id &object : *qualifier.array()) {
         const core::Id value = object->valueForKey(keyAttribute->name());
         items << select + formatValueForAttribute(value, keyAttribute.get()) + u')';
     }
-    return u'(' + items.join(qualifier.all() ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) + u')';
+    return u'(' + items.join(qualifier.all() ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) +
+           u')';
 }
 
 void FBSQLExpression::registerKeyPath(const QString &key)
@@ -274,24 +286,28 @@ QString FBSQLExpression::sqlStringForIntermediateQualifier(const FBIntermediateQ
             text += QStringLiteral(" AND ") + t + u'.' + destinationColumn + QStringLiteral(" IN");
         } else {
             const core::Ref<FBAttribute> &source = join.sourceAttribute();
-            const core::Id value = qualifier.valueDic()->objectForKey(source ? source->name() : QString());
-            text += QStringLiteral(" AND ") + t + u'.' + destinationColumn + QStringLiteral(" = ")
-                    + formatValueForAttribute(value, source.get());
+            const core::Id value =
+                qualifier.valueDic()->objectForKey(source ? source->name() : QString());
+            text += QStringLiteral(" AND ") + t + u'.' + destinationColumn + QStringLiteral(" = ") +
+                    formatValueForAttribute(value, source.get());
             continue;
         }
         if (i > 0) {
             const QString next = QStringLiteral("t") + QString::number(k + 1);
-            text += QStringLiteral(" (SELECT ") + t + u'.' + destinationColumn + QStringLiteral(" from ")
-                    + tableNameOfEntity(*r.destinationEntity()) + QStringLiteral(" as ") + t + QStringLiteral(", ")
-                    + tableNameOfEntity(*r.entity()) + QStringLiteral(" as ") + next + QStringLiteral(" WHERE ") + t
-                    + u'.' + destinationColumn + QStringLiteral(" = ") + next + u'.' + columnOf(join.sourceAttribute());
+            text += QStringLiteral(" (SELECT ") + t + u'.' + destinationColumn +
+                    QStringLiteral(" from ") + tableNameOfEntity(*r.destinationEntity()) +
+                    QStringLiteral(" as ") + t + QStringLiteral(", ") +
+                    tableNameOfEntity(*r.entity()) + QStringLiteral(" as ") + next +
+                    QStringLiteral(" WHERE ") + t + u'.' + destinationColumn +
+                    QStringLiteral(" = ") + next + u'.' + columnOf(join.sourceAttribute());
         }
     }
     text += QString(n - 1, u')');
     return text;
 }
 
-QString FBSQLExpression::compound(const std::vector<core::Ref<FBQualifier>> &qualifiers, const QString &connective)
+QString FBSQLExpression::compound(const std::vector<core::Ref<FBQualifier>> &qualifiers,
+                                  const QString &connective)
 {
     QStringList texts;
     for (const auto &q : qualifiers) {
@@ -306,12 +322,14 @@ QString FBSQLExpression::compound(const std::vector<core::Ref<FBQualifier>> &qua
     return u'(' + texts.join(connective) + u')';
 }
 
-QString FBSQLExpression::sqlStringForConjoinedQualifiers(const std::vector<core::Ref<FBQualifier>> &qualifiers)
+QString FBSQLExpression::sqlStringForConjoinedQualifiers(
+    const std::vector<core::Ref<FBQualifier>> &qualifiers)
 {
     return compound(qualifiers, QStringLiteral(" AND "));
 }
 
-QString FBSQLExpression::sqlStringForDisjoinedQualifiers(const std::vector<core::Ref<FBQualifier>> &qualifiers)
+QString FBSQLExpression::sqlStringForDisjoinedQualifiers(
+    const std::vector<core::Ref<FBQualifier>> &qualifiers)
 {
     return compound(qualifiers, QStringLiteral(" OR "));
 }

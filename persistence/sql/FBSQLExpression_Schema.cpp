@@ -59,14 +59,15 @@ QString FBSQLExpression::columnTypeStringForAttribute(const FBAttribute &attribu
 {
     const QString &type = attribute.externalType();
     if (FrontBaseTypes::hasPrecision(type) && FrontBaseTypes::hasScale(type))
-        return type + u'(' + QString::number(attribute.precision()) + u',' + QString::number(attribute.scale()) + u')';
+        return type + u'(' + QString::number(attribute.precision()) + u',' +
+               QString::number(attribute.scale()) + u')';
     if (FrontBaseTypes::internalTypeFor(type) == 19) {
         // The day digits and the second's fraction digits each in their own place, as
         // the interval literals of such a column name them.
         const qsizetype to = type.indexOf(QStringLiteral(" TO "), 0, Qt::CaseInsensitive);
         const std::uint32_t width = attribute.width() == 0 ? 2 : attribute.width();
-        return type.left(to) + u'(' + QString::number(width) + u')' + type.mid(to) + u'('
-               + QString::number(attribute.precision()) + u')';
+        return type.left(to) + u'(' + QString::number(width) + u')' + type.mid(to) + u'(' +
+               QString::number(attribute.precision()) + u')';
     }
     if (FrontBaseTypes::hasWidth(type))
         return type + u'(' + QString::number(attribute.width()) + u')';
@@ -85,13 +86,15 @@ QString FBSQLExpression::allowsNullClauseForConstraint(bool allowsNull) const
 void FBSQLExpression::addCreateClauseForAttribute(const core::Ref<FBAttribute> &attribute)
 {
     CORE_ASSERT(attribute);
-    appendItemToListString(quoted(attribute->columnName()) + u' ' + columnTypeStringForAttribute(*attribute) + u' '
-                               + allowsNullClauseForConstraint(attribute->allowsNull()),
+    appendItemToListString(quoted(attribute->columnName()) + u' ' +
+                               columnTypeStringForAttribute(*attribute) + u' ' +
+                               allowsNullClauseForConstraint(attribute->allowsNull()),
                            _listString);
 }
 
-Statements FBSQLExpression::createSchemaStatementsForSchemaAuthorization(const QString &schema,
-                                                                        const QString &authorization)
+Statements
+FBSQLExpression::createSchemaStatementsForSchemaAuthorization(const QString &schema,
+                                                              const QString &authorization)
 {
     QString text = QStringLiteral("CREATE SCHEMA ") + quoted(schema.toUpper());
     if (!authorization.isEmpty())
@@ -101,7 +104,8 @@ Statements FBSQLExpression::createSchemaStatementsForSchemaAuthorization(const Q
 
 Statements FBSQLExpression::dropSchemaStatementsForSchema(const QString &schema)
 {
-    return {expressionForString(QStringLiteral("DROP SCHEMA ") + quoted(schema.toUpper()) + QStringLiteral(" CASCADE"))};
+    return {expressionForString(QStringLiteral("DROP SCHEMA ") + quoted(schema.toUpper()) +
+                                QStringLiteral(" CASCADE"))};
 }
 
 Statements FBSQLExpression::createTableStatementsForEntity(const core::Ref<FBEntity> &entity)
@@ -111,32 +115,36 @@ Statements FBSQLExpression::createTableStatementsForEntity(const core::Ref<FBEnt
     for (const auto &a : entity->attributes())
         create->addCreateClauseForAttribute(a);
     const QString table = tableNameOfEntity(*entity);
-    create->setStatement(QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (") + create->listString() + u')');
+    create->setStatement(QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (") +
+                         create->listString() + u')');
     return {create, expressionForString(grantOn(table))};
 }
 
-Statements FBSQLExpression::statementsToInsertColumnForAttribute(const core::Ref<FBAttribute> &attribute)
+Statements
+FBSQLExpression::statementsToInsertColumnForAttribute(const core::Ref<FBAttribute> &attribute)
 {
     CORE_ASSERT(attribute && attribute->entity());
     core::Ref<FBEntity> entity(attribute->entity());
     auto add = core::make<FBSQLExpression>(entity);
     add->addCreateClauseForAttribute(attribute);
     const QString table = tableNameOfEntity(*entity);
-    add->setStatement(QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD COLUMN ") + add->listString()
-                      + u';');
+    add->setStatement(QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD COLUMN ") +
+                      add->listString() + u';');
     return {add, expressionForString(grantOn(table))};
 }
 
 Statements FBSQLExpression::createViewStatementsForEntity(const core::Ref<FBEntity> &entity)
 {
     CORE_ASSERT(entity);
-    const QString view = FBSQLFormatting::fullyQualifiedNameForViewSchema(entity->externalName(), QString());
+    const QString view =
+        FBSQLFormatting::fullyQualifiedNameForViewSchema(entity->externalName(), QString());
     const QString source = FBSQLFormatting::fullyQualifiedNameForTableSchema(
         entity->userInfo() ? entity->userInfo()->stringForKey(u"tableName") : QString(), QString());
     QString columns;
     QString selected;
     for (const auto &a : entity->attributes()) {
-        const QString identifier = a->userInfo() ? a->userInfo()->stringForKey(u"identifier") : QString();
+        const QString identifier =
+            a->userInfo() ? a->userInfo()->stringForKey(u"identifier") : QString();
         if (a->columnName().isEmpty() || identifier.isEmpty())
             continue;
         appendItemToListString(quoted(a->columnName()), columns);
@@ -145,34 +153,42 @@ Statements FBSQLExpression::createViewStatementsForEntity(const core::Ref<FBEnti
         appendItemToListString(expression ? identifier : quoted(identifier), selected);
     }
     auto create = core::make<FBSQLExpression>(entity);
-    create->setStatement(QStringLiteral("CREATE VIEW ") + view + QStringLiteral(" (") + columns
-                         + QStringLiteral(") AS SELECT ") + selected + QStringLiteral(" FROM ") + source);
+    create->setStatement(QStringLiteral("CREATE VIEW ") + view + QStringLiteral(" (") + columns +
+                         QStringLiteral(") AS SELECT ") + selected + QStringLiteral(" FROM ") +
+                         source);
     return {create, expressionForString(grantOn(view))};
 }
 
 Statements FBSQLExpression::dropViewStatementsForViewNamed(const QString &view)
 {
-    return {expressionForString(QStringLiteral("DROP VIEW ") + quoted(view) + QStringLiteral(" CASCADE"))};
+    return {expressionForString(QStringLiteral("DROP VIEW ") + quoted(view) +
+                                QStringLiteral(" CASCADE"))};
 }
 
 Statements FBSQLExpression::dropTableStatementsForTableNamed(const QString &table)
 {
-    return {expressionForString(QStringLiteral("DROP TABLE ") + quoted(table) + QStringLiteral(" CASCADE"))};
+    return {expressionForString(QStringLiteral("DROP TABLE ") + quoted(table) +
+                                QStringLiteral(" CASCADE"))};
 }
 
-Statements FBSQLExpression::statementsToDeleteColumnNamedInTableNamed(const QString &column, const QString &table)
+Statements FBSQLExpression::statementsToDeleteColumnNamedInTableNamed(const QString &column,
+                                                                      const QString &table)
 {
-    return {expressionForString(QStringLiteral("ALTER TABLE ") + quoted(table) + QStringLiteral(" DROP COLUMN ")
-                                + quoted(column) + QStringLiteral(" CASCADE"))};
+    return {expressionForString(QStringLiteral("ALTER TABLE ") + quoted(table) +
+                                QStringLiteral(" DROP COLUMN ") + quoted(column) +
+                                QStringLiteral(" CASCADE"))};
 }
 
-Statements FBSQLExpression::statementsToDropConstraintFromTable(const QString &constraint, const QString &table)
+Statements FBSQLExpression::statementsToDropConstraintFromTable(const QString &constraint,
+                                                                const QString &table)
 {
-    return {expressionForString(QStringLiteral("ALTER TABLE ") + quoted(table) + QStringLiteral(" DROP CONSTRAINT ")
-                                + quoted(constraint) + QStringLiteral(" CASCADE;"))};
+    return {expressionForString(QStringLiteral("ALTER TABLE ") + quoted(table) +
+                                QStringLiteral(" DROP CONSTRAINT ") + quoted(constraint) +
+                                QStringLiteral(" CASCADE;"))};
 }
 
-Statements FBSQLExpression::primaryKeyConstraintStatementsForEntity(const core::Ref<FBEntity> &entity)
+Statements
+FBSQLExpression::primaryKeyConstraintStatementsForEntity(const core::Ref<FBEntity> &entity)
 {
     CORE_ASSERT(entity);
     const QStringList keys = entity->primaryKeyAttributeNames();
@@ -183,17 +199,18 @@ Statements FBSQLExpression::primaryKeyConstraintStatementsForEntity(const core::
         core::Ref<FBAttribute> a = entity->findAttributeNamed(name);
         appendItemToListString(quoted(a ? a->columnName().toUpper() : QString()), columns);
     }
-    return {expressionForString(QStringLiteral("ALTER TABLE ") + tableNameOfEntity(*entity)
-                                + QStringLiteral(" ADD PRIMARY KEY (") + columns
-                                + QStringLiteral(") NOT DEFERRABLE INITIALLY IMMEDIATE;"))};
+    return {expressionForString(QStringLiteral("ALTER TABLE ") + tableNameOfEntity(*entity) +
+                                QStringLiteral(" ADD PRIMARY KEY (") + columns +
+                                QStringLiteral(") NOT DEFERRABLE INITIALLY IMMEDIATE;"))};
 }
 
-Statements FBSQLExpression::foreignKeyConstraintStatementsForRelationship(const core::Ref<FBRelationship> &relationship)
+Statements FBSQLExpression::foreignKeyConstraintStatementsForRelationship(
+    const core::Ref<FBRelationship> &relationship)
 {
     CORE_ASSERT(relationship);
     const auto &destination = relationship->destinationEntity();
-    if (relationship->isToMany() || !destination || !relationship->entity()
-        || !isPrimaryKeyAttributes(*destination, relationship->destinationAttributes()))
+    if (relationship->isToMany() || !destination || !relationship->entity() ||
+        !isPrimaryKeyAttributes(*destination, relationship->destinationAttributes()))
         return {};
     auto columns = [](const std::vector<core::Ref<FBAttribute>> &attributes) {
         QStringList out;
@@ -201,20 +218,23 @@ Statements FBSQLExpression::foreignKeyConstraintStatementsForRelationship(const 
             out << quoted(capitalized(a->columnName()));
         return out.join(QStringLiteral(", "));
     };
-    return {expressionForString(QStringLiteral("ALTER TABLE ") + tableNameOfEntity(*relationship->entity())
-                                + QStringLiteral(" ADD FOREIGN KEY (") + columns(relationship->sourceAttributes())
-                                + QStringLiteral(") REFERENCES ") + tableNameOfEntity(*destination) + QStringLiteral(" (")
-                                + columns(relationship->destinationAttributes())
-                                + QStringLiteral(") DEFERRABLE INITIALLY DEFERRED;"))};
+    return {expressionForString(
+        QStringLiteral("ALTER TABLE ") + tableNameOfEntity(*relationship->entity()) +
+        QStringLiteral(" ADD FOREIGN KEY (") + columns(relationship->sourceAttributes()) +
+        QStringLiteral(") REFERENCES ") + tableNameOfEntity(*destination) + QStringLiteral(" (") +
+        columns(relationship->destinationAttributes()) +
+        QStringLiteral(") DEFERRABLE INITIALLY DEFERRED;"))};
 }
 
-Statements FBSQLExpression::statementsToConvertTypeOfAttribute(const core::Ref<FBAttribute> &attribute)
+Statements
+FBSQLExpression::statementsToConvertTypeOfAttribute(const core::Ref<FBAttribute> &attribute)
 {
     CORE_ASSERT(attribute && attribute->entity());
-    return {expressionForString(QStringLiteral("ALTER COLUMN ")
-                                + FBSQLFormatting::fullyQualifiedNameForColumnTableSchema(
-                                    attribute->columnName(), attribute->entity()->externalName(), QString())
-                                + QStringLiteral(" TO ") + columnTypeStringForAttribute(*attribute) + u';')};
+    return {expressionForString(
+        QStringLiteral("ALTER COLUMN ") +
+        FBSQLFormatting::fullyQualifiedNameForColumnTableSchema(
+            attribute->columnName(), attribute->entity()->externalName(), QString()) +
+        QStringLiteral(" TO ") + columnTypeStringForAttribute(*attribute) + u';')};
 }
 
 } // namespace keelstone

@@ -20,7 +20,8 @@ namespace {
     core::Exception::raise(core::InvalidArgumentException, reason);
 }
 
-void checkQualifierAndEntity(const core::Ref<FBQualifier> &qualifier, const core::Ref<FBEntity> &entity)
+void checkQualifierAndEntity(const core::Ref<FBQualifier> &qualifier,
+                             const core::Ref<FBEntity> &entity)
 {
     if (!qualifier)
         invalidArgument(QStringLiteral("qualifier must not be nil!"));
@@ -58,8 +59,9 @@ QString FBSQLExpression::conditionForQualifier(const core::Ref<FBQualifier> &qua
     return condition;
 }
 
-core::Ref<FBSQLExpression> FBSQLExpression::insertStatementForRowEntity(const core::Ref<core::Dictionary> &row,
-                                                                        const core::Ref<FBEntity> &entity)
+core::Ref<FBSQLExpression>
+FBSQLExpression::insertStatementForRowEntity(const core::Ref<core::Dictionary> &row,
+                                             const core::Ref<FBEntity> &entity)
 {
     if (!entity)
         invalidArgument(QStringLiteral("entity must not be nil!"));
@@ -68,9 +70,10 @@ core::Ref<FBSQLExpression> FBSQLExpression::insertStatementForRowEntity(const co
     return expression;
 }
 
-core::Ref<FBSQLExpression> FBSQLExpression::updateStatementForRowQualifierEntity(const core::Ref<core::Dictionary> &row,
-                                                                                 const core::Ref<FBQualifier> &qualifier,
-                                                                                 const core::Ref<FBEntity> &entity)
+core::Ref<FBSQLExpression>
+FBSQLExpression::updateStatementForRowQualifierEntity(const core::Ref<core::Dictionary> &row,
+                                                      const core::Ref<FBQualifier> &qualifier,
+                                                      const core::Ref<FBEntity> &entity)
 {
     if (!row || !qualifier)
         invalidArgument(QStringLiteral("row and qualifier must not be nil!"));
@@ -81,8 +84,9 @@ core::Ref<FBSQLExpression> FBSQLExpression::updateStatementForRowQualifierEntity
     return expression;
 }
 
-core::Ref<FBSQLExpression> FBSQLExpression::deleteStatementWithQualifierEntity(const core::Ref<FBQualifier> &qualifier,
-                                                                               const core::Ref<FBEntity> &entity)
+core::Ref<FBSQLExpression>
+FBSQLExpression::deleteStatementWithQualifierEntity(const core::Ref<FBQualifier> &qualifier,
+                                                    const core::Ref<FBEntity> &entity)
 {
     checkQualifierAndEntity(qualifier, entity);
     auto expression = core::make<FBSQLExpression>(entity);
@@ -110,8 +114,10 @@ core::Ref<FBSQLExpression> FBSQLExpression::privilegesStatementWithQualifierEnti
     return expression;
 }
 
-core::Ref<FBSQLExpression> FBSQLExpression::setOwnerStatementWithQualifierEntityOwner(
-    const core::Ref<FBQualifier> &qualifier, const core::Ref<FBEntity> &entity, const QString &owner)
+core::Ref<FBSQLExpression>
+FBSQLExpression::setOwnerStatementWithQualifierEntityOwner(const core::Ref<FBQualifier> &qualifier,
+                                                           const core::Ref<FBEntity> &entity,
+                                                           const QString &owner)
 {
     checkQualifierAndEntity(qualifier, entity);
     auto expression = core::make<FBSQLExpression>(entity);
@@ -119,8 +125,10 @@ core::Ref<FBSQLExpression> FBSQLExpression::setOwnerStatementWithQualifierEntity
     return expression;
 }
 
-core::Ref<FBSQLExpression> FBSQLExpression::setGroupStatementWithQualifierEntityGroup(
-    const core::Ref<FBQualifier> &qualifier, const core::Ref<FBEntity> &entity, const QString &group)
+core::Ref<FBSQLExpression>
+FBSQLExpression::setGroupStatementWithQualifierEntityGroup(const core::Ref<FBQualifier> &qualifier,
+                                                           const core::Ref<FBEntity> &entity,
+                                                           const QString &group)
 {
     checkQualifierAndEntity(qualifier, entity);
     auto expression = core::make<FBSQLExpression>(entity);
@@ -128,19 +136,22 @@ core::Ref<FBSQLExpression> FBSQLExpression::setGroupStatementWithQualifierEntity
     return expression;
 }
 
-core::Ref<FBSQLExpression> FBSQLExpression::fixStatementForPrimaryKeyCounter(const core::Ref<FBEntity> &entity)
+core::Ref<FBSQLExpression>
+FBSQLExpression::fixStatementForPrimaryKeyCounter(const core::Ref<FBEntity> &entity)
 {
     CORE_ASSERT(entity);
     core::Ref<FBAttribute> key = entity->primaryKeyAttribute();
-    return expressionForString(QStringLiteral("SET UNIQUE FOR ") + tableNameOfEntity(*entity->rootEntity())
-                               + QStringLiteral(" (") + (key ? key->columnName() : QString()) + QStringLiteral(");"));
+    return expressionForString(QStringLiteral("SET UNIQUE FOR ") +
+                               tableNameOfEntity(*entity->rootEntity()) + QStringLiteral(" (") +
+                               (key ? key->columnName() : QString()) + QStringLiteral(");"));
 }
 
-core::Ref<FBSQLExpression> FBSQLExpression::selectStatementForPrimaryKey(const core::Ref<FBEntity> &entity)
+core::Ref<FBSQLExpression>
+FBSQLExpression::selectStatementForPrimaryKey(const core::Ref<FBEntity> &entity)
 {
     CORE_ASSERT(entity);
-    return expressionForString(QStringLiteral("SELECT UNIQUE FROM ") + tableNameOfEntity(*entity->rootEntity())
-                               + u';');
+    return expressionForString(QStringLiteral("SELECT UNIQUE FROM ") +
+                               tableNameOfEntity(*entity->rootEntity()) + u';');
 }
 
 // INSERT
@@ -155,35 +166,37 @@ void FBSQLExpression::prepareInsertExpressionWithRow(const core::Ref<core::Dicti
                 addInsertListAttributeValue(attribute, entry.value);
         }
     }
-    _statement = assembleInsertStatementWithRowTableListColumnListValueList(row, tableListWithRootEntity(_entity.get()),
-                                                                           _listString, _valueString);
+    _statement = assembleInsertStatementWithRowTableListColumnListValueList(
+        row, tableListWithRootEntity(_entity.get()), _listString, _valueString);
 }
 
-void FBSQLExpression::addInsertListAttributeValue(const core::Ref<FBAttribute> &attribute, const core::Id &value)
+void FBSQLExpression::addInsertListAttributeValue(const core::Ref<FBAttribute> &attribute,
+                                                  const core::Id &value)
 {
     appendItemToListString(sqlStringForAttribute(attribute), _listString);
     appendItemToListString(
-        formatSQLStringFormat(sqlStringForValueAttributeNamed(value, attribute->name()), attribute->writeFormat()),
+        formatSQLStringFormat(sqlStringForValueAttributeNamed(value, attribute->name()),
+                              attribute->writeFormat()),
         _valueString);
 }
 
-QString FBSQLExpression::assembleInsertStatementWithRowTableListColumnListValueList(const core::Ref<core::Dictionary> &,
-                                                                                    const QString &tableList,
-                                                                                    const QString &columnList,
-                                                                                    const QString &valueList) const
+QString FBSQLExpression::assembleInsertStatementWithRowTableListColumnListValueList(
+    const core::Ref<core::Dictionary> &, const QString &tableList, const QString &columnList,
+    const QString &valueList) const
 {
     if (columnList.isNull())
-        return QStringLiteral("INSERT INTO ") + tableList + QStringLiteral(" VALUES (") + valueList + QStringLiteral(");");
+        return QStringLiteral("INSERT INTO ") + tableList + QStringLiteral(" VALUES (") +
+               valueList + QStringLiteral(");");
     if (tableList.isEmpty())
         core::Log::warning(QStringLiteral("tableList ") + tableList);
-    return QStringLiteral("INSERT INTO ") + tableList + QStringLiteral(" (") + columnList + QStringLiteral(") VALUES (")
-           + valueList + QStringLiteral(");");
+    return QStringLiteral("INSERT INTO ") + tableList + QStringLiteral(" (") + columnList +
+           QStringLiteral(") VALUES (") + valueList + QStringLiteral(");");
 }
 
 // UPDATE
 
-void FBSQLExpression::prepareUpdateExpressionWithRowQualifier(const core::Ref<core::Dictionary> &row,
-                                                              const core::Ref<FBQualifier> &qualifier)
+void FBSQLExpression::prepareUpdateExpressionWithRowQualifier(
+    const core::Ref<core::Dictionary> &row, const core::Ref<FBQualifier> &qualifier)
 {
     CORE_ASSERT(_entity && row);
     for (const auto &entry : *row) {
@@ -199,22 +212,24 @@ void FBSQLExpression::prepareUpdateExpressionWithRowQualifier(const core::Ref<co
         row, qualifier, tableListWithRootEntity(_entity.get()), _listString, _whereClauseString);
 }
 
-void FBSQLExpression::addUpdateListAttributeValue(const core::Ref<FBAttribute> &attribute, const core::Id &value)
+void FBSQLExpression::addUpdateListAttributeValue(const core::Ref<FBAttribute> &attribute,
+                                                  const core::Id &value)
 {
     if (attribute->columnName().isEmpty())
         sqlerrors::raiseInvalidPath(attribute->name());
-    appendItemToListString(u'"' + attribute->columnName() + QStringLiteral("\" = ")
-                               + formatSQLStringFormat(sqlStringForValueAttributeNamed(value, attribute->name()),
-                                                       attribute->writeFormat()),
-                           _listString);
+    appendItemToListString(
+        u'"' + attribute->columnName() + QStringLiteral("\" = ") +
+            formatSQLStringFormat(sqlStringForValueAttributeNamed(value, attribute->name()),
+                                  attribute->writeFormat()),
+        _listString);
 }
 
 QString FBSQLExpression::assembleUpdateStatementWithRowQualifierTableListUpdateListWhereClause(
     const core::Ref<core::Dictionary> &, const core::Ref<FBQualifier> &, const QString &tableList,
     const QString &updateList, const QString &whereClause) const
 {
-    return QStringLiteral("UPDATE ") + tableList + QStringLiteral(" SET ") + updateList + QStringLiteral(" WHERE ")
-           + whereClause + u';';
+    return QStringLiteral("UPDATE ") + tableList + QStringLiteral(" SET ") + updateList +
+           QStringLiteral(" WHERE ") + whereClause + u';';
 }
 
 // DELETE, privileges, owner and group
@@ -223,17 +238,19 @@ void FBSQLExpression::prepareDeleteExpressionForQualifier(const core::Ref<FBQual
 {
     CORE_ASSERT(_entity);
     _whereClauseString = conditionForQualifier(qualifier);
-    _statement = assembleDeleteStatementTableListWhereClause(tableListWithRootEntity(_entity.get()), _whereClauseString);
+    _statement = assembleDeleteStatementTableListWhereClause(tableListWithRootEntity(_entity.get()),
+                                                             _whereClauseString);
 }
 
-QString FBSQLExpression::assembleDeleteStatementTableListWhereClause(const QString &tableList,
-                                                                     const QString &whereClause) const
+QString
+FBSQLExpression::assembleDeleteStatementTableListWhereClause(const QString &tableList,
+                                                             const QString &whereClause) const
 {
     return QStringLiteral("DELETE FROM ") + tableList + QStringLiteral(" WHERE ") + whereClause;
 }
 
-void FBSQLExpression::preparePrivilegesExpressionForQualifierMask(const core::Ref<FBQualifier> &qualifier,
-                                                                  std::uint32_t mask)
+void FBSQLExpression::preparePrivilegesExpressionForQualifierMask(
+    const core::Ref<FBQualifier> &qualifier, std::uint32_t mask)
 {
     CORE_ASSERT(_entity);
     _whereClauseString = conditionForQualifier(qualifier);
@@ -246,26 +263,29 @@ void FBSQLExpression::preparePrivilegesExpressionForQualifierMask(const core::Re
     const QString everybody = privilegeText(mask & 0x40, mask & 0x80, mask & 0x100);
     if (!everybody.isEmpty())
         items << QStringLiteral("* = ") + everybody;
-    _statement = QStringLiteral("UPDATE ") + tableListWithRootEntity(_entity.get()) + QStringLiteral(" SET PRIVILEGES (")
-                 + items.join(u',') + QStringLiteral(") WHERE ") + _whereClauseString;
+    _statement = QStringLiteral("UPDATE ") + tableListWithRootEntity(_entity.get()) +
+                 QStringLiteral(" SET PRIVILEGES (") + items.join(u',') +
+                 QStringLiteral(") WHERE ") + _whereClauseString;
 }
 
-void FBSQLExpression::prepareSetOwnerExpressionForQualifierOwner(const core::Ref<FBQualifier> &qualifier,
-                                                                 const QString &owner)
+void FBSQLExpression::prepareSetOwnerExpressionForQualifierOwner(
+    const core::Ref<FBQualifier> &qualifier, const QString &owner)
 {
     CORE_ASSERT(_entity);
     _whereClauseString = conditionForQualifier(qualifier);
-    _statement = QStringLiteral("UPDATE ") + tableListWithRootEntity(_entity.get()) + QStringLiteral(" SET USER ")
-                 + userName(owner) + QStringLiteral(" WHERE ") + _whereClauseString;
+    _statement = QStringLiteral("UPDATE ") + tableListWithRootEntity(_entity.get()) +
+                 QStringLiteral(" SET USER ") + userName(owner) + QStringLiteral(" WHERE ") +
+                 _whereClauseString;
 }
 
-void FBSQLExpression::prepareSetGroupExpressionForQualifierGroup(const core::Ref<FBQualifier> &qualifier,
-                                                                 const QString &group)
+void FBSQLExpression::prepareSetGroupExpressionForQualifierGroup(
+    const core::Ref<FBQualifier> &qualifier, const QString &group)
 {
     CORE_ASSERT(_entity);
     _whereClauseString = conditionForQualifier(qualifier);
-    _statement = QStringLiteral("UPDATE ") + tableListWithRootEntity(_entity.get()) + QStringLiteral(" SET GROUP ")
-                 + userName(group) + QStringLiteral(" WHERE ") + _whereClauseString;
+    _statement = QStringLiteral("UPDATE ") + tableListWithRootEntity(_entity.get()) +
+                 QStringLiteral(" SET GROUP ") + userName(group) + QStringLiteral(" WHERE ") +
+                 _whereClauseString;
 }
 
 } // namespace keelstone

@@ -59,7 +59,8 @@ QString FBSQLFormatting::quotedName(const QString &name)
     return u'"' % name % u'"';
 }
 
-QString FBSQLFormatting::fullyQualifiedNameForTableSchema(const QString &name, const QString &schema)
+QString FBSQLFormatting::fullyQualifiedNameForTableSchema(const QString &name,
+                                                          const QString &schema)
 {
     const qsizetype dot = name.indexOf(u'.');
     if (dot >= 0) {
@@ -77,13 +78,15 @@ QString FBSQLFormatting::fullyQualifiedNameForViewSchema(const QString &name, co
     return fullyQualifiedNameForTableSchema(name, schema);
 }
 
-QString FBSQLFormatting::fullyQualifiedNameForColumnTableSchema(const QString &column, const QString &table,
+QString FBSQLFormatting::fullyQualifiedNameForColumnTableSchema(const QString &column,
+                                                                const QString &table,
                                                                 const QString &schema)
 {
     return fullyQualifiedNameForTableSchema(table, schema) + u'.' + quotedName(column);
 }
 
-QString FBSQLFormatting::tableNameForExternalNameSchema(const QString &externalName, const QString &schema)
+QString FBSQLFormatting::tableNameForExternalNameSchema(const QString &externalName,
+                                                        const QString &schema)
 {
     const QStringList parts = withoutDoubleQuotes(externalName).split(u'.');
     if (parts.size() == 1)
@@ -93,12 +96,14 @@ QString FBSQLFormatting::tableNameForExternalNameSchema(const QString &externalN
     return parts.last().toUpper();
 }
 
-QString FBSQLFormatting::viewNameForExternalNameSchema(const QString &externalName, const QString &schema)
+QString FBSQLFormatting::viewNameForExternalNameSchema(const QString &externalName,
+                                                       const QString &schema)
 {
     return tableNameForExternalNameSchema(externalName, schema);
 }
 
-QString FBSQLFormatting::stringAfterRemovingAllOccurancesOf(const QString &text, const QString &search)
+QString FBSQLFormatting::stringAfterRemovingAllOccurancesOf(const QString &text,
+                                                            const QString &search)
 {
     if (search.isEmpty())
         return text;
@@ -108,8 +113,8 @@ QString FBSQLFormatting::stringAfterRemovingAllOccurancesOf(const QString &text,
     return out;
 }
 
-QString FBSQLFormatting::whereClauseForPathKeyBracketCounter(const std::vector<core::Ref<FBRelationship>> &path,
-                                                             int key, int *bracketCounter)
+QString FBSQLFormatting::whereClauseForPathKeyBracketCounter(
+    const std::vector<core::Ref<FBRelationship>> &path, int key, int *bracketCounter)
 {
     if (path.empty())
         return {};
@@ -122,9 +127,11 @@ QString FBSQLFormatting::whereClauseForPathKeyBracketCounter(const std::vector<c
     const std::vector<core::Ref<FBRelationship>> head(path.begin(), path.end() - 1);
     const QString inner = whereClauseForPathKeyBracketCounter(head, key, bracketCounter);
     const FBEntity *declaring = last.entity();
-    const QString declaringTable = declaring ? tableNameOfEntity(*declaring) : QStringLiteral("\"\"");
-    QString out = destinationColumn + QStringLiteral(" IN (SELECT \"") + columnOf(last.sourceAttribute())
-                  + QStringLiteral("\" FROM ") + declaringTable + QStringLiteral(" WHERE ");
+    const QString declaringTable =
+        declaring ? tableNameOfEntity(*declaring) : QStringLiteral("\"\"");
+    QString out = destinationColumn + QStringLiteral(" IN (SELECT \"") +
+                  columnOf(last.sourceAttribute()) + QStringLiteral("\" FROM ") + declaringTable +
+                  QStringLiteral(" WHERE ");
     const FBEntity *reached = previous.destinationEntity().get();
     if (reached == declaring) {
         out += inner;
@@ -134,14 +141,16 @@ QString FBSQLFormatting::whereClauseForPathKeyBracketCounter(const std::vector<c
     }
     // The relationship is declared by a parent of the entity reached: go through the
     // parent's table by key.
-    out += keyColumnOf(declaring) + QStringLiteral(" IN (SELECT ") + keyColumnOf(reached) + QStringLiteral(" FROM ")
-           + (reached ? reached->externalName() : QString()) + QStringLiteral(" WHERE ") + inner;
+    out += keyColumnOf(declaring) + QStringLiteral(" IN (SELECT ") + keyColumnOf(reached) +
+           QStringLiteral(" FROM ") + (reached ? reached->externalName() : QString()) +
+           QStringLiteral(" WHERE ") + inner;
     if (bracketCounter)
         *bracketCounter += 2;
     return out;
 }
 
-bool isPrimaryKeyAttributes(const FBEntity &entity, const std::vector<core::Ref<FBAttribute>> &attributes)
+bool isPrimaryKeyAttributes(const FBEntity &entity,
+                            const std::vector<core::Ref<FBAttribute>> &attributes)
 {
     const QStringList names = entity.primaryKeyAttributeNames();
     if (qsizetype(attributes.size()) != names.size())

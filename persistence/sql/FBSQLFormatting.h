@@ -31,32 +31,40 @@ public:
 
     // "NAME", or "SCHEMA"."NAME" for a name with a schema part or a given schema (a null
     // or empty schema is none). Parts after the second are dropped.
-    [[nodiscard]] static QString fullyQualifiedNameForTableSchema(const QString &name, const QString &schema);
-    [[nodiscard]] static QString fullyQualifiedNameForViewSchema(const QString &name, const QString &schema);
+    [[nodiscard]] static QString fullyQualifiedNameForTableSchema(const QString &name,
+                                                                  const QString &schema);
+    [[nodiscard]] static QString fullyQualifiedNameForViewSchema(const QString &name,
+                                                                 const QString &schema);
     // The qualified table name, ".", and the column in double quotes.
-    [[nodiscard]] static QString fullyQualifiedNameForColumnTableSchema(const QString &column, const QString &table,
+    [[nodiscard]] static QString fullyQualifiedNameForColumnTableSchema(const QString &column,
+                                                                        const QString &table,
                                                                         const QString &schema);
     // The bare upper-case table name of an external name; a null text when the name's
     // schema part and the given schema differ.
-    [[nodiscard]] static QString tableNameForExternalNameSchema(const QString &externalName, const QString &schema);
-    [[nodiscard]] static QString viewNameForExternalNameSchema(const QString &externalName, const QString &schema);
+    [[nodiscard]] static QString tableNameForExternalNameSchema(const QString &externalName,
+                                                                const QString &schema);
+    [[nodiscard]] static QString viewNameForExternalNameSchema(const QString &externalName,
+                                                               const QString &schema);
 
     // A copy without the search text, searched again after each removal until none is
     // left ("aabb" without "ab" is empty). An empty search text removes nothing.
-    [[nodiscard]] static QString stringAfterRemovingAllOccurancesOf(const QString &text, const QString &search);
+    [[nodiscard]] static QString stringAfterRemovingAllOccurancesOf(const QString &text,
+                                                                    const QString &search);
     // The name enclosed in double quotes, its own double quotes removed.
     [[nodiscard]] static QString quotedName(const QString &name);
 
     // The nested condition that selects, along a path of relationships, the destination
     // rows reached from the key of the first relationship's source row. Brackets are
     // left open; the counter (when given) grows by the number left open.
-    [[nodiscard]] static QString whereClauseForPathKeyBracketCounter(const std::vector<core::Ref<FBRelationship>> &path,
-                                                                     int key, int *bracketCounter);
+    [[nodiscard]] static QString
+    whereClauseForPathKeyBracketCounter(const std::vector<core::Ref<FBRelationship>> &path, int key,
+                                        int *bracketCounter);
 };
 
 // Questions the SQL generation asks of an entity.
 // Whether the attributes are exactly the entity's key attributes (by name, in any order).
-[[nodiscard]] bool isPrimaryKeyAttributes(const FBEntity &entity, const std::vector<core::Ref<FBAttribute>> &attributes);
+[[nodiscard]] bool isPrimaryKeyAttributes(const FBEntity &entity,
+                                          const std::vector<core::Ref<FBAttribute>> &attributes);
 // Whether the external name holds a schema part.
 [[nodiscard]] bool externalNameHasSchema(const FBEntity &entity);
 // The quoted table name of the entity's external name.

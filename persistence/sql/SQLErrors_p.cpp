@@ -6,7 +6,8 @@ namespace keelstone::sqlerrors {
 
 void raiseInvalidPath(const QString &key)
 {
-    core::Exception::raise(core::InternalInconsistencyException, QStringLiteral("Invalid path ") + key + u'!');
+    core::Exception::raise(core::InternalInconsistencyException,
+                           QStringLiteral("Invalid path ") + key + u'!');
 }
 
 void raiseAdaptor(const QString &reason)
@@ -16,7 +17,8 @@ void raiseAdaptor(const QString &reason)
 
 void raiseInvalidValue(const QString &attributeName, const QString &externalType)
 {
-    raiseAdaptor(QStringLiteral("Invalid value for ") + attributeName + QStringLiteral(" (") + externalType + u')');
+    raiseAdaptor(QStringLiteral("Invalid value for ") + attributeName + QStringLiteral(" (") +
+                 externalType + u')');
 }
 
 } // namespace keelstone::sqlerrors

@@ -45,7 +45,8 @@ TEST(FBSQLExpression, ReadFormatsWrapTheColumn)
     Models m;
     m.e->attributeNamed("name")->setReadFormat("UPPER(%P)");
     m.p->attributeNamed("name")->setReadFormat("TRIM(%P)");
-    EXPECT_EQ(select(m.e, kv("name", "isEqualTo:", core::str("A")))->whereClauseString(), "UPPER(t0.\"NAME\") = 'A'");
+    EXPECT_EQ(select(m.e, kv("name", "isEqualTo:", core::str("A")))->whereClauseString(),
+              "UPPER(t0.\"NAME\") = 'A'");
     EXPECT_EQ(select(m.e, kv("owner.name", "isEqualTo:", core::str("A")))->whereClauseString(),
               "TRIM(t1.\"NAME\") = 'A'");
     // Null tests and key comparisons find the attribute without paths.
@@ -54,39 +55,56 @@ TEST(FBSQLExpression, ReadFormatsWrapTheColumn)
 
 TEST(FBSQLExpression, OperatorTable)
 {
-    const char *selectors[][2] = {{"isEqualTo:", "="},       {"isNotEqualTo:", "<>"},         {"isLessThan:", "<"},
-                                  {"isGreaterThan:", ">"},   {"isLessThanOrEqualTo:", "<="}, {"isGreaterThanOrEqualTo:", ">="},
-                                  {"doesContain:", "contains"}, {"isLike:", "like"}};
+    const char *selectors[][2] = {{"isEqualTo:", "="},
+                                  {"isNotEqualTo:", "<>"},
+                                  {"isLessThan:", "<"},
+                                  {"isGreaterThan:", ">"},
+                                  {"isLessThanOrEqualTo:", "<="},
+                                  {"isGreaterThanOrEqualTo:", ">="},
+                                  {"doesContain:", "contains"},
+                                  {"isLike:", "like"}};
     for (const auto &[selector, sql] : selectors)
-        EXPECT_EQ(FBSQLExpression::sqlStringForSelectorValue(op(selector), nullptr), QString::fromLatin1(sql));
-    EXPECT_TRUE(FBSQLExpression::sqlStringForSelectorValue(op("isCaseInsensitiveLike:"), nullptr).isNull());
+        EXPECT_EQ(FBSQLExpression::sqlStringForSelectorValue(op(selector), nullptr),
+                  QString::fromLatin1(sql));
+    EXPECT_TRUE(
+        FBSQLExpression::sqlStringForSelectorValue(op("isCaseInsensitiveLike:"), nullptr).isNull());
 }
 
 TEST(FBSQLExpression, ConditionsThatCannotBeWrittenRaise)
 {
     const Models m;
-    EXPECT_EQ(raised([&] { (void)select(m.typed, kv("text", "isCaseInsensitiveLike:", core::str("a"))); }),
+    EXPECT_EQ(raised([&] {
+                  (void)select(m.typed, kv("text", "isCaseInsensitiveLike:", core::str("a")));
+              }),
               "NSInvalidArgumentException: Unsupported operator isCaseInsensitiveLike:");
     // A text that is no number never reaches a numeric column's condition.
-    EXPECT_EQ(raised([&] { (void)select(m.typed, kv("count", "isEqualTo:", core::str("1 OR 1=1"))); }),
-              "FBGeneralAdaptorException: Invalid value for count (INTEGER)");
-    EXPECT_EQ(raised([&] { (void)select(m.e, FBKeyComparisonQualifier::qualifierWithLeftKeyOperatorSelectorRightKey(
-                                                 "name", op("isEqualTo:"), "\"x\"")); }),
+    EXPECT_EQ(
+        raised([&] { (void)select(m.typed, kv("count", "isEqualTo:", core::str("1 OR 1=1"))); }),
+        "FBGeneralAdaptorException: Invalid value for count (INTEGER)");
+    EXPECT_EQ(raised([&] {
+                  (void)select(
+                      m.e, FBKeyComparisonQualifier::qualifierWithLeftKeyOperatorSelectorRightKey(
+                               "name", op("isEqualTo:"), "\"x\""));
+              }),
               "NSInternalInconsistencyException: Invalid path \"x\"!");
-    EXPECT_EQ(raised([&] { (void)select(m.document, FBKeyArrayQualifier::qualifierWithKeyAndArray(
-                                                        "toJoin", false, values({keyed(1)}))); }),
+    EXPECT_EQ(raised([&] {
+                  (void)select(m.document, FBKeyArrayQualifier::qualifierWithKeyAndArray(
+                                               "toJoin", false, values({keyed(1)})));
+              }),
               "NSInternalInconsistencyException: toJoin is no relationship through a join table");
 
     Models multi;
     auto toJoin = multi.document->relationshipNamed("toJoin");
-    toJoin->addJoin(FBJoin::initWithSourceAttributeDestinationAttribute(multi.document->attributeNamed("title"),
-                                                                        multi.joinRow->attributeNamed("categoryKey")));
+    toJoin->addJoin(FBJoin::initWithSourceAttributeDestinationAttribute(
+        multi.document->attributeNamed("title"), multi.joinRow->attributeNamed("categoryKey")));
     EXPECT_EQ(raised([&] {
-                  (void)select(multi.category, FBIntermediateQualifier::initWithFlattenedRelationshipValueDic(
-                                                   multi.document->relationshipNamed("categories"),
-                                                   core::Dictionary::with({{"pk", core::num(5)}})));
+                  (void)select(multi.category,
+                               FBIntermediateQualifier::initWithFlattenedRelationshipValueDic(
+                                   multi.document->relationshipNamed("categories"),
+                                   core::Dictionary::with({{"pk", core::num(5)}})));
               }),
-              "NSInternalInconsistencyException: Flattened relationships must not contain multi join relationships");
+              "NSInternalInconsistencyException: Flattened relationships must not contain multi "
+              "join relationships");
 }
 
 } // namespace

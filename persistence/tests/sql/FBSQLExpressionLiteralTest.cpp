@@ -28,12 +28,15 @@ Ref<FBAttribute> typedAttribute(const QString &type, unsigned width = 0, unsigne
 
 QString literal(const Id &value, const QString &type, unsigned width = 0, unsigned precision = 0)
 {
-    return FBSQLExpression::formatValueForAttribute(value, typedAttribute(type, width, precision).get());
+    return FBSQLExpression::formatValueForAttribute(value,
+                                                    typedAttribute(type, width, precision).get());
 }
 
-Ref<core::CalendarDate> date(int y, int mo, int d, int h, int mi, int s, Ref<core::TimeZone> zone = {})
+Ref<core::CalendarDate> date(int y, int mo, int d, int h, int mi, int s,
+                             Ref<core::TimeZone> zone = {})
 {
-    return core::CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(y, mo, d, h, mi, s, zone);
+    return core::CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(y, mo, d, h, mi, s,
+                                                                            zone);
 }
 
 struct LiteralCase
@@ -59,7 +62,8 @@ TEST(FBSQLExpression, LiteralsByColumnType)
         {core::num(3), "int", 0, 0, "3"},
         {core::num(2.5), "FLOAT", 0, 0, "2.5"},
         {core::num(1e20), "DOUBLE PRECISION", 0, 0, "1e+20"},
-        {core::DecimalNumber::decimalNumberWithString(u"12345678.90"), "NUMERIC", 0, 0, "12345678.9"},
+        {core::DecimalNumber::decimalNumberWithString(u"12345678.90"), "NUMERIC", 0, 0,
+         "12345678.9"},
         {core::str("42"), "SMALLINT", 0, 0, "42"},
         {core::str("it''s"), "VARCHAR", 0, 0, "'it''s'"},
         {core::str(""), "CHAR", 0, 0, "''"},
@@ -79,11 +83,16 @@ TEST(FBSQLExpression, LiteralsByColumnType)
         {core::num(14), "INTERVAL YEAR TO MONTH", 0, 0, "INTERVAL '1-02' YEAR TO MONTH"},
         {core::num(-14), "INTERVAL YEAR TO MONTH", 0, 0, "INTERVAL -'1-02' YEAR TO MONTH"},
         {core::num(0), "INTERVAL YEAR TO MONTH", 0, 0, "INTERVAL '0-00' YEAR TO MONTH"},
-        {core::str("INTERVAL -'3-11' YEAR TO MONTH"), "INTERVAL YEAR TO MONTH", 0, 0, "INTERVAL -'3-11' YEAR TO MONTH"},
-        {core::num(90061.5), "INTERVAL DAY TO SECOND", 0, 1, "INTERVAL '01 01:01:01.5' DAY(2) TO SECOND(1)"},
-        {core::num(59.96), "INTERVAL DAY TO SECOND", 0, 1, "INTERVAL '00 00:01:00.0' DAY(2) TO SECOND(1)"},
-        {core::num(-60.0), "INTERVAL DAY TO SECOND", 0, 1, "INTERVAL -'00 00:01:00.0' DAY(2) TO SECOND(1)"},
-        {core::num(86399.6), "INTERVAL DAY TO SECOND", 3, 0, "INTERVAL '001 00:00:00' DAY(3) TO SECOND(0)"},
+        {core::str("INTERVAL -'3-11' YEAR TO MONTH"), "INTERVAL YEAR TO MONTH", 0, 0,
+         "INTERVAL -'3-11' YEAR TO MONTH"},
+        {core::num(90061.5), "INTERVAL DAY TO SECOND", 0, 1,
+         "INTERVAL '01 01:01:01.5' DAY(2) TO SECOND(1)"},
+        {core::num(59.96), "INTERVAL DAY TO SECOND", 0, 1,
+         "INTERVAL '00 00:01:00.0' DAY(2) TO SECOND(1)"},
+        {core::num(-60.0), "INTERVAL DAY TO SECOND", 0, 1,
+         "INTERVAL -'00 00:01:00.0' DAY(2) TO SECOND(1)"},
+        {core::num(86399.6), "INTERVAL DAY TO SECOND", 3, 0,
+         "INTERVAL '001 00:00:00' DAY(3) TO SECOND(0)"},
         {core::str("INTERVAL '01 01:01:01.5' DAY(2) TO SECOND(1)"), "INTERVAL DAY TO SECOND", 0, 0,
          "INTERVAL '01 01:01:01.5' DAY(2) TO SECOND(1)"},
         {core::str("'a ''clob'''"), "CLOB", 0, 0, "'a ''clob'''"},
@@ -146,7 +155,8 @@ TEST(FBSQLExpression, BareLiteralsOfTheWrongFormRaise)
 TEST(FBSQLExpression, CharacterLiteralsTakePreparedTextOnly)
 {
     EXPECT_EQ(FBSQLExpression::formatStringValue("it''s"), "'it''s'");
-    EXPECT_EQ(FBSQLExpression::formatStringValue("''x"), "'''x'") << "a text that begins with a quote";
+    EXPECT_EQ(FBSQLExpression::formatStringValue("''x"), "'''x'")
+        << "a text that begins with a quote";
     EXPECT_EQ(raised([] { (void)FBSQLExpression::formatStringValue(QString()); }),
               "NSInternalInconsistencyException: String should not be nil!");
     // An unprepared text could end the literal early: it is refused, never doubled here.
@@ -163,13 +173,15 @@ TEST(FBSQLExpression, UnknownColumnTypeIsLoggedAndRaises)
     QStringList logged;
     static QStringList *sink = nullptr;
     sink = &logged;
-    auto old = core::Log::setSink([](core::Log::Level, const QString &text) { sink->append(text); });
+    auto old =
+        core::Log::setSink([](core::Log::Level, const QString &text) { sink->append(text); });
     core::Log::setQuiet(true);
     const QString reason = raised([] { (void)literal(core::num(1), "MONEY"); });
     core::Log::setQuiet(false);
     core::Log::setSink(old);
     EXPECT_EQ(reason, "FBGeneralAdaptorException: Unsupported external type MONEY");
-    EXPECT_TRUE(logged.contains("attribute value externalType MONEY internalType -1")) << logged.join("|").toStdString();
+    EXPECT_TRUE(logged.contains("attribute value externalType MONEY internalType -1"))
+        << logged.join("|").toStdString();
 }
 
 TEST(FBSQLExpression, FormatsAndBits)

@@ -29,13 +29,14 @@ QString refusal(FBDatabaseConnection &c, const QString &sql)
     return why.isEmpty() ? QStringLiteral("refused") : why;
 }
 
-#define ACCEPTED(conn, sql)                                                                                            \
-    do {                                                                                                               \
-        const QString text_ = (sql);                                                                                   \
-        EXPECT_EQ(refusal(*(conn), text_), QString()) << text_.toStdString();                                         \
+#define ACCEPTED(conn, sql)                                                                        \
+    do {                                                                                           \
+        const QString text_ = (sql);                                                               \
+        EXPECT_EQ(refusal(*(conn), text_), QString()) << text_.toStdString();                      \
     } while (0)
 
-void acceptAll(const Ref<FBDatabaseConnection> &c, const std::vector<Ref<FBSQLExpression>> &statements)
+void acceptAll(const Ref<FBDatabaseConnection> &c,
+               const std::vector<Ref<FBSQLExpression>> &statements)
 {
     for (const auto &s : statements)
         ACCEPTED(c, s->statement());
@@ -44,7 +45,8 @@ void acceptAll(const Ref<FBDatabaseConnection> &c, const std::vector<Ref<FBSQLEx
 Ref<core::Array> rows(const Ref<FBDatabaseConnection> &c, const Ref<FBSQLExpression> &select)
 {
     auto all = rowsOf(*c, select->statement());
-    EXPECT_TRUE(all) << select->statement().toStdString() << "\n" << c->errorMetaData()->allErrorMessages().toStdString();
+    EXPECT_TRUE(all) << select->statement().toStdString() << "\n"
+                     << c->errorMetaData()->allErrorMessages().toStdString();
     return all ? all : core::Array::with({});
 }
 
@@ -59,7 +61,8 @@ Id text(const QString &t)
     return core::str(FBSQLFormatting::preparedSQLString(t));
 }
 
-void insert(const Ref<FBDatabaseConnection> &c, const Ref<FBEntity> &e, std::initializer_list<std::pair<QString, Id>> r)
+void insert(const Ref<FBDatabaseConnection> &c, const Ref<FBEntity> &e,
+            std::initializer_list<std::pair<QString, Id>> r)
 {
     ACCEPTED(c, FBSQLExpression::insertStatementForRowEntity(row(r), e)->statement());
 }
@@ -84,8 +87,10 @@ void fill(const Models &m, const Ref<FBDatabaseConnection> &c)
 {
     const Id null = dbclient::FBNull::null();
     insert(c, m.folder, {{"pk", core::num(1)}, {"name", text("Root")}, {"parentKey", null}});
-    insert(c, m.folder, {{"pk", core::num(2)}, {"name", text("Child")}, {"parentKey", core::num(1)}});
-    insert(c, m.folder, {{"pk", core::num(3)}, {"name", text("Grandchild")}, {"parentKey", core::num(2)}});
+    insert(c, m.folder,
+           {{"pk", core::num(2)}, {"name", text("Child")}, {"parentKey", core::num(1)}});
+    insert(c, m.folder,
+           {{"pk", core::num(3)}, {"name", text("Grandchild")}, {"parentKey", core::num(2)}});
     insert(c, m.item, {{"pk", core::num(1)}, {"name", text("x")}, {"folderKey", core::num(2)}});
     insert(c, m.page, {{"pk", core::num(10)}, {"itemKey", core::num(1)}});
     insert(c, m.p, {{"pk", core::num(1)}, {"name", text("Owner")}});
@@ -115,9 +120,10 @@ TEST(FBSQLExpressionLive, SchemaStatementsAreAccepted)
         acceptAll(c, FBSQLExpression::createTableStatementsForEntity(e));
         acceptAll(c, FBSQLExpression::primaryKeyConstraintStatementsForEntity(e));
     }
-    for (const auto &r : {m.e->relationshipNamed("owner"), m.item->relationshipNamed("folder"),
-                          m.folder->relationshipNamed("parent"), m.joinRow->relationshipNamed("category"),
-                          m.category->relationshipNamed("group")}) {
+    for (const auto &r :
+         {m.e->relationshipNamed("owner"), m.item->relationshipNamed("folder"),
+          m.folder->relationshipNamed("parent"), m.joinRow->relationshipNamed("category"),
+          m.category->relationshipNamed("group")}) {
         const auto statements = FBSQLExpression::foreignKeyConstraintStatementsForRelationship(r);
         EXPECT_EQ(statements.size(), 1u) << r->name().toStdString();
         acceptAll(c, statements);
@@ -125,7 +131,8 @@ TEST(FBSQLExpressionLive, SchemaStatementsAreAccepted)
 
     // Precisions are declared, and the server reports them as the column's width.
     auto timed = entity(m.model, "Timed", "TIMED");
-    auto typedColumn = [&](const char *name, const char *type, unsigned width, unsigned precision, int scale = 0) {
+    auto typedColumn = [&](const char *name, const char *type, unsigned width, unsigned precision,
+                           int scale = 0) {
         auto a = attribute(timed, name, QString::fromLatin1(name).toUpper(), type, width);
         a->setPrecision(precision);
         a->setScale(scale);
@@ -151,10 +158,12 @@ TEST(FBSQLExpressionLive, SchemaStatementsAreAccepted)
           "{NAME = \"EXACT\"; DATATYPE = \"FLOAT\"; WIDTH = 10; SCALE = 0; }",
           "{NAME = \"SPAN\"; DATATYPE = \"INTERVAL DAY TO SECOND\"; WIDTH = 2; SCALE = 0; }",
           "{NAME = \"AMOUNT\"; DATATYPE = \"NUMERIC\"; WIDTH = 10; SCALE = 2; }"})
-        EXPECT_TRUE(described->message().contains(QString::fromLatin1(declared))) << declared << "\n"
-                                                                                  << described->message().toStdString();
+        EXPECT_TRUE(described->message().contains(QString::fromLatin1(declared)))
+            << declared << "\n"
+            << described->message().toStdString();
 
-    acceptAll(c, FBSQLExpression::statementsToInsertColumnForAttribute(typedColumn("pages", "INTEGER", 0, 0)));
+    acceptAll(c, FBSQLExpression::statementsToInsertColumnForAttribute(
+                     typedColumn("pages", "INTEGER", 0, 0)));
     title->setWidth(120);
     acceptAll(c, FBSQLExpression::statementsToConvertTypeOfAttribute(title));
     acceptAll(c, FBSQLExpression::statementsToDeleteColumnNamedInTableNamed("PAGES", "TIMED"));
@@ -163,10 +172,12 @@ TEST(FBSQLExpressionLive, SchemaStatementsAreAccepted)
     auto view = core::make<FBEntity>();
     view->setName("E_Extra");
     view->setExternalName("E_EXTRA");
-    view->setUserInfo(core::Dictionary::with({{"kind", core::str("view")}, {"tableName", core::str("E")}}));
-    for (const auto &[name, identifier, quote] : {std::tuple{"e_extraid", "PK", false}, std::tuple{"owner", "USER", true},
-                                                   std::tuple{"group", "GROUP", true},
-                                                   std::tuple{"userPrivileges", "PRIVILEGES(USER)", true}}) {
+    view->setUserInfo(
+        core::Dictionary::with({{"kind", core::str("view")}, {"tableName", core::str("E")}}));
+    for (const auto &[name, identifier, quote] :
+         {std::tuple{"e_extraid", "PK", false}, std::tuple{"owner", "USER", true},
+          std::tuple{"group", "GROUP", true},
+          std::tuple{"userPrivileges", "PRIVILEGES(USER)", true}}) {
         auto a = attribute(view, name, QString::fromLatin1(name).toUpper());
         auto info = core::MutableDictionary::with({{"identifier", core::str(identifier)}});
         if (quote)
@@ -220,7 +231,9 @@ TEST(FBSQLExpressionLive, WriteStatementsAreAccepted)
     ASSERT_TRUE(c);
     fill(m, c);
     const auto key = kv("pk", "isEqualTo:", core::num(1));
-    ACCEPTED(c, FBSQLExpression::updateStatementForRowQualifierEntity(row({{"name", text("beta")}}), key, m.e)->statement());
+    ACCEPTED(c, FBSQLExpression::updateStatementForRowQualifierEntity(row({{"name", text("beta")}}),
+                                                                      key, m.e)
+                    ->statement());
     EXPECT_EQ(rows(c, select(m.e, kv("name", "isEqualTo:", core::str("beta"))))->count(), 1);
     ACCEPTED(c, FBSQLExpression::updateStatementForRowQualifierEntity(
                     row({{"name", text("top")}, {"parentKey", dbclient::FBNull::null()}}),
@@ -241,9 +254,13 @@ TEST(FBSQLExpressionLive, WriteStatementsAreAccepted)
     ACCEPTED(c, "CREATE GROUP \"STAFF\";");
     ACCEPTED(c, "COMMIT;");
     for (std::uint32_t mask : {0x1FFu, 0x0u, 0x18u, 0xA0u})
-        ACCEPTED(c, FBSQLExpression::privilegesStatementWithQualifierEntityMask(key, m.e, mask)->statement());
-    ACCEPTED(c, FBSQLExpression::setOwnerStatementWithQualifierEntityOwner(key, m.e, "editor")->statement());
-    ACCEPTED(c, FBSQLExpression::setGroupStatementWithQualifierEntityGroup(key, m.e, "Staff")->statement());
+        ACCEPTED(c, FBSQLExpression::privilegesStatementWithQualifierEntityMask(key, m.e, mask)
+                        ->statement());
+    ACCEPTED(c, FBSQLExpression::setOwnerStatementWithQualifierEntityOwner(key, m.e, "editor")
+                    ->statement());
+    ACCEPTED(
+        c,
+        FBSQLExpression::setGroupStatementWithQualifierEntityGroup(key, m.e, "Staff")->statement());
     ACCEPTED(c, FBSQLExpression::deleteStatementWithQualifierEntity(key, m.e)->statement());
     ACCEPTED(c, "COMMIT;");
     EXPECT_EQ(rows(c, select(m.e))->count(), 0);
@@ -263,9 +280,10 @@ TEST(FBSQLExpressionLive, QuotesAreDoubledOnce)
     ASSERT_EQ(found->count(), 1);
     EXPECT_EQ(core::textOf(cell(found, 0, 1)), "O'Neil");
     EXPECT_EQ(rows(c, select(m.e, kv("name", "isLike:", core::str("o'n*"), false)))->count(), 1);
-    ACCEPTED(c, FBSQLExpression::updateStatementForRowQualifierEntity(row({{"name", text("it's")}}),
-                                                                      kv("name", "isEqualTo:", core::str("O'Neil")), m.e)
-                    ->statement());
+    ACCEPTED(c,
+             FBSQLExpression::updateStatementForRowQualifierEntity(
+                 row({{"name", text("it's")}}), kv("name", "isEqualTo:", core::str("O'Neil")), m.e)
+                 ->statement());
     auto updated = rows(c, select(m.e, kv("pk", "isEqualTo:", core::num(7))));
     ASSERT_EQ(updated->count(), 1);
     EXPECT_EQ(core::textOf(cell(updated, 0, 1)), "it's");
@@ -278,12 +296,14 @@ TEST(FBSQLExpressionLive, CascadeStatementsAreAccepted)
     auto c = modelDatabase(m);
     ASSERT_TRUE(c);
     fill(m, c);
-    const std::vector<Ref<FBRelationship>> pages = {m.folder->relationshipNamed("items"), m.item->relationshipNamed("pages")};
+    const std::vector<Ref<FBRelationship>> pages = {m.folder->relationshipNamed("items"),
+                                                    m.item->relationshipNamed("pages")};
     auto keys = rows(c, FBSQLExpression::selectStatementForPathKey(pages, 2));
     ASSERT_EQ(keys->count(), 1);
     EXPECT_EQ(core::cast<core::Number>(cell(keys, 0, 0))->intValue(), 10);
     acceptAll(c, FBSQLExpression::deleteStatementsForPathKey(pages, 2));
-    acceptAll(c, FBSQLExpression::deleteStatementsForPathKey({m.folder->relationshipNamed("items")}, 2));
+    acceptAll(
+        c, FBSQLExpression::deleteStatementsForPathKey({m.folder->relationshipNamed("items")}, 2));
     acceptAll(c, FBSQLExpression::deleteStatementsForPathKey({ds}, 5));
     ACCEPTED(c, "COMMIT;");
     EXPECT_EQ(rows(c, select(m.page))->count(), 0);
@@ -298,7 +318,8 @@ TEST(FBSQLExpressionLive, LiteralsOfEveryColumnTypeAreAccepted)
     auto c = modelDatabase(m);
     ASSERT_TRUE(c);
     const auto zone = core::TimeZone::timeZoneForSecondsFromGMT(-(5 * 3600 + 30 * 60));
-    const auto stamp = core::CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(2024, 2, 29, 13, 45, 10, zone);
+    const auto stamp = core::CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(
+        2024, 2, 29, 13, 45, 10, zone);
     const Id clob = c->writeCLOB("a 'clob'");
     const auto blob = c->writeBLOB(core::Data::with(QByteArray("\x00\xff", 2)));
     ASSERT_TRUE(clob && blob);
@@ -341,8 +362,9 @@ TEST(FBSQLExpressionLive, LiteralsOfEveryColumnTypeAreAccepted)
     EXPECT_EQ(core::textOf(at(0, "time")), "13:45:10");
     EXPECT_EQ(core::cast<core::Number>(at(0, "months"))->intValue(), -14);
     EXPECT_DOUBLE_EQ(core::cast<core::Number>(at(0, "span"))->doubleValue(), 90061.5);
-    EXPECT_DOUBLE_EQ(core::cast<core::CalendarDate>(at(0, "zoned"))->timeIntervalSinceReferenceDate(),
-                     stamp->timeIntervalSinceReferenceDate());
+    EXPECT_DOUBLE_EQ(
+        core::cast<core::CalendarDate>(at(0, "zoned"))->timeIntervalSinceReferenceDate(),
+        stamp->timeIntervalSinceReferenceDate());
     EXPECT_EQ(c->readCLOB(at(0, "clob"))->string(), "a 'clob'");
     EXPECT_EQ(c->readBLOB(at(0, "blob"))->bytes(), QByteArray("\x00\xff", 2));
     EXPECT_TRUE(dbclient::FBNull::isNull(at(1, "flag").get())) << "UNKNOWN";

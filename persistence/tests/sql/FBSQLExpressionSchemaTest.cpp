@@ -4,8 +4,9 @@ using namespace sqltest;
 
 namespace {
 
-Ref<FBAttribute> column(const Ref<FBEntity> &e, const QString &name, const QString &type, unsigned width = 0,
-                        unsigned precision = 0, int scale = 0, bool allowsNull = true)
+Ref<FBAttribute> column(const Ref<FBEntity> &e, const QString &name, const QString &type,
+                        unsigned width = 0, unsigned precision = 0, int scale = 0,
+                        bool allowsNull = true)
 {
     auto a = attribute(e, name, name.toUpper(), type, width);
     a->setPrecision(precision);
@@ -32,7 +33,8 @@ Ref<FBEntity> book(const QString &table = QStringLiteral("BOOK"))
 
 TEST(FBSQLExpression, TablesAndColumns)
 {
-    EXPECT_EQ(lines(FBSQLExpression::createTableStatementsForEntity(book())), golden("schema", "create_table"));
+    EXPECT_EQ(lines(FBSQLExpression::createTableStatementsForEntity(book())),
+              golden("schema", "create_table"));
     EXPECT_EQ(lines(FBSQLExpression::createTableStatementsForEntity(book("S.BOOK"))),
               golden("schema", "create_table_in_schema"));
 
@@ -53,13 +55,16 @@ TEST(FBSQLExpression, TablesAndColumns)
     column(types, "zonedClock", "time with time zone", 0, 2);
     column(types, "span", "INTERVAL DAY TO SECOND");
     column(types, "wideSpan", "INTERVAL DAY TO SECOND", 5, 3);
-    EXPECT_EQ(lines(FBSQLExpression::createTableStatementsForEntity(types)), golden("schema", "column_types"));
+    EXPECT_EQ(lines(FBSQLExpression::createTableStatementsForEntity(types)),
+              golden("schema", "column_types"));
 
     auto pages = column(types, "pages", "INTEGER");
-    EXPECT_EQ(lines(FBSQLExpression::statementsToInsertColumnForAttribute(pages)), golden("schema", "add_column"));
+    EXPECT_EQ(lines(FBSQLExpression::statementsToInsertColumnForAttribute(pages)),
+              golden("schema", "add_column"));
     auto title = types->attributeNamed("title");
     title->setWidth(120);
-    EXPECT_EQ(lines(FBSQLExpression::statementsToConvertTypeOfAttribute(title)), golden("schema", "convert_column"));
+    EXPECT_EQ(lines(FBSQLExpression::statementsToConvertTypeOfAttribute(title)),
+              golden("schema", "convert_column"));
 }
 
 TEST(FBSQLExpression, View)
@@ -67,7 +72,8 @@ TEST(FBSQLExpression, View)
     auto view = core::make<FBEntity>();
     view->setName("Book_Extra");
     view->setExternalName("BOOK_EXTRA");
-    view->setUserInfo(core::Dictionary::with({{"kind", core::str("view")}, {"tableName", core::str("BOOK")}}));
+    view->setUserInfo(
+        core::Dictionary::with({{"kind", core::str("view")}, {"tableName", core::str("BOOK")}}));
     auto ident = [&](const QString &name, const QString &identifier, bool expression) {
         auto a = attribute(view, name, name.toUpper());
         auto info = core::make<core::MutableDictionary>();
@@ -81,14 +87,18 @@ TEST(FBSQLExpression, View)
     ident("owner", "USER", true);
     ident("userPrivileges", "PRIVILEGES(USER)", true);
     ident("unnamed", QString(), false);
-    attribute(view, "noColumn", QString())->setUserInfo(core::Dictionary::with({{"identifier", core::str("X")}}));
-    EXPECT_EQ(lines(FBSQLExpression::createViewStatementsForEntity(view)), golden("schema", "create_view"));
+    attribute(view, "noColumn", QString())
+        ->setUserInfo(core::Dictionary::with({{"identifier", core::str("X")}}));
+    EXPECT_EQ(lines(FBSQLExpression::createViewStatementsForEntity(view)),
+              golden("schema", "create_view"));
 }
 
 TEST(FBSQLExpression, SchemasDropsAndConstraints)
 {
     std::vector<Ref<FBSQLExpression>> all;
-    auto add = [&](const std::vector<Ref<FBSQLExpression>> &more) { all.insert(all.end(), more.begin(), more.end()); };
+    auto add = [&](const std::vector<Ref<FBSQLExpression>> &more) {
+        all.insert(all.end(), more.begin(), more.end());
+    };
     add(FBSQLExpression::createSchemaStatementsForSchemaAuthorization("s1", QString()));
     add(FBSQLExpression::createSchemaStatementsForSchemaAuthorization("s2", ""));
     add(FBSQLExpression::createSchemaStatementsForSchemaAuthorization("s3", "_system"));
@@ -105,26 +115,31 @@ TEST(FBSQLExpression, SchemasDropsAndConstraints)
     part->setColumnName("part");
     twoKeys->setPrimaryKeyAttributes(core::Array::with({twoKeys->attributeNamed("id"), part}));
     add(FBSQLExpression::primaryKeyConstraintStatementsForEntity(twoKeys));
-    add(FBSQLExpression::foreignKeyConstraintStatementsForRelationship(m.e->relationshipNamed("owner")));
+    add(FBSQLExpression::foreignKeyConstraintStatementsForRelationship(
+        m.e->relationshipNamed("owner")));
     auto booked = core::make<FBEntity>();
     booked->setName("Booked");
     booked->setExternalName("BOOKED");
     column(booked, "bookid", "INTEGER")->setColumnName("BOOKID");
     auto target = book();
     relate(booked, "book", target, "bookid", "id", false);
-    add(FBSQLExpression::foreignKeyConstraintStatementsForRelationship(booked->relationshipNamed("book")));
+    add(FBSQLExpression::foreignKeyConstraintStatementsForRelationship(
+        booked->relationshipNamed("book")));
     EXPECT_EQ(lines(all), golden("schema", "schemas_drops_and_constraints"));
 
     // No foreign key for a to-many relationship, nor for one not on the destination's key;
     // no primary key without a table or a key.
-    EXPECT_TRUE(FBSQLExpression::foreignKeyConstraintStatementsForRelationship(m.folder->relationshipNamed("items")).empty());
+    EXPECT_TRUE(FBSQLExpression::foreignKeyConstraintStatementsForRelationship(
+                    m.folder->relationshipNamed("items"))
+                    .empty());
     EXPECT_TRUE(FBSQLExpression::foreignKeyConstraintStatementsForRelationship(
                     relate(m.e, "byName", m.p, "name", "name", false))
                     .empty());
     auto keyless = core::make<FBEntity>();
     keyless->setExternalName("K");
     EXPECT_TRUE(FBSQLExpression::primaryKeyConstraintStatementsForEntity(keyless).empty());
-    EXPECT_TRUE(FBSQLExpression::primaryKeyConstraintStatementsForEntity(core::make<FBEntity>()).empty());
+    EXPECT_TRUE(
+        FBSQLExpression::primaryKeyConstraintStatementsForEntity(core::make<FBEntity>()).empty());
 }
 
 // Creating a table, adding a column and creating a view are made for their entity.
@@ -135,7 +150,9 @@ TEST(FBSQLExpression, SchemaStatementsKnowTheirEntity)
     ASSERT_EQ(create.size(), 2u);
     EXPECT_EQ(create[0]->entity(), b);
     EXPECT_FALSE(create[1]->entity());
-    EXPECT_EQ(FBSQLExpression::statementsToInsertColumnForAttribute(b->attributeNamed("title"))[0]->entity(), b);
+    EXPECT_EQ(FBSQLExpression::statementsToInsertColumnForAttribute(b->attributeNamed("title"))[0]
+                  ->entity(),
+              b);
 }
 
 } // namespace

@@ -27,11 +27,14 @@ TEST(FBSQLExpression, RowLayoutListsTheFetchedObjectThenEachJoinedObject)
     auto second = core::cast<core::Dictionary>(layout->objectAtIndex(1));
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->allKeys()->componentsJoinedByString(","), "attributes,entity,range");
-    EXPECT_EQ(second->allKeys()->componentsJoinedByString(","), "attributes,entity,range,ownerIndex,detailKey");
+    EXPECT_EQ(second->allKeys()->componentsJoinedByString(","),
+              "attributes,entity,range,ownerIndex,detailKey");
     EXPECT_EQ(first->objectForKey("entity"), m.e);
     EXPECT_EQ(second->objectForKey("entity"), m.p);
-    EXPECT_EQ(core::cast<core::Value>(first->objectForKey("range"))->rangeValue(), core::Range(0, 3));
-    EXPECT_EQ(core::cast<core::Value>(second->objectForKey("range"))->rangeValue(), core::Range(3, 2));
+    EXPECT_EQ(core::cast<core::Value>(first->objectForKey("range"))->rangeValue(),
+              core::Range(0, 3));
+    EXPECT_EQ(core::cast<core::Value>(second->objectForKey("range"))->rangeValue(),
+              core::Range(3, 2));
     EXPECT_EQ(core::cast<core::Number>(second->objectForKey("ownerIndex"))->intValue(), 0);
     EXPECT_EQ(core::textOf(second->objectForKey("detailKey")), "owner");
     // The key attributes lead the fetched object's columns.
@@ -44,11 +47,12 @@ TEST(FBSQLExpression, SelectOfGivenAttributesJoinsNothingAndIgnoresTheLock)
     const Models m;
     const std::vector<Ref<FBAttribute>> attributes = m.e->allAttributes();
     const auto qualifier = kv("pk", "isEqualTo:", core::num(7));
-    auto locked = FBSQLExpression::selectStatementForAttributesLockQualifierSortOrderingsEntity(attributes, true,
-                                                                                               qualifier, {}, m.e);
-    auto unlocked = FBSQLExpression::selectStatementForAttributesLockQualifierSortOrderingsEntity(attributes, false,
-                                                                                                 qualifier, {}, m.e);
-    EXPECT_EQ(locked->statement(), "SELECT t0.\"PK\",t0.\"NAME\",t0.\"OWNER_PK\" FROM \"E\" as t0 WHERE t0.\"PK\" = 7;");
+    auto locked = FBSQLExpression::selectStatementForAttributesLockQualifierSortOrderingsEntity(
+        attributes, true, qualifier, {}, m.e);
+    auto unlocked = FBSQLExpression::selectStatementForAttributesLockQualifierSortOrderingsEntity(
+        attributes, false, qualifier, {}, m.e);
+    EXPECT_EQ(locked->statement(),
+              "SELECT t0.\"PK\",t0.\"NAME\",t0.\"OWNER_PK\" FROM \"E\" as t0 WHERE t0.\"PK\" = 7;");
     EXPECT_EQ(unlocked->statement(), locked->statement());
     ASSERT_EQ(locked->entityAttributesArray()->count(), 1);
 }
@@ -59,7 +63,8 @@ TEST(FBSQLExpression, MandatoryRelationshipCycleIsJoinedOnce)
     Models m;
     relate(m.p, "favourite", m.e, "pk", "pk", false, true);
     auto s = select(m.e);
-    EXPECT_EQ(s->statement(), "SELECT t0.\"PK\",t0.\"NAME\",t0.\"OWNER_PK\",t1.\"PK\",t1.\"NAME\" FROM \"E\" as t0,\"P\" as t1 "
+    EXPECT_EQ(s->statement(), "SELECT t0.\"PK\",t0.\"NAME\",t0.\"OWNER_PK\",t1.\"PK\",t1.\"NAME\" "
+                              "FROM \"E\" as t0,\"P\" as t1 "
                               "WHERE t0.OWNER_PK = t1.PK;");
     EXPECT_EQ(s->entityAttributesArray()->count(), 2);
 }
@@ -69,11 +74,17 @@ TEST(FBSQLExpression, UnknownKeysRaiseInsteadOfReachingTheStatement)
     const Models m;
     const QString invalid = QStringLiteral("NSInternalInconsistencyException: Invalid path %1!");
     EXPECT_EQ(raised([&] { (void)select(m.e, {}, sorted({{"nam", true}})); }), invalid.arg("nam"));
-    EXPECT_EQ(raised([&] { (void)select(m.e, {}, sorted({{"owner.nam", true}})); }), invalid.arg("owner.nam"));
-    EXPECT_EQ(raised([&] { (void)select(m.e, kv("name\" OR 1=1 --", "isEqualTo:", core::str("x"))); }),
-              invalid.arg("name\" OR 1=1 --"));
-    EXPECT_EQ(raised([&] { (void)select(m.e, kv("ownr.name", "isEqualTo:", core::str("x"))); }), invalid.arg("ownr.name"));
-    EXPECT_EQ(raised([&] { (void)select(m.e, FBKeyIsNullQualifier::qualifierWithKey("size")); }), invalid.arg("size"));
+    EXPECT_EQ(raised([&] {
+                  (void)select(m.e, {}, sorted({{"owner.nam", true}}));
+              }),
+              invalid.arg("owner.nam"));
+    EXPECT_EQ(
+        raised([&] { (void)select(m.e, kv("name\" OR 1=1 --", "isEqualTo:", core::str("x"))); }),
+        invalid.arg("name\" OR 1=1 --"));
+    EXPECT_EQ(raised([&] { (void)select(m.e, kv("ownr.name", "isEqualTo:", core::str("x"))); }),
+              invalid.arg("ownr.name"));
+    EXPECT_EQ(raised([&] { (void)select(m.e, FBKeyIsNullQualifier::qualifierWithKey("size")); }),
+              invalid.arg("size"));
     // An attribute without a column would be a reference without a column name.
     Models n;
     n.e->attributeNamed("name")->setColumnName(QString());

@@ -35,22 +35,32 @@ inline const std::vector<SelectCase> &selectCases()
         // like and a sort key on the joined object.
         {"joined_owner_like_and_sort",
          [](const Models &m) {
-             return select(m.e, kv("name", "isLike:", core::str("a*"), false), sorted({{"owner.name", true}}));
+             return select(m.e, kv("name", "isLike:", core::str("a*"), false),
+                           sorted({{"owner.name", true}}));
          }},
         {"inheritance_two_levels", [](const Models &m) { return select(m.d); }},
         {"inheritance_three_levels", [](const Models &m) { return select(m.x); }},
         {"inheritance_three_levels_sorted_by_root_column",
-         [](const Models &m) { return select(m.x, {}, sorted({{"title", false}, {"extra", true}})); }},
+         [](const Models &m) {
+             return select(m.x, {}, sorted({{"title", false}, {"extra", true}}));
+         }},
         // Two sort keys on one relationship path, which the joined owner uses too.
         {"sort_keys_share_the_joined_alias",
-         [](const Models &m) { return select(m.e, {}, sorted({{"owner.name", true}, {"owner.pk", false}})); }},
+         [](const Models &m) {
+             return select(m.e, {}, sorted({{"owner.name", true}, {"owner.pk", false}}));
+         }},
         // A sort path back to the fetched table joins a second copy of it.
-        {"sort_path_to_own_table", [](const Models &m) { return select(m.folder, {}, sorted({{"parent.name", true}})); }},
+        {"sort_path_to_own_table",
+         [](const Models &m) {
+             return select(m.folder, {}, sorted({{"parent.name", true}}));
+         }},
         // A later sort path that no branch knows opens a branch of its own; a plain key
         // after it still names the fetched object's column.
         {"sort_paths_in_own_branches",
          [](const Models &m) {
-             return select(m.item, {}, sorted({{"folder.name", true}, {"folder.parent.name", false}, {"name", true}}));
+             return select(
+                 m.item, {},
+                 sorted({{"folder.name", true}, {"folder.parent.name", false}, {"name", true}}));
          }},
         // A condition path to the fetched table: the second copy's column, and the plain
         // key still the fetched object's.
@@ -60,13 +70,18 @@ inline const std::vector<SelectCase> &selectCases()
                                           kv("name", "isNotEqualTo:", core::str("Root"))}));
          }},
         {"condition_path_through_one_table_twice",
-         [](const Models &m) { return select(m.folder, kv("parent.parent.name", "isEqualTo:", core::str("Root"))); }},
+         [](const Models &m) {
+             return select(m.folder, kv("parent.parent.name", "isEqualTo:", core::str("Root")));
+         }},
         {"condition_path_back_to_fetched_table",
-         [](const Models &m) { return select(m.item, kv("folder.items.name", "isEqualTo:", core::str("x"))); }},
+         [](const Models &m) {
+             return select(m.item, kv("folder.items.name", "isEqualTo:", core::str("x")));
+         }},
         // The qualifier's paths are registered after the ordering's.
         {"condition_after_ordering",
          [](const Models &m) {
-             return select(m.item, kv("folder.name", "isEqualTo:", core::str("A")), sorted({{"folder.name", true}}));
+             return select(m.item, kv("folder.name", "isEqualTo:", core::str("A")),
+                           sorted({{"folder.name", true}}));
          }},
     };
     return cases;
@@ -97,35 +112,58 @@ struct ConditionCase
 inline const std::vector<ConditionCase> &conditionCases()
 {
     static const std::vector<ConditionCase> cases = {
-        {"not_equal_number", [](const Models &m) { return std::pair(m.typed, kv("count", "isNotEqualTo:", core::num(3))); }},
-        {"nil_value", [](const Models &m) { return std::pair(m.typed, kv("count", "isNotEqualTo:", nullptr)); }},
+        {"not_equal_number",
+         [](const Models &m) {
+             return std::pair(m.typed, kv("count", "isNotEqualTo:", core::num(3)));
+         }},
+        {"nil_value",
+         [](const Models &m) { return std::pair(m.typed, kv("count", "isNotEqualTo:", nullptr)); }},
         {"nil_value_inverted",
-         [](const Models &m) { return std::pair(m.typed, kv("count", "isNotEqualTo:", nullptr, true, true)); }},
+         [](const Models &m) {
+             return std::pair(m.typed, kv("count", "isNotEqualTo:", nullptr, true, true));
+         }},
         {"null_marker_value",
-         [](const Models &m) { return std::pair(m.typed, kv("count", "isEqualTo:", dbclient::FBNull::null())); }},
+         [](const Models &m) {
+             return std::pair(m.typed, kv("count", "isEqualTo:", dbclient::FBNull::null()));
+         }},
         {"like_case_insensitive",
-         [](const Models &m) { return std::pair(m.typed, kv("text", "isLike:", core::str("O'Neil*"), false)); }},
+         [](const Models &m) {
+             return std::pair(m.typed, kv("text", "isLike:", core::str("O'Neil*"), false));
+         }},
         {"like_case_sensitive",
-         [](const Models &m) { return std::pair(m.typed, kv("text", "isLike:", core::str("O'Ne?l*"))); }},
+         [](const Models &m) {
+             return std::pair(m.typed, kv("text", "isLike:", core::str("O'Ne?l*")));
+         }},
         {"equal_case_insensitive",
-         [](const Models &m) { return std::pair(m.typed, kv("text", "isEqualTo:", core::str("O'Neil*"), false)); }},
-        {"contains", [](const Models &m) { return std::pair(m.typed, kv("text", "doesContain:", core::str("Ne"))); }},
+         [](const Models &m) {
+             return std::pair(m.typed, kv("text", "isEqualTo:", core::str("O'Neil*"), false));
+         }},
+        {"contains",
+         [](const Models &m) {
+             return std::pair(m.typed, kv("text", "doesContain:", core::str("Ne")));
+         }},
         {"ordering_operators",
          [](const Models &m) {
-             return std::pair(m.typed, all({kv("count", "isLessThan:", core::num(1)), kv("count", "isGreaterThan:", core::num(2)),
+             return std::pair(m.typed, all({kv("count", "isLessThan:", core::num(1)),
+                                            kv("count", "isGreaterThan:", core::num(2)),
                                             kv("count", "isLessThanOrEqualTo:", core::num(3)),
                                             kv("count", "isGreaterThanOrEqualTo:", core::num(4))}));
          }},
-        {"key_path_value", [](const Models &m) { return std::pair(m.e, kv("owner.name", "isEqualTo:", core::str("x"))); }},
+        {"key_path_value",
+         [](const Models &m) {
+             return std::pair(m.e, kv("owner.name", "isEqualTo:", core::str("x")));
+         }},
         {"conjunction_of_one",
          [](const Models &m) {
-             return std::pair(m.typed, Ref<FBQualifier>(core::make<FBAndQualifier>(
-                                           std::vector<Ref<FBQualifier>>{kv("count", "isEqualTo:", core::num(1))})));
+             return std::pair(
+                 m.typed, Ref<FBQualifier>(core::make<FBAndQualifier>(std::vector<Ref<FBQualifier>>{
+                              kv("count", "isEqualTo:", core::num(1))})));
          }},
         {"disjunction_of_three",
          [](const Models &m) {
-             return std::pair(m.typed, any({kv("count", "isEqualTo:", core::num(1)), kv("count", "isEqualTo:", core::num(2)),
-                                            null("text")}));
+             return std::pair(m.typed,
+                              any({kv("count", "isEqualTo:", core::num(1)),
+                                   kv("count", "isEqualTo:", core::num(2)), null("text")}));
          }},
         {"conjunction_inside_disjunction",
          [](const Models &m) {
@@ -135,21 +173,30 @@ inline const std::vector<ConditionCase> &conditionCases()
          }},
         {"null_tests",
          [](const Models &m) {
-             return std::pair(m.e, all({null("name"), FBKeyIsNotNullQualifier::qualifierWithKey("ownerKey")}));
+             return std::pair(
+                 m.e, all({null("name"), FBKeyIsNotNullQualifier::qualifierWithKey("ownerKey")}));
          }},
         {"null_or_zero",
-         [](const Models &m) { return std::pair(m.typed, FBKeyIsNullOrZeroQualifier::qualifierWithKey("count")); }},
+         [](const Models &m) {
+             return std::pair(m.typed, FBKeyIsNullOrZeroQualifier::qualifierWithKey("count"));
+         }},
         {"false_qualifier",
-         [](const Models &m) { return std::pair(m.typed, Ref<FBQualifier>(FBFalseQualifier::qualifierForEntity(m.typed))); }},
+         [](const Models &m) {
+             return std::pair(m.typed,
+                              Ref<FBQualifier>(FBFalseQualifier::qualifierForEntity(m.typed)));
+         }},
         {"key_comparison",
          [](const Models &m) {
-             return std::pair(m.e, Ref<FBQualifier>(FBKeyComparisonQualifier::qualifierWithLeftKeyOperatorSelectorRightKey(
-                                       "name", op("isNotEqualTo:"), "owner.name")));
+             return std::pair(
+                 m.e, Ref<FBQualifier>(
+                          FBKeyComparisonQualifier::qualifierWithLeftKeyOperatorSelectorRightKey(
+                              "name", op("isNotEqualTo:"), "owner.name")));
          }},
         {"in_numbers",
          [](const Models &m) {
-             return std::pair(m.typed, Ref<FBQualifier>(core::make<FBInQualifier>(
-                                           "count", values({core::num(1), core::num(2), core::num(3)}))));
+             return std::pair(m.typed,
+                              Ref<FBQualifier>(core::make<FBInQualifier>(
+                                  "count", values({core::num(1), core::num(2), core::num(3)}))));
          }},
         {"in_texts",
          [](const Models &m) {
@@ -158,7 +205,8 @@ inline const std::vector<ConditionCase> &conditionCases()
          }},
         {"in_nothing",
          [](const Models &m) {
-             return std::pair(m.typed, Ref<FBQualifier>(core::make<FBInQualifier>("count", values({}))));
+             return std::pair(m.typed,
+                              Ref<FBQualifier>(core::make<FBInQualifier>("count", values({}))));
          }},
         {"not_in_numbers",
          [](const Models &m) {
@@ -167,45 +215,53 @@ inline const std::vector<ConditionCase> &conditionCases()
          }},
         {"not_in_nothing",
          [](const Models &m) {
-             return std::pair(m.typed, Ref<FBQualifier>(FBNotInQualifier::qualifierWithKeyArray("count", values({}))));
+             return std::pair(m.typed, Ref<FBQualifier>(FBNotInQualifier::qualifierWithKeyArray(
+                                           "count", values({}))));
          }},
         {"key_array_any",
          [](const Models &m) {
-             return std::pair(m.document, Ref<FBQualifier>(FBKeyArrayQualifier::qualifierWithKeyAndArray(
-                                              "categories", false, values({keyed(3), keyed(4)}))));
+             return std::pair(m.document,
+                              Ref<FBQualifier>(FBKeyArrayQualifier::qualifierWithKeyAndArray(
+                                  "categories", false, values({keyed(3), keyed(4)}))));
          }},
         {"key_array_all",
          [](const Models &m) {
-             return std::pair(m.document, Ref<FBQualifier>(FBKeyArrayQualifier::qualifierWithKeyAndArray(
-                                              "categories", true, values({keyed(3), keyed(4)}))));
+             return std::pair(m.document,
+                              Ref<FBQualifier>(FBKeyArrayQualifier::qualifierWithKeyAndArray(
+                                  "categories", true, values({keyed(3), keyed(4)}))));
          }},
         {"key_array_any_of_nothing",
          [](const Models &m) {
-             return std::pair(m.document,
-                              Ref<FBQualifier>(core::make<FBKeyArrayQualifier>("categories", false, values({}))));
+             return std::pair(m.document, Ref<FBQualifier>(core::make<FBKeyArrayQualifier>(
+                                              "categories", false, values({}))));
          }},
         {"key_array_all_of_nothing",
          [](const Models &m) {
-             return std::pair(m.document,
-                              Ref<FBQualifier>(core::make<FBKeyArrayQualifier>("categories", true, values({}))));
+             return std::pair(m.document, Ref<FBQualifier>(core::make<FBKeyArrayQualifier>(
+                                              "categories", true, values({}))));
          }},
         {"raw_sql",
          [](const Models &m) {
-             return std::pair(m.document, Ref<FBQualifier>(FBSQLQualifier::qualifierWithSQL(
-                                              "t0.\"PK\" NOT IN (SELECT \"DOCUMENT_PK\" FROM \"JOIN_TABLE\")")));
+             return std::pair(
+                 m.document, Ref<FBQualifier>(FBSQLQualifier::qualifierWithSQL(
+                                 "t0.\"PK\" NOT IN (SELECT \"DOCUMENT_PK\" FROM \"JOIN_TABLE\")")));
          }},
         // The destinations of a flattened relationship for one source object.
         {"flattened_two_steps",
          [](const Models &m) {
-             return std::pair(m.category, Ref<FBQualifier>(FBIntermediateQualifier::initWithFlattenedRelationshipValueDic(
-                                              m.document->relationshipNamed("categories"),
-                                              core::Dictionary::with({{"pk", core::num(5)}}))));
+             return std::pair(
+                 m.category,
+                 Ref<FBQualifier>(FBIntermediateQualifier::initWithFlattenedRelationshipValueDic(
+                     m.document->relationshipNamed("categories"),
+                     core::Dictionary::with({{"pk", core::num(5)}}))));
          }},
         {"flattened_three_steps",
          [](const Models &m) {
-             return std::pair(m.group, Ref<FBQualifier>(FBIntermediateQualifier::initWithFlattenedRelationshipValueDic(
-                                           m.document->relationshipNamed("groups"),
-                                           core::Dictionary::with({{"pk", core::num(5)}}))));
+             return std::pair(
+                 m.group,
+                 Ref<FBQualifier>(FBIntermediateQualifier::initWithFlattenedRelationshipValueDic(
+                     m.document->relationshipNamed("groups"),
+                     core::Dictionary::with({{"pk", core::num(5)}}))));
          }},
     };
     return cases;

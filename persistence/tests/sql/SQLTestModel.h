@@ -37,8 +37,10 @@ using namespace keelstone;
 using core::Id;
 using core::Ref;
 
-inline Ref<FBAttribute> attribute(const Ref<FBEntity> &e, const QString &name, const QString &column,
-                                  const QString &type = QStringLiteral("INTEGER"), unsigned width = 0)
+inline Ref<FBAttribute> attribute(const Ref<FBEntity> &e, const QString &name,
+                                  const QString &column,
+                                  const QString &type = QStringLiteral("INTEGER"),
+                                  unsigned width = 0)
 {
     auto a = core::make<FBAttribute>();
     a->setName(name);
@@ -64,22 +66,24 @@ inline Ref<FBEntity> entity(const Ref<FBModel> &model, const QString &name, cons
     return e;
 }
 
-inline Ref<FBRelationship> relate(const Ref<FBEntity> &from, const QString &name, const Ref<FBEntity> &to,
-                                  const QString &source, const QString &destination, bool toMany,
-                                  bool mandatory = false, FBDeleteRule rule = FBDeleteRuleNullify)
+inline Ref<FBRelationship> relate(const Ref<FBEntity> &from, const QString &name,
+                                  const Ref<FBEntity> &to, const QString &source,
+                                  const QString &destination, bool toMany, bool mandatory = false,
+                                  FBDeleteRule rule = FBDeleteRuleNullify)
 {
     auto r = core::make<FBRelationship>();
     r->setName(name);
     r->setToMany(toMany);
     r->setIsMandatory(mandatory);
     r->setDeleteRule(rule);
-    r->addJoin(FBJoin::initWithSourceAttributeDestinationAttribute(from->findAttributeNamed(source),
-                                                                   to->findAttributeNamed(destination)));
+    r->addJoin(FBJoin::initWithSourceAttributeDestinationAttribute(
+        from->findAttributeNamed(source), to->findAttributeNamed(destination)));
     from->addRelationship(r);
     return r;
 }
 
-inline Ref<FBRelationship> flattened(const Ref<FBEntity> &from, const QString &name, const QString &definition)
+inline Ref<FBRelationship> flattened(const Ref<FBEntity> &from, const QString &name,
+                                     const QString &definition)
 {
     auto r = core::make<FBRelationship>();
     r->setName(name);
@@ -166,15 +170,26 @@ struct Models
         flattened(document, "groups", "toJoin.category.group");
 
         typed = entity(model, "Typed", "TYPED");
-        const char *types[][2] = {{"flag", "BOOLEAN"},       {"count", "INTEGER"},    {"small", "SMALLINT"},
-                                  {"ratio", "FLOAT"},        {"real", "REAL"},        {"precise", "DOUBLE PRECISION"},
-                                  {"amount", "NUMERIC"},     {"code", "CHAR"},        {"text", "VARCHAR"},
-                                  {"bits", "BIT"},           {"bytes", "BYTE VARYING"}, {"day", "DATE"},
-                                  {"time", "TIME"},          {"zonedTime", "TIME WITH TIME ZONE"},
-                                  {"stamp", "TIMESTAMP"},    {"zoned", "TIMESTAMP WITH TIME ZONE"},
+        const char *types[][2] = {{"flag", "BOOLEAN"},
+                                  {"count", "INTEGER"},
+                                  {"small", "SMALLINT"},
+                                  {"ratio", "FLOAT"},
+                                  {"real", "REAL"},
+                                  {"precise", "DOUBLE PRECISION"},
+                                  {"amount", "NUMERIC"},
+                                  {"code", "CHAR"},
+                                  {"text", "VARCHAR"},
+                                  {"bits", "BIT"},
+                                  {"bytes", "BYTE VARYING"},
+                                  {"day", "DATE"},
+                                  {"time", "TIME"},
+                                  {"zonedTime", "TIME WITH TIME ZONE"},
+                                  {"stamp", "TIMESTAMP"},
+                                  {"zoned", "TIMESTAMP WITH TIME ZONE"},
                                   {"months", "INTERVAL YEAR TO MONTH"},
                                   {"span", "INTERVAL DAY TO SECOND"},
-                                  {"clob", "CLOB"},          {"blob", "BLOB"}};
+                                  {"clob", "CLOB"},
+                                  {"blob", "BLOB"}};
         for (const auto &t : types)
             attribute(typed, t[0], QString::fromLatin1(t[0]).toUpper(), t[1]);
         typed->attributeNamed("amount")->setPrecision(10);
@@ -189,11 +204,11 @@ inline core::Selector op(const char *name)
     return core::Selector(name);
 }
 
-inline Ref<FBKeyValueQualifier> kv(const QString &key, const char *selector, const Id &value, bool casesensitive = true,
-                                   bool invert = false)
+inline Ref<FBKeyValueQualifier> kv(const QString &key, const char *selector, const Id &value,
+                                   bool casesensitive = true, bool invert = false)
 {
-    return FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValueCasesensitiveInvert(key, op(selector), value,
-                                                                                          casesensitive, invert);
+    return FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValueCasesensitiveInvert(
+        key, op(selector), value, casesensitive, invert);
 }
 
 inline Ref<FBQualifier> all(std::vector<Ref<FBQualifier>> members)
@@ -214,10 +229,12 @@ inline Ref<core::Array> sorted(std::initializer_list<std::pair<QString, bool>> k
     return core::Array::with(out);
 }
 
-inline Ref<FBSQLExpression> select(const Ref<FBEntity> &entity, const Ref<FBQualifier> &qualifier = {},
+inline Ref<FBSQLExpression> select(const Ref<FBEntity> &entity,
+                                   const Ref<FBQualifier> &qualifier = {},
                                    const Ref<core::Array> &orderings = {})
 {
-    return FBSQLExpression::selectStatementForQualifierSortOrderingsEntity(qualifier, orderings, entity);
+    return FBSQLExpression::selectStatementForQualifierSortOrderingsEntity(qualifier, orderings,
+                                                                           entity);
 }
 
 // The statements, one per line.
@@ -232,8 +249,8 @@ inline QString lines(const std::vector<Ref<FBSQLExpression>> &statements)
 // The golden text of a case, without the final line feed of the file.
 inline QString golden(const QString &unit, const QString &name)
 {
-    QFile f(QStringLiteral(QUILLARY_SOURCE_DIR "/persistence/tests/sql/data/") + unit + u'/' + name
-            + QStringLiteral(".expected"));
+    QFile f(QStringLiteral(QUILLARY_SOURCE_DIR "/persistence/tests/sql/data/") + unit + u'/' +
+            name + QStringLiteral(".expected"));
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("<missing golden text ") + unit + u'/' + name + u'>';
     QString text = QString::fromUtf8(f.readAll());
@@ -243,8 +260,7 @@ inline QString golden(const QString &unit, const QString &name)
 }
 
 // The name and reason of what f raises; empty when it raises nothing.
-template <class F>
-QString raised(F &&f)
+template <class F> QString raised(F &&f)
 {
     try {
         f();
