@@ -635,16 +635,23 @@ void FBSQLExpression::joinExpression()
             if (!r)
                 continue;
             const QString leftAlias = joinSourceAlias(resolved, r->entity(), int(i));
-            for (const auto &join : r->joins())
+            for (const auto &join : r->joins()) {
+                if (columnOf(join->sourceAttribute()).isEmpty() ||
+                    columnOf(join->destinationAttribute()).isEmpty())
+                    sqlerrors::raiseInvalidPath(path);
                 addJoinClauseWithLeftNameRightNameJoinSemantic(
                     leftAlias % u'.' % columnOf(join->sourceAttribute()),
                     rightAlias % u'.' % columnOf(join->destinationAttribute()), r->joinSemantic());
+            }
         }
         for (size_t k = 0; k < _branches[i].inheritanceEntities.size(); ++k) {
             const FBEntity *e = _branches[i].inheritanceEntities[k].get();
             const FBEntity *parent = e->parentEntity();
             if (!parent)
                 continue;
+            if (columnOf(e->primaryKeyAttribute()).isEmpty() ||
+                columnOf(parent->primaryKeyAttribute()).isEmpty())
+                sqlerrors::raiseInvalidPath(e->name());
             addJoinClauseWithLeftNameRightNameJoinSemantic(
                 aliasForEntityAtIndex(e, int(i)) % u'.' % columnOf(e->primaryKeyAttribute()),
                 aliasForEntityAtIndex(parent, int(i)) % u'.' %

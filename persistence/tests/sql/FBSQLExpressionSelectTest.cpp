@@ -89,6 +89,15 @@ TEST(FBSQLExpression, UnknownKeysRaiseInsteadOfReachingTheStatement)
     Models n;
     n.e->attributeNamed("name")->setColumnName(QString());
     EXPECT_EQ(raised([&] { (void)select(n.e); }), invalid.arg("name"));
+    // A join on an attribute without a column.
+    auto r = core::make<FBRelationship>();
+    r->setName("byNothing");
+    r->addJoin(FBJoin::initWithSourceAttributeDestinationAttribute(core::make<FBAttribute>(),
+                                                                   n.p->attributeNamed("pk")));
+    n.folder->addRelationship(r);
+    EXPECT_EQ(
+        raised([&] { (void)select(n.folder, kv("byNothing.name", "isEqualTo:", core::str("x"))); }),
+        invalid.arg("byNothing"));
 }
 
 TEST(FBSQLExpression, AliasesAndBranches)
