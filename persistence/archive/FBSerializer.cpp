@@ -1,0 +1,22 @@
+#include "FBSerializer.h"
+
+#include "FBArchiver.h"
+
+#include <platform/core/Dictionary.h>
+#include <platform/core/PropertyList.h>
+
+namespace keelstone {
+
+QByteArray FBSerializer::serializePropertyList(const core::Id &object)
+{
+    return core::writePropertyList(FBArchiver::archivedPropertyList(object));
+}
+
+QByteArray FBSerializer::serializeValueOfObjCTypeAt(const char *type, const void *address)
+{
+    auto archiver = core::make<FBArchiver>();
+    archiver->encodeValueOfObjCTypeAt(type, address);
+    return core::writePropertyList(archiver->propertyList());
+}
+
+} // namespace keelstone
