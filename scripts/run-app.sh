@@ -3,11 +3,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-for program in Quillary quillary-sql; do
-  if [[ -x build/bin/$program ]]; then
-    exec "build/bin/$program" "$@"
-  fi
-done
-echo "Quillary's application is not built yet. What stands so far is the platform layer;"
-echo "its test programs are in build/bin (run scripts/run-tests.sh to run them all)."
-ls build/bin
+if [[ -x build/bin/Quillary ]]; then
+  exec build/bin/Quillary "$@"
+fi
+# Until the application stands, the most complete program is the statement shell on the
+# default database, made (or started) by the host's launcher as the application would.
+echo "Quillary's application is not built yet. Starting the statement shell on the default"
+echo "database Veritome as _SYSTEM: type FrontBase statements ending in ';' (Ctrl-D ends)."
+build/bin/quillary-launcher create Veritome -rlpriv >/dev/null
+exec build/bin/quillary-sql Veritome _SYSTEM

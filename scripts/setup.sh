@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libgl-dev
   libpq-dev postgresql-15
   libgtest-dev libgmock-dev libbenchmark-dev
-  texlive-latex-base texlive-latex-recommended texlive-fonts-recommended
+  texlive-latex-base texlive-latex-recommended texlive-fonts-recommended lmodern
   ghostscript
 )
 

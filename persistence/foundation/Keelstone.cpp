@@ -1,5 +1,8 @@
 #include "Keelstone.h"
 
+#include "FBBundleExtension.h"
+
+#include <platform/core/Bundle.h>
 #include <platform/core/Class.h>
 
 namespace keelstone {
@@ -9,9 +12,14 @@ CORE_DEFINE_CLASS(Keelstone, core::Object, "Keelstone")
     c.classMethod("initialize_Keelstone", &Keelstone::initialize_Keelstone);
 }
 
+namespace {
+// Declares Frameworks/Keelstone.framework as a loaded library's bundle.
+const core::FrameworkRegistrar keelstoneFramework{"Keelstone"};
+} // namespace
+
 void Keelstone::initialize_Keelstone()
 {
-    // Registration of the resources bundle lands with the bundle registry.
+    FBBundleExtension::registerResourcesBundleForKey(QStringLiteral("Keelstone"));
 }
 
 } // namespace keelstone

@@ -4,7 +4,8 @@
 
 namespace keelstone {
 
-// The library class: its one class operation registers Keelstone's resources bundle.
+// The library class. The application calls initialize_Keelstone first at launch: it registers
+// Keelstone's resources bundle (its string table) under "Keelstone". Job tools do not call it.
 class Keelstone : public core::Object
 {
     CORE_OBJECT(Keelstone)

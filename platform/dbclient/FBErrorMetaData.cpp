@@ -1,0 +1,12 @@
+#include "FBErrorMetaData.h"
+
+#include <platform/core/Class.h>
+
+namespace dbclient {
+
+CORE_DEFINE_CLASS(FBErrorMetaData, core::Object, "FBErrorMetaData")
+{
+    c.method("allErrorMessages", &FBErrorMetaData::allErrorMessages);
+}
+
+} // namespace dbclient

@@ -1,0 +1,14 @@
+#include "FBMetaData.h"
+
+#include <platform/core/Class.h>
+
+namespace dbclient {
+
+CORE_DEFINE_CLASS(FBMetaData, core::Object, "FBMetaData")
+{
+    c.method("errorsFound", &FBMetaData::errorsFound);
+    c.method("fetchHandle", &FBMetaData::fetchHandle);
+    c.method("message", &FBMetaData::message);
+}
+
+} // namespace dbclient

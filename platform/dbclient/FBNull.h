@@ -1,0 +1,18 @@
+#pragma once
+
+#include <platform/core/Object.h>
+
+namespace dbclient {
+
+// The database's null marker in fetched rows; one shared instance, tested by class.
+class FBNull final : public core::Object
+{
+    CORE_OBJECT(FBNull)
+public:
+    static core::Ref<FBNull> null();
+    [[nodiscard]] static bool isNull(const core::Object *o);
+    QString description() const override { return QStringLiteral("NULL"); }
+    FBNull() = default;
+};
+
+} // namespace dbclient

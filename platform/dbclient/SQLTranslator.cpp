@@ -1,0 +1,1153 @@
+#include "SQLTranslator.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <optional>
+
+namespace dbclient {
+
+namespace {
+
+struct Token
+{
+    enum Kind { Word, Ident, String, Hex, Number, Punct };
+    Kind kind = Word;
+    QString text; // Word/Number/Punct: as written; Ident/String: content; Hex: digits
+    bool space = false;
+    [[nodiscard]] QString upper() const { return text.toUpper(); }
+    [[nodiscard]] bool isWord(const char *w) const
+    {
+        return kind == Word && text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    }
+    [[nodiscard]] bool isPunct(const char *p) const { return kind == Punct && text == QLatin1String(p); }
+};
+
+using Tokens = std::vector<Token>;
+
+const QSet<QString> &keywords()
+{
+    static const QSet<QString> k = [] {
+        QSet<QString> s;
+        for (const char *w :
+             {"SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "IN", "IS", "NULL", "LIKE", "ESCAPE", "AS",
+              "ORDER", "BY", "ASC", "DESC", "INSERT", "INTO", "VALUES", "UPDATE", "SET", "DELETE", "TRUE",
+              "FALSE", "UNKNOWN", "DATE", "TIME", "TIMESTAMP", "INTERVAL", "YEAR", "MONTH", "DAY", "HOUR",
+              "MINUTE", "SECOND", "TO", "WITH", "ZONE", "UPPER", "LOWER", "CONTAINS", "DISTINCT", "ALL",
+              "ANY", "SOME", "EXISTS", "BETWEEN", "CASE", "WHEN", "THEN", "ELSE", "END", "JOIN", "INNER",
+              "LEFT", "RIGHT", "OUTER", "FULL", "CROSS", "ON", "UNION", "HAVING", "GROUP", "COUNT", "MIN",
+              "MAX", "SUM", "AVG", "COALESCE", "CURRENT_SCHEMA", "CURRENT_USER", "CURRENT_DATE",
+              "CURRENT_TIME", "CURRENT_TIMESTAMP", "SESSION_USER", "USER", "UNIQUE", "CASCADE",
+              "PRIMARY", "FOREIGN", "KEY", "REFERENCES", "CHECK", "DEFERRABLE", "INITIALLY", "DEFERRED",
+              "IMMEDIATE", "CONSTRAINT", "ADD", "DROP", "COLUMN", "TABLE", "VIEW", "SCHEMA",
+              "AUTHORIZATION", "CHAR_LENGTH", "CHARACTER_LENGTH", "OCTET_LENGTH", "POSITION", "SUBSTRING",
+              "TRIM", "ABS", "ALTER", "CREATE", "GRANT", "PUBLIC", "USAGE"})
+            s.insert(QString::fromLatin1(w));
+        return s;
+    }();
+    return k;
+}
+
+// Words after which a bare word always names something.
+bool introducesName(const Token &t)
+{
+    if (t.kind != Token::Word)
+        return false;
+    static const QSet<QString> w = {QStringLiteral("FROM"),  QStringLiteral("INTO"),
+                                    QStringLiteral("UPDATE"), QStringLiteral("TABLE"),
+                                    QStringLiteral("VIEW"),  QStringLiteral("AS"),
+                                    QStringLiteral("ON"),    QStringLiteral("REFERENCES")};
+    return w.contains(t.upper());
+}
+
+core::Result<Tokens> lex(const QString &s)
+{
+    Tokens out;
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    bool space = false;
+    auto bad = [&](const QString &what) { return core::fail(what); };
+    // The server would see the text cut at a NUL.
+    if (s.contains(QChar(0)))
+        return bad(QStringLiteral("Statement text holds a NUL character"));
+    while (i < n) {
+        QChar c = s.at(i);
+        if (c.isSpace()) {
+            space = true;
+            ++i;
+            continue;
+        }
+        Token t;
+        t.space = space;
+        space = false;
+        if (c == QLatin1Char('-') && i + 1 < n && s.at(i + 1) == QLatin1Char('-'))
+            return bad(QStringLiteral("Comments are not accepted in statements"));
+        if (c == QLatin1Char('/') && i + 1 < n && s.at(i + 1) == QLatin1Char('*'))
+            return bad(QStringLiteral("Comments are not accepted in statements"));
+        if ((c == QLatin1Char('X') || c == QLatin1Char('x')) && i + 1 < n && s.at(i + 1) == QLatin1Char('\'')) {
+            qsizetype j = i + 2;
+            QString digits;
+            while (j < n && s.at(j) != QLatin1Char('\''))
+                digits.append(s.at(j++));
+            if (j >= n)
+                return bad(QStringLiteral("Unterminated bit string literal"));
+            static const QRegularExpression hex(QStringLiteral("^([0-9A-Fa-f]{2})*$"));
+            if (!hex.match(digits).hasMatch())
+                return bad(QStringLiteral("Invalid bit string literal X'%1'").arg(digits.left(40)));
+            t.kind = Token::Hex;
+            t.text = digits.toUpper();
+            i = j + 1;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const QChar q = c;
+            QString content;
+            qsizetype j = i + 1;
+            bool closed = false;
+            while (j < n) {
+                if (s.at(j) == q) {
+                    if (j + 1 < n && s.at(j + 1) == q) {
+                        content.append(q);
+                        j += 2;
+                        continue;
+                    }
+                    closed = true;
+                    ++j;
+                    break;
+                }
+                content.append(s.at(j++));
+            }
+            if (!closed)
+                return bad(q == QLatin1Char('\'') ? QStringLiteral("Unterminated character literal")
+                                                  : QStringLiteral("Unterminated delimited identifier"));
+            t.kind = q == QLatin1Char('\'') ? Token::String : Token::Ident;
+            t.text = content;
+            i = j;
+        } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s.at(i + 1).isDigit())) {
+            qsizetype j = i;
+            while (j < n && (s.at(j).isDigit() || s.at(j) == QLatin1Char('.')))
+                ++j;
+            if (j < n && (s.at(j) == QLatin1Char('E') || s.at(j) == QLatin1Char('e'))) {
+                qsizetype k = j + 1;
+                if (k < n && (s.at(k) == QLatin1Char('+') || s.at(k) == QLatin1Char('-')))
+                    ++k;
+                if (k < n && s.at(k).isDigit()) {
+                    j = k;
+                    while (j < n && s.at(j).isDigit())
+                        ++j;
+                }
+            }
+            t.kind = Token::Number;
+            t.text = s.mid(i, j - i);
+            i = j;
+        } else if (c.isLetter() || c == QLatin1Char('_')) {
+            qsizetype j = i;
+            while (j < n && (s.at(j).isLetterOrNumber() || s.at(j) == QLatin1Char('_') || s.at(j) == QLatin1Char('$')))
+                ++j;
+            t.kind = Token::Word;
+            t.text = s.mid(i, j - i);
+            i = j;
+        } else {
+            static const QStringList two = {QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("<>"),
+                                            QStringLiteral("!="), QStringLiteral("||")};
+            QString p2 = s.mid(i, 2);
+            if (two.contains(p2)) {
+                t.text = p2 == QLatin1String("!=") ? QStringLiteral("<>") : p2;
+                i += 2;
+            } else if (QStringLiteral("(),.;+-*/=<>").contains(c)) {
+                t.text = QString(c);
+                ++i;
+            } else {
+                return bad(QStringLiteral("Unexpected character '%1' in statement").arg(c));
+            }
+            t.kind = Token::Punct;
+        }
+        out.push_back(t);
+    }
+    return out;
+}
+
+std::vector<Tokens> splitStatements(const Tokens &all)
+{
+    std::vector<Tokens> out;
+    Tokens cur;
+    int depth = 0;
+    for (const Token &t : all) {
+        if (t.isPunct("("))
+            ++depth;
+        else if (t.isPunct(")"))
+            --depth;
+        if (t.isPunct(";") && depth <= 0) {
+            if (!cur.empty())
+                out.push_back(std::move(cur));
+            cur.clear();
+            depth = 0;
+            continue;
+        }
+        cur.push_back(t);
+    }
+    if (!cur.empty())
+        out.push_back(std::move(cur));
+    return out;
+}
+
+QString foldIdentifier(const QString &name)
+{
+    return SQLTranslator::quoteIdentifier(name);
+}
+
+core::Result<QString> checkedIdentifier(const QString &name)
+{
+    if (name.isEmpty())
+        return core::fail(QStringLiteral("Empty delimited identifier"));
+    if (name.toUpper().toUtf8().size() > 63)
+        return core::fail(QStringLiteral("Name longer than 63 bytes: %1").arg(name.left(40)));
+    return foldIdentifier(name);
+}
+
+QString renderString(const QString &content)
+{
+    return SQLTranslator::quoteLiteral(content);
+}
+
+// Output pieces of the expression renderer; Kind tells what the rewrites may group.
+struct Out
+{
+    enum Kind { Name, Keyword, Literal, Punct, Group };
+    Kind kind;
+    QString text;
+    bool space;
+};
+
+QString join(const std::vector<Out> &v, size_t from, size_t to)
+{
+    QString s;
+    for (size_t i = from; i < to; ++i) {
+        if (i > from && v[i].space)
+            s += QLatin1Char(' ');
+        s += v[i].text;
+    }
+    return s;
+}
+
+// The index where the operand ending just before `end` begins (an identifier chain, a
+// literal, or a bracketed group with an optional function word before it).
+std::optional<size_t> operandStart(const std::vector<Out> &v, size_t end)
+{
+    if (end == 0)
+        return std::nullopt;
+    size_t j = end - 1;
+    if (v[j].kind == Out::Punct && v[j].text == QLatin1String(")")) {
+        int depth = 0;
+        for (size_t k = j + 1; k-- > 0;) {
+            if (v[k].kind == Out::Punct && v[k].text == QLatin1String(")"))
+                ++depth;
+            else if (v[k].kind == Out::Punct && v[k].text == QLatin1String("(")) {
+                if (--depth == 0) {
+                    static const QSet<QString> functions = {QStringLiteral("UPPER"), QStringLiteral("LOWER"),
+                                                            QStringLiteral("COALESCE"), QStringLiteral("TRIM"),
+                                                            QStringLiteral("SUBSTRING")};
+                    if (k > 0 && v[k - 1].kind == Out::Keyword && functions.contains(v[k - 1].text))
+                        return k - 1;
+                    return k;
+                }
+            }
+        }
+        return std::nullopt;
+    }
+    if (v[j].kind == Out::Literal || v[j].kind == Out::Group)
+        return j;
+    if (v[j].kind != Out::Name)
+        return std::nullopt;
+    while (j >= 2 && v[j - 1].kind == Out::Punct && v[j - 1].text == QLatin1String(".") && v[j - 2].kind == Out::Name)
+        j -= 2;
+    return j;
+}
+
+// The index just past the operand that begins at `start`.
+std::optional<size_t> operandEnd(const std::vector<Out> &v, size_t start)
+{
+    if (start >= v.size())
+        return std::nullopt;
+    size_t j = start;
+    if (v[j].kind == Out::Keyword && j + 1 < v.size() && v[j + 1].kind == Out::Punct && v[j + 1].text == QLatin1String("("))
+        ++j;
+    if (v[j].kind == Out::Punct && v[j].text == QLatin1String("(")) {
+        int depth = 0;
+        for (size_t k = j; k < v.size(); ++k) {
+            if (v[k].kind == Out::Punct && v[k].text == QLatin1String("("))
+                ++depth;
+            else if (v[k].kind == Out::Punct && v[k].text == QLatin1String(")") && --depth == 0)
+                return k + 1;
+        }
+        return std::nullopt;
+    }
+    if (v[j].kind == Out::Literal || v[j].kind == Out::Group)
+        return j + 1;
+    if (v[j].kind != Out::Name)
+        return std::nullopt;
+    while (j + 2 < v.size() && v[j + 1].kind == Out::Punct && v[j + 1].text == QLatin1String(".") && v[j + 2].kind == Out::Name)
+        j += 2;
+    return j + 1;
+}
+
+class Renderer
+{
+public:
+    explicit Renderer(const Tokens &t) : _t(t) {}
+
+    core::Result<QString> render(size_t from, size_t to)
+    {
+        std::vector<Out> out;
+        bool inFrom = false;
+        int depth = 0;
+        int fromDepth = -1;
+        for (size_t i = from; i < to; ++i) {
+            const Token &t = _t[i];
+            const Token *prev = i > from ? &_t[i - 1] : nullptr;
+            const Token *next = i + 1 < to ? &_t[i + 1] : nullptr;
+            switch (t.kind) {
+            case Token::Ident: {
+                auto id = checkedIdentifier(t.text);
+                if (!id)
+                    return core::fail(id.error());
+                out.push_back({Out::Name, id.value(), t.space});
+                break;
+            }
+            case Token::String:
+                out.push_back({Out::Literal, renderString(t.text), t.space});
+                break;
+            case Token::Hex:
+                out.push_back({Out::Literal, QStringLiteral("'\\x%1'::bytea").arg(t.text), t.space});
+                break;
+            case Token::Number:
+                out.push_back({Out::Literal, t.text, t.space});
+                break;
+            case Token::Punct:
+                if (t.text == QLatin1String("("))
+                    ++depth;
+                else if (t.text == QLatin1String(")")) {
+                    if (inFrom && depth == fromDepth)
+                        inFrom = false;
+                    --depth;
+                }
+                out.push_back({Out::Punct, t.text, t.space});
+                break;
+            case Token::Word: {
+                const QString up = t.upper();
+                bool nameHere = (prev && prev->isPunct(".")) || (next && next->isPunct("."))
+                                || (prev && introducesName(*prev))
+                                || (inFrom && depth == fromDepth && prev && prev->isPunct(","));
+                if (nameHere || !keywords().contains(up)) {
+                    auto id = checkedIdentifier(t.text);
+                    if (!id)
+                        return core::fail(id.error());
+                    out.push_back({Out::Name, id.value(), t.space});
+                    break;
+                }
+                if (up == QLatin1String("FROM")) {
+                    inFrom = true;
+                    fromDepth = depth;
+                } else if (inFrom && depth == fromDepth
+                           && (up == QLatin1String("WHERE") || up == QLatin1String("ORDER")
+                               || up == QLatin1String("GROUP") || up == QLatin1String("HAVING")
+                               || up == QLatin1String("UNION"))) {
+                    inFrom = false;
+                }
+                if (up == QLatin1String("UNKNOWN")) {
+                    bool afterIs = prev && (prev->isWord("IS") || (prev->isWord("NOT") && i >= from + 2 && _t[i - 2].isWord("IS")));
+                    out.push_back({Out::Keyword, afterIs ? up : QStringLiteral("NULL"), t.space});
+                    break;
+                }
+                if (up == QLatin1String("TIMESTAMP") && next && next->kind == Token::String) {
+                    static const QRegularExpression zone(QStringLiteral("[+-]\\d\\d:\\d\\d\\s*$"));
+                    const bool withZone = zone.match(next->text).hasMatch();
+                    out.push_back({Out::Literal,
+                                   (withZone ? QStringLiteral("TIMESTAMPTZ ") : QStringLiteral("TIMESTAMP "))
+                                       + renderString(next->text),
+                                   t.space});
+                    ++i;
+                    break;
+                }
+                if ((up == QLatin1String("DATE") || up == QLatin1String("TIME")) && next && next->kind == Token::String) {
+                    out.push_back({Out::Literal, up + QLatin1Char(' ') + renderString(next->text), t.space});
+                    ++i;
+                    break;
+                }
+                if (up == QLatin1String("INTERVAL")) {
+                    auto lit = interval(i, to);
+                    if (!lit)
+                        return core::fail(lit.error());
+                    out.push_back({Out::Group, lit.value(), t.space});
+                    i = _intervalEnd - 1;
+                    break;
+                }
+                out.push_back({Out::Keyword, up, t.space});
+                break;
+            }
+            }
+        }
+        auto rewritten = rewriteOperators(std::move(out));
+        if (!rewritten)
+            return core::fail(rewritten.error());
+        return join(rewritten.value(), 0, rewritten.value().size());
+    }
+
+private:
+    // INTERVAL [-|+] 'text' field[(n)] [TO field[(p)]]
+    core::Result<QString> interval(size_t i, size_t to)
+    {
+        size_t j = i + 1;
+        bool negative = false;
+        if (j < to && (_t[j].isPunct("-") || _t[j].isPunct("+"))) {
+            negative = _t[j].isPunct("-");
+            ++j;
+        }
+        if (j >= to || _t[j].kind != Token::String)
+            return core::fail(QStringLiteral("Invalid INTERVAL literal"));
+        QString text = renderString(_t[j].text);
+        ++j;
+        static const QSet<QString> fields = {QStringLiteral("YEAR"), QStringLiteral("MONTH"), QStringLiteral("DAY"),
+                                             QStringLiteral("HOUR"), QStringLiteral("MINUTE"), QStringLiteral("SECOND")};
+        auto field = [&](bool leading) -> core::Result<QString> {
+            if (j >= to || _t[j].kind != Token::Word || !fields.contains(_t[j].upper()))
+                return core::fail(QStringLiteral("Invalid INTERVAL qualifier"));
+            QString f = _t[j].upper();
+            ++j;
+            if (j < to && _t[j].isPunct("(")) {
+                if (j + 2 >= to || _t[j + 1].kind != Token::Number || !_t[j + 2].isPunct(")"))
+                    return core::fail(QStringLiteral("Invalid INTERVAL qualifier"));
+                // The server takes no leading field precision; the fraction digits stay.
+                if (!leading || f == QLatin1String("SECOND"))
+                    f += QLatin1Char('(') + _t[j + 1].text + QLatin1Char(')');
+                j += 3;
+            }
+            return f;
+        };
+        auto first = field(true);
+        if (!first)
+            return core::fail(first.error());
+        QString qualifier = first.value();
+        if (j < to && _t[j].isWord("TO")) {
+            ++j;
+            auto last = field(false);
+            if (!last)
+                return core::fail(last.error());
+            qualifier += QStringLiteral(" TO ") + last.value();
+        }
+        _intervalEnd = j;
+        QString lit = QStringLiteral("INTERVAL ") + text + QLatin1Char(' ') + qualifier;
+        return negative ? QStringLiteral("(- ") + lit + QLatin1Char(')') : lit;
+    }
+
+    // contains -> strpos; like gets an empty escape (the server's default escape is "\").
+    static core::Result<std::vector<Out>> rewriteOperators(std::vector<Out> v)
+    {
+        for (size_t k = 0; k < v.size(); ++k) {
+            if (v[k].kind != Out::Keyword)
+                continue;
+            if (v[k].text == QLatin1String("CONTAINS")) {
+                auto s = operandStart(v, k);
+                auto e = operandEnd(v, k + 1);
+                if (!s || !e)
+                    return core::fail(QStringLiteral("Invalid operands of contains"));
+                QString text = QStringLiteral("(strpos(%1, %2) > 0)").arg(join(v, *s, k), join(v, k + 1, *e));
+                bool space = v[*s].space;
+                v.erase(v.begin() + qsizetype(*s), v.begin() + qsizetype(*e));
+                v.insert(v.begin() + qsizetype(*s), Out{Out::Group, text, space});
+                k = *s;
+            } else if (v[k].text == QLatin1String("LIKE")) {
+                auto e = operandEnd(v, k + 1);
+                if (!e)
+                    return core::fail(QStringLiteral("Invalid operands of like"));
+                if (*e < v.size() && v[*e].kind == Out::Keyword && v[*e].text == QLatin1String("ESCAPE"))
+                    continue;
+                v.insert(v.begin() + qsizetype(*e), Out{Out::Literal, QStringLiteral("''"), true});
+                v.insert(v.begin() + qsizetype(*e), Out{Out::Keyword, QStringLiteral("ESCAPE"), true});
+            }
+        }
+        return v;
+    }
+
+    const Tokens &_t;
+    size_t _intervalEnd = 0;
+};
+
+// A cursor over one statement's tokens for the fixed statement forms.
+class Cursor
+{
+public:
+    explicit Cursor(const Tokens &tokens) : t(tokens) {}
+    const Tokens &t;
+    size_t i = 0;
+
+    [[nodiscard]] bool atEnd() const { return i >= t.size(); }
+    [[nodiscard]] const Token *peek(size_t ahead = 0) const { return i + ahead < t.size() ? &t[i + ahead] : nullptr; }
+    bool word(const char *w)
+    {
+        if (peek() && peek()->isWord(w)) {
+            ++i;
+            return true;
+        }
+        return false;
+    }
+    bool words(std::initializer_list<const char *> ws)
+    {
+        size_t save = i;
+        for (const char *w : ws)
+            if (!word(w)) {
+                i = save;
+                return false;
+            }
+        return true;
+    }
+    bool punct(const char *p)
+    {
+        if (peek() && peek()->isPunct(p)) {
+            ++i;
+            return true;
+        }
+        return false;
+    }
+    // One name part, bare or quoted, folded: "NAME". Empty on failure.
+    std::optional<QString> part()
+    {
+        const Token *p = peek();
+        if (!p || (p->kind != Token::Word && p->kind != Token::Ident))
+            return std::nullopt;
+        auto id = checkedIdentifier(p->text);
+        if (!id)
+            return std::nullopt;
+        ++i;
+        return id.value();
+    }
+    // The bare upper-case text of the last part read, for generated names.
+    static QString bare(const QString &quoted)
+    {
+        QString s = quoted.mid(1, quoted.size() - 2);
+        s.replace(QLatin1String("\"\""), QLatin1String("\""));
+        return s;
+    }
+    // name {. name}, up to three parts.
+    std::optional<QStringList> qualifiedName()
+    {
+        QStringList parts;
+        auto p = part();
+        if (!p)
+            return std::nullopt;
+        parts << *p;
+        while (punct(".")) {
+            auto q = part();
+            if (!q)
+                return std::nullopt;
+            parts << *q;
+        }
+        if (parts.size() > 3)
+            return std::nullopt;
+        return parts;
+    }
+};
+
+core::Result<SQLTranslation> unsupported(const QString &text, bool secret)
+{
+    if (secret)
+        return core::fail(QStringLiteral("Unsupported FrontBase statement"));
+    return core::fail(QStringLiteral("Unsupported FrontBase statement: %1").arg(text.simplified().left(40)));
+}
+
+QString pieceText(const Tokens &t)
+{
+    QString s;
+    for (const Token &k : t) {
+        if (!s.isEmpty() && k.space)
+            s += QLatin1Char(' ');
+        switch (k.kind) {
+        case Token::Ident:
+            s += QLatin1Char('"') + k.text + QLatin1Char('"');
+            break;
+        case Token::String:
+            s += renderString(k.text);
+            break;
+        case Token::Hex:
+            s += QStringLiteral("X'%1'").arg(k.text);
+            break;
+        default:
+            s += k.text;
+        }
+    }
+    return s;
+}
+
+SQLStep sqlStep(QString sql, bool ddl = false)
+{
+    SQLStep s;
+    s.sql = std::move(sql);
+    s.ddl = ddl;
+    return s;
+}
+
+// A column definition: name, type words as spelled, optional (w[,s]), optional NOT NULL.
+struct ColumnDef
+{
+    QString name; // quoted
+    QString spelled;
+    QString pgType;
+    QString comment;
+    bool notNull = false;
+};
+
+std::optional<ColumnDef> columnDef(Cursor &c, QString *error)
+{
+    ColumnDef d;
+    auto n = c.part();
+    if (!n) {
+        *error = QStringLiteral("Invalid column definition");
+        return std::nullopt;
+    }
+    d.name = *n;
+    QStringList typeWords;
+    while (c.peek() && c.peek()->kind == Token::Word && !c.peek()->isWord("NOT") && !c.peek()->isWord("NULL"))
+        typeWords << c.t[c.i++].text;
+    if (typeWords.isEmpty()) {
+        *error = QStringLiteral("Column %1 has no type").arg(d.name);
+        return std::nullopt;
+    }
+    int width = 0;
+    int scale = 0;
+    bool hasWidth = false;
+    bool hasScale = false;
+    if (c.punct("(")) {
+        if (!c.peek() || c.peek()->kind != Token::Number) {
+            *error = QStringLiteral("Invalid type width of column %1").arg(d.name);
+            return std::nullopt;
+        }
+        width = c.t[c.i++].text.toInt();
+        hasWidth = true;
+        if (c.punct(",")) {
+            if (!c.peek() || c.peek()->kind != Token::Number) {
+                *error = QStringLiteral("Invalid type scale of column %1").arg(d.name);
+                return std::nullopt;
+            }
+            scale = c.t[c.i++].text.toInt();
+            hasScale = true;
+        }
+        if (!c.punct(")")) {
+            *error = QStringLiteral("Invalid type of column %1").arg(d.name);
+            return std::nullopt;
+        }
+    }
+    // A trailing word after the bracket belongs to the type too (TIME(0) WITH TIME ZONE).
+    while (c.peek() && c.peek()->kind == Token::Word && !c.peek()->isWord("NOT") && !c.peek()->isWord("NULL"))
+        typeWords << c.t[c.i++].text;
+    d.spelled = typeWords.join(QLatin1Char(' '));
+    auto type = SQLTranslator::columnType(d.spelled, width, scale, hasWidth, hasScale);
+    if (!type) {
+        *error = type.error();
+        return std::nullopt;
+    }
+    d.pgType = type->pgType;
+    d.comment = type->comment;
+    if (c.words({"NOT", "NULL"}))
+        d.notNull = true;
+    else
+        c.word("NULL");
+    return d;
+}
+
+QString tableBare(const QStringList &name)
+{
+    return Cursor::bare(name.last());
+}
+
+QString notNullName(const QStringList &table, const QString &column)
+{
+    return SQLTranslator::quoteIdentifier(
+        SQLTranslator::shortenName(tableBare(table) + QStringLiteral("_NN_") + Cursor::bare(column)));
+}
+
+QString commentStatement(const QString &table, const ColumnDef &d)
+{
+    return QStringLiteral("COMMENT ON COLUMN %1.%2 IS %3").arg(table, d.name, SQLTranslator::quoteLiteral(d.comment));
+}
+
+class StatementTranslator
+{
+public:
+    StatementTranslator(const Tokens &t, SQLTranslation &result) : _t(t), _r(result), _c(t) {}
+
+    core::Result<void> run()
+    {
+        Cursor &c = _c;
+        const Token *first = c.peek();
+        if (!first || first->kind != Token::Word)
+            return fail();
+        if (first->isWord("SELECT")) {
+            if (c.words({"SELECT", "UNIQUE", "FROM"})) {
+                auto name = c.qualifiedName();
+                if (!name || !c.atEnd())
+                    return fail();
+                add(sqlStep(QStringLiteral("SELECT \"_FB\".next_unique(%1)").arg(regclass(*name))));
+                return {};
+            }
+            return generic(false);
+        }
+        if (first->isWord("INSERT") || first->isWord("DELETE") || first->isWord("VALUES"))
+            return generic(false);
+        if (first->isWord("UPDATE")) {
+            Cursor look(_t);
+            look.word("UPDATE");
+            if (!look.qualifiedName() || !look.word("SET"))
+                return fail();
+            // Row privilege, owner and group statements belong to the row-privilege kit.
+            if (look.peek() && (look.peek()->isWord("PRIVILEGES") || look.peek()->isWord("USER") || look.peek()->isWord("GROUP"))
+                && look.peek(1) && !look.peek(1)->isPunct("="))
+                return fail();
+            return generic(false);
+        }
+        if (first->isWord("COMMIT") || first->isWord("ROLLBACK")) {
+            SQLStep s;
+            s.kind = first->isWord("COMMIT") ? SQLStep::Kind::Commit : SQLStep::Kind::Rollback;
+            c.i = 1;
+            c.word("WORK");
+            if (!c.atEnd())
+                return fail();
+            add(s);
+            return {};
+        }
+        if (first->isWord("SET"))
+            return set();
+        if (first->isWord("CREATE"))
+            return create();
+        if (first->isWord("ALTER"))
+            return alter();
+        if (first->isWord("DROP"))
+            return drop();
+        if (first->isWord("GRANT"))
+            return grant();
+        return fail();
+    }
+
+private:
+    core::Result<void> fail(const QString &why = {})
+    {
+        if (!why.isEmpty())
+            return core::fail(why);
+        auto u = unsupported(pieceText(_t), _r.secret);
+        return core::fail(u.error());
+    }
+    void add(SQLStep s) { _r.steps.push_back(std::move(s)); }
+
+    static QString joinName(const QStringList &name) { return name.join(QLatin1Char('.')); }
+    static QString regclass(const QStringList &name)
+    {
+        return SQLTranslator::quoteLiteral(joinName(name)) + QStringLiteral("::regclass");
+    }
+
+    core::Result<void> generic(bool ddl, size_t from = 0)
+    {
+        Renderer r(_t);
+        auto text = r.render(from, _t.size());
+        if (!text)
+            return core::fail(text.error());
+        add(sqlStep(text.value(), ddl));
+        return {};
+    }
+
+    core::Result<void> set()
+    {
+        Cursor &c = _c;
+        c.word("SET");
+        if (c.word("TRANSACTION")) {
+            SQLStep s;
+            s.kind = SQLStep::Kind::SetTransaction;
+            do {
+                if (c.words({"ISOLATION", "LEVEL"})) {
+                    if (c.word("SERIALIZABLE"))
+                        s.serializable = true;
+                    else if (c.words({"READ", "COMMITTED"}) || c.words({"READ", "UNCOMMITTED"})
+                             || c.words({"REPEATABLE", "READ"}) || c.word("VERSIONED"))
+                        s.serializable = false;
+                    else
+                        return fail();
+                } else if (c.words({"READ", "ONLY"})) {
+                    s.readOnly = true;
+                } else if (c.words({"READ", "WRITE"})) {
+                    s.readOnly = false;
+                } else if (c.word("LOCKING")) {
+                    if (c.word("PESSIMISTIC"))
+                        s.serializable = true;
+                    else if (!c.word("OPTIMISTIC") && !c.word("DEFERRED"))
+                        return fail();
+                } else {
+                    return fail();
+                }
+            } while (c.punct(","));
+            if (!c.atEnd())
+                return fail();
+            add(s);
+            return {};
+        }
+        if (c.words({"UNIQUE", "FOR"})) {
+            auto name = c.qualifiedName();
+            if (!name || !c.punct("("))
+                return fail();
+            auto col = c.part();
+            if (!col || !c.punct(")") || !c.atEnd())
+                return fail();
+            add(sqlStep(QStringLiteral("SELECT \"_FB\".fix_unique(%1, %2)")
+                            .arg(regclass(*name), SQLTranslator::quoteLiteral(Cursor::bare(*col)))));
+            return {};
+        }
+        if (c.words({"SESSION", "AUTHORIZATION"})) {
+            SQLStep s;
+            s.kind = SQLStep::Kind::SessionAuthorization;
+            const Token *u = c.peek();
+            if (!u || (u->kind != Token::String && u->kind != Token::Ident && u->kind != Token::Word))
+                return fail();
+            s.user = u->text.toUpper();
+            ++c.i;
+            if (s.user.isEmpty() || s.user.toUtf8().size() > 63)
+                return fail(QStringLiteral("Invalid user name in SET SESSION AUTHORIZATION"));
+            if (c.punct(",")) {
+                const Token *p = c.peek();
+                if (!p || p->kind != Token::String)
+                    return fail();
+                s.hasPassword = true;
+                s.password = p->text;
+                ++c.i;
+            }
+            if (!c.atEnd())
+                return fail();
+            add(s);
+            return {};
+        }
+        return fail();
+    }
+
+    core::Result<void> create()
+    {
+        Cursor &c = _c;
+        c.word("CREATE");
+        if (c.word("TABLE"))
+            return createTable();
+        if (c.word("SCHEMA")) {
+            QString schema;
+            QString sql;
+            if (c.word("AUTHORIZATION")) {
+                auto owner = c.part();
+                if (!owner || !c.atEnd())
+                    return fail();
+                schema = *owner;
+                sql = QStringLiteral("CREATE SCHEMA AUTHORIZATION %1").arg(*owner);
+            } else {
+                auto name = c.part();
+                if (!name)
+                    return fail();
+                schema = *name;
+                sql = QStringLiteral("CREATE SCHEMA %1").arg(*name);
+                if (c.word("AUTHORIZATION")) {
+                    auto owner = c.part();
+                    if (!owner)
+                        return fail();
+                    sql += QStringLiteral(" AUTHORIZATION %1").arg(*owner);
+                }
+                if (!c.atEnd())
+                    return fail();
+            }
+            add(sqlStep(sql, true));
+            add(sqlStep(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO PUBLIC").arg(schema)));
+            return {};
+        }
+        return fail();
+    }
+
+    core::Result<void> createTable()
+    {
+        Cursor &c = _c;
+        auto name = c.qualifiedName();
+        if (!name || name->size() > 2 || !c.punct("("))
+            return fail();
+        const QString table = joinName(*name);
+        std::vector<ColumnDef> cols;
+        do {
+            QString error;
+            auto d = columnDef(c, &error);
+            if (!d)
+                return fail(error);
+            cols.push_back(*d);
+        } while (c.punct(","));
+        if (!c.punct(")") || !c.atEnd())
+            return fail();
+        QStringList items;
+        for (const ColumnDef &d : cols)
+            items << d.name + QLatin1Char(' ') + d.pgType;
+        for (const ColumnDef &d : cols)
+            if (d.notNull)
+                items << QStringLiteral("CONSTRAINT %1 CHECK (%2 IS NOT NULL)").arg(notNullName(*name, d.name), d.name);
+        add(sqlStep(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, items.join(QStringLiteral(", "))), true));
+        for (const ColumnDef &d : cols)
+            add(sqlStep(commentStatement(table, d), true));
+        // The key counter: a sequence beside the table, dropped with it.
+        QStringList seq = *name;
+        seq.last() = SQLTranslator::quoteIdentifier(SQLTranslator::shortenName(tableBare(*name) + QStringLiteral("$UNIQUE")));
+        add(sqlStep(QStringLiteral("CREATE SEQUENCE %1 AS integer OWNED BY %2.%3").arg(joinName(seq), table, cols.front().name), true));
+        return {};
+    }
+
+    core::Result<void> alter()
+    {
+        Cursor &c = _c;
+        c.word("ALTER");
+        if (c.word("COLUMN")) {
+            // ALTER COLUMN ["S".]"T"."C" TO type
+            auto name = c.qualifiedName();
+            if (!name || name->size() < 2 || !c.word("TO"))
+                return fail();
+            QString column = name->takeLast();
+            // The type clause reads like a column definition without a name.
+            Tokens def;
+            Token n;
+            n.kind = Token::Ident;
+            n.text = Cursor::bare(column);
+            def.push_back(n);
+            def.insert(def.end(), _t.begin() + qsizetype(c.i), _t.end());
+            Cursor dc(def);
+            QString error;
+            auto d = columnDef(dc, &error);
+            if (!d)
+                return fail(error);
+            if (!dc.atEnd() || d->notNull)
+                return fail();
+            const QString table = joinName(*name);
+            add(sqlStep(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING %2::%3").arg(table, column, d->pgType), true));
+            add(sqlStep(commentStatement(table, *d), true));
+            return {};
+        }
+        if (!c.word("TABLE"))
+            return fail();
+        auto name = c.qualifiedName();
+        if (!name || name->size() > 2)
+            return fail();
+        const QString table = joinName(*name);
+        const size_t rest = c.i;
+        if (c.words({"ADD", "PRIMARY", "KEY"})) {
+            QString cname = SQLTranslator::quoteIdentifier(SQLTranslator::shortenName(tableBare(*name) + QStringLiteral("_PK")));
+            return constraint(table, cname, rest + 1);
+        }
+        if (c.words({"ADD", "FOREIGN", "KEY"})) {
+            if (!c.punct("("))
+                return fail();
+            QStringList cols;
+            do {
+                auto col = c.part();
+                if (!col)
+                    return fail();
+                cols << Cursor::bare(*col);
+            } while (c.punct(","));
+            QString cname = SQLTranslator::quoteIdentifier(
+                SQLTranslator::shortenName(tableBare(*name) + QStringLiteral("_FK_") + cols.join(QLatin1Char('_'))));
+            return constraint(table, cname, rest + 1);
+        }
+        if (c.words({"ADD", "CHECK"})) {
+            // The generated check is "C" IS NOT NULL; others get a name from their text.
+            Cursor look(_t);
+            look.i = c.i;
+            QString cname;
+            if (look.punct("(")) {
+                auto col = look.part();
+                if (col && look.words({"IS", "NOT", "NULL"}) && look.punct(")") && look.atEnd())
+                    cname = notNullName(*name, *col);
+            }
+            if (cname.isEmpty()) {
+                QByteArray h = QCryptographicHash::hash(pieceText(_t).toUtf8(), QCryptographicHash::Sha1).toHex().left(8).toUpper();
+                cname = SQLTranslator::quoteIdentifier(SQLTranslator::shortenName(tableBare(*name) + QStringLiteral("_CK_") + QString::fromLatin1(h)));
+            }
+            return constraint(table, cname, rest + 1);
+        }
+        if (c.word("ADD")) {
+            c.word("COLUMN");
+            QString error;
+            auto d = columnDef(c, &error);
+            if (!d)
+                return fail(error);
+            if (!c.atEnd())
+                return fail();
+            QString sql = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, d->name, d->pgType);
+            if (d->notNull)
+                sql += QStringLiteral(", ADD CONSTRAINT %1 CHECK (%2 IS NOT NULL)").arg(notNullName(*name, d->name), d->name);
+            add(sqlStep(sql, true));
+            add(sqlStep(commentStatement(table, *d), true));
+            return {};
+        }
+        if (c.words({"DROP", "CONSTRAINT"}) || c.words({"DROP", "COLUMN"})) {
+            if (!c.part())
+                return fail();
+            c.word("CASCADE");
+            if (!c.atEnd())
+                return fail();
+            return generic(true);
+        }
+        return fail();
+    }
+
+    // ALTER TABLE t ADD CONSTRAINT <name> <the rest as written>
+    core::Result<void> constraint(const QString &table, const QString &cname, size_t restFrom)
+    {
+        Renderer r(_t);
+        auto rest = r.render(restFrom, _t.size());
+        if (!rest)
+            return core::fail(rest.error());
+        add(sqlStep(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 %3").arg(table, cname, rest.value()), true));
+        return {};
+    }
+
+    core::Result<void> drop()
+    {
+        Cursor &c = _c;
+        c.word("DROP");
+        if (c.word("TABLE") || c.word("VIEW") || c.word("SCHEMA")) {
+            auto name = c.qualifiedName();
+            if (!name || name->size() > 2)
+                return fail();
+            c.word("CASCADE");
+            if (!c.atEnd())
+                return fail();
+            return generic(true);
+        }
+        return fail();
+    }
+
+    core::Result<void> grant()
+    {
+        Cursor &c = _c;
+        c.word("GRANT");
+        if (!c.words({"ALL", "PRIVILEGES", "ON"}))
+            return fail();
+        c.word("TABLE");
+        auto name = c.qualifiedName();
+        if (!name || name->size() > 2 || !c.words({"TO", "PUBLIC"}) || !c.atEnd())
+            return fail();
+        // Row security does not govern TRUNCATE, TRIGGER or REFERENCES: never granted.
+        add(sqlStep(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO PUBLIC").arg(joinName(*name))));
+        add(sqlStep(QStringLiteral("SELECT \"_FB\".grant_key_counter(%1)").arg(regclass(*name))));
+        return {};
+    }
+
+    const Tokens &_t;
+    SQLTranslation &_r;
+    Cursor _c;
+};
+
+} // namespace
+
+QString SQLTranslator::quoteIdentifier(const QString &name)
+{
+    QString up = name.toUpper();
+    up.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + up + QLatin1Char('"');
+}
+
+QString SQLTranslator::quoteLiteral(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+QString SQLTranslator::shortenName(const QString &name)
+{
+    QString up = name.toUpper();
+    if (up.toUtf8().size() <= 63)
+        return up;
+    QString hash = QString::fromLatin1(QCryptographicHash::hash(up.toUtf8(), QCryptographicHash::Sha1).toHex().left(8).toUpper());
+    QString head = up;
+    while (head.toUtf8().size() > 54)
+        head.chop(1);
+    return head + QLatin1Char('_') + hash;
+}
+
+bool SQLTranslator::isSecretText(const QString &text)
+{
+    const QString s = text.simplified().toUpper();
+    return s.contains(QLatin1String("SESSION AUTHORIZATION")) || s.contains(QLatin1String("PASSWD"))
+           || s.contains(QLatin1String("PASSWORD"));
+}
+
+core::Result<SQLTranslator::ColumnType> SQLTranslator::columnType(const QString &spelledType, int width, int scale,
+                                                                 bool hasWidth, bool hasScale)
+{
+    const QString t = spelledType.simplified().toUpper();
+    ColumnType r;
+    auto precision = [&](int p) { return QString::number(std::min(std::max(p, 0), 6)); };
+    if (t == QLatin1String("CHARACTER") || t == QLatin1String("CHAR") || t == QLatin1String("NATIONAL CHARACTER")
+        || t == QLatin1String("NATIONAL CHAR") || t == QLatin1String("NCHAR")) {
+        r.pgType = QStringLiteral("char(%1)").arg(hasWidth && width > 0 ? width : 1);
+    } else if (t == QLatin1String("CHARACTER VARYING") || t == QLatin1String("CHAR VARYING") || t == QLatin1String("VARCHAR")
+               || t == QLatin1String("NATIONAL CHARACTER VARYING") || t == QLatin1String("NATIONAL CHAR VARYING")
+               || t == QLatin1String("NCHAR VARYING")) {
+        // The server refuses widths above 10485760; wider columns are unbounded.
+        r.pgType = hasWidth && width > 0 && width <= 10485760 ? QStringLiteral("varchar(%1)").arg(width) : QStringLiteral("varchar");
+    } else if (t == QLatin1String("BIT") || t == QLatin1String("BIT VARYING") || t == QLatin1String("BYTE")
+               || t == QLatin1String("BYTE VARYING") || t == QLatin1String("BIT KEY") || t == QLatin1String("BLOB")) {
+        r.pgType = QStringLiteral("bytea");
+    } else if (t == QLatin1String("BOOLEAN")) {
+        r.pgType = QStringLiteral("boolean");
+    } else if (t == QLatin1String("INTEGER") || t == QLatin1String("INT")) {
+        r.pgType = QStringLiteral("integer");
+    } else if (t == QLatin1String("SMALLINT")) {
+        r.pgType = QStringLiteral("smallint");
+    } else if (t == QLatin1String("FLOAT") || t == QLatin1String("DOUBLE PRECISION")) {
+        r.pgType = QStringLiteral("double precision");
+    } else if (t == QLatin1String("REAL")) {
+        r.pgType = QStringLiteral("real");
+    } else if (t == QLatin1String("NUMERIC") || t == QLatin1String("DECIMAL") || t == QLatin1String("DEC")) {
+        if (hasWidth && width > 0 && width <= 1000)
+            r.pgType = hasScale ? QStringLiteral("numeric(%1,%2)").arg(width).arg(std::min(std::max(scale, 0), width))
+                                : QStringLiteral("numeric(%1)").arg(width);
+        else
+            r.pgType = QStringLiteral("numeric");
+    } else if (t == QLatin1String("DATE")) {
+        r.pgType = QStringLiteral("date");
+    } else if (t == QLatin1String("TIME")) {
+        r.pgType = hasWidth ? QStringLiteral("time(%1)").arg(precision(width)) : QStringLiteral("time");
+    } else if (t == QLatin1String("TIME WITH TIME ZONE")) {
+        r.pgType = hasWidth ? QStringLiteral("timetz(%1)").arg(precision(width)) : QStringLiteral("timetz");
+    } else if (t == QLatin1String("TIMESTAMP")) {
+        r.pgType = hasWidth ? QStringLiteral("timestamp(%1)").arg(precision(width)) : QStringLiteral("timestamp");
+    } else if (t == QLatin1String("TIMESTAMP WITH TIME ZONE")) {
+        r.pgType = hasWidth ? QStringLiteral("timestamptz(%1)").arg(precision(width)) : QStringLiteral("timestamptz");
+    } else if (t == QLatin1String("INTERVAL YEAR TO MONTH")) {
+        r.pgType = QStringLiteral("interval year to month");
+    } else if (t == QLatin1String("INTERVAL DAY TO SECOND")) {
+        r.pgType = hasWidth ? QStringLiteral("interval day to second(%1)").arg(precision(width))
+                            : QStringLiteral("interval day to second");
+    } else if (t == QLatin1String("CLOB")) {
+        r.pgType = QStringLiteral("text");
+    } else {
+        return core::fail(QStringLiteral("Unsupported column type %1").arg(spelledType.left(40)));
+    }
+    r.comment = QStringLiteral("FB:%1|%2|%3").arg(spelledType.simplified()).arg(hasWidth ? width : 0).arg(hasScale ? scale : 0);
+    return r;
+}
+
+core::Result<SQLTranslation> SQLTranslator::translate(const QString &text)
+{
+    SQLTranslation result;
+    result.secret = isSecretText(text);
+    auto tokens = lex(text);
+    if (!tokens) {
+        if (result.secret)
+            return core::fail(QStringLiteral("Unsupported FrontBase statement"));
+        return core::fail(tokens.error());
+    }
+    for (const Tokens &piece : splitStatements(tokens.value())) {
+        StatementTranslator st(piece, result);
+        auto ok = st.run();
+        if (!ok)
+            return core::fail(ok.error());
+    }
+    if (result.steps.empty())
+        return core::fail(QStringLiteral("Empty statement"));
+    return result;
+}
+
+} // namespace dbclient

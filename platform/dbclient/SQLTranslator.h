@@ -1,0 +1,67 @@
+#pragma once
+
+#include <platform/core/Result.h>
+
+#include <QString>
+
+#include <vector>
+
+namespace dbclient {
+
+// One step of a translated statement text: a server statement, or an action that the
+// connection performs itself.
+struct SQLStep
+{
+    enum class Kind { Sql, SetTransaction, SessionAuthorization, Commit, Rollback };
+
+    Kind kind = Kind::Sql;
+    QString sql;
+    // The statement changes column declarations: cached declared types are stale.
+    bool ddl = false;
+    // SetTransaction: the stored mode applied at the next BEGIN.
+    bool serializable = false;
+    bool readOnly = false;
+    // SessionAuthorization: the user (upper-cased) and an optional password.
+    QString user;
+    bool hasPassword = false;
+    QString password;
+};
+
+struct SQLTranslation
+{
+    std::vector<SQLStep> steps;
+    // The text bears a password: it is never echoed in an error or a log.
+    bool secret = false;
+};
+
+// Translates the FrontBase SQL that the system generates into PostgreSQL. Every
+// identifier, quoted or bare, becomes a quoted upper-case identifier; texts made of
+// several statements are split at top-level ";". Whatever is not a known statement form
+// is refused: the client is the only door to the server and does not widen it.
+class SQLTranslator
+{
+public:
+    static core::Result<SQLTranslation> translate(const QString &text);
+
+    // "NAME": upper-cased, inner double quotes doubled.
+    [[nodiscard]] static QString quoteIdentifier(const QString &name);
+    // 'text': single quotes doubled.
+    [[nodiscard]] static QString quoteLiteral(const QString &text);
+    // A generated name cut to the server's 63 bytes, with a hash of the whole when cut.
+    [[nodiscard]] static QString shortenName(const QString &name);
+    // Whether a text carries a password (session switch to a user with a password,
+    // password change); such texts are never shown.
+    [[nodiscard]] static bool isSecretText(const QString &text);
+
+    // The server type and the column comment ("FB:<TYPE>|<WIDTH>|<SCALE>") of a declared
+    // FrontBase type, e.g. ("VARCHAR", 80, 0) -> varchar(80).
+    struct ColumnType
+    {
+        QString pgType;
+        QString comment;
+    };
+    static core::Result<ColumnType> columnType(const QString &spelledType, int width, int scale,
+                                               bool hasWidth, bool hasScale);
+};
+
+} // namespace dbclient

@@ -1,0 +1,88 @@
+#pragma once
+
+// One database on a private launcher per test program, made on first use.
+#include <platform/core/Array.h>
+#include <platform/dbclient/FBDatabaseConnection.h>
+#include <platform/dbclient/FBErrorMetaData.h>
+#include <platform/dbclient/FBExecHandler.h>
+#include <platform/dbclient/FBMetaData.h>
+#include <platform/dbclient/testing/TestLauncher.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace livetest {
+
+inline const QString DatabaseName = QStringLiteral("Live");
+
+struct Live
+{
+    dbclient::testing::TestLauncher launcher;
+    bool created = false;
+    Live()
+    {
+        if (!launcher.ok())
+            return;
+        auto h = dbclient::FBExecHandler::handlerForHost(QStringLiteral("localhost"));
+        created = h && h->startDatabaseNamedWithOptions(DatabaseName, QStringLiteral("-create -rlpriv"))
+                  && h->statusForDatabaseNamed(DatabaseName) == dbclient::FBRunning;
+    }
+};
+
+inline std::unique_ptr<Live> &liveSlot()
+{
+    static std::unique_ptr<Live> slot;
+    return slot;
+}
+
+inline Live &live()
+{
+    if (!liveSlot())
+        liveSlot() = std::make_unique<Live>();
+    return *liveSlot();
+}
+
+// Stops the launcher (and its servers) before the program ends.
+class LiveEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override { liveSlot().reset(); }
+};
+
+inline core::Ref<dbclient::FBDatabaseConnection> connectAs(const QString &user = QStringLiteral("_SYSTEM"),
+                                                           const QString &digest = QString())
+{
+    if (!live().created)
+        return {};
+    auto c = dbclient::FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(DatabaseName, QStringLiteral("localhost"), QString());
+    if (!c)
+        return {};
+    auto m = c->createSessionSessionUserPasswordSystemUser(QStringLiteral("livetest"), user, digest, QStringLiteral("tester"));
+    if (m->errorsFound())
+        return {};
+    return c;
+}
+
+// All rows of a statement, or nil when it failed.
+inline core::Ref<core::Array> rowsOf(dbclient::FBDatabaseConnection &c, const QString &sql)
+{
+    core::Id batch;
+    auto meta = c.executeDirectSQLPreFetchInto(sql, 1000, &batch);
+    if (meta->errorsFound())
+        return {};
+    auto all = core::MutableArray::with();
+    while (batch) {
+        all->addObjectsFromArray(c.buildRowsFrom(batch));
+        batch = c.fetchHandle(1000, meta->fetchHandle());
+    }
+    c.cancelFetch(meta->fetchHandle());
+    return all;
+}
+
+inline core::Id cell(const core::Ref<core::Array> &rows, qsizetype row, qsizetype column)
+{
+    return core::cast<core::Array>(rows->objectAtIndex(row))->objectAtIndex(column);
+}
+
+} // namespace livetest

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <platform/core/Result.h>
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace launcher {
+
+// The launcher of one host: creates, starts, stops, deletes and locates the host's
+// databases, one server cluster each, and tells its clients of every status change.
+// It serves a local socket (clients of its own account and root only) and, when told to
+// listen, TCP clients, whose start, create and delete need the launcher password.
+// Single-threaded: one poll loop over the sockets, the children and a signal pipe.
+class LauncherDaemon
+{
+public:
+    struct Options
+    {
+        QString socketPath;
+        QString dataFolder;
+        QString listenAddress; // "addr:port"; empty: local only
+        QString runAs;         // account of the servers when the launcher runs as root
+        QString binFolder;     // the server's programs
+        int portBase = 54320;
+        bool testMode = false; // no disk syncs: fast, and only for throw-away databases
+        bool daemon = false;
+    };
+
+    explicit LauncherDaemon(Options options);
+    ~LauncherDaemon();
+
+    // Sets up folders and sockets; an error text when that fails.
+    core::Result<void> start();
+    // Serves until SIGTERM/SIGINT, then stops the servers it runs. Answers the exit code.
+    int run();
+
+    // The defaults of the options from the environment and the account.
+    static Options defaultOptions();
+
+    class Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace launcher

@@ -1,0 +1,281 @@
+#include <platform/core/Dictionary.h>
+#include <platform/core/Notification.h>
+#include <platform/core/NotificationCenter.h>
+#include <platform/core/RunLoop.h>
+#include <platform/core/String.h>
+#include <platform/dbclient/ExecProtocol.h>
+#include <platform/dbclient/FBExecHandler.h>
+#include <platform/dbclient/testing/TestLauncher.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/stat.h>
+
+using namespace dbclient;
+using dbclient::testing::TestLauncher;
+
+namespace {
+
+QStringList &received()
+{
+    static QStringList list;
+    return list;
+}
+
+// Runs the run loop until the broadcasts hold `text` (or 15 s pass).
+bool waitForBroadcast(const QString &text)
+{
+    return core::RunLoop::currentRunLoop()->runUntil(
+        [&] {
+            for (const QString &b : received())
+                if (b.endsWith(text))
+                    return true;
+            return false;
+        },
+        QDeadlineTimer(15000));
+}
+
+uid_t ownerOf(const QString &path)
+{
+    struct stat st {};
+    ::lstat(path.toLocal8Bit().constData(), &st);
+    return st.st_uid;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    ::lstat(path.toLocal8Bit().constData(), &st);
+    return st.st_mode & 07777;
+}
+
+uid_t processUid(pid_t pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return uid_t(-1);
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("Uid:"))
+            return uid_t(line.mid(4).simplified().split(' ').value(0).toUInt());
+    return uid_t(-1);
+}
+
+pid_t postmasterOf(const TestLauncher &l, const QString &name)
+{
+    QFile f(l.dataFolder + QLatin1Char('/') + name + QStringLiteral("/pgdata/postmaster.pid"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return pid_t(f.readLine().trimmed().toInt());
+}
+
+// The whole life of a database, with the broadcasts a watching client receives.
+TEST(Launcher, CreateStopDeleteWithBroadcasts)
+{
+    TestLauncher l;
+    ASSERT_TRUE(l.ok());
+    received().clear();
+    FBExecHandler::setIgnoreBroadcasts(false);
+    core::NotificationCenter::defaultCenter()->addObserver(
+        &received(), FBExecHandler::FBExecBroadcastNotification(), nullptr,
+        [](const core::Ref<core::Notification> &n) { received() << core::textOf(n->object()); });
+    auto h = FBExecHandler::handlerForHost(QStringLiteral("localhost"));
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->statusForDatabaseNamed(QStringLiteral("Veritome")), FBUnknownStatus);
+    // Create answers once the database runs.
+    ASSERT_TRUE(h->startDatabaseNamedWithOptions(QStringLiteral("Veritome"), QStringLiteral("-rlpriv -create -bogus")));
+    EXPECT_EQ(h->statusForDatabaseNamed(QStringLiteral("Veritome")), FBRunning);
+    auto dbs = h->availableDatabases();
+    EXPECT_EQ(dbs->count(), 1);
+    EXPECT_TRUE(waitForBroadcast(QStringLiteral("$Veritome$2$54320"))) << received().join(QLatin1Char(' ')).toStdString();
+    ASSERT_FALSE(received().isEmpty());
+    EXPECT_TRUE(received().last().startsWith(QStringLiteral("FBX$100$localhost$Veritome$2$")));
+
+    // Folders are private; the servers run as the unprivileged account.
+    const QString db = l.dataFolder + QStringLiteral("/Veritome");
+    EXPECT_EQ(modeOf(db), 0700u);
+    EXPECT_EQ(modeOf(l.dataFolder), 0700u);
+    EXPECT_EQ(modeOf(QFileInfo(l.socketPath).absolutePath()), 0700u);
+    const pid_t postmaster = postmasterOf(l, QStringLiteral("Veritome"));
+    ASSERT_GT(postmaster, 0);
+    if (::geteuid() == 0) {
+        passwd *pw = ::getpwnam("postgres");
+        ASSERT_TRUE(pw);
+        EXPECT_EQ(processUid(postmaster), pw->pw_uid);
+        EXPECT_EQ(ownerOf(db + QStringLiteral("/pgdata")), pw->pw_uid);
+    }
+
+    // A running database is not deleted; a stop needs the system user's credentials.
+    EXPECT_FALSE(h->deleteDatabaseNamed(QStringLiteral("Veritome")));
+    EXPECT_EQ(FBExecHandler::errorMessage(), QStringLiteral("The database is not stopped"));
+    auto refused = h->stopDatabase(QStringLiteral("Veritome"), QStringLiteral("_SYSTEM"), QStringLiteral("0123"));
+    EXPECT_FALSE(refused.ok());
+    EXPECT_FALSE(h->stopDatabase(QStringLiteral("Veritome"), QStringLiteral("BOB"), QString()).ok());
+    received().clear();
+    ASSERT_TRUE(h->stopDatabase(QStringLiteral("Veritome"), QStringLiteral("_SYSTEM"), QString()).ok());
+    EXPECT_TRUE(waitForBroadcast(QStringLiteral("$Veritome$0$54320")));
+    ASSERT_GE(received().size(), 2);
+    EXPECT_TRUE(received().at(0).contains(QLatin1String("$Veritome$3$")));
+    EXPECT_EQ(h->statusForDatabaseNamed(QStringLiteral("Veritome")), FBStopped);
+
+    // A plain start answers at once; the status reaches running.
+    ASSERT_TRUE(h->startDatabaseNamed(QStringLiteral("Veritome")));
+    EXPECT_TRUE(waitForBroadcast(QStringLiteral("$Veritome$2$54320")));
+    // A server that dies is noticed.
+    received().clear();
+    const pid_t again = postmasterOf(l, QStringLiteral("Veritome"));
+    ASSERT_GT(again, 0);
+    ::kill(again, SIGKILL);
+    EXPECT_TRUE(waitForBroadcast(QStringLiteral("$Veritome$0$54320")));
+
+    // A stopped database is deleted; afterwards the launcher does not know it.
+    ASSERT_TRUE(h->deleteDatabaseNamed(QStringLiteral("Veritome")));
+    EXPECT_EQ(h->statusForDatabaseNamed(QStringLiteral("Veritome")), FBUnknownStatus);
+    EXPECT_FALSE(QFileInfo::exists(db));
+    core::NotificationCenter::defaultCenter()->removeObserver(&received());
+    FBExecHandler::setIgnoreBroadcasts(true);
+}
+
+// A name never becomes a path outside the launcher's folder.
+TEST(Launcher, InvalidNamesAreRefused)
+{
+    TestLauncher l;
+    ASSERT_TRUE(l.ok());
+    auto h = FBExecHandler::handlerForHost(QStringLiteral("localhost"));
+    ASSERT_TRUE(h);
+    for (const QString &name : {QStringLiteral("../evil"), QString(), QString(64, QLatin1Char('a')), QStringLiteral("a/b"),
+                                QStringLiteral(".hidden")}) {
+        auto r = h->request(QStringLiteral("START"), {name, QStringLiteral("-create")});
+        EXPECT_FALSE(r.ok()) << name.toStdString();
+        EXPECT_FALSE(h->deleteDatabaseNamed(name));
+    }
+    EXPECT_EQ(FBExecHandler::errorMessage(), QStringLiteral("Invalid database name"));
+    EXPECT_FALSE(QFileInfo::exists(l.root + QStringLiteral("/evil")));
+    EXPECT_TRUE(QDir(l.dataFolder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    // Starting an unknown database without -create is refused too.
+    EXPECT_FALSE(h->startDatabaseNamed(QStringLiteral("Nothing")));
+    // The handler's names: compacted, local names are one handler.
+    EXPECT_EQ(FBExecHandler::compactDatabaseName(QStringLiteral(" Veri tome ")), QStringLiteral("Veritome"));
+    EXPECT_EQ(FBExecHandler::handlerForHost(QString()), h);
+    EXPECT_EQ(FBExecHandler::handlerForHost(QStringLiteral("127.0.0.1")), h);
+}
+
+// A folder with wider rights or another owner is never used.
+TEST(Launcher, RefusesFoldersOpenToOthers)
+{
+    TestLauncher l;
+    ASSERT_TRUE(l.ok());
+    const QString open = l.root + QStringLiteral("/open");
+    ASSERT_EQ(::mkdir(open.toLocal8Bit().constData(), 0755), 0);
+    if (::geteuid() == 0) {
+        passwd *pw = ::getpwnam("postgres");
+        ASSERT_EQ(::chown(open.toLocal8Bit().constData(), pw->pw_uid, pw->pw_gid), 0);
+    }
+    pid_t pid = TestLauncher::start({QStringLiteral("--socket"), open + QStringLiteral("/l.sock"), QStringLiteral("--data"),
+                                     l.root + QStringLiteral("/data2"), QStringLiteral("--test")});
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_FALSE(QFileInfo::exists(open + QStringLiteral("/l.sock")));
+    auto r = ExecProtocol::ensurePrivateFolder(open, ownerOf(open), 0, false);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), QStringLiteral("Folder %1 is open to other users").arg(open));
+}
+
+int freeTcpPort()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sin {};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&sin), sizeof(sin));
+    socklen_t len = sizeof(sin);
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&sin), &len);
+    ::close(fd);
+    return ntohs(sin.sin_port);
+}
+
+// Network clients need the launcher password (as a proof) to start, create and delete.
+TEST(Launcher, NetworkClientsNeedTheLauncherPassword)
+{
+    const int port = freeTcpPort();
+    TestLauncher l({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port)});
+    ASSERT_TRUE(l.ok());
+    auto local = FBExecHandler::handlerForHost(QStringLiteral("localhost"));
+    ASSERT_TRUE(local);
+    auto remote = FBExecHandler::handlerForHost(QStringLiteral("127.0.0.1:%1").arg(port));
+    ASSERT_TRUE(remote);
+    ASSERT_NE(remote, local);
+    EXPECT_EQ(remote->statusForDatabaseNamed(QStringLiteral("X")), FBUnknownStatus);
+    // Without a launcher password nothing is started from the network.
+    EXPECT_FALSE(remote->startDatabaseNamedWithOptions(QStringLiteral("X"), QStringLiteral("-create")));
+    EXPECT_EQ(FBExecHandler::errorMessage(), QStringLiteral("Launcher password required"));
+    EXPECT_FALSE(remote->setLauncherPassword(QStringLiteral("pw")).ok());
+    ASSERT_TRUE(local->setLauncherPassword(QStringLiteral("launcher pw")).ok());
+    EXPECT_FALSE(remote->deleteDatabaseNamedFbexecPassword(QStringLiteral("X"), QStringLiteral("wrong")));
+    EXPECT_EQ(FBExecHandler::errorMessage(), QStringLiteral("Launcher password required"));
+    // The right password passes the check (the database is unknown: a different refusal).
+    FBExecHandler::resetHandlers();
+    remote = FBExecHandler::handlerForHost(QStringLiteral("127.0.0.1:%1").arg(port));
+    ASSERT_TRUE(remote);
+    EXPECT_FALSE(remote->deleteDatabaseNamedFbexecPassword(QStringLiteral("X"), QStringLiteral("launcher pw")));
+    EXPECT_EQ(FBExecHandler::errorMessage(), QStringLiteral("No database X"));
+    // The stored password is a salted key, never the password.
+    QFile stored(l.dataFolder + QStringLiteral("/launcher.json"));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(stored.readAll().contains("launcher pw"));
+    EXPECT_EQ(modeOf(stored.fileName()), 0600u);
+}
+
+// Local clients of other accounts are not served.
+TEST(Launcher, OnlyItsOwnAccountAndRootAreTrustedLocally)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a second account";
+    TestLauncher l;
+    ASSERT_TRUE(l.ok());
+    passwd *pw = ::getpwnam("postgres");
+    ASSERT_TRUE(pw);
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(pw->pw_gid) != 0 || ::setuid(pw->pw_uid) != 0)
+            ::_exit(3);
+        QByteArray p = l.socketPath.toLocal8Bit();
+        sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0)
+            ::_exit(0); // not even reachable: fine
+        QByteArray line = ExecProtocol::encodeLine({QStringLiteral("1"), QStringLiteral("LIST")});
+        [[maybe_unused]] ssize_t w = ::write(fd, line.constData(), size_t(line.size()));
+        char buf[64];
+        ssize_t n = ::read(fd, buf, sizeof(buf));
+        ::_exit(n <= 0 ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(ExecProtocol, FieldsSurviveTheLineFormat)
+{
+    const QStringList fields{QStringLiteral("1"), QStringLiteral("a\tb\nc%d"), QString(), QStringLiteral("ümlaut")};
+    const QByteArray line = ExecProtocol::encodeLine(fields);
+    EXPECT_EQ(line.count('\n'), 1);
+    EXPECT_EQ(ExecProtocol::decodeLine(line), fields);
+    EXPECT_TRUE(ExecProtocol::isValidDatabaseName(QStringLiteral("Veritome")));
+    EXPECT_TRUE(ExecProtocol::isValidDatabaseName(QString(63, QLatin1Char('a'))));
+    EXPECT_FALSE(ExecProtocol::isValidDatabaseName(QStringLiteral("-x")));
+}
+
+} // namespace
