@@ -1,6 +1,7 @@
 #include "FBArchiver.h"
 
 #include "FBArchiving.h"
+#include "FBArchivingSupport_p.h"
 
 #include <platform/core/Array.h>
 #include <platform/core/Class.h>
@@ -22,6 +23,50 @@ CORE_DEFINE_CLASS(FBArchiver, core::Object, "FBArchiver") {}
 namespace {
 
 const QString NilMarker = QStringLiteral("nil");
+
+const Ref<core::String> &nilText()
+{
+    static const Ref<core::String> text = core::str(NilMarker);
+    return text;
+}
+
+// Labels and class names recur in every archive: one shared text each.
+const Ref<core::String> &labelText(int number)
+{
+    static std::vector<Ref<core::String>> labels;
+    static Ref<core::String> other;
+    auto make = [number] {
+        return core::str(QStringLiteral("Object") + QString::number(number).rightJustified(5, u' '));
+    };
+    if (number < 1 || number > 4096) {
+        other = make();
+        return other;
+    }
+    if (labels.size() < size_t(number))
+        labels.resize(size_t(number));
+    Ref<core::String> &label = labels[size_t(number - 1)];
+    if (!label)
+        label = make();
+    return label;
+}
+
+Ref<core::String> classNameText(const core::Object *object)
+{
+    static QHash<QString, Ref<core::String>> names;
+    QString name = archiveClassNameForObject(object);
+    auto it = names.constFind(name);
+    if (it != names.constEnd())
+        return it.value();
+    Ref<core::String> text = core::str(name);
+    names.insert(name, text);
+    return text;
+}
+
+const Ref<core::String> &isaKey()
+{
+    static const Ref<core::String> key = core::str(QStringLiteral("isa"));
+    return key;
+}
 
 QString fixed(double v)
 {
@@ -47,19 +92,12 @@ private:
 
 size_t FBArchiver::EqualHash::operator()(const Id &o) const
 {
-    return o ? o->hash() : 0;
+    return detail::archiveHashOf(o.get());
 }
 
 bool FBArchiver::EqualTest::operator()(const Id &a, const Id &b) const
 {
-    if (a == b)
-        return true;
-    try {
-        return core::isEqual(a, b);
-    } catch (const core::Exception &) {
-        // Collections that contain each other cannot be compared: they are distinct.
-        return false;
-    }
+    return detail::archiveEqual(a, b);
 }
 
 FBArchiver::FBArchiver()
@@ -89,7 +127,12 @@ bool FBArchiver::archiveRootObjectToFile(const Id &object, const QString &path)
 
 QString FBArchiver::newLabel()
 {
-    return QStringLiteral("Object") + QString::number(++_counter).rightJustified(5, u' ');
+    return nextLabel()->string();
+}
+
+Ref<core::String> FBArchiver::nextLabel()
+{
+    return labelText(++_counter);
 }
 
 bool FBArchiver::writeToFile(const QString &path) const
@@ -150,34 +193,40 @@ void FBArchiver::putText(const QString &name, const QString &text)
     _lastObjectRepresentation->setObjectForKey(core::str(text), name);
 }
 
-QString FBArchiver::encodeObjectWithName(const Id &given, const QString &name)
+QString FBArchiver::encodeObjectWithName(const Id &object, const QString &name)
+{
+    Ref<core::String> label = encodeObjectLabel(object, name);
+    return label ? label->string() : QString();
+}
+
+Ref<core::String> FBArchiver::encodeObjectLabel(const Id &given, const QString &name)
 {
     if (!given) {
-        putText(name, NilMarker);
-        return NilMarker;
+        putField(name, nilText());
+        return nilText();
     }
     Id object = replacementObjectForFBArchiver(given, *this);
     if (!object) {
-        putText(name, NilMarker);
-        return NilMarker;
+        putField(name, nilText());
+        return nilText();
     }
 
     if (auto it = _objects.find(object); it != _objects.end()) {
-        putText(name, it->second);
+        putField(name, it->second);
         return it->second;
     }
-    if (_findingConditionals)
+    if (_findingConditionals && !_conditionals.empty())
         _conditionals.erase(object); // met unconditionally: its fields are visited now
 
-    QString label;
+    Ref<core::String> label;
     if (_level == 0) {
         if (name.isNull()) {
             core::Log::warning(QStringLiteral("Can't encode top level object with a nil name!"));
-            return QString();
+            return {};
         }
-        label = name;
+        label = core::str(name);
     } else {
-        label = newLabel();
+        label = nextLabel();
     }
     _objects.emplace(object, label);
 
@@ -185,12 +234,11 @@ QString FBArchiver::encodeObjectWithName(const Id &given, const QString &name)
     if (!_findingConditionals) {
         fields = core::make<core::MutableDictionary>();
         if (_level == 0)
-            _topLevelObjects->addObject(core::str(name));
+            _topLevelObjects->addObject(label);
         else
-            putText(name, label);
+            putField(name, label);
         _propertyList->setObjectForKey(fields, label);
-        fields->setObjectForKey(core::str(archiveClassNameForObject(object.get())),
-                                QStringLiteral("isa"));
+        fields->setObjectForKey(classNameText(object.get()), isaKey());
     }
 
     if (_level >= MaxNesting)
@@ -237,15 +285,15 @@ void FBArchiver::encodeDataWithName(const Ref<core::Data> &data, const QString &
 Id FBArchiver::encodeArrayWithName(const Ref<core::Array> &array, const QString &name)
 {
     if (!array) {
-        putText(name, NilMarker);
-        return core::str(NilMarker);
+        putField(name, nilText());
+        return nilText();
     }
     auto labels = core::make<core::MutableArray>();
     labels->mutableItems().reserve(size_t(array->count()));
     // The array may change while its elements write themselves: iterate over a copy.
     const std::vector<Id> items = array->items();
     for (const Id &element : items)
-        labels->addObject(core::str(encodeObjectWithName(element, QString())));
+        labels->addObject(encodeObjectLabel(element, QString()));
     putField(name, labels);
     return labels;
 }
@@ -254,15 +302,15 @@ Id FBArchiver::encodeDictionaryWithName(const Ref<core::Dictionary> &dictionary,
                                         const QString &name)
 {
     if (!dictionary) {
-        putText(name, NilMarker);
-        return core::str(NilMarker);
+        putField(name, nilText());
+        return nilText();
     }
     auto labels = core::make<core::MutableDictionary>();
     const std::vector<core::Dictionary::Entry> entries = dictionary->entries();
     for (const auto &e : entries) {
-        QString keyLabel = encodeObjectWithName(e.key, QString());
-        QString valueLabel = encodeObjectWithName(e.value, QString());
-        labels->setObjectForKey(core::str(valueLabel), core::str(keyLabel));
+        Ref<core::String> keyLabel = encodeObjectLabel(e.key, QString());
+        Ref<core::String> valueLabel = encodeObjectLabel(e.value, QString());
+        labels->setObjectForKey(valueLabel, keyLabel);
     }
     putField(name, labels);
     return labels;

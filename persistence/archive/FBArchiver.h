@@ -99,6 +99,10 @@ private:
         bool operator()(const core::Id &a, const core::Id &b) const;
     };
 
+    [[nodiscard]] core::Ref<core::String> nextLabel();
+    // The label of the object (the nil marker for nil); nil for a top-level object without
+    // a name.
+    core::Ref<core::String> encodeObjectLabel(const core::Id &object, const QString &name);
     void putField(const QString &name, const core::Id &value);
     void putText(const QString &name, const QString &text);
 
@@ -107,7 +111,7 @@ private:
     core::Ref<core::MutableDictionary> _lastObjectRepresentation; // nil while detached
     // Kept alive while the archiver lives, so that an object compared later is never a
     // freed one.
-    std::unordered_map<core::Id, QString, EqualHash, EqualTest> _objects;
+    std::unordered_map<core::Id, core::Ref<core::String>, EqualHash, EqualTest> _objects;
     std::unordered_set<core::Id, EqualHash, EqualTest> _conditionals;
     QHash<QString, core::Ref<FBClassInfo>> _classes;
     int _counter = 0;

@@ -2,6 +2,7 @@
 
 #include "FBArchiver.h"
 #include "FBArchivingSupport_p.h"
+#include "FBTextHash_p.h"
 #include "FBUnarchiver.h"
 
 #include <platform/core/Archiver.h>
@@ -31,27 +32,55 @@ namespace {
 // Calendar dates travel with their milliseconds, without their zone.
 const QString ArchiveDateFormat = QStringLiteral("%Y.%m.%d %H:%M:%S:%F");
 
-// The platform value an object is, for the archive; Unknown for anything else.
+// The platform value of the vocabulary that objects of a class are; Unknown for any
+// other class. Asked once per class (the answer is kept): the archive asks it of every
+// object it meets.
+Kind platformKindOfClass(const core::Class *cls)
+{
+    static QHash<const core::Class *, Kind> known;
+    auto it = known.constFind(cls);
+    if (it != known.constEnd())
+        return it.value();
+    static const std::pair<const core::Class *, Kind> table[] = {
+        {core::MutableString::staticClass(), Kind::MutableString},
+        {core::String::staticClass(), Kind::String},
+        {core::Array::staticClass(), Kind::Array},
+        {core::Dictionary::staticClass(), Kind::Dictionary},
+        {core::Data::staticClass(), Kind::Data},
+        // Numbers take their own entry although they are values (decimals included).
+        {core::Number::staticClass(), Kind::Number},
+        {core::CalendarDate::staticClass(), Kind::CalendarDate},
+        {core::Exception::staticClass(), Kind::Exception},
+        {core::Value::staticClass(), Kind::Value},
+    };
+    Kind kind = Kind::Unknown;
+    for (const core::Class *k = cls; k && kind == Kind::Unknown; k = k->superclass())
+        for (const auto &[c, kindOfClass] : table)
+            if (k == c) {
+                kind = kindOfClass;
+                break;
+            }
+    known.insert(cls, kind);
+    return kind;
+}
+
 Kind platformKindOf(const core::Object *o)
 {
-    if (dynamic_cast<const core::String *>(o))
-        return dynamic_cast<const core::MutableString *>(o) ? Kind::MutableString : Kind::String;
-    if (dynamic_cast<const core::Array *>(o))
-        return Kind::Array;
-    if (dynamic_cast<const core::Dictionary *>(o))
-        return Kind::Dictionary;
-    if (dynamic_cast<const core::Data *>(o))
-        return Kind::Data;
-    // Numbers take their own entry although they are values (decimals included).
-    if (dynamic_cast<const core::Number *>(o))
-        return Kind::Number;
-    if (dynamic_cast<const core::CalendarDate *>(o))
-        return Kind::CalendarDate;
-    if (dynamic_cast<const core::Exception *>(o))
-        return Kind::Exception;
-    if (dynamic_cast<const core::Value *>(o))
-        return Kind::Value;
-    return Kind::Unknown;
+    return platformKindOfClass(o->classObject());
+}
+
+const core::Protocol *archivingProtocol()
+{
+    static const core::Protocol *p = core::Protocol::named(FBArchivingProtocolName);
+    return p;
+}
+
+// The archiving operations of an object of the system; nullptr for any other object.
+const FBArchiving *archivingOf(const core::Object *o)
+{
+    if (!o->classObject()->conformsToProtocol(archivingProtocol()))
+        return nullptr;
+    return dynamic_cast<const FBArchiving *>(o);
 }
 
 QString archiveNameOfKind(Kind kind)
@@ -95,12 +124,6 @@ const QHash<QString, Kind> &vocabulary()
     return names;
 }
 
-const core::Protocol *archivingProtocol()
-{
-    static const core::Protocol *p = core::Protocol::named(FBArchivingProtocolName);
-    return p;
-}
-
 [[noreturn]] void raiseUnrecognized(const QString &className, const char *selector)
 {
     core::Exception::raise(core::InvalidArgumentException,
@@ -126,7 +149,7 @@ bool isCodableAtDepth(const core::Object *o, int depth)
 {
     if (!o || depth > FBArchiver::MaxNesting)
         return false;
-    if (auto *a = dynamic_cast<const FBArchiving *>(o))
+    if (auto *a = archivingOf(o))
         return a->isCodable();
     switch (platformKindOf(o)) {
     case Kind::String:
@@ -175,7 +198,7 @@ bool FBArchiving::isCodable() const
 
 Id replacementObjectForFBArchiver(const Id &object, FBArchiver &archiver)
 {
-    if (auto *a = dynamic_cast<const FBArchiving *>(object.get()))
+    if (auto *a = object ? archivingOf(object.get()) : nullptr)
         if (Id replacement = a->replacementObjectForFBArchiver(archiver))
             return replacement;
     return object;
@@ -185,7 +208,7 @@ QString archiveClassNameForObject(const core::Object *object)
 {
     if (!object)
         return QString();
-    if (auto *a = dynamic_cast<const FBArchiving *>(object)) {
+    if (auto *a = archivingOf(object)) {
         core::Class *cls = a->classForFBArchiver();
         return cls ? cls->name() : object->className();
     }
@@ -197,7 +220,7 @@ void encodeObjectWithFBArchiver(const core::Object *object, FBArchiver &archiver
 {
     if (!object)
         return;
-    if (auto *a = dynamic_cast<const FBArchiving *>(object)) {
+    if (auto *a = archivingOf(object)) {
         a->encodeWithFBArchiver(archiver);
         return;
     }
@@ -231,7 +254,7 @@ void encodeObjectWithFBArchiver(const core::Object *object, FBArchiver &archiver
                                       QStringLiteral("date"));
         return;
     case Kind::Exception: {
-        auto *e = dynamic_cast<const core::Exception *>(object);
+        auto *e = static_cast<const core::Exception *>(object);
         archiver.encodeStringWithName(e->name(), QStringLiteral("name"));
         archiver.encodeStringWithName(e->reason(), QStringLiteral("reason"));
         archiver.encodeDictionaryWithName(e->userInfo(), QStringLiteral("userInfo"));
@@ -258,7 +281,60 @@ bool isCodable(const core::Object *object)
 
 namespace detail {
 
+ArchiveClass lookUpArchiveClass(const QString &name);
+
+size_t archiveHashOf(const core::Object *object)
+{
+    if (!object)
+        return 0;
+    switch (platformKindOf(object)) {
+    case Kind::String:
+    case Kind::MutableString:
+        return FBTextHash()(static_cast<const core::String *>(object)->string());
+    case Kind::Data: {
+        const QByteArray &bytes = static_cast<const core::Data *>(object)->bytes();
+        return FBTextHash::bytes(bytes.constData(), size_t(bytes.size()));
+    }
+    default:
+        return object->hash();
+    }
+}
+
+bool archiveEqual(const Id &a, const Id &b)
+{
+    if (a == b)
+        return true;
+    try {
+        return core::isEqual(a, b);
+    } catch (const core::Exception &) {
+        // Collections that contain each other cannot be compared: they are distinct.
+        return false;
+    }
+}
+
+ArchiveClass::Kind archiveKindOf(const core::Object *object)
+{
+    if (!object)
+        return Kind::Unknown;
+    if (archivingOf(object))
+        return Kind::System;
+    return platformKindOf(object);
+}
+
 ArchiveClass archiveClassNamed(const QString &name)
+{
+    // Names met before are answered from here; a name that names no class yet is asked
+    // again, as a library loaded later may bring it.
+    static std::unordered_map<QString, ArchiveClass, FBTextHash> known;
+    if (auto it = known.find(name); it != known.end())
+        return it->second;
+    ArchiveClass found = lookUpArchiveClass(name);
+    if (found.kind != Kind::Unknown && known.size() < 4096)
+        known.emplace(name, found);
+    return found;
+}
+
+ArchiveClass lookUpArchiveClass(const QString &name)
 {
     ArchiveClass found;
     auto it = vocabulary().constFind(name);

@@ -2,6 +2,7 @@
 
 #include <platform/core/Fwd.h>
 
+#include <QByteArrayView>
 #include <QString>
 
 namespace keelstone {
@@ -33,6 +34,15 @@ struct ArchiveClass
 };
 
 [[nodiscard]] ArchiveClass archiveClassNamed(const QString &name);
+// The hash under which the archive finds equal objects (texts by a hash of its own), and
+// its equality test (collections that contain each other count as distinct).
+[[nodiscard]] size_t archiveHashOf(const core::Object *object);
+[[nodiscard]] bool archiveEqual(const core::Id &a, const core::Id &b);
+// What the archive writes of an object: a value of the vocabulary, System for an object
+// of the system (FBArchiving), Unknown for anything else.
+[[nodiscard]] ArchiveClass::Kind archiveKindOf(const core::Object *object);
+// Whether the process reads this class name of archives as another.
+[[nodiscard]] bool classNameIsSubstituted(QByteArrayView name);
 // The new instance that the reader registers before the object's fields are read; the
 // object's field dictionary is current. nil when the fields describe no object.
 [[nodiscard]] core::Id createObjectForFBUnarchiver(const ArchiveClass &cls, FBUnarchiver &unarchiver);

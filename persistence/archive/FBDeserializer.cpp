@@ -1,6 +1,7 @@
 #include "FBDeserializer.h"
 
 #include "FBUnarchiver.h"
+#include "FBValueArchive_p.h"
 
 #include <platform/core/PropertyList.h>
 
@@ -8,6 +9,8 @@ namespace keelstone {
 
 core::Id FBDeserializer::deserializePropertyListFromData(QByteArrayView data)
 {
+    if (auto object = detail::readValueArchive(data))
+        return *std::move(object);
     core::Id plist = core::propertyListFromData(data);
     if (!plist)
         return {};

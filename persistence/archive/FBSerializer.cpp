@@ -1,6 +1,7 @@
 #include "FBSerializer.h"
 
 #include "FBArchiver.h"
+#include "FBValueArchive_p.h"
 
 #include <platform/core/Dictionary.h>
 #include <platform/core/PropertyList.h>
@@ -9,6 +10,9 @@ namespace keelstone {
 
 QByteArray FBSerializer::serializePropertyList(const core::Id &object)
 {
+    // Messages hold platform values only: they take the short way.
+    if (auto text = detail::writeValueArchive(object))
+        return *std::move(text);
     return core::writePropertyList(FBArchiver::archivedPropertyList(object));
 }
 

@@ -1,6 +1,7 @@
 #include "FBUnarchiver.h"
 
 #include "FBArchivingSupport_p.h"
+#include "FBTextHash_p.h"
 
 #include <platform/core/Array.h>
 #include <platform/core/Class.h>
@@ -43,7 +44,13 @@ void warn(const QString &text)
 
 } // namespace
 
-FBUnarchiver::FBUnarchiver(const Id &propertyList) : _namesToObjects(core::make<core::MutableDictionary>())
+bool detail::classNameIsSubstituted(QByteArrayView name)
+{
+    const auto &table = substitutions();
+    return !table.isEmpty() && table.contains(QString::fromLatin1(name));
+}
+
+FBUnarchiver::FBUnarchiver(const Id &propertyList)
 {
     if (propertyList) {
         auto root = core::cast<core::Dictionary>(propertyList);
@@ -95,7 +102,8 @@ void FBUnarchiver::decodeClassNameAsClassName(const QString &inArchiveName, cons
 
 QString FBUnarchiver::classNameDecodedForArchiveClassName(const QString &inArchiveName)
 {
-    return substitutions().value(inArchiveName, inArchiveName);
+    const auto &table = substitutions();
+    return table.isEmpty() ? inArchiveName : table.value(inArchiveName, inArchiveName);
 }
 
 Id FBUnarchiver::field(const QString &name) const
@@ -111,15 +119,27 @@ void FBUnarchiver::noteHeight(int height)
         _frames.back() = height;
 }
 
+size_t FBUnarchiver::TextHash::operator()(const QString &text) const noexcept
+{
+    return detail::FBTextHash()(text);
+}
+
+Id FBUnarchiver::known(const QString &name)
+{
+    auto it = _namesToObjects.find(name);
+    if (it == _namesToObjects.end())
+        return {};
+    noteHeight(it->second.height);
+    return it->second.object;
+}
+
 Id FBUnarchiver::decodeObjectWithName(const QString &name)
 {
     if (name.isNull())
         return {};
     if (_level > 0) {
-        if (Id known = _namesToObjects->objectForKey(name)) {
-            noteHeight(_heights.value(name));
-            return known;
-        }
+        if (Id object = known(name))
+            return object;
     }
 
     QString label;
@@ -127,10 +147,8 @@ Id FBUnarchiver::decodeObjectWithName(const QString &name)
     if (Id found = field(name)) {
         auto text = core::cast<core::String>(found);
         if (text) {
-            if (Id known = _namesToObjects->objectForKey(text->string())) {
-                noteHeight(_heights.value(text->string()));
-                return known;
-            }
+            if (Id object = known(text->string()))
+                return object;
         }
         if (_currentDecodedObjectRepresentation == _propertyList && !text) {
             label = name;
@@ -152,10 +170,8 @@ Id FBUnarchiver::decodeObjectWithName(const QString &name)
         fields = core::cast<core::Dictionary>(top);
     }
 
-    if (Id known = _namesToObjects->objectForKey(label)) {
-        noteHeight(_heights.value(label));
-        return known;
-    }
+    if (Id object = known(label))
+        return object;
     if (!fields) {
         warn(QStringLiteral("No object object named '%1' on the top level dictionary! (error within object representation '%2')")
                  .arg(label, core::describe(_currentDecodedObjectRepresentation)));
@@ -196,13 +212,13 @@ Id FBUnarchiver::makeObject(const QString &label, const Ref<core::Dictionary> &f
     Id object = detail::createObjectForFBUnarchiver(cls, *this);
     if (!object)
         return {};
-    _namesToObjects->setObjectForKey(object, label);
+    _namesToObjects.insert_or_assign(label, Made{object, 0});
     Id result = detail::initWithFBUnarchiver(cls, object, *this);
     if (result != object) {
         if (result)
-            _namesToObjects->setObjectForKey(result, label);
+            _namesToObjects[label].object = result;
         else
-            _namesToObjects->removeObjectForKey(QStringView(label));
+            _namesToObjects.erase(label);
     }
 
     // A chain of objects each owning the next is released one inside the other: keep it
@@ -211,7 +227,8 @@ Id FBUnarchiver::makeObject(const QString &label, const Ref<core::Dictionary> &f
     if (height > MaxNesting)
         core::Exception::raise(core::ArchiverException,
                                QStringLiteral("archive nested deeper than %1 objects").arg(MaxNesting));
-    _heights.insert(label, height);
+    if (auto it = _namesToObjects.find(label); it != _namesToObjects.end())
+        it->second.height = height;
     if (_frames.size() >= 2 && height > _frames[_frames.size() - 2])
         _frames[_frames.size() - 2] = height;
     return result;

@@ -3,9 +3,9 @@
 #include <platform/core/Geometry.h>
 #include <platform/core/Object.h>
 
-#include <QHash>
 #include <QString>
 
+#include <unordered_map>
 #include <vector>
 
 namespace keelstone {
@@ -87,14 +87,26 @@ private:
     core::Id makeObject(const QString &label, const core::Ref<core::Dictionary> &fields);
     void noteHeight(int height);
 
+    // An object made for a label, and how long a chain of objects read one inside another
+    // hangs below it (0 while it is being read).
+    struct Made
+    {
+        core::Id object;
+        int height = 0;
+    };
+    // The object registered under the name, noting its height for the object being read.
+    core::Id known(const QString &name);
+    struct TextHash
+    {
+        size_t operator()(const QString &text) const noexcept;
+    };
+
     core::Ref<core::Dictionary> _propertyList;
     core::Ref<core::Dictionary> _currentDecodedObjectRepresentation;
-    core::Ref<core::MutableDictionary> _namesToObjects;
+    std::unordered_map<QString, Made, TextHash> _namesToObjects;
     int _level = 0;
     int _version = 0;
-    // How long a chain of objects read one inside another hangs below each label, and the
-    // tallest chain met so far by each object being read.
-    QHash<QString, int> _heights;
+    // The tallest chain met so far by each object being read.
     std::vector<int> _frames;
 };
 
