@@ -195,54 +195,86 @@ void stopPeer()
         p.task->waitUntilExit();
 }
 
-std::map<std::string, double> &rates()
+// One small call through the proxy, and one echo of a frame of the same size.
+bool proxyCall(const Ref<FBProxy> &root, const Argument &argument)
 {
-    static std::map<std::string, double> r;
-    return r;
+    Argument result = root->perform(Selector("echo:"), std::span<const Argument>(&argument, 1));
+    return textOf(result.object()) == Payload;
 }
 
-template <class Call>
-void measure(benchmark::State &state, const char *name, Call call)
+bool echoRoundTrip()
 {
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        call(state);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetItemsProcessed(state.iterations());
-    if (seconds > 0)
-        rates()[name] = double(state.iterations()) / seconds;
+    Peer &p = peer();
+    p.echo->writeData(p.echoFrame);
+    QByteArray message;
+    while (p.echoReader.next(&message) != FBFrameReader::Status::Message) {
+        Ref<Data> chunk = p.echo->availableData();
+        if (chunk->length() == 0)
+            return false;
+        p.echoReader.append(chunk->bytes());
+    }
+    return true;
 }
 
 void BM_ProxyCall(benchmark::State &state)
 {
     Ref<FBProxy> root = peer().root;
     const Argument argument(Id(str(Payload)));
-    measure(state, "proxy", [&](benchmark::State &s) {
-        Argument result = root->perform(Selector("echo:"), std::span<const Argument>(&argument, 1));
-        if (textOf(result.object()) != Payload)
-            s.SkipWithError("wrong answer");
-    });
+    for (auto _ : state)
+        if (!proxyCall(root, argument))
+            state.SkipWithError("wrong answer");
+    state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ProxyCall)->MinTime(1.0);
 
 void BM_SocketEcho(benchmark::State &state)
 {
-    Peer &p = peer();
-    state.counters["frame bytes"] = double(p.echoFrame.size());
-    measure(state, "echo", [&](benchmark::State &s) {
-        p.echo->writeData(p.echoFrame);
-        QByteArray message;
-        while (p.echoReader.next(&message) != FBFrameReader::Status::Message) {
-            Ref<Data> chunk = p.echo->availableData();
-            if (chunk->length() == 0) {
-                s.SkipWithError("echo closed");
-                return;
-            }
-            p.echoReader.append(chunk->bytes());
-        }
-    });
+    state.counters["frame bytes"] = double(peer().echoFrame.size());
+    for (auto _ : state)
+        if (!echoRoundTrip())
+            state.SkipWithError("echo closed");
+    state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SocketEcho)->MinTime(1.0);
+
+// Both in turns of 50, so that they meet the same load of the machine; the rates and
+// their ratio are counters.
+double &proxyAgainstEcho()
+{
+    static double ratio = 0;
+    return ratio;
+}
+
+void BM_ProxyAgainstEcho(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    Ref<FBProxy> root = peer().root;
+    const Argument argument(Id(str(Payload)));
+    double proxySeconds = 0, echoSeconds = 0;
+    long long turns = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (int i = 0; i < 50; ++i)
+            if (!proxyCall(root, argument))
+                state.SkipWithError("wrong answer");
+        auto t1 = Clock::now();
+        for (int i = 0; i < 50; ++i)
+            if (!echoRoundTrip())
+                state.SkipWithError("echo closed");
+        auto t2 = Clock::now();
+        proxySeconds += std::chrono::duration<double>(t1 - t0).count();
+        echoSeconds += std::chrono::duration<double>(t2 - t1).count();
+        ++turns;
+    }
+    const double calls = double(turns) * 50;
+    if (proxySeconds > 0 && echoSeconds > 0) {
+        state.counters["proxy/s"] = calls / proxySeconds;
+        state.counters["echo/s"] = calls / echoSeconds;
+        state.counters["ratio"] = echoSeconds / proxySeconds;
+        proxyAgainstEcho() = echoSeconds / proxySeconds;
+    }
+}
+BENCHMARK(BM_ProxyAgainstEcho)->MinTime(2.0);
 
 } // namespace
 
@@ -262,10 +294,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     stopPeer();
-    if (rates().count("proxy") && rates().count("echo")) {
-        const double ratio = rates()["proxy"] / rates()["echo"];
-        std::printf("proxy calls: %.0f/s, socket echo: %.0f/s, ratio %.2f (at least 0.33 wanted)\n",
-                    rates()["proxy"], rates()["echo"], ratio);
-    }
+    if (proxyAgainstEcho() > 0)
+        std::printf("proxy calls against socket echo, taken in turns: ratio %.2f (at least 0.33 wanted)\n",
+                    proxyAgainstEcho());
     return 0;
 }

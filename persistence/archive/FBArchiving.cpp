@@ -295,9 +295,18 @@ size_t archiveHashOf(const core::Object *object)
         const QByteArray &bytes = static_cast<const core::Data *>(object)->bytes();
         return FBTextHash::bytes(bytes.constData(), size_t(bytes.size()));
     }
-    default:
-        return object->hash();
+    case Kind::Array:
+    case Kind::Dictionary:
+    case Kind::Number:
+    case Kind::CalendarDate:
+    case Kind::Exception:
+    case Kind::Value:
+    case Kind::Unknown:
+    case Kind::NotArchived:
+    case Kind::System:
+        break;
     }
+    return object->hash();
 }
 
 bool archiveEqual(const Id &a, const Id &b)

@@ -73,7 +73,39 @@ inline bool isBareByte(char c)
 // Writing: as FBArchiver lays the archive out and the compact property-list writer
 // writes it.
 
-void appendString(QByteArray &out, QStringView s)
+// An output buffer that grows by doubling and takes small pieces without a library call.
+class TextOut
+{
+public:
+    explicit TextOut(qsizetype capacity = 256) : _buffer(capacity, Qt::Uninitialized) {}
+    char *claim(qsizetype n)
+    {
+        if (_length + n > _buffer.size())
+            _buffer.resize(std::max(_buffer.size() * 2, _length + n));
+        char *d = _buffer.data() + _length;
+        _length += n;
+        return d;
+    }
+    void put(const char *p, qsizetype n) { std::memcpy(claim(n), p, size_t(n)); }
+    template <size_t N>
+    void put(const char (&literal)[N])
+    {
+        put(literal, qsizetype(N - 1));
+    }
+    void put(const QByteArray &bytes) { put(bytes.constData(), bytes.size()); }
+    void put(char c) { *claim(1) = c; }
+    QByteArray take()
+    {
+        _buffer.truncate(_length);
+        return std::move(_buffer);
+    }
+
+private:
+    QByteArray _buffer;
+    qsizetype _length = 0;
+};
+
+void appendString(TextOut &out, QStringView s)
 {
     bool bare = !s.isEmpty();
     for (QChar c : s) {
@@ -85,44 +117,42 @@ void appendString(QByteArray &out, QStringView s)
     if (bare && s.size() >= 2 && s[0] == u'/' && (s[1] == u'/' || s[1] == u'*'))
         bare = false;
     if (bare) {
-        qsizetype at = out.size();
-        out.resize(at + s.size());
-        char *d = out.data() + at;
+        char *d = out.claim(s.size());
         for (QChar c : s)
             *d++ = char(c.unicode());
         return;
     }
     static const char hex[] = "0123456789abcdef";
-    out.append('"');
+    out.put('"');
     for (QChar qc : s) {
         char16_t c = qc.unicode();
         switch (c) {
         case u'"':
-            out.append("\\\"", 2);
+            out.put("\\\"", 2);
             continue;
         case u'\\':
-            out.append("\\\\", 2);
+            out.put("\\\\", 2);
             continue;
         case u'\n':
-            out.append("\\n", 2);
+            out.put("\\n", 2);
             continue;
         case u'\t':
-            out.append("\\t", 2);
+            out.put("\\t", 2);
             continue;
         case u'\r':
-            out.append("\\r", 2);
+            out.put("\\r", 2);
             continue;
         default:
             break;
         }
         if (c < 0x20 || c >= 0x7F) {
             const char e[6] = {'\\', 'U', hex[(c >> 12) & 15], hex[(c >> 8) & 15], hex[(c >> 4) & 15], hex[c & 15]};
-            out.append(e, 6);
+            out.put(e, 6);
         } else {
-            out.append(char(c));
+            out.put(char(c));
         }
     }
-    out.append('"');
+    out.put('"');
 }
 
 // The two hex digits of every byte.
@@ -141,12 +171,10 @@ struct HexPairs
 constexpr HexPairs Hex;
 
 // "<0a1b2c3d 4e>": groups of four bytes with a blank between them.
-void appendData(QByteArray &out, const QByteArray &bytes)
+void appendData(TextOut &out, const QByteArray &bytes)
 {
     const qsizetype n = bytes.size();
-    qsizetype at = out.size();
-    out.resize(at + 2 + 2 * n + (n > 0 ? (n - 1) / 4 : 0));
-    char *d = out.data() + at;
+    char *d = out.claim(2 + 2 * n + (n > 0 ? (n - 1) / 4 : 0));
     const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
     *d++ = '<';
     qsizetype i = 0;
@@ -176,9 +204,9 @@ const QByteArray &token(int n)
     auto make = [n] {
         if (n == 0)
             return QByteArray("rootObject");
-        QByteArray t;
+        TextOut t(16);
         appendString(t, QString(QStringLiteral("Object") + QString::number(n).rightJustified(5, u' ')));
-        return t;
+        return t.take();
     };
     if (n > 4096) {
         other = make();
@@ -200,18 +228,17 @@ public:
     QByteArray write(const Id &root)
     {
         (void)labelOf(root);
-        QByteArray out;
-        out.reserve(qsizetype(_items.size()) * 48 + _textBytes + 64);
-        out += "{ TopLevelObjects = (rootObject); Version = 1;";
+        TextOut out(qsizetype(_items.size()) * 64 + _textBytes + 64);
+        out.put("{ TopLevelObjects = (rootObject); Version = 1;");
         for (size_t n = 0; n < _items.size(); ++n) {
-            out += ' ';
-            out += token(int(n));
-            out += " = ";
+            out.put(' ');
+            out.put(token(int(n)));
+            out.put(" = ");
             writeEntry(out, _items[n]);
-            out += ';';
+            out.put(';');
         }
-        out += " }";
-        return out;
+        out.put(" }");
+        return out.take();
     }
 
 private:
@@ -223,64 +250,72 @@ private:
         quint32 count = 0;
     };
 
-    void writeEntry(QByteArray &out, const Item &item) const
+    void writeEntry(TextOut &out, const Item &item) const
     {
         switch (item.kind) {
         case Kind::String:
         case Kind::MutableString: {
-            out += item.kind == Kind::String ? "{ isa = NSString; string = " : "{ isa = NSMutableString; string = ";
+            if (item.kind == Kind::String)
+                out.put("{ isa = NSString; string = ");
+            else
+                out.put("{ isa = NSMutableString; string = ");
             const QString &text = static_cast<const core::String *>(item.object)->string();
             if (text.isNull())
-                out += "nil";
+                out.put("nil");
             else
                 appendString(out, text);
-            out += "; }";
+            out.put("; }");
             return;
         }
         case Kind::Number:
-            out += "{ isa = NSNumber; number = ";
+            out.put("{ isa = NSNumber; number = ");
             appendString(out, item.object->description());
-            out += "; }";
+            out.put("; }");
             return;
         case Kind::Data:
-            out += "{ isa = NSMutableData; data = ";
+            out.put("{ isa = NSMutableData; data = ");
             appendData(out, static_cast<const core::Data *>(item.object)->bytes());
-            out += "; }";
+            out.put("; }");
             return;
         case Kind::Array:
-            out += "{ isa = NSMutableArray; elements = ";
+            out.put("{ isa = NSMutableArray; elements = ");
             if (item.count == 0) {
-                out += "()";
+                out.put("()");
             } else {
-                out += '(';
+                out.put('(');
                 for (quint32 i = 0; i < item.count; ++i) {
                     if (i > 0)
-                        out += ", ";
-                    out += token(_children[item.first + i]);
+                        out.put(", ");
+                    out.put(token(_children[item.first + i]));
                 }
-                out += ')';
+                out.put(')');
             }
-            out += "; }";
+            out.put("; }");
             return;
         case Kind::Dictionary:
-            out += "{ isa = NSMutableDictionary; elements = ";
+            out.put("{ isa = NSMutableDictionary; elements = ");
             if (item.count == 0) {
-                out += "{}";
+                out.put("{}");
             } else {
-                out += '{';
+                out.put('{');
                 for (quint32 i = 0; i < item.count; ++i) {
-                    out += ' ';
-                    out += token(_children[item.first + 2 * i]);
-                    out += " = ";
-                    out += token(_children[item.first + 2 * i + 1]);
-                    out += ';';
+                    out.put(' ');
+                    out.put(token(_children[item.first + 2 * i]));
+                    out.put(" = ");
+                    out.put(token(_children[item.first + 2 * i + 1]));
+                    out.put(';');
                 }
-                out += " }";
+                out.put(" }");
             }
-            out += "; }";
+            out.put("; }");
             return;
-        default:
-            return;
+        case Kind::CalendarDate:
+        case Kind::Exception:
+        case Kind::Value:
+        case Kind::System:
+        case Kind::NotArchived:
+        case Kind::Unknown:
+            return; // never labelled: these go the general way
         }
     }
 
