@@ -41,7 +41,8 @@ struct FBTextHash
             n -= 8;
         }
         quint64 w = 0;
-        std::memcpy(&w, p, n);
+        if (n > 0)
+            std::memcpy(&w, p, n);
         return size_t(mix(h ^ w));
     }
 };

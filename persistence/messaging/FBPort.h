@@ -41,13 +41,11 @@ public:
     void removeProxy(FBProxy *proxy);
     // The proxy of a handle handed out on this port; nil for any other handle.
     [[nodiscard]] core::Ref<FBProxy> proxyForHandle(quint32 handle) const;
-    [[nodiscard]] qsizetype proxyCount() const { return _proxies.size(); }
 
     [[nodiscard]] const core::Ref<core::FileHandle> &fileHandle() const { return _handle; }
     [[nodiscard]] FBConnection *connection() const { return _connection; }
     // Called by the connection when it goes before the port.
     void detachFromConnection() { _connection = nullptr; }
-    [[nodiscard]] bool isClosed() const { return _closed; }
 
 private:
     QByteArray rootReply();

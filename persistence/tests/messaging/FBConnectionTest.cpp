@@ -368,6 +368,7 @@ TEST(FBConnection, AConversationWithAClientProcess)
                              "unserved FBGeneralException | Objects of class MessagingTestUnserved serve no "
                              "protocol remotely\n"
                              "description the test service\n"
+                             "itself YES\n"
                              "counter FBProxy 2\n"
                              "counter-as-argument 2\n"
                              "shared YES\n"
@@ -420,6 +421,22 @@ TEST(FBConnection, ClientsOfAnotherUserAreClosedAtOnce)
     EXPECT_TRUE(disconnects.posted.isEmpty());
 }
 
+TEST(FBConnection, AServerOfAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs to run as root to start a server as another user";
+    PeerProcess server({QStringLiteral("serve"), QStringLiteral("65534")});
+    ASSERT_TRUE(server.waitForLines(1));
+    ASSERT_TRUE(server.lines[0].startsWith(QStringLiteral("port "))) << server.lines[0].toStdString();
+    const int port = server.lines[0].mid(5).toInt();
+    LogCapture log;
+    FBErrorManager::clear();
+    EXPECT_FALSE(FBConnection::connectionWithPortHost(port, QStringLiteral("127.0.0.1")));
+    EXPECT_EQ(FBErrorManager::errorMessage(), QStringLiteral("Connection could not be established"));
+    EXPECT_EQ(log.count(QStringLiteral("The serving process on port %1 is refused: it runs as user 65534").arg(port)), 1);
+    FBErrorManager::clear();
+}
+
 TEST(FBConnection, AServerProcessAndAClientProcess)
 {
     PeerProcess server({QStringLiteral("serve")});
@@ -428,10 +445,10 @@ TEST(FBConnection, AServerProcessAndAClientProcess)
     const QString port = server.lines[0].mid(5);
     PeerProcess client({QStringLiteral("call"), port, QStringLiteral("basic")});
     ASSERT_EQ(client.waitForExit(), 0) << client.lines.join(u'\n').toStdString();
-    EXPECT_EQ(client.lines.size(), 18);
+    EXPECT_EQ(client.lines.size(), 19);
     EXPECT_EQ(client.lines.value(3), QStringLiteral("add 42"));
     EXPECT_EQ(client.lines.value(8), QStringLiteral("fail TestFailure | went wrong | more"));
-    EXPECT_EQ(client.lines.value(17), QStringLiteral("live 2 then 1"));
+    EXPECT_EQ(client.lines.value(18), QStringLiteral("live 2 then 1"));
     ASSERT_EQ(server.waitForExit(), 0);
     EXPECT_EQ(server.lines.value(1), QStringLiteral("disconnected ports=0"));
 }

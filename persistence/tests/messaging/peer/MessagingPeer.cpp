@@ -1,8 +1,9 @@
 // The other process of the messaging tests.
 //
-//   keelstone_messaging_peer serve
-//       serves a MessagingTestService on the first free port from 7000 upward, prints
-//       "port <n>", and ends when its client has gone ("disconnected ports=<n>").
+//   keelstone_messaging_peer serve [<uid>]
+//       serves a MessagingTestService on the first free port from 7000 upward (as that
+//       user, when run as root), prints "port <n>", and ends when its client has gone
+//       ("disconnected ports=<n>").
 //   keelstone_messaging_peer call <port> <scenario>
 //       a client that runs a scenario against that port and prints one line per step.
 //   keelstone_messaging_peer intrude <port>
@@ -71,8 +72,12 @@ QString yesNo(bool b)
     return b ? QStringLiteral("YES") : QStringLiteral("NO");
 }
 
-int serve()
+int serve(int uid)
 {
+    if (uid >= 0 && ::setuid(uid_t(uid)) != 0) {
+        say(QStringLiteral("cannot change user"));
+        return 1;
+    }
     int port = 0;
     auto service = make<MessagingTestService>();
     Ref<FBConnection> connection = openMessagingTestServer(&port);
@@ -139,6 +144,8 @@ int basic(const Ref<FBConnection> &connection)
     step("noncodable", [&] { return textOf(root->perform("echo:", {Id(make<MessagingTestUnserved>())}).object()); });
     step("unserved", [&] { return describe(root->perform("makeUnserved").object()); });
     step("description", [&] { return root->description(); });
+    // The root handed out again as a result: the same handle, so the same proxy.
+    step("itself", [&] { return yesNo(root->perform("itself").object() == root); });
 
     int live = 0;
     {
@@ -255,7 +262,7 @@ int main(int argc, char **argv)
     Log::setQuiet(true);
     const QStringList args = app.arguments();
     if (args.size() >= 2 && args[1] == u"serve")
-        return serve();
+        return serve(args.size() >= 3 ? args[2].toInt() : -1);
     if (args.size() >= 4 && args[1] == u"call")
         return call(args[2].toInt(), args[3]);
     if (args.size() >= 3 && args[1] == u"intrude")

@@ -22,6 +22,7 @@ CORE_DEFINE_PROTOCOL(FBTestServiceProtocol)
     p.method("valueOfCounter:", "i@");
     p.method("liveCounters", "i");
     p.method("makeUnserved", "@");
+    p.method("itself", "@");
     p.method("description", "@");
 }
 
@@ -84,6 +85,7 @@ CORE_DEFINE_CLASS(MessagingTestService, core::Object, "MessagingTestService")
     c.method("valueOfCounter:", &MessagingTestService::valueOfCounter);
     c.method("liveCounters", &MessagingTestService::liveCounters);
     c.method("makeUnserved", &MessagingTestService::makeUnserved);
+    c.method("itself", &MessagingTestService::itself);
     c.method("secret", &MessagingTestService::secret);
     c.method("description", &MessagingTestService::description);
 }

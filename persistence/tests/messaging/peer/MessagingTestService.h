@@ -49,6 +49,7 @@ public:
     int valueOfCounter(const core::Ref<MessagingTestCounter> &counter);
     int liveCounters() { return MessagingTestCounter::liveCount(); }
     core::Id makeUnserved();
+    core::Id itself() { return core::Id(this); }
     QString secret() { return QStringLiteral("not for clients"); }
     QString description() const override { return QStringLiteral("the test service"); }
     [[nodiscard]] int calls() const { return _calls; }
