@@ -10,8 +10,11 @@
 #include <platform/core/Dictionary.h>
 #include <platform/core/Exception.h>
 #include <platform/core/Null.h>
+#include <platform/core/Number.h>
 #include <platform/core/PropertyList.h>
 #include <platform/core/String.h>
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -287,4 +290,21 @@ TEST(FBArchiver, RootWritesAndTheirRefusals)
         EXPECT_EQ(e.name(), InvalidArgumentException);
         EXPECT_EQ(e.reason(), QStringLiteral("-[Null encodeWithFBArchiver:]: unrecognized selector sent to instance"));
     }
+}
+
+TEST(FBArchiver, ArchiveFilesAreWrittenAndReadUnderRootObject)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("graph.archive"));
+    auto root = node(QStringLiteral("root"));
+    root->items = Array::with({str(QStringLiteral("a")), num(2)});
+    ASSERT_TRUE(FBArchiver::archiveRootObjectToFile(root, path));
+    EXPECT_FALSE(FBUnarchiver::unarchiveObjectWithNameFromFile(QStringLiteral("rootObject"), path));
+    auto back = cast<ArchiveNode>(FBUnarchiver::unarchiveObjectWithNameFromFile(QStringLiteral("RootObject"), path));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->name, QStringLiteral("root"));
+    ASSERT_TRUE(back->items);
+    EXPECT_EQ(back->items->count(), 2);
+    EXPECT_FALSE(FBArchiver::archiveRootObjectToFile(root, dir.filePath(QStringLiteral("missing/graph.archive"))));
 }
