@@ -1,5 +1,7 @@
 #include "FBArrayExtension.h"
 
+#include <persistence/objects/FBQualifier.h>
+
 #include <platform/core/Array.h>
 #include <platform/core/Class.h>
 #include <platform/core/Dictionary.h>
@@ -134,6 +136,18 @@ core::Ref<core::MutableArray> arrayForIndexes(const core::Ref<core::Array> &arra
     auto out = core::MutableArray::with();
     for (qsizetype p : positions)
         out->addObject(array->objectAtIndex(p));
+    return out;
+}
+
+core::Ref<core::Array> filteredArrayUsingQualifier(const core::Ref<core::Array> &array,
+                                                   const core::Ref<FBQualifier> &qualifier)
+{
+    if (!qualifier)
+        return array;
+    auto out = core::MutableArray::with();
+    for (const core::Id &o : *array)
+        if (qualifier->evaluateWithObject(o))
+            out->addObject(o);
     return out;
 }
 

@@ -1,0 +1,54 @@
+#include "FixedArgumentCall_p.h"
+
+#include <persistence/model/ModelLog_p.h>
+
+#include <platform/dbclient/FBNull.h>
+
+#include <platform/core/Array.h>
+#include <platform/core/Class.h>
+#include <platform/core/Dictionary.h>
+#include <platform/core/Number.h>
+
+#include <vector>
+
+namespace keelstone::detail {
+
+namespace {
+
+bool isDatabaseNull(const core::Id &o)
+{
+    return o && o->isKindOfClass(dbclient::FBNull::staticClass());
+}
+
+} // namespace
+
+std::optional<core::Argument> performWithFixedArguments(const core::Id &object, const QString &selector,
+                                                        const core::Dictionary &fixed,
+                                                        const core::Ref<core::Array> &given, bool nullAsNil,
+                                                        const QString &owner)
+{
+    if (!object)
+        return std::nullopt;
+    core::Selector sel(selector);
+    // The operation's name comes from the model: it must be one the object registered.
+    if (selector.isEmpty() || object->methodSignatureForSelector(sel).isEmpty()) {
+        logModelErrorOnce(QStringLiteral("%1: %2 has no operation %3").arg(owner, object->className(), selector));
+        return std::nullopt;
+    }
+    qsizetype givenCount = given ? given->count() : 0;
+    qsizetype count = fixed.count() + givenCount;
+    std::vector<core::Argument> arguments;
+    arguments.reserve(size_t(count));
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        core::Id a = fixed.objectForKey(core::Id(core::Number::withInt(int(i))));
+        if (!a && next < givenCount)
+            a = given->objectAtIndex(next++);
+        if (nullAsNil && isDatabaseNull(a))
+            a = nullptr;
+        arguments.emplace_back(a);
+    }
+    return object->perform(sel, arguments);
+}
+
+} // namespace keelstone::detail

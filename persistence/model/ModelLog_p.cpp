@@ -1,0 +1,18 @@
+#include "ModelLog_p.h"
+
+#include <platform/core/Log.h>
+
+#include <QSet>
+
+namespace keelstone::detail {
+
+void logModelErrorOnce(const QString &text)
+{
+    static QSet<QString> logged;
+    if (logged.contains(text))
+        return;
+    logged.insert(text);
+    core::Log::error(text);
+}
+
+} // namespace keelstone::detail

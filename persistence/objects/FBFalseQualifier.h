@@ -1,0 +1,17 @@
+#pragma once
+
+#include "FBKeyIsNullQualifier.h"
+
+namespace keelstone {
+
+// A condition no stored row satisfies: the entity's primary key is null.
+class FBFalseQualifier : public FBKeyIsNullQualifier
+{
+    CORE_OBJECT(FBFalseQualifier)
+public:
+    explicit FBFalseQualifier(const QString &key);
+    // On the entity's primaryKeyAttributeName.
+    static core::Ref<FBFalseQualifier> qualifierForEntity(const core::Ref<FBEntity> &entity);
+};
+
+} // namespace keelstone
