@@ -44,7 +44,8 @@ core::Ref<FBQualifier> FBQualifier::qualifierWithQualifierStringEntity(const QSt
                                                                        const FBEntity &entity)
 {
     const QString t = cleanedString(text);
-    if (t.isEmpty())
+    // Nothing but spaces and brackets around them: no condition.
+    if (stringAfterRemovingLeadingAndTailingSpaces(t).isEmpty())
         return {};
     bool split = false;
     core::Ref<FBQualifier> q = splitAt<FBAndQualifier>(t, QStringLiteral(" AND "), entity, &split);

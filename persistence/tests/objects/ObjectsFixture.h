@@ -100,7 +100,7 @@ inline Ref<FBRelationship> flattened(const Ref<FBEntity> &from, const QString &n
 //   Folder (folderId; name) --documents-->> Document, inverse Document.folder
 //   Folder --notes-->> Note, owning its notes, inverse Note.folder
 //   Folder --files-->> File, without inverse in the model
-//   Document (docId; folderId, title, size, kind, price, weight, created)
+//   Document (docId; folderId, title, name, size, kind and columns of other types)
 //   Document --links-->> Link <<--links-- Category; Link.document and Link.category back
 //   Document.categories = links.category, Category.documents = links.document (its inverse);
 //   Category.featured is an unrelated to-one relationship to Document, listed first
@@ -120,6 +120,7 @@ struct LibraryModel
                           {{"docId", "INTEGER"},
                            {"folderId", "INTEGER"},
                            {"title", "VARCHAR"},
+                           {"name", "VARCHAR"},
                            {"size", "INTEGER"},
                            {"kind", "VARCHAR"},
                            {"price", "NUMERIC"},
