@@ -42,6 +42,10 @@ public:
     static core::Ref<FBEditingContext> createEditingContextForModel(const core::Ref<FBModel> &model);
 
     [[nodiscard]] const core::Ref<FBModel> &model() const { return _model; }
+    // The database's identity text, which the object-model converter's databaseIdent finds
+    // on its first call and keeps here; a null text until then.
+    [[nodiscard]] const QString &databaseIdentField() const { return _databaseIdent; }
+    void setDatabaseIdentField(const QString &ident) { _databaseIdent = ident; }
     // Detaches every held object (releaseEditingContext) and empties the context.
     void shutdown();
 
@@ -148,6 +152,7 @@ private:
     core::Ref<core::MutableArray> _deletedObjects = core::MutableArray::with();
     core::Ref<core::MutableDictionary> _flattenedModifications = core::MutableDictionary::with();
     core::Ref<FBModel> _model;
+    QString _databaseIdent;
     bool _suppressAutoRollbackAtEndOfEventLoop = false;
     std::int32_t _deleteCounter = 0;
     std::uint32_t _accesslevel = 2;
