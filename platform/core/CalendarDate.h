@@ -101,4 +101,7 @@ private:
     QString _calendarFormat = DefaultCalendarFormat;
 };
 
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar (year 0 is 1 BC).
+[[nodiscard]] long long daysFromCivil(long long year, int month, int day);
+
 } // namespace core

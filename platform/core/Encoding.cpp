@@ -6,6 +6,17 @@
 
 namespace core {
 
+int hexDigitValue(char c) noexcept
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 namespace {
 
 // Upper half of the NEXTSTEP character set; the lower half is ASCII.
@@ -40,17 +51,6 @@ const QHash<char16_t, unsigned char> &nextStepReverse()
     return table;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 Error failAt(const char *what, qsizetype offset)
 {
     return fail(QStringLiteral("%1 at byte %2").arg(QLatin1StringView(what)).arg(offset));
@@ -80,7 +80,7 @@ Result<QString> decodeNonLossy(QByteArrayView bytes)
             int v = 0;
             bool ok = true;
             for (int k = 2; k < 6 && ok; ++k) {
-                int h = hexValue(p[i + k]);
+                int h = hexDigitValue(p[i + k]);
                 ok = h >= 0;
                 v = v * 16 + h;
             }

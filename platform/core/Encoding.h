@@ -29,6 +29,8 @@ enum class StringEncoding
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing
 // above U+10FFFF).
 [[nodiscard]] bool isValidUtf8(QByteArrayView bytes);
+// The value of one hexadecimal digit, or -1.
+[[nodiscard]] int hexDigitValue(char c) noexcept;
 
 // Bytes to text. Fails, never substituting a replacement character, on invalid UTF-8,
 // on bytes above 0x7F in ASCII, on the two unassigned NEXTSTEP bytes 0xFE and 0xFF,

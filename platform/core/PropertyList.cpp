@@ -1,6 +1,7 @@
 #include "PropertyList.h"
 
 #include "Array.h"
+#include "Class.h"
 #include "Data.h"
 #include "Dictionary.h"
 #include "Encoding.h"
@@ -288,8 +289,8 @@ private:
         if (!close)
             fail(open, QStringLiteral("data without closing '>'"));
         const char *stop = static_cast<const char *>(close);
-        QByteArray bytes;
-        bytes.reserve((stop - _p) / 2);
+        QByteArray bytes((stop - _p) / 2, Qt::Uninitialized);
+        char *d = bytes.data();
         int high = -1;
         for (; _p < stop; ++_p) {
             auto c = static_cast<unsigned char>(*_p);
@@ -302,12 +303,13 @@ private:
             if (high < 0) {
                 high = h;
             } else {
-                bytes.append(char(high << 4 | h));
+                *d++ = char(high << 4 | h);
                 high = -1;
             }
         }
         if (high >= 0)
             failHere(QStringLiteral("odd number of hex digits in data"));
+        bytes.truncate(d - bytes.constData());
         ++_p;
         if (_mutable)
             return Id(new MutableData(std::move(bytes)));
@@ -537,17 +539,51 @@ public:
     {
         if (!o)
             Exception::raise(InvalidArgumentException, QStringLiteral("nil in a property list"));
-        if (auto *s = dynamic_cast<const String *>(o)) {
-            writeString(s->string());
-        } else if (auto *a = dynamic_cast<const Array *>(o)) {
-            writeArray(*a, depth + 1);
-        } else if (auto *dict = dynamic_cast<const Dictionary *>(o)) {
-            writeDictionary(*dict, depth + 1);
-        } else if (auto *data = dynamic_cast<const Data *>(o)) {
-            writeData(data->bytes());
-        } else {
+        switch (kindOf(o)) {
+        case Kind::String:
+            writeString(static_cast<const String *>(o)->string());
+            break;
+        case Kind::Array:
+            writeArray(*static_cast<const Array *>(o), depth + 1);
+            break;
+        case Kind::Dictionary:
+            writeDictionary(*static_cast<const Dictionary *>(o), depth + 1);
+            break;
+        case Kind::Data:
+            writeData(static_cast<const Data *>(o)->bytes());
+            break;
+        case Kind::Other:
             writeString(o->description());
+            break;
         }
+    }
+
+    // By the class descriptors: a failed dynamic_cast costs a walk over type names.
+    enum class Kind
+    {
+        String,
+        Array,
+        Dictionary,
+        Data,
+        Other
+    };
+    static Kind kindOf(const Object *o)
+    {
+        static const Class *const string = String::staticClass();
+        static const Class *const array = Array::staticClass();
+        static const Class *const dictionary = Dictionary::staticClass();
+        static const Class *const data = Data::staticClass();
+        for (const Class *k = o->classObject(); k; k = k->superclass()) {
+            if (k == string)
+                return Kind::String;
+            if (k == array)
+                return Kind::Array;
+            if (k == dictionary)
+                return Kind::Dictionary;
+            if (k == data)
+                return Kind::Data;
+        }
+        return Kind::Other;
     }
 
     void writeString(QStringView s)
@@ -571,6 +607,24 @@ public:
             return;
         }
         static const char hex[] = "0123456789abcdef";
+        bool plain = true;
+        for (QChar c : s) {
+            char16_t u = c.unicode();
+            if (u < 0x20 || u >= 0x7F || u == u'"' || u == u'\\') {
+                plain = false;
+                break;
+            }
+        }
+        if (plain) {
+            qsizetype at = _out.size();
+            _out.resize(at + s.size() + 2);
+            char *d = _out.data() + at;
+            *d++ = '"';
+            for (QChar c : s)
+                *d++ = char(c.unicode());
+            *d = '"';
+            return;
+        }
         _out.append('"');
         for (QChar qc : s) {
             char16_t c = qc.unicode();
@@ -608,15 +662,19 @@ public:
     void writeData(const QByteArray &bytes)
     {
         static const char hex[] = "0123456789abcdef";
-        _out.append('<');
-        for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const qsizetype n = bytes.size();
+        qsizetype at = _out.size();
+        _out.resize(at + 2 + 2 * n + (n > 0 ? (n - 1) / 4 : 0));
+        char *d = _out.data() + at;
+        *d++ = '<';
+        for (qsizetype i = 0; i < n; ++i) {
             if (i > 0 && i % 4 == 0)
-                _out.append(' ');
+                *d++ = ' ';
             auto b = static_cast<unsigned char>(bytes[i]);
-            _out.append(hex[b >> 4]);
-            _out.append(hex[b & 15]);
+            *d++ = hex[b >> 4];
+            *d++ = hex[b & 15];
         }
-        _out.append('>');
+        *d = '>';
     }
 
     void writeArray(const Array &a, int depth)
@@ -662,8 +720,8 @@ public:
             } else {
                 _out.append(' ');
             }
-            if (auto *ks = dynamic_cast<const String *>(e.key.get()))
-                writeString(ks->string());
+            if (e.key && kindOf(e.key.get()) == Kind::String)
+                writeString(static_cast<const String *>(e.key.get())->string());
             else
                 writeString(describe(e.key));
             _out.append(" = ", 3);

@@ -9,6 +9,7 @@
 #include "FBPasswordDigest.h"
 #include "RowValues_p.h"
 #include "SQLTranslator.h"
+#include "SchemaExtract_p.h"
 #include "ServerKit.h"
 
 #include <platform/core/Array.h>
@@ -175,21 +176,25 @@ public:
                               "connect_timeout", nullptr};
         const char *values[] = {kHost.constData(), kPort.constData(), kDb.constData(), kUser.constData(),
                                 kPw.constData(), kApp.constData(), "prefer", "10", nullptr};
-        return PQconnectdbParams(keys, values, 0);
+        PGconn *c = PQconnectdbParams(keys, values, 0);
+        // The server's notices (a member added twice, ...) are no errors: not printed.
+        PQsetNoticeProcessor(c, [](void *, const char *) {}, nullptr);
+        return c;
     }
 
     // One server statement; a result the caller clears, or nullptr with `errors` set.
     // Translated statements go through the extended protocol, which takes exactly one
     // statement per text; only the connection's own set-up texts hold several.
-    PGresult *run(const QString &sql, bool several = false)
+    PGresult *run(const QString &sql, bool several = false, const QByteArray *parameter = nullptr)
     {
         if (!conn) {
             fail(QStringLiteral("The database connection is closed"));
             return nullptr;
         }
         const QByteArray text = sql.toUtf8();
+        const char *values[] = {parameter ? parameter->constData() : nullptr};
         PGresult *res = several ? PQexec(conn, text.constData())
-                                : PQexecParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+                                : PQexecParams(conn, text.constData(), parameter ? 1 : 0, nullptr, values, nullptr, nullptr, 0);
         ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
         if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
             return res;
@@ -475,6 +480,37 @@ public:
         return true;
     }
 
+    // A password verifier made here, so that neither the password nor its digest
+    // travels to the server or its log.
+    bool makeVerifier(const SQLStep &step, QByteArray *out)
+    {
+        const QByteArray secret = FBPasswordDigest::effectivePassword(step.password, step.user).toUtf8();
+        const QByteArray user = step.user.toUtf8();
+        char *v = PQencryptPasswordConn(conn, secret.constData(), user.constData(), "scram-sha-256");
+        if (!v) {
+            fail(QStringLiteral("Cannot make a password verifier"));
+            return false;
+        }
+        *out = QByteArray(v);
+        PQfreemem(v);
+        return true;
+    }
+
+    // A new default schema of the session user is the session's schema from now on.
+    bool followDefaultSchema(const SQLStep &step)
+    {
+        if (step.user != roleUser)
+            return true;
+        PGresult *r = run(QStringLiteral("SELECT set_config('search_path', quote_ident(%1), false)").arg(SQLTranslator::quoteLiteral(step.schema)));
+        if (!r)
+            return false;
+        searchPath = QString::fromUtf8(PQgetvalue(r, 0, 0));
+        PQclear(r);
+        if (txStatus() != PQTRANS_IDLE)
+            sessionStateDirty = true;
+        return true;
+    }
+
     core::Ref<FBMetaData> execute(const QString &text, int rowCount, core::Id *into)
     {
         if (into)
@@ -490,6 +526,7 @@ public:
             return core::make<FBMetaData>(1);
         }
         int handle = 0;
+        QString message;
         for (const SQLStep &step : translation->steps) {
             switch (step.kind) {
             case SQLStep::Kind::SetTransaction:
@@ -508,15 +545,33 @@ public:
                 if (!rollback())
                     return core::make<FBMetaData>(1);
                 break;
+            case SQLStep::Kind::Extract: {
+                if (!ensureTransaction())
+                    return core::make<FBMetaData>(1);
+                auto answer = detail::describeObject(conn, step);
+                if (!answer) {
+                    fail(answer.error());
+                    return core::make<FBMetaData>(1);
+                }
+                message = detail::writeExtractPropertyList(answer.value());
+                break;
+            }
+            case SQLStep::Kind::DefaultSchema:
+                if (!followDefaultSchema(step))
+                    return core::make<FBMetaData>(1);
+                break;
             case SQLStep::Kind::Sql: {
                 if (!ensureTransaction())
                     return core::make<FBMetaData>(1);
-                PGresult *res = run(step.sql);
+                QByteArray verifier;
+                if (step.withVerifier && !makeVerifier(step, &verifier))
+                    return core::make<FBMetaData>(1);
+                PGresult *res = run(step.sql, false, step.withVerifier ? &verifier : nullptr);
                 if (step.ddl)
                     declared.clear();
                 if (!res)
                     return core::make<FBMetaData>(1);
-                if (PQresultStatus(res) == PGRES_TUPLES_OK)
+                if (PQresultStatus(res) == PGRES_TUPLES_OK && !step.discardRows)
                     handle = keepResult(res);
                 else
                     PQclear(res);
@@ -526,7 +581,7 @@ public:
         }
         if (handle && into)
             *into = batch(handle, rowCount);
-        return core::make<FBMetaData>(0, handle);
+        return core::make<FBMetaData>(0, handle, message);
     }
 };
 

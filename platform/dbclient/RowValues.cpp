@@ -3,6 +3,7 @@
 #include "FBBlobHandle.h"
 
 #include <platform/core/Data.h>
+#include <platform/core/Encoding.h>
 #include <platform/core/Number.h>
 #include <platform/core/String.h>
 
@@ -36,17 +37,6 @@ enum Oid : unsigned {
     TimetzOid = 1266,
     NumericOid = 1700,
 };
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -168,7 +158,7 @@ QByteArray decodeBytea(const char *text, int length)
         out.resize((length - 2) / 2);
         char *o = out.data();
         for (int i = 2; i + 1 < length; i += 2)
-            *o++ = char((hexValue(text[i]) << 4) | hexValue(text[i + 1]));
+            *o++ = char((core::hexDigitValue(text[i]) << 4) | core::hexDigitValue(text[i + 1]));
         return out;
     }
     return QByteArray(text, length);

@@ -88,16 +88,6 @@ Stamp parseStamp(const char *text, int length)
     return s;
 }
 
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-long long daysFromCivil(long long y, int m, int d)
-{
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const long long yoe = y - era * 400;
-    const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
 
 } // namespace
 
@@ -117,7 +107,7 @@ core::Id buildDate(ValueKind kind, const char *text, int length)
     const core::Ref<core::TimeZone> zone = core::TimeZone::defaultTimeZone();
     if (kind == ValueKind::TimestampTz && s.hasOffset) {
         // The answered offset fixes the moment; the default zone keeps it when it agrees.
-        const double utc = double(daysFromCivil(s.year, s.month, s.day)) * 86400.0 + s.hour * 3600 + s.minute * 60 + s.second
+        const double utc = double(core::daysFromCivil(s.year, s.month, s.day)) * 86400.0 + s.hour * 3600 + s.minute * 60 + s.second
                            - s.offset + s.fraction - core::Date::TimeIntervalSince1970;
         if (zone->secondsFromGMTForTimeInterval(utc) == s.offset)
             return core::CalendarDate::with(utc, zone);

@@ -1,5 +1,7 @@
 #include "SQLTranslator.h"
 
+#include "ServerKit.h"
+
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -580,6 +582,8 @@ QString pieceText(const Tokens &t)
 SQLStep sqlStep(QString sql, bool ddl = false)
 {
     SQLStep s;
+    // Statements carried out by the server kit's functions answer no rows.
+    s.discardRows = sql.startsWith(QLatin1String("SELECT \"_FB\".")) && !sql.startsWith(QLatin1String("SELECT \"_FB\".next_unique("));
     s.sql = std::move(sql);
     s.ddl = ddl;
     return s;
@@ -604,6 +608,10 @@ std::optional<ColumnDef> columnDef(Cursor &c, QString *error)
         return std::nullopt;
     }
     d.name = *n;
+    if (ServerKit::isHiddenColumn(Cursor::bare(d.name))) {
+        *error = QStringLiteral("The column name %1 is reserved").arg(d.name);
+        return std::nullopt;
+    }
     QStringList typeWords;
     while (c.peek() && c.peek()->kind == Token::Word && !c.peek()->isWord("NOT") && !c.peek()->isWord("NULL"))
         typeWords << c.t[c.i++].text;
@@ -697,10 +705,10 @@ public:
             look.word("UPDATE");
             if (!look.qualifiedName() || !look.word("SET"))
                 return fail();
-            // Row privilege, owner and group statements belong to the row-privilege kit.
+            // The row's privileges, owner and group live in hidden columns.
             if (look.peek() && (look.peek()->isWord("PRIVILEGES") || look.peek()->isWord("USER") || look.peek()->isWord("GROUP"))
                 && look.peek(1) && !look.peek(1)->isPunct("="))
-                return fail();
+                return rowStatement();
             return generic(false);
         }
         if (first->isWord("COMMIT") || first->isWord("ROLLBACK")) {
@@ -723,6 +731,8 @@ public:
             return drop();
         if (first->isWord("GRANT"))
             return grant();
+        if (first->isWord("EXTRACT"))
+            return extract();
         return fail();
     }
 
@@ -797,6 +807,22 @@ private:
                             .arg(regclass(*name), SQLTranslator::quoteLiteral(Cursor::bare(*col)))));
             return {};
         }
+        if (c.words({"DEFAULT", "SCHEMA"})) {
+            auto schema = c.part();
+            if (!schema || !c.words({"FOR", "USER"}))
+                return fail();
+            auto user = c.part();
+            if (!user || !c.atEnd())
+                return fail();
+            add(sqlStep(QStringLiteral("SELECT \"_FB\".set_default_schema(%1, %2)")
+                            .arg(SQLTranslator::quoteLiteral(Cursor::bare(*user)), SQLTranslator::quoteLiteral(Cursor::bare(*schema)))));
+            SQLStep follow;
+            follow.kind = SQLStep::Kind::DefaultSchema;
+            follow.user = Cursor::bare(*user);
+            follow.schema = Cursor::bare(*schema);
+            add(follow);
+            return {};
+        }
         if (c.words({"SESSION", "AUTHORIZATION"})) {
             SQLStep s;
             s.kind = SQLStep::Kind::SessionAuthorization;
@@ -829,6 +855,26 @@ private:
         c.word("CREATE");
         if (c.word("TABLE"))
             return createTable();
+        if (c.word("VIEW"))
+            return createView();
+        if (c.word("USER")) {
+            auto user = c.part();
+            if (!user || !c.atEnd())
+                return fail();
+            // A new user has no password: the verifier of the empty-password token.
+            SQLStep s = sqlStep(QStringLiteral("SELECT \"_FB\".create_user(%1, $1)").arg(SQLTranslator::quoteLiteral(Cursor::bare(*user))));
+            s.withVerifier = true;
+            s.user = Cursor::bare(*user);
+            add(s);
+            return {};
+        }
+        if (c.word("GROUP")) {
+            auto group = c.part();
+            if (!group || !c.atEnd())
+                return fail();
+            add(sqlStep(QStringLiteral("SELECT \"_FB\".create_group(%1)").arg(SQLTranslator::quoteLiteral(Cursor::bare(*group)))));
+            return {};
+        }
         if (c.word("SCHEMA")) {
             QString schema;
             QString sql;
@@ -880,16 +926,22 @@ private:
         QStringList items;
         for (const ColumnDef &d : cols)
             items << d.name + QLatin1Char(' ') + d.pgType;
+        // The row's owner, group and privileges (never shown by EXTRACT).
+        items << QStringLiteral("\"_ROW_OWNER\" varchar(128) NOT NULL DEFAULT current_user")
+              << QStringLiteral("\"_ROW_GROUP\" varchar(128) DEFAULT \"_FB\".default_group(current_user)")
+              << QStringLiteral("\"_ROW_PRIVS\" integer NOT NULL");
         for (const ColumnDef &d : cols)
             if (d.notNull)
                 items << QStringLiteral("CONSTRAINT %1 CHECK (%2 IS NOT NULL)").arg(notNullName(*name, d.name), d.name);
         add(sqlStep(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, items.join(QStringLiteral(", "))), true));
         for (const ColumnDef &d : cols)
             add(sqlStep(commentStatement(table, d), true));
-        // The key counter: a sequence beside the table, dropped with it.
+        // The key counter: a sequence beside the table, dropped with it (owned by a hidden
+        // column, so that no column of the model takes it along).
         QStringList seq = *name;
         seq.last() = SQLTranslator::quoteIdentifier(SQLTranslator::shortenName(tableBare(*name) + QStringLiteral("$UNIQUE")));
-        add(sqlStep(QStringLiteral("CREATE SEQUENCE %1 AS integer OWNED BY %2.%3").arg(joinName(seq), table, cols.front().name), true));
+        add(sqlStep(QStringLiteral("CREATE SEQUENCE %1 AS integer OWNED BY %2.\"_ROW_OWNER\"").arg(joinName(seq), table), true));
+        add(sqlStep(QStringLiteral("SELECT \"_FB\".register_table(%1, %2)").arg(regclass(*name), regclass(seq)), true));
         return {};
     }
 
@@ -922,6 +974,10 @@ private:
             add(sqlStep(commentStatement(table, *d), true));
             return {};
         }
+        if (c.word("USER"))
+            return alterUser();
+        if (c.word("GROUP"))
+            return alterGroup();
         if (!c.word("TABLE"))
             return fail();
         auto name = c.qualifiedName();
@@ -929,6 +985,22 @@ private:
             return fail();
         const QString table = joinName(*name);
         const size_t rest = c.i;
+        if (c.words({"SET", "DEFAULT", "PRIVILEGES"})) {
+            auto mask = privilegeMask(c);
+            if (!mask)
+                return core::fail(mask.error());
+            QString user = QStringLiteral("NULL");
+            if (c.word("USER")) {
+                auto u = c.part();
+                if (!u)
+                    return fail();
+                user = SQLTranslator::quoteLiteral(Cursor::bare(*u));
+            }
+            if (!c.atEnd())
+                return fail();
+            add(sqlStep(QStringLiteral("SELECT \"_FB\".set_default_privileges(%1, %2, %3)").arg(regclass(*name), user).arg(*mask)));
+            return {};
+        }
         if (c.words({"ADD", "PRIMARY", "KEY"})) {
             QString cname = SQLTranslator::quoteIdentifier(SQLTranslator::shortenName(tableBare(*name) + QStringLiteral("_PK")));
             return constraint(table, cname, rest + 1);
@@ -979,8 +1051,12 @@ private:
             return {};
         }
         if (c.words({"DROP", "CONSTRAINT"}) || c.words({"DROP", "COLUMN"})) {
-            if (!c.part())
+            const bool column = _t[c.i - 1].isWord("COLUMN");
+            auto part = c.part();
+            if (!part)
                 return fail();
+            if (column && ServerKit::isHiddenColumn(Cursor::bare(*part)))
+                return fail(QStringLiteral("The column name %1 is reserved").arg(*part));
             c.word("CASCADE");
             if (!c.atEnd())
                 return fail();
@@ -1004,6 +1080,20 @@ private:
     {
         Cursor &c = _c;
         c.word("DROP");
+        if (c.word("USER") || c.word("GROUP")) {
+            const bool user = _t[c.i - 1].isWord("USER");
+            auto who = c.part();
+            if (!who)
+                return fail();
+            c.word("CASCADE");
+            if (!c.atEnd())
+                return fail();
+            add(sqlStep(QStringLiteral("SELECT \"_FB\".%1(%2)")
+                            .arg(user ? QStringLiteral("drop_user") : QStringLiteral("drop_group"),
+                                 SQLTranslator::quoteLiteral(Cursor::bare(*who))),
+                        true));
+            return {};
+        }
         if (c.word("TABLE") || c.word("VIEW") || c.word("SCHEMA")) {
             auto name = c.qualifiedName();
             if (!name || name->size() > 2)
@@ -1029,6 +1119,299 @@ private:
         // Row security does not govern TRUNCATE, TRIGGER or REFERENCES: never granted.
         add(sqlStep(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO PUBLIC").arg(joinName(*name))));
         add(sqlStep(QStringLiteral("SELECT \"_FB\".grant_key_counter(%1)").arg(regclass(*name))));
+        return {};
+    }
+
+
+    // ( [class = rights {, class = rights}] ), class USER, GROUP or *, rights * or words
+    // joined by "+": the 9-bit mask of owner, group and others (SELECT 1, UPDATE 2,
+    // DELETE 4 in each).
+    core::Result<int> privilegeMask(Cursor &c)
+    {
+        const auto bad = [] { return core::fail(QStringLiteral("Invalid privilege list")); };
+        if (!c.punct("("))
+            return bad();
+        int mask = 0;
+        if (c.punct(")"))
+            return mask;
+        do {
+            int shift = 0;
+            if (c.word("USER"))
+                shift = 0;
+            else if (c.word("GROUP"))
+                shift = 3;
+            else if (c.punct("*"))
+                shift = 6;
+            else
+                return bad();
+            if (!c.punct("="))
+                return bad();
+            int rights = 0;
+            if (c.punct("*")) {
+                rights = 7;
+            } else {
+                do {
+                    if (c.word("SELECT"))
+                        rights |= 1;
+                    else if (c.word("UPDATE"))
+                        rights |= 2;
+                    else if (c.word("DELETE"))
+                        rights |= 4;
+                    else
+                        return bad();
+                } while (c.punct("+"));
+            }
+            mask |= rights << shift;
+        } while (c.punct(","));
+        if (!c.punct(")"))
+            return bad();
+        return mask;
+    }
+
+    // UPDATE t SET PRIVILEGES (...) / SET USER "U" / SET GROUP "G" [WHERE ...]
+    core::Result<void> rowStatement()
+    {
+        Cursor &c = _c;
+        c.word("UPDATE");
+        auto name = c.qualifiedName();
+        if (!name || name->size() > 2 || !c.word("SET"))
+            return fail();
+        QString assignment;
+        if (c.word("PRIVILEGES")) {
+            auto mask = privilegeMask(c);
+            if (!mask)
+                return core::fail(mask.error());
+            assignment = QStringLiteral("\"_ROW_PRIVS\" = %1").arg(*mask);
+        } else {
+            const bool owner = c.word("USER");
+            if (!owner && !c.word("GROUP"))
+                return fail();
+            QString value;
+            if (!owner && c.word("NULL")) {
+                value = QStringLiteral("NULL");
+            } else {
+                auto who = c.part();
+                if (!who)
+                    return fail();
+                value = SQLTranslator::quoteLiteral(Cursor::bare(*who));
+            }
+            assignment = QStringLiteral("%1 = %2").arg(owner ? QStringLiteral("\"_ROW_OWNER\"") : QStringLiteral("\"_ROW_GROUP\""), value);
+        }
+        QString sql = QStringLiteral("UPDATE %1 SET %2").arg(joinName(*name), assignment);
+        if (!c.atEnd()) {
+            if (!c.peek()->isWord("WHERE"))
+                return fail();
+            Renderer r(_t);
+            auto where = r.render(c.i, _t.size());
+            if (!where)
+                return core::fail(where.error());
+            sql += QLatin1Char(' ') + where.value();
+        }
+        add(sqlStep(sql));
+        return {};
+    }
+
+    // EXTRACT SCHEMA "S" / TABLE ["S".]"T" / VIEW ["S".]"V": answered by the connection.
+    core::Result<void> extract()
+    {
+        Cursor &c = _c;
+        c.word("EXTRACT");
+        SQLStep s;
+        s.kind = SQLStep::Kind::Extract;
+        if (c.word("SCHEMA"))
+            s.object = SQLStep::Object::Schema;
+        else if (c.word("TABLE"))
+            s.object = SQLStep::Object::Table;
+        else if (c.word("VIEW"))
+            s.object = SQLStep::Object::View;
+        else
+            return fail();
+        auto name = c.qualifiedName();
+        if (!name || !c.atEnd() || name->size() > (s.object == SQLStep::Object::Schema ? 1 : 2))
+            return fail();
+        s.name = Cursor::bare(name->last());
+        if (name->size() == 2)
+            s.schema = Cursor::bare(name->first());
+        add(s);
+        return {};
+    }
+
+    // CREATE VIEW v (cols) AS SELECT items FROM ...: the view runs with its caller's rights
+    // (so row security holds), USER, GROUP and PRIVILEGES(USER|GROUP|*) show the row's
+    // owner, group and privileges, and each column is declared as the column it shows.
+    core::Result<void> createView()
+    {
+        Cursor &c = _c;
+        auto name = c.qualifiedName();
+        if (!name || name->size() > 2 || !c.punct("("))
+            return fail();
+        QStringList columns;
+        do {
+            auto col = c.part();
+            if (!col)
+                return fail();
+            columns << *col;
+        } while (c.punct(","));
+        if (!c.punct(")") || !c.word("AS") || !c.word("SELECT"))
+            return fail();
+        std::vector<std::pair<size_t, size_t>> items;
+        size_t start = c.i;
+        size_t from = 0;
+        int depth = 0;
+        for (size_t k = c.i; k < _t.size() && from == 0; ++k) {
+            const Token &t = _t[k];
+            if (t.isPunct("("))
+                ++depth;
+            else if (t.isPunct(")"))
+                --depth;
+            else if (depth == 0 && (t.isPunct(",") || t.isWord("FROM"))) {
+                if (k == start)
+                    return fail();
+                items.emplace_back(start, k);
+                start = k + 1;
+                if (t.isWord("FROM"))
+                    from = k;
+            }
+        }
+        if (from == 0)
+            return fail();
+        if (items.size() != size_t(columns.size()))
+            return fail(QStringLiteral("The column list of view %1 does not match its select list").arg(joinName(*name)));
+        // The one table the view reads, when it reads one: plain columns take its declarations.
+        Cursor src(_t);
+        src.i = from + 1;
+        auto source = src.qualifiedName();
+        bool single = false;
+        if (source && source->size() <= 2) {
+            if (src.word("AS"))
+                src.part();
+            else if (src.peek() && (src.peek()->kind == Token::Ident
+                                    || (src.peek()->kind == Token::Word && !keywords().contains(src.peek()->upper()))))
+                src.part();
+            single = src.atEnd() || src.peek()->isWord("WHERE");
+        }
+        const QString view = joinName(*name);
+        const QString shortText = QStringLiteral("FB:VARCHAR|256|0");
+        const QString longText = QStringLiteral("FB:VARCHAR|2147483647|0");
+        Renderer r(_t);
+        QStringList select;
+        std::vector<SQLStep> declarations;
+        for (size_t k = 0; k < items.size(); ++k) {
+            const auto [a, b] = items[k];
+            const Token &first = _t[a];
+            QString expr;
+            QString declared;
+            if (b == a + 1 && first.isWord("USER")) {
+                expr = QStringLiteral("\"_ROW_OWNER\"::varchar(256)");
+                declared = shortText;
+            } else if (b == a + 1 && first.isWord("GROUP")) {
+                expr = QStringLiteral("\"_ROW_GROUP\"::varchar(256)");
+                declared = shortText;
+            } else if (b == a + 4 && first.isWord("PRIVILEGES") && _t[a + 1].isPunct("(") && _t[a + 3].isPunct(")")) {
+                const Token &who = _t[a + 2];
+                if (who.isWord("USER"))
+                    expr = QStringLiteral("\"_FB\".privtext(\"_ROW_PRIVS\" & 7 | 1)::varchar");
+                else if (who.isWord("GROUP"))
+                    expr = QStringLiteral("\"_FB\".privtext(\"_ROW_PRIVS\" >> 3 & 7)::varchar");
+                else if (who.isPunct("*"))
+                    expr = QStringLiteral("\"_FB\".privtext(\"_ROW_PRIVS\" >> 6 & 7)::varchar");
+                else
+                    return fail();
+                declared = longText;
+            } else {
+                auto text = r.render(a, b);
+                if (!text)
+                    return core::fail(text.error());
+                expr = text.value();
+                Cursor ref(_t);
+                ref.i = a;
+                auto column = ref.qualifiedName();
+                if (single && column && ref.i == b)
+                    declarations.push_back(sqlStep(QStringLiteral("SELECT \"_FB\".declare_view_column(%1, %2, %3, %4)")
+                                                       .arg(regclass(*name), SQLTranslator::quoteLiteral(Cursor::bare(columns[qsizetype(k)])),
+                                                            regclass(*source), SQLTranslator::quoteLiteral(Cursor::bare(column->last()))),
+                                                   true));
+            }
+            select << expr;
+            if (!declared.isEmpty())
+                declarations.push_back(sqlStep(QStringLiteral("COMMENT ON COLUMN %1.%2 IS %3")
+                                                   .arg(view, columns[qsizetype(k)], SQLTranslator::quoteLiteral(declared)),
+                                               true));
+        }
+        auto rest = r.render(from, _t.size());
+        if (!rest)
+            return core::fail(rest.error());
+        add(sqlStep(QStringLiteral("CREATE VIEW %1 (%2) WITH (security_invoker = true) AS SELECT %3 %4")
+                        .arg(view, columns.join(QStringLiteral(", ")), select.join(QStringLiteral(", ")), rest.value()),
+                    true));
+        for (SQLStep &d : declarations)
+            add(std::move(d));
+        return {};
+    }
+
+    // ALTER USER "U" SET DEFAULT GROUP "G" | NULL / SET PASSWD 'digest'
+    core::Result<void> alterUser()
+    {
+        Cursor &c = _c;
+        auto user = c.part();
+        if (!user || !c.word("SET"))
+            return fail();
+        const QString who = SQLTranslator::quoteLiteral(Cursor::bare(*user));
+        if (c.words({"DEFAULT", "GROUP"})) {
+            QString group = QStringLiteral("NULL");
+            if (!c.word("NULL")) {
+                auto g = c.part();
+                if (!g)
+                    return fail();
+                group = SQLTranslator::quoteLiteral(Cursor::bare(*g));
+            }
+            if (!c.atEnd())
+                return fail();
+            add(sqlStep(QStringLiteral("SELECT \"_FB\".set_default_group(%1, %2)").arg(who, group)));
+            return {};
+        }
+        if (c.word("PASSWD")) {
+            const Token *pw = c.peek();
+            if (!pw || pw->kind != Token::String)
+                return fail();
+            ++c.i;
+            if (!c.atEnd())
+                return fail();
+            // The server gets a verifier made here: never the digest.
+            SQLStep s = sqlStep(QStringLiteral("SELECT \"_FB\".set_password(%1, $1, %2)")
+                                    .arg(who, pw->text.isEmpty() ? QStringLiteral("false") : QStringLiteral("true")));
+            s.withVerifier = true;
+            s.user = Cursor::bare(*user);
+            s.password = pw->text;
+            add(s);
+            return {};
+        }
+        return fail();
+    }
+
+    // ALTER GROUP "G" ADD USER "U" {, "U"} / DROP USER "U" {, "U"}
+    core::Result<void> alterGroup()
+    {
+        Cursor &c = _c;
+        auto group = c.part();
+        if (!group)
+            return fail();
+        const bool add_ = c.words({"ADD", "USER"});
+        if (!add_ && !c.words({"DROP", "USER"}))
+            return fail();
+        QStringList users;
+        do {
+            auto u = c.part();
+            if (!u)
+                return fail();
+            users << *u;
+        } while (c.punct(","));
+        if (!c.atEnd())
+            return fail();
+        for (const QString &u : users)
+            add(sqlStep(QStringLiteral("SELECT \"_FB\".%1(%2, %3)")
+                            .arg(add_ ? QStringLiteral("add_member") : QStringLiteral("drop_member"),
+                                 SQLTranslator::quoteLiteral(Cursor::bare(*group)), SQLTranslator::quoteLiteral(Cursor::bare(u)))));
         return {};
     }
 

@@ -12,12 +12,19 @@ namespace dbclient {
 // connection performs itself.
 struct SQLStep
 {
-    enum class Kind { Sql, SetTransaction, SessionAuthorization, Commit, Rollback };
+    enum class Kind { Sql, SetTransaction, SessionAuthorization, Commit, Rollback, Extract, DefaultSchema };
+    enum class Object { Schema, Table, View };
 
     Kind kind = Kind::Sql;
     QString sql;
     // The statement changes column declarations: cached declared types are stale.
     bool ddl = false;
+    // A call of the server kit whose answer is no rows of the FrontBase statement.
+    bool discardRows = false;
+    // Sql: the statement's parameter $1 is the password verifier of `user` for
+    // `password` (a digest, or "" for none), made by the connection: neither the
+    // password nor the digest is sent.
+    bool withVerifier = false;
     // SetTransaction: the stored mode applied at the next BEGIN.
     bool serializable = false;
     bool readOnly = false;
@@ -25,6 +32,12 @@ struct SQLStep
     QString user;
     bool hasPassword = false;
     QString password;
+    // Extract: what is described; `schema` (empty: the current schema) and `name`.
+    // DefaultSchema: `user`'s default schema became `schema` (the connection follows
+    // it when `user` is its session user).
+    Object object = Object::Table;
+    QString schema;
+    QString name;
 };
 
 struct SQLTranslation

@@ -319,8 +319,14 @@ public:
             // A server left running by an earlier launcher is adopted.
             pid_t pid = runningPostmaster(name);
             if (pid > 0 && ping(db.port) == PQPING_OK) {
-                db.postmaster = pid;
-                db.status = Running;
+                auto kit = upgradeKit(db);
+                if (kit) {
+                    db.postmaster = pid;
+                    db.status = Running;
+                } else {
+                    core::Log::error(QStringLiteral("Database %1: %2").arg(name, kit.error()));
+                    ::kill(pid, SIGINT);
+                }
             }
             dbs[name] = db;
         }
@@ -639,14 +645,12 @@ public:
     // Called while starting: the server answers, so the database is made ready.
     void serverReady(Database &db)
     {
-        if (db.creating) {
-            auto made = installKit(db);
-            if (!made) {
-                failOperation(db, made.error());
-                return;
-            }
-            db.creating = false;
+        auto made = db.creating ? installKit(db) : upgradeKit(db);
+        if (!made) {
+            failOperation(db, made.error());
+            return;
         }
+        db.creating = false;
         db.step = Step::None;
         setStatus(db, Running);
         finishWaiters(db, true, {});
@@ -680,8 +684,19 @@ public:
             PQfinish(conn);
             return core::fail(QStringLiteral("Cannot make a password verifier"));
         }
-        const QStringList kit = dbclient::ServerKit::statements(db.rlpriv, QString::fromLatin1(verifier));
+        const int version = o.testMode && o.kitVersion > 0 ? o.kitVersion : dbclient::ServerKit::Version;
+        const QStringList kit = dbclient::ServerKit::statements(db.rlpriv, QString::fromLatin1(verifier), version);
         PQfreemem(verifier);
+        auto run = runInTransaction(conn, kit);
+        PQfinish(conn);
+        if (!run)
+            return core::fail(QStringLiteral("Cannot install the server kit: %1").arg(run.error()));
+        return {};
+    }
+
+    // Statements in one transaction: all of them, or none.
+    static core::Result<void> runInTransaction(PGconn *conn, const QStringList &statements)
+    {
         QString error;
         auto exec = [&](const QString &sql) {
             PGresult *res = PQexec(conn, sql.toUtf8().constData());
@@ -692,17 +707,55 @@ public:
             return good;
         };
         bool good = exec(QStringLiteral("BEGIN"));
-        for (const QString &s : kit) {
+        for (const QString &s : statements) {
             if (!good)
                 break;
             good = exec(s);
         }
         if (good)
             good = exec(QStringLiteral("COMMIT"));
-        PQfinish(conn);
+        else
+            exec(QStringLiteral("ROLLBACK"));
         if (!good)
-            return core::fail(QStringLiteral("Cannot install the server kit: %1").arg(error));
+            return core::fail(error);
         return {};
+    }
+
+    // A database made by an older kit is brought to this kit's version before anybody
+    // works in it; one made by a newer kit is refused, since this launcher's clients
+    // would misread it.
+    core::Result<void> upgradeKit(const Database &db)
+    {
+        PGconn *conn = bootstrapConnection(db.port, dbclient::ServerKit::databaseName());
+        if (PQstatus(conn) != CONNECTION_OK) {
+            QString e = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+            PQfinish(conn);
+            return core::fail(QStringLiteral("Cannot reach the server: %1").arg(e));
+        }
+        PGresult *r = PQexec(conn, dbclient::ServerKit::versionQuery().toUtf8().constData());
+        const bool read = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
+        const int version = read ? QByteArray(PQgetvalue(r, 0, 0)).toInt() : 0;
+        PQclear(r);
+        core::Result<void> result;
+        if (!read || version < 1) {
+            result = core::fail(QStringLiteral("The server kit of %1 cannot be read").arg(db.name));
+        } else if (version > dbclient::ServerKit::Version) {
+            result = core::fail(QStringLiteral("The database %1 was made by a newer version (server kit %2; this launcher has %3)")
+                                    .arg(db.name)
+                                    .arg(version)
+                                    .arg(dbclient::ServerKit::Version));
+        } else if (version < dbclient::ServerKit::Version) {
+            auto run = runInTransaction(conn, dbclient::ServerKit::upgradeStatements(version));
+            if (!run)
+                result = core::fail(QStringLiteral("Cannot upgrade the server kit of %1: %2").arg(db.name, run.error()));
+            else
+                core::Log::info(QStringLiteral("Database %1: server kit %2 upgraded to %3")
+                                    .arg(db.name)
+                                    .arg(version)
+                                    .arg(dbclient::ServerKit::Version));
+        }
+        PQfinish(conn);
+        return result;
     }
 
     void beginStop(Database &db)

@@ -33,6 +33,7 @@ public:
         QString binFolder;     // the server's programs
         int portBase = 54320;
         bool testMode = false; // no disk syncs: fast, and only for throw-away databases
+        int kitVersion = 0;    // test mode only: new databases get the kit up to this version
         bool daemon = false;
     };
 

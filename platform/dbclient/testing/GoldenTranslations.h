@@ -52,7 +52,18 @@ inline QStringList translationLines(const QString &frontBase)
     for (const SQLStep &s : t->steps) {
         switch (s.kind) {
         case SQLStep::Kind::Sql:
-            out << QStringLiteral("PG: ") + s.sql;
+            out << QStringLiteral("PG: ") + s.sql + (s.withVerifier ? QStringLiteral("   [$1: verifier of %1]").arg(s.user) : QString())
+                       + (s.discardRows ? QStringLiteral("   [no rows]") : QString());
+            break;
+        case SQLStep::Kind::Extract:
+            out << QStringLiteral("ACTION: Extract %1 %2%3")
+                       .arg(s.object == SQLStep::Object::Schema ? QStringLiteral("SCHEMA")
+                            : s.object == SQLStep::Object::Table ? QStringLiteral("TABLE")
+                                                                 : QStringLiteral("VIEW"),
+                            s.schema.isEmpty() ? QString() : s.schema + QLatin1Char('.'), s.name);
+            break;
+        case SQLStep::Kind::DefaultSchema:
+            out << QStringLiteral("ACTION: DefaultSchema %1 %2").arg(s.user, s.schema);
             break;
         case SQLStep::Kind::SetTransaction:
             out << QStringLiteral("ACTION: SetTransaction serializable=%1 readOnly=%2").arg(int(s.serializable)).arg(int(s.readOnly));

@@ -12,7 +12,8 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: quillary-launcherd [--socket PATH] [--data FOLDER] [--listen ADDR:PORT]\n"
-                 "                          [--run-as ACCOUNT] [--port-base N] [--test] [--daemon]\n");
+                 "                          [--run-as ACCOUNT] [--port-base N] [--test] [--daemon]\n"
+                 "                          [--test-kit-version N]\n");
 }
 
 } // namespace
@@ -44,12 +45,19 @@ int main(int argc, char **argv)
             o.portBase = value().toInt();
         else if (a == QLatin1String("--test"))
             o.testMode = true;
+        else if (a == QLatin1String("--test-kit-version"))
+            o.kitVersion = value().toInt();
         else if (a == QLatin1String("--daemon"))
             o.daemon = true;
         else {
             usage();
             return 2;
         }
+    }
+    // Databases of an older kit are made only to test the upgrade.
+    if (o.kitVersion != 0 && (!o.testMode || o.kitVersion < 1)) {
+        usage();
+        return 2;
     }
     core::Log::setDaemon(o.daemon);
     launcher::LauncherDaemon daemon(o);

@@ -1,10 +1,15 @@
+#include <platform/core/Array.h>
 #include <platform/core/Dictionary.h>
 #include <platform/core/Notification.h>
 #include <platform/core/NotificationCenter.h>
 #include <platform/core/RunLoop.h>
 #include <platform/core/String.h>
 #include <platform/dbclient/ExecProtocol.h>
+#include <platform/dbclient/FBDatabaseConnection.h>
+#include <platform/dbclient/FBErrorMetaData.h>
 #include <platform/dbclient/FBExecHandler.h>
+#include <platform/dbclient/FBMetaData.h>
+#include <platform/dbclient/ServerKit.h>
 #include <platform/dbclient/testing/TestLauncher.h>
 
 #include <QCoreApplication>
@@ -13,6 +18,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <libpq-fe.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -141,6 +148,104 @@ TEST(Launcher, CreateStopDeleteWithBroadcasts)
     EXPECT_FALSE(QFileInfo::exists(db));
     core::NotificationCenter::defaultCenter()->removeObserver(&received());
     FBExecHandler::setIgnoreBroadcasts(true);
+}
+
+// The status a database settles on after a start (not starting any more).
+int settledStatus(const core::Ref<FBExecHandler> &h, const QString &name)
+{
+    int status = FBStarting;
+    for (int i = 0; i < 600 && (status = h->statusForDatabaseNamed(name)) == FBStarting; ++i)
+        ::usleep(50 * 1000);
+    return status;
+}
+
+// The bootstrap user's answer to one statement ("" when it has no rows), or the error.
+QString asBootstrap(const FBExecHandler::Location &loc, const char *sql)
+{
+    const QByteArray host = loc.host.toUtf8();
+    const QByteArray port = QByteArray::number(loc.port);
+    const char *keys[] = {"host", "port", "dbname", "user", nullptr};
+    const char *values[] = {host.constData(), port.constData(), "fbdata", "fbexec", nullptr};
+    PGconn *c = PQconnectdbParams(keys, values, 0);
+    PQsetNoticeProcessor(c, [](void *, const char *) {}, nullptr);
+    PGresult *r = PQexec(c, sql);
+    QString out;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK)
+        out = PQntuples(r) ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QString();
+    else if (PQresultStatus(r) != PGRES_COMMAND_OK)
+        out = QStringLiteral("ERROR ") + QString::fromUtf8(PQerrorMessage(c));
+    PQclear(r);
+    PQfinish(c);
+    return out;
+}
+
+// A database of an older server kit is brought up to date at its next start, its tables
+// given the hidden row columns; one of a newer kit is not started at all.
+TEST(Launcher, OlderKitsAreUpgradedNewerOnesRefused)
+{
+    const QString name = QStringLiteral("Old");
+    TestLauncher l({QStringLiteral("--test-kit-version"), QStringLiteral("1")});
+    ASSERT_TRUE(l.ok());
+    auto h = FBExecHandler::handlerForHost(QStringLiteral("localhost"));
+    ASSERT_TRUE(h);
+    ASSERT_TRUE(h->startDatabaseNamedWithOptions(name, QStringLiteral("-create -rlpriv")));
+    auto loc = h->locateDatabase(name, QString());
+    ASSERT_TRUE(loc.ok());
+    EXPECT_EQ(asBootstrap(*loc, dbclient::ServerKit::versionQuery().toUtf8().constData()), QStringLiteral("1"));
+    // A table as the first kit's clients made them, with rows and a used key counter.
+    EXPECT_EQ(asBootstrap(*loc, "SET ROLE \"_SYSTEM\"; "
+                                "CREATE TABLE \"_SYSTEM\".\"OLD\" (\"PK\" integer, \"NAME\" varchar(20), "
+                                "CONSTRAINT \"OLD_NN_PK\" CHECK (\"PK\" IS NOT NULL)); "
+                                "COMMENT ON COLUMN \"_SYSTEM\".\"OLD\".\"PK\" IS 'FB:INTEGER|0|0'; "
+                                "CREATE SEQUENCE \"_SYSTEM\".\"OLD$UNIQUE\" AS integer OWNED BY \"_SYSTEM\".\"OLD\".\"PK\"; "
+                                "INSERT INTO \"_SYSTEM\".\"OLD\" VALUES (1, 'one'); "
+                                "SELECT setval('\"_SYSTEM\".\"OLD$UNIQUE\"', 7)"),
+              QStringLiteral("7"));
+    ASSERT_TRUE(h->stopDatabase(name, QStringLiteral("_SYSTEM"), QString()).ok());
+    for (int i = 0; i < 200 && h->statusForDatabaseNamed(name) != FBStopped; ++i)
+        ::usleep(50 * 1000);
+
+    // The same folder under a launcher with the current kit.
+    ::kill(l.pid, SIGTERM);
+    ::waitpid(l.pid, nullptr, 0);
+    l.pid = TestLauncher::start({QStringLiteral("--socket"), l.socketPath, QStringLiteral("--data"), l.dataFolder, QStringLiteral("--test")});
+    for (int i = 0; i < 250 && !l.answers(); ++i)
+        ::usleep(20 * 1000);
+    FBExecHandler::resetHandlers();
+    h = FBExecHandler::handlerForHost(QStringLiteral("localhost"));
+    ASSERT_TRUE(h);
+    ASSERT_TRUE(h->startDatabaseNamed(name));
+    ASSERT_EQ(settledStatus(h, name), FBRunning);
+    loc = h->locateDatabase(name, QString());
+    ASSERT_TRUE(loc.ok());
+    EXPECT_EQ(asBootstrap(*loc, dbclient::ServerKit::versionQuery().toUtf8().constData()), QString::number(dbclient::ServerKit::Version));
+    EXPECT_EQ(asBootstrap(*loc, "SELECT \"_ROW_OWNER\" || '|' || \"_ROW_PRIVS\" || '|' || relrowsecurity "
+                                "FROM \"_SYSTEM\".\"OLD\", pg_class WHERE oid = '\"_SYSTEM\".\"OLD\"'::regclass"),
+              QStringLiteral("_SYSTEM|511|true"));
+    auto c = dbclient::FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(name, QStringLiteral("localhost"), QString());
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->createSessionSessionUserPasswordSystemUser(QStringLiteral("t"), QStringLiteral("_SYSTEM"), QString(), QStringLiteral("t"))->errorsFound(), 0);
+    auto described = c->executeDirectSQL(QStringLiteral("EXTRACT TABLE \"OLD\""));
+    ASSERT_EQ(described->errorsFound(), 0) << c->errorMetaData()->allErrorMessages().toStdString();
+    EXPECT_FALSE(described->message().contains(QLatin1String("_ROW_"))) << described->message().toStdString();
+    core::Id batch;
+    auto next = c->executeDirectSQLPreFetchInto(QStringLiteral("SELECT UNIQUE FROM \"OLD\";"), 10, &batch);
+    ASSERT_EQ(next->errorsFound(), 0) << c->errorMetaData()->allErrorMessages().toStdString();
+    EXPECT_EQ(core::textOf(core::cast<core::Array>(c->buildRowsFrom(batch)->objectAtIndex(0))->objectAtIndex(0)), QStringLiteral("8"));
+    c->close();
+
+    // A kit newer than the launcher's: the database is not started.
+    EXPECT_EQ(asBootstrap(*loc, "UPDATE \"_FB\".\"CONFIG\" SET value = '99' WHERE key = 'kit_version'"), QString());
+    ASSERT_TRUE(h->stopDatabase(name, QStringLiteral("_SYSTEM"), QString()).ok());
+    for (int i = 0; i < 200 && h->statusForDatabaseNamed(name) != FBStopped; ++i)
+        ::usleep(50 * 1000);
+    ASSERT_TRUE(h->startDatabaseNamed(name));
+    int status = FBStarting;
+    for (int i = 0; i < 600 && ((status = h->statusForDatabaseNamed(name)) == FBStarting || status == FBRunning); ++i) {
+        ASSERT_NE(status, FBRunning);
+        ::usleep(50 * 1000);
+    }
+    EXPECT_EQ(status, FBStopped);
 }
 
 // A name never becomes a path outside the launcher's folder.

@@ -1,4 +1,4 @@
-#include "LiveDatabase.h"
+#include <platform/dbclient/testing/LiveDatabase.h>
 
 #include <platform/core/CalendarDate.h>
 #include <platform/core/Data.h>

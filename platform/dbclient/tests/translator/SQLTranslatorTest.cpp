@@ -32,11 +32,20 @@ TEST(SQLTranslator, GoldenTable)
 TEST(SQLTranslator, PasswordTextsAreNeverEchoed)
 {
     for (const char *text : {"SET SESSION AUTHORIZATION '_SYSTEM', 'geheim' garbage",
-                             "ALTER USER \"ALICE\" SET PASSWD 'abc123'"}) {
+                             "ALTER USER \"ALICE\" SET PASSWD 'abc123' garbage",
+                             "ALTER USER \"ALICE\" SET PASSWD \"abc123\""}) {
         auto t = SQLTranslator::translate(QString::fromUtf8(text));
         ASSERT_FALSE(t.ok()) << text;
         EXPECT_EQ(t.error(), QStringLiteral("Unsupported FrontBase statement"));
     }
+    // A password change sends the server a verifier made by the connection, never the digest.
+    auto change = SQLTranslator::translate(QStringLiteral("ALTER USER \"alice\" SET PASSWD 'abc123'"));
+    ASSERT_TRUE(change.ok());
+    EXPECT_TRUE(change->secret);
+    ASSERT_EQ(change->steps.size(), 1u);
+    EXPECT_FALSE(change->steps[0].sql.contains(QLatin1String("abc123")));
+    EXPECT_TRUE(change->steps[0].withVerifier);
+    EXPECT_EQ(change->steps[0].user, QStringLiteral("ALICE"));
     auto ok = SQLTranslator::translate(QStringLiteral("SET SESSION AUTHORIZATION '_system', 'it''s'"));
     ASSERT_TRUE(ok.ok());
     EXPECT_TRUE(ok->secret);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <platform/core/Fwd.h>
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace keelstone {
+
+class FBUnarchiver;
+
+namespace detail {
+
+// How the reader makes the object of an "isa" name.
+struct ArchiveClass
+{
+    enum class Kind
+    {
+        Unknown,    // no class of that name
+        NotArchived, // a class that takes no part in the archive
+        System,     // a class of the system that declares FBArchiving
+        String,
+        MutableString,
+        Array,
+        Dictionary,
+        Data,
+        Number,
+        CalendarDate,
+        Exception,
+        Value
+    };
+    Kind kind = Kind::Unknown;
+    core::Class *cls = nullptr; // not owned: classes live for the process
+};
+
+[[nodiscard]] ArchiveClass archiveClassNamed(const QString &name);
+// The hash under which the archive finds equal objects (texts by a hash of its own), and
+// its equality test (collections that contain each other count as distinct).
+[[nodiscard]] size_t archiveHashOf(const core::Object *object);
+[[nodiscard]] bool archiveEqual(const core::Id &a, const core::Id &b);
+// What the archive writes of an object: a value of the vocabulary, System for an object
+// of the system (FBArchiving), Unknown for anything else.
+[[nodiscard]] ArchiveClass::Kind archiveKindOf(const core::Object *object);
+// Whether the process reads this class name of archives as another.
+[[nodiscard]] bool classNameIsSubstituted(QByteArrayView name);
+// The new instance that the reader registers before the object's fields are read; the
+// object's field dictionary is current. nil when the fields describe no object.
+[[nodiscard]] core::Id createObjectForFBUnarchiver(const ArchiveClass &cls, FBUnarchiver &unarchiver);
+// Reads the fields into the instance; answers it or the object that takes its place.
+[[nodiscard]] core::Id initWithFBUnarchiver(const ArchiveClass &cls, const core::Id &object,
+                                            FBUnarchiver &unarchiver);
+
+} // namespace detail
+} // namespace keelstone

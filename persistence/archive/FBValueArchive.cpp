@@ -1,0 +1,950 @@
+#include "FBValueArchive_p.h"
+
+#include "FBArchivingSupport_p.h"
+#include "FBTextHash_p.h"
+
+#include <platform/core/Array.h>
+#include <platform/core/Data.h>
+#include <platform/core/Dictionary.h>
+#include <platform/core/Number.h>
+#include <platform/core/String.h>
+
+#include <cctype>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+namespace keelstone::detail {
+
+using core::Id;
+using core::Ref;
+using Kind = ArchiveClass::Kind;
+
+namespace {
+
+// Deeper graphs go the general way, which has the limits for them.
+constexpr int MaxDepth = 64;
+
+struct GoTheGeneralWay
+{
+};
+
+// Characters of unquoted strings in the property-list text form, hex digits and blanks.
+struct CharTables
+{
+    bool bare[256] = {};
+    bool space[256] = {};
+    signed char hex[256] = {};
+    constexpr CharTables()
+    {
+        for (int c = 0; c < 256; ++c)
+            hex[c] = -1;
+        for (int c = 'A'; c <= 'Z'; ++c)
+            bare[c] = true;
+        for (int c = 'a'; c <= 'z'; ++c)
+            bare[c] = true;
+        for (int c = '0'; c <= '9'; ++c) {
+            bare[c] = true;
+            hex[c] = static_cast<signed char>(c - '0');
+        }
+        for (char c : {'_', '$', '.', '/', ':', '-'})
+            bare[static_cast<unsigned char>(c)] = true;
+        for (char c : {' ', '\t', '\n', '\r', '\f', '\v'})
+            space[static_cast<unsigned char>(c)] = true;
+        for (int c = 0; c < 6; ++c) {
+            hex['a' + c] = static_cast<signed char>(10 + c);
+            hex['A' + c] = static_cast<signed char>(10 + c);
+        }
+    }
+};
+constexpr CharTables Tables;
+
+inline bool isBare(char16_t c)
+{
+    return c < 256 && Tables.bare[c];
+}
+
+inline bool isBareByte(char c)
+{
+    return Tables.bare[static_cast<unsigned char>(c)];
+}
+
+// ---------------------------------------------------------------------------------
+// Writing: as FBArchiver lays the archive out and the compact property-list writer
+// writes it.
+
+// An output buffer that grows by doubling and takes small pieces without a library call.
+class TextOut
+{
+public:
+    explicit TextOut(qsizetype capacity = 256) : _buffer(capacity, Qt::Uninitialized) {}
+    char *claim(qsizetype n)
+    {
+        if (_length + n > _buffer.size())
+            _buffer.resize(std::max(_buffer.size() * 2, _length + n));
+        char *d = _buffer.data() + _length;
+        _length += n;
+        return d;
+    }
+    void put(const char *p, qsizetype n) { std::memcpy(claim(n), p, size_t(n)); }
+    template <size_t N>
+    void put(const char (&literal)[N])
+    {
+        put(literal, qsizetype(N - 1));
+    }
+    void put(const QByteArray &bytes) { put(bytes.constData(), bytes.size()); }
+    void put(char c) { *claim(1) = c; }
+    QByteArray take()
+    {
+        _buffer.truncate(_length);
+        return std::move(_buffer);
+    }
+
+private:
+    QByteArray _buffer;
+    qsizetype _length = 0;
+};
+
+void appendString(TextOut &out, QStringView s)
+{
+    bool bare = !s.isEmpty();
+    for (QChar c : s) {
+        if (!isBare(c.unicode())) {
+            bare = false;
+            break;
+        }
+    }
+    if (bare && s.size() >= 2 && s[0] == u'/' && (s[1] == u'/' || s[1] == u'*'))
+        bare = false;
+    if (bare) {
+        char *d = out.claim(s.size());
+        for (QChar c : s)
+            *d++ = char(c.unicode());
+        return;
+    }
+    static const char hex[] = "0123456789abcdef";
+    out.put('"');
+    for (QChar qc : s) {
+        char16_t c = qc.unicode();
+        switch (c) {
+        case u'"':
+            out.put("\\\"", 2);
+            continue;
+        case u'\\':
+            out.put("\\\\", 2);
+            continue;
+        case u'\n':
+            out.put("\\n", 2);
+            continue;
+        case u'\t':
+            out.put("\\t", 2);
+            continue;
+        case u'\r':
+            out.put("\\r", 2);
+            continue;
+        default:
+            break;
+        }
+        if (c < 0x20 || c >= 0x7F) {
+            const char e[6] = {'\\', 'U', hex[(c >> 12) & 15], hex[(c >> 8) & 15], hex[(c >> 4) & 15], hex[c & 15]};
+            out.put(e, 6);
+        } else {
+            out.put(char(c));
+        }
+    }
+    out.put('"');
+}
+
+// The two hex digits of every byte.
+struct HexPairs
+{
+    char pairs[256][2] = {};
+    constexpr HexPairs()
+    {
+        const char *hex = "0123456789abcdef";
+        for (int b = 0; b < 256; ++b) {
+            pairs[b][0] = hex[b >> 4];
+            pairs[b][1] = hex[b & 15];
+        }
+    }
+};
+constexpr HexPairs Hex;
+
+// "<0a1b2c3d 4e>": groups of four bytes with a blank between them.
+void appendData(TextOut &out, const QByteArray &bytes)
+{
+    const qsizetype n = bytes.size();
+    char *d = out.claim(2 + 2 * n + (n > 0 ? (n - 1) / 4 : 0));
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
+    *d++ = '<';
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        if (i > 0)
+            *d++ = ' ';
+        std::memcpy(d, Hex.pairs[b[i]], 2);
+        std::memcpy(d + 2, Hex.pairs[b[i + 1]], 2);
+        std::memcpy(d + 4, Hex.pairs[b[i + 2]], 2);
+        std::memcpy(d + 6, Hex.pairs[b[i + 3]], 2);
+        d += 8;
+    }
+    if (i < n && i > 0)
+        *d++ = ' ';
+    for (; i < n; ++i) {
+        std::memcpy(d, Hex.pairs[b[i]], 2);
+        d += 2;
+    }
+    *d = '>';
+}
+
+// The label of a number as it stands in the text; shared by all writers.
+const QByteArray &token(int n)
+{
+    static std::vector<QByteArray> tokens;
+    static QByteArray other;
+    auto make = [n] {
+        if (n == 0)
+            return QByteArray("rootObject");
+        TextOut t(16);
+        appendString(t, QString(QStringLiteral("Object") + QString::number(n).rightJustified(5, u' ')));
+        return t.take();
+    };
+    if (n > 4096) {
+        other = make();
+        return other;
+    }
+    if (tokens.size() <= size_t(n))
+        tokens.resize(size_t(n) + 1);
+    QByteArray &t = tokens[size_t(n)];
+    if (t.isEmpty())
+        t = make();
+    return t;
+}
+
+// Labels the graph first (in the order in which FBArchiver meets the objects), then
+// writes the entries in label order into one buffer.
+class ValueWriter
+{
+public:
+    QByteArray write(const Id &root)
+    {
+        (void)labelOf(root);
+        TextOut out(qsizetype(_items.size()) * 64 + _textBytes + 64);
+        out.put("{ TopLevelObjects = (rootObject); Version = 1;");
+        for (size_t n = 0; n < _items.size(); ++n) {
+            out.put(' ');
+            out.put(token(int(n)));
+            out.put(" = ");
+            writeEntry(out, _items[n]);
+            out.put(';');
+        }
+        out.put(" }");
+        return out.take();
+    }
+
+private:
+    struct Item
+    {
+        const core::Object *object; // held by the graph being written
+        Kind kind;
+        quint32 first = 0; // children labels (arrays: elements; dictionaries: key, value)
+        quint32 count = 0;
+    };
+
+    void writeEntry(TextOut &out, const Item &item) const
+    {
+        switch (item.kind) {
+        case Kind::String:
+        case Kind::MutableString: {
+            if (item.kind == Kind::String)
+                out.put("{ isa = NSString; string = ");
+            else
+                out.put("{ isa = NSMutableString; string = ");
+            const QString &text = static_cast<const core::String *>(item.object)->string();
+            if (text.isNull())
+                out.put("nil");
+            else
+                appendString(out, text);
+            out.put("; }");
+            return;
+        }
+        case Kind::Number:
+            out.put("{ isa = NSNumber; number = ");
+            appendString(out, item.object->description());
+            out.put("; }");
+            return;
+        case Kind::Data:
+            out.put("{ isa = NSMutableData; data = ");
+            appendData(out, static_cast<const core::Data *>(item.object)->bytes());
+            out.put("; }");
+            return;
+        case Kind::Array:
+            out.put("{ isa = NSMutableArray; elements = ");
+            if (item.count == 0) {
+                out.put("()");
+            } else {
+                out.put('(');
+                for (quint32 i = 0; i < item.count; ++i) {
+                    if (i > 0)
+                        out.put(", ");
+                    out.put(token(_children[item.first + i]));
+                }
+                out.put(')');
+            }
+            out.put("; }");
+            return;
+        case Kind::Dictionary:
+            out.put("{ isa = NSMutableDictionary; elements = ");
+            if (item.count == 0) {
+                out.put("{}");
+            } else {
+                out.put('{');
+                for (quint32 i = 0; i < item.count; ++i) {
+                    out.put(' ');
+                    out.put(token(_children[item.first + 2 * i]));
+                    out.put(" = ");
+                    out.put(token(_children[item.first + 2 * i + 1]));
+                    out.put(';');
+                }
+                out.put(" }");
+            }
+            out.put("; }");
+            return;
+        case Kind::CalendarDate:
+        case Kind::Exception:
+        case Kind::Value:
+        case Kind::System:
+        case Kind::NotArchived:
+        case Kind::Unknown:
+            return; // never labelled: these go the general way
+        }
+    }
+
+    // The label of an equal object met before, or -1.
+    int known(const Id &object, size_t hash)
+    {
+        if (_index.empty()) {
+            for (size_t n = 0; n < _items.size(); ++n)
+                if (_hashes[n] == hash && archiveEqual(_ids[n], object))
+                    return int(n);
+            return -1;
+        }
+        auto range = _index.equal_range(hash);
+        for (auto it = range.first; it != range.second; ++it)
+            if (archiveEqual(_ids[size_t(it->second)], object))
+                return it->second;
+        return -1;
+    }
+
+    int labelOf(const Id &object)
+    {
+        if (!object)
+            throw GoTheGeneralWay{};
+        const size_t hash = archiveHashOf(object.get());
+        if (int n = known(object, hash); n >= 0)
+            return n;
+        const Kind kind = archiveKindOf(object.get());
+        const int n = int(_items.size());
+        _items.push_back(Item{object.get(), kind});
+        _ids.push_back(object);
+        _hashes.push_back(hash);
+        if (!_index.empty()) {
+            _index.emplace(hash, n);
+        } else if (_items.size() > 24) {
+            // Many objects: look them up by hash from here on.
+            for (size_t i = 0; i < _items.size(); ++i)
+                _index.emplace(_hashes[i], int(i));
+        }
+        if (++_depth > MaxDepth)
+            throw GoTheGeneralWay{};
+
+        std::vector<int> children;
+        switch (kind) {
+        case Kind::String:
+        case Kind::MutableString:
+            _textBytes += static_cast<const core::String *>(object.get())->length();
+            break;
+        case Kind::Number:
+            break;
+        case Kind::Data:
+            _textBytes += static_cast<const core::Data *>(object.get())->length() * 9 / 4;
+            break;
+        case Kind::Array: {
+            // The array may change while its elements are met: go over a copy.
+            const std::vector<Id> items = static_cast<const core::Array *>(object.get())->items();
+            children.reserve(items.size());
+            for (const Id &item : items)
+                children.push_back(labelOf(item));
+            break;
+        }
+        case Kind::Dictionary: {
+            const std::vector<core::Dictionary::Entry> entries =
+                static_cast<const core::Dictionary *>(object.get())->entries();
+            children.reserve(entries.size() * 2);
+            for (const auto &e : entries) {
+                children.push_back(labelOf(e.key));
+                children.push_back(labelOf(e.value));
+            }
+            break;
+        }
+        case Kind::CalendarDate:
+        case Kind::Exception:
+        case Kind::Value:
+        case Kind::System:
+        case Kind::NotArchived:
+        case Kind::Unknown:
+            throw GoTheGeneralWay{};
+        }
+        --_depth;
+        _items[size_t(n)].first = quint32(_children.size());
+        _items[size_t(n)].count = quint32(kind == Kind::Dictionary ? children.size() / 2 : children.size());
+        _children.insert(_children.end(), children.begin(), children.end());
+        return n;
+    }
+
+    std::vector<Item> _items; // by label number; 0 is the root
+    std::vector<Id> _ids;     // keeps every object met alive while the text is written
+    std::vector<size_t> _hashes;
+    std::unordered_multimap<size_t, int> _index;
+    std::vector<int> _children;
+    qsizetype _textBytes = 0;
+    int _depth = 0;
+};
+
+// ---------------------------------------------------------------------------------
+// Reading: the text is parsed into a table of nodes that point into it, and objects
+// are made straight from that.
+
+struct Node
+{
+    enum Type : quint8
+    {
+        Text,
+        Bytes,
+        List,
+        Map
+    };
+    Type type = Text;
+    bool escaped = false; // a quoted text with backslash escapes
+    qsizetype begin = 0;  // Text, Bytes: the characters in the text
+    qsizetype length = 0;
+    quint32 first = 0; // List, Map: the first child in the children table
+    quint32 count = 0; // List: items; Map: entries (key and value each)
+};
+
+// Equality of a text of the archive with a fixed one, without a library call.
+template <size_t N>
+inline bool is(QByteArrayView v, const char (&literal)[N])
+{
+    return v.size() == qsizetype(N - 1) && std::memcmp(v.data(), literal, N - 1) == 0;
+}
+
+inline bool same(QByteArrayView a, QByteArrayView b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), size_t(a.size())) == 0;
+}
+
+struct ViewHash
+{
+    size_t operator()(QByteArrayView v) const noexcept { return FBTextHash()(v); }
+};
+
+// Texts of the archive to what was found for them: a list while it is short, with an
+// index by hash once it grows.
+template <class T>
+class ViewTable
+{
+public:
+    T *find(QByteArrayView key)
+    {
+        if (_index.empty()) {
+            for (auto &e : _entries)
+                if (same(e.first, key))
+                    return &e.second;
+            return nullptr;
+        }
+        auto it = _index.find(key);
+        return it == _index.end() ? nullptr : &_entries[it->second].second;
+    }
+    // False when the key is there already.
+    bool insert(QByteArrayView key, T value)
+    {
+        if (find(key))
+            return false;
+        _entries.emplace_back(key, std::move(value));
+        if (!_index.empty()) {
+            _index.emplace(key, _entries.size() - 1);
+        } else if (_entries.size() > 16) {
+            for (size_t i = 0; i < _entries.size(); ++i)
+                _index.emplace(_entries[i].first, i);
+        }
+        return true;
+    }
+
+private:
+    std::vector<std::pair<QByteArrayView, T>> _entries;
+    std::unordered_map<QByteArrayView, size_t, ViewHash> _index;
+};
+
+class ValueReader
+{
+public:
+    explicit ValueReader(QByteArrayView text) : _text(text) {}
+
+    Id read()
+    {
+        _p = 0;
+        // Archives of values have about one node per 12 characters.
+        _nodes.reserve(size_t(_text.size() / 12 + 16));
+        _children.reserve(size_t(_text.size() / 12 + 16));
+        skipSpace();
+        const quint32 root = parseValue(0);
+        skipSpace();
+        if (_p != _text.size())
+            throw GoTheGeneralWay{};
+        const Node &top = _nodes[root];
+        if (top.type != Node::Map)
+            throw GoTheGeneralWay{};
+        for (quint32 i = 0; i < top.count; ++i) {
+            const Node &key = _nodes[_children[top.first + 2 * i]];
+            if (key.type != Node::Text || key.escaped)
+                throw GoTheGeneralWay{};
+            if (!_labels.insert(view(key), _children[top.first + 2 * i + 1]))
+                throw GoTheGeneralWay{}; // the same key twice
+        }
+        const QByteArrayView rootName("rootObject", 10);
+        const quint32 *rootEntry = _labels.find(rootName);
+        if (!rootEntry)
+            throw GoTheGeneralWay{};
+        int height = 0;
+        return make(rootName, *rootEntry, 0, &height);
+    }
+
+private:
+    QByteArrayView view(const Node &n) const { return _text.sliced(n.begin, n.length); }
+
+    // -- parsing (strict: anything unusual goes the general way)
+
+    void skipSpace()
+    {
+        while (_p < _text.size()) {
+            const char c = _text[_p];
+            if (Tables.space[static_cast<unsigned char>(c)]) {
+                ++_p;
+            } else if (c == '/' && _p + 1 < _text.size() && (_text[_p + 1] == '/' || _text[_p + 1] == '*')) {
+                throw GoTheGeneralWay{}; // comments
+            } else {
+                return;
+            }
+        }
+    }
+
+    quint32 addNode(Node::Type type, qsizetype begin, qsizetype length, bool escaped = false)
+    {
+        Node &n = _nodes.emplace_back();
+        n.type = type;
+        n.escaped = escaped;
+        n.begin = begin;
+        n.length = length;
+        return quint32(_nodes.size() - 1);
+    }
+
+    quint32 parseValue(int depth)
+    {
+        if (depth > 8 || _p >= _text.size())
+            throw GoTheGeneralWay{};
+        const char c = _text[_p];
+        if (c == '{')
+            return parseMap(depth + 1);
+        if (c == '(')
+            return parseList(depth + 1);
+        if (c == '<')
+            return parseBytes();
+        if (c == '"')
+            return parseQuoted();
+        if (isBareByte(c)) {
+            const qsizetype begin = _p;
+            const char *p = _text.data() + _p;
+            const char *const end = _text.data() + _text.size();
+            while (p < end && isBareByte(*p))
+                ++p;
+            _p = p - _text.data();
+            return addNode(Node::Text, begin, _p - begin);
+        }
+        throw GoTheGeneralWay{};
+    }
+
+    quint32 parseQuoted()
+    {
+        const qsizetype begin = ++_p;
+        bool escaped = false;
+        while (_p < _text.size() && _text[_p] != '"') {
+            const auto c = static_cast<unsigned char>(_text[_p]);
+            if (c >= 0x80)
+                throw GoTheGeneralWay{}; // raw UTF-8
+            if (c == '\\') {
+                escaped = true;
+                if (++_p >= _text.size())
+                    throw GoTheGeneralWay{};
+            }
+            ++_p;
+        }
+        if (_p >= _text.size())
+            throw GoTheGeneralWay{};
+        const qsizetype length = _p - begin;
+        ++_p;
+        return addNode(Node::Text, begin, length, escaped);
+    }
+
+    quint32 parseBytes()
+    {
+        const qsizetype begin = ++_p;
+        const void *close = std::memchr(_text.data() + _p, '>', size_t(_text.size() - _p));
+        if (!close)
+            throw GoTheGeneralWay{};
+        _p = static_cast<const char *>(close) - _text.data();
+        const qsizetype length = _p - begin;
+        ++_p;
+        return addNode(Node::Bytes, begin, length);
+    }
+
+    quint32 parseList(int depth)
+    {
+        ++_p;
+        const size_t base = _stack.size();
+        skipSpace();
+        if (_p < _text.size() && _text[_p] == ')') {
+            ++_p;
+        } else {
+            for (;;) {
+                skipSpace();
+                _stack.push_back(parseValue(depth));
+                skipSpace();
+                if (_p >= _text.size())
+                    throw GoTheGeneralWay{};
+                if (_text[_p] == ',') {
+                    ++_p;
+                    skipSpace();
+                    if (_p < _text.size() && _text[_p] == ')') {
+                        ++_p;
+                        break;
+                    }
+                    continue;
+                }
+                if (_text[_p] == ')') {
+                    ++_p;
+                    break;
+                }
+                throw GoTheGeneralWay{};
+            }
+        }
+        return finish(Node::List, base, _stack.size() - base);
+    }
+
+    quint32 parseMap(int depth)
+    {
+        ++_p;
+        const size_t base = _stack.size();
+        for (;;) {
+            skipSpace();
+            if (_p >= _text.size())
+                throw GoTheGeneralWay{};
+            if (_text[_p] == '}') {
+                ++_p;
+                break;
+            }
+            const char c = _text[_p];
+            if (c != '"' && !isBareByte(c))
+                throw GoTheGeneralWay{};
+            _stack.push_back(parseValue(depth));
+            skipSpace();
+            if (_p >= _text.size() || _text[_p] != '=')
+                throw GoTheGeneralWay{};
+            ++_p;
+            skipSpace();
+            _stack.push_back(parseValue(depth));
+            skipSpace();
+            if (_p < _text.size() && _text[_p] == ';') {
+                ++_p;
+                continue;
+            }
+            if (_p < _text.size() && _text[_p] == '}') {
+                ++_p;
+                break;
+            }
+            throw GoTheGeneralWay{};
+        }
+        return finish(Node::Map, base, (_stack.size() - base) / 2);
+    }
+
+    quint32 finish(Node::Type type, size_t base, size_t count)
+    {
+        const quint32 node = addNode(type, 0, 0);
+        _nodes[node].first = quint32(_children.size());
+        _nodes[node].count = quint32(count);
+        for (size_t i = base; i < _stack.size(); ++i)
+            _children.push_back(_stack[i]);
+        _stack.resize(base);
+        return node;
+    }
+
+    // -- values
+
+    QString text(const Node &n) const
+    {
+        if (n.type != Node::Text)
+            throw GoTheGeneralWay{};
+        const char *p = _text.data() + n.begin;
+        if (!n.escaped)
+            return QString::fromLatin1(p, n.length);
+        QString out(n.length, Qt::Uninitialized);
+        char16_t *d = reinterpret_cast<char16_t *>(out.data());
+        char16_t *const d0 = d;
+        const char *const end = p + n.length;
+        while (p < end) {
+            const char c = *p++;
+            if (c != '\\') {
+                *d++ = char16_t(static_cast<unsigned char>(c));
+                continue;
+            }
+            const char e = *p++;
+            switch (e) {
+            case 'a': *d++ = 0x07; break;
+            case 'b': *d++ = 0x08; break;
+            case 'f': *d++ = 0x0C; break;
+            case 'n': *d++ = 0x0A; break;
+            case 'r': *d++ = 0x0D; break;
+            case 't': *d++ = 0x09; break;
+            case 'v': *d++ = 0x0B; break;
+            case 'U':
+            case 'u': {
+                unsigned v = 0;
+                int digits = 0;
+                while (digits < 4 && p < end && std::isxdigit(static_cast<unsigned char>(*p))) {
+                    const char h = *p++;
+                    v = v * 16 + unsigned(h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
+                    ++digits;
+                }
+                if (digits == 0)
+                    throw GoTheGeneralWay{};
+                *d++ = char16_t(v);
+                break;
+            }
+            default:
+                if (e >= '0' && e <= '7')
+                    throw GoTheGeneralWay{}; // NEXTSTEP characters
+                *d++ = char16_t(static_cast<unsigned char>(e));
+                break;
+            }
+        }
+        out.truncate(d - d0);
+        return out;
+    }
+
+    QByteArray bytes(const Node &n) const
+    {
+        if (n.type != Node::Bytes)
+            throw GoTheGeneralWay{};
+        QByteArray out(n.length / 2, Qt::Uninitialized);
+        char *d = out.data();
+        int high = -1;
+        const auto *p = reinterpret_cast<const unsigned char *>(_text.data() + n.begin);
+        qsizetype i = 0;
+        // Groups of eight digits (as written) at a time.
+        while (i + 8 <= n.length) {
+            const int h0 = Tables.hex[p[i]], h1 = Tables.hex[p[i + 1]], h2 = Tables.hex[p[i + 2]],
+                      h3 = Tables.hex[p[i + 3]], h4 = Tables.hex[p[i + 4]], h5 = Tables.hex[p[i + 5]],
+                      h6 = Tables.hex[p[i + 6]], h7 = Tables.hex[p[i + 7]];
+            if ((h0 | h1 | h2 | h3 | h4 | h5 | h6 | h7) < 0)
+                break;
+            d[0] = char(h0 << 4 | h1);
+            d[1] = char(h2 << 4 | h3);
+            d[2] = char(h4 << 4 | h5);
+            d[3] = char(h6 << 4 | h7);
+            d += 4;
+            i += 8;
+            if (i < n.length && Tables.space[p[i]])
+                ++i;
+        }
+        for (; i < n.length; ++i) {
+            const unsigned char c = p[i];
+            const int h = Tables.hex[c];
+            if (h < 0) {
+                if (Tables.space[c])
+                    continue;
+                throw GoTheGeneralWay{};
+            }
+            if (high < 0) {
+                high = h;
+            } else {
+                *d++ = char(high << 4 | h);
+                high = -1;
+            }
+        }
+        if (high >= 0)
+            throw GoTheGeneralWay{};
+        out.truncate(d - out.constData());
+        return out;
+    }
+
+    // The one field of a field dictionary besides "isa"; the dictionary must hold these
+    // two and nothing else.
+    const Node &field(const Node &fields, QByteArrayView name, QByteArrayView isa) const
+    {
+        if (fields.type != Node::Map || fields.count != 2)
+            throw GoTheGeneralWay{};
+        const Node *found = nullptr;
+        bool sawIsa = false;
+        for (quint32 i = 0; i < 2; ++i) {
+            const Node &key = _nodes[_children[fields.first + 2 * i]];
+            const Node &value = _nodes[_children[fields.first + 2 * i + 1]];
+            if (key.type != Node::Text || key.escaped)
+                throw GoTheGeneralWay{};
+            if (is(view(key), "isa")) {
+                if (value.type != Node::Text || value.escaped || !same(view(value), isa))
+                    throw GoTheGeneralWay{};
+                sawIsa = true;
+            } else if (same(view(key), name)) {
+                found = &value;
+            }
+        }
+        if (!sawIsa || !found)
+            throw GoTheGeneralWay{};
+        return *found;
+    }
+
+    // The object of a label: made once, before what it holds, so that references back
+    // to it resolve.
+    Id labelled(const Node &labelNode, QByteArrayView fieldName, int depth, int *height)
+    {
+        if (labelNode.type != Node::Text || labelNode.escaped)
+            throw GoTheGeneralWay{};
+        const QByteArrayView label = view(labelNode);
+        // A label that is also a field name of the object being read is read otherwise.
+        if (is(label, "isa") || same(label, fieldName))
+            throw GoTheGeneralWay{};
+        if (const Made *known = _made.find(label)) {
+            *height = std::max(*height, known->height);
+            return known->object;
+        }
+        const quint32 *entry = _labels.find(label);
+        if (!entry)
+            throw GoTheGeneralWay{};
+        int childHeight = 0;
+        Id object = make(label, *entry, depth + 1, &childHeight);
+        *height = std::max(*height, childHeight);
+        return object;
+    }
+
+    Id make(QByteArrayView label, quint32 node, int depth, int *height)
+    {
+        if (depth > MaxDepth)
+            throw GoTheGeneralWay{};
+        const Node &fields = _nodes[node];
+        if (fields.type != Node::Map || fields.count != 2)
+            throw GoTheGeneralWay{};
+        QByteArrayView isa;
+        for (quint32 i = 0; i < 2; ++i) {
+            const Node &key = _nodes[_children[fields.first + 2 * i]];
+            if (key.type == Node::Text && !key.escaped && is(view(key), "isa")) {
+                const Node &value = _nodes[_children[fields.first + 2 * i + 1]];
+                if (value.type != Node::Text || value.escaped)
+                    throw GoTheGeneralWay{};
+                isa = view(value);
+            }
+        }
+
+        if (classNameIsSubstituted(isa))
+            throw GoTheGeneralWay{};
+        Id object;
+        int below = 0;
+        const bool plain = is(isa, "NSString");
+        const bool mutableText = !plain && is(isa, "NSMutableString");
+        const bool number = !plain && !mutableText && is(isa, "NSNumber");
+        if (plain || mutableText || number) {
+            const QByteArrayView name = number ? QByteArrayView("number") : QByteArrayView("string");
+            QString value = text(field(fields, name, isa));
+            if (value == u"nil")
+                throw GoTheGeneralWay{};
+            if (plain)
+                object = core::str(value);
+            else if (mutableText)
+                object = core::MutableString::with(value);
+            else
+                object = core::Number::withDouble(core::String(value).doubleValue());
+            _made.insert(label, Made{object, 1});
+        } else if (is(isa, "NSMutableData")) {
+            object = core::make<core::MutableData>(bytes(field(fields, "data", isa)));
+            _made.insert(label, Made{object, 1});
+        } else if (is(isa, "NSMutableArray")) {
+            const Node &items = field(fields, "elements", isa);
+            if (items.type != Node::List)
+                throw GoTheGeneralWay{};
+            auto array = core::make<core::MutableArray>();
+            object = array;
+            _made.insert(label, Made{object, 0});
+            array->mutableItems().reserve(items.count);
+            for (quint32 i = 0; i < items.count; ++i)
+                array->addObject(labelled(_nodes[_children[items.first + i]], "elements", depth, &below));
+        } else if (is(isa, "NSMutableDictionary")) {
+            const Node &pairs = field(fields, "elements", isa);
+            if (pairs.type != Node::Map)
+                throw GoTheGeneralWay{};
+            auto dictionary = core::make<core::MutableDictionary>();
+            object = dictionary;
+            _made.insert(label, Made{object, 0});
+            dictionary->reserve(pairs.count);
+            ViewTable<bool> keys;
+            for (quint32 i = 0; i < pairs.count; ++i) {
+                const Node &keyLabel = _nodes[_children[pairs.first + 2 * i]];
+                if (keyLabel.type != Node::Text || keyLabel.escaped || !keys.insert(view(keyLabel), true))
+                    throw GoTheGeneralWay{}; // the general reader keeps the last of equal keys
+                Id key = labelled(keyLabel, "elements", depth, &below);
+                Id value = labelled(_nodes[_children[pairs.first + 2 * i + 1]], "elements", depth, &below);
+                dictionary->setObjectForKey(value, key);
+            }
+        } else {
+            throw GoTheGeneralWay{};
+        }
+        *height = below + 1;
+        if (*height > MaxDepth)
+            throw GoTheGeneralWay{};
+        _made.find(label)->height = *height;
+        return object;
+    }
+
+    struct Made
+    {
+        Id object;
+        int height = 0;
+    };
+
+    QByteArrayView _text;
+    qsizetype _p = 0;
+    std::vector<Node> _nodes;
+    std::vector<quint32> _children;
+    std::vector<quint32> _stack;
+    ViewTable<quint32> _labels; // the root's entries
+    ViewTable<Made> _made;
+};
+
+} // namespace
+
+std::optional<QByteArray> writeValueArchive(const Id &object)
+{
+    try {
+        return ValueWriter().write(object);
+    } catch (const GoTheGeneralWay &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Id> readValueArchive(QByteArrayView text)
+{
+    try {
+        return ValueReader(text).read();
+    } catch (const GoTheGeneralWay &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace keelstone::detail

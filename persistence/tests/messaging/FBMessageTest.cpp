@@ -1,0 +1,126 @@
+#include "../TestSupport.h"
+
+#include <persistence/archive/FBDeserializer.h>
+#include <persistence/archive/FBSerializer.h>
+#include <persistence/messaging/FBInvocationCoding.h>
+#include <persistence/messaging/FBMessage.h>
+
+#include <platform/core/Array.h>
+#include <platform/core/Data.h>
+#include <platform/core/Dictionary.h>
+#include <platform/core/Exception.h>
+#include <platform/core/Number.h>
+#include <platform/core/String.h>
+
+#include <gtest/gtest.h>
+
+using namespace core;
+using namespace keelstone;
+
+TEST(FBMessage, TheExampleInvocationAndItsReply)
+{
+    // printLocalizedString: with "WritingFiles" on the root proxy of handle 3.
+    const Argument argument(Id(str(QStringLiteral("WritingFiles"))));
+    QByteArray argumentList = FBInvocationCoding::encodedArguments("v@", std::span<const Argument>(&argument, 1));
+    QByteArray message = FBMessage::messageWithCommandParameter(
+        FBInvocationCommand, Array::with({FBMessage::encodeProxy(3), str(QStringLiteral("printLocalizedString:")),
+                                          make<Data>(argumentList)}));
+
+    int command = 0;
+    Ref<Array> parameter;
+    FBMessage::extractCommandParameter(message, &command, &parameter);
+    EXPECT_EQ(command, 4);
+    ASSERT_TRUE(parameter);
+    ASSERT_EQ(parameter->count(), 3);
+    EXPECT_EQ(cast<Data>(parameter->objectAtIndex(0))->bytes(), QByteArray::fromHex("00000003"));
+    EXPECT_EQ(textOf(parameter->objectAtIndex(1)), QStringLiteral("printLocalizedString:"));
+    // The argument list is an archive of an array holding one object copy, itself the
+    // archive of the array ("WritingFiles").
+    auto list = cast<Array>(FBDeserializer::deserializePropertyListFromData(
+        cast<Data>(parameter->objectAtIndex(2))->bytes()));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), 1);
+    auto copy = cast<Data>(list->objectAtIndex(0));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->bytes(), FBSerializer::serializePropertyList(Array::with({str(QStringLiteral("WritingFiles"))})));
+    EXPECT_EQ(textOf(FBMessage::unarchivedObject(copy->bytes())), QStringLiteral("WritingFiles"));
+
+    // The reply of a method without a result.
+    QByteArray reply = FBMessage::messageWithCommandParameter(-4, Array::with({str(FBMessagingNilMarker)}));
+    FBMessage::extractCommandParameter(reply, &command, &parameter);
+    EXPECT_EQ(command, -4);
+    EXPECT_EQ(textOf(parameter->objectAtIndex(0)), QStringLiteral("<nil>"));
+
+    // A root request has no parameters at all.
+    QByteArray root = FBMessage::messageWithCommandParameter(FBRootRequestCommand, nullptr);
+    EXPECT_FALSE(root.contains("\"p\"") || root.contains(" p "));
+    parameter = Array::with({});
+    FBMessage::extractCommandParameter(root, &command, &parameter);
+    EXPECT_EQ(command, 1);
+    EXPECT_FALSE(parameter);
+}
+
+TEST(FBMessage, AReplyWithAFailureRaisesItAndStoresNothing)
+{
+    auto info = Dictionary::with({{QStringLiteral("table"), str(QStringLiteral("Body"))}});
+    QByteArray reply = FBMessage::messageWithCommandException(-4, Exception(QStringLiteral("SQLException"),
+                                                                            QStringLiteral("no such table"), info));
+    int command = 99;
+    Ref<Array> parameter = Array::with({});
+    try {
+        FBMessage::extractCommandParameter(reply, &command, &parameter);
+        FAIL() << "no exception";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.name(), QStringLiteral("SQLException"));
+        EXPECT_EQ(e.reason(), QStringLiteral("no such table"));
+        ASSERT_TRUE(e.userInfo());
+        EXPECT_TRUE(isEqual(e.userInfo(), info));
+    }
+    EXPECT_EQ(command, 99);
+    EXPECT_TRUE(parameter && parameter->isEmpty());
+
+    // Bytes that are no message.
+    for (const QByteArray &bytes : {QByteArray("{ c = "), QByteArray("(1, 2)"), QByteArray()}) {
+        SCOPED_TRACE(bytes.toStdString());
+        EXPECT_THROW(FBMessage::extractCommandParameter(bytes, &command, &parameter), Exception);
+    }
+}
+
+TEST(FBMessage, HandlesWithTheTopBitSet)
+{
+    const quint32 handle = 0x80000001u;
+    EXPECT_EQ(FBMessage::encodeProxy(handle)->bytes(), QByteArray::fromHex("80000001"));
+    EXPECT_EQ(FBMessage::handleText(handle), QStringLiteral("-2147483647"));
+    quint32 fromText = 0;
+    ASSERT_TRUE(FBMessage::handleFromText(QStringLiteral("-2147483647"), &fromText));
+    EXPECT_EQ(fromText, handle);
+    EXPECT_EQ(FBMessage::decodeProxy(QByteArray::fromHex("80000001")), handle);
+    EXPECT_FALSE(FBMessage::handleFromText(QStringLiteral("4294967297"), &fromText));
+    EXPECT_FALSE(FBMessage::handleFromText(QStringLiteral("<nil>"), &fromText));
+    EXPECT_THROW((void)FBMessage::decodeProxy(QByteArray("\x01\x02", 2)), Exception);
+}
+
+TEST(FBMessage, ScalarsCarryOnlyCharsAndInts)
+{
+    struct Case
+    {
+        char type;
+        Argument value;
+        QString read; // the description of what arrives
+    };
+    const std::vector<Case> cases = {
+        {'c', Argument::fromBool(true), QStringLiteral("1")},
+        {'C', Argument::ofType('C', 200ULL), QStringLiteral("200")},
+        {'i', Argument::fromInt(-123456), QStringLiteral("-123456")},
+        {'i', Argument::fromInt(0x7FFFFFFF), QStringLiteral("2147483647")},
+        {'q', Argument::fromInt(5), QStringLiteral("0")},
+        {'d', Argument::fromDouble(2.5), QStringLiteral("0")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        QByteArray bytes = FBInvocationCoding::serializedScalar(c.type, c.value);
+        Argument back = FBInvocationCoding::deserializedScalar(c.type, bytes);
+        EXPECT_EQ(back.type(), c.type);
+        EXPECT_EQ(textOf(back.object()), c.read);
+    }
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+// One database with row privileges for the program, the users ALICE, BOB and CAROL made
+// as the administration makes them (default schema "_SYSTEM"), a group G holding BOB,
+// and raw server connections for what a user could send without this client.
+#include <platform/core/String.h>
+#include <platform/dbclient/FBDatabaseConnection.h>
+#include <platform/dbclient/FBErrorMetaData.h>
+#include <platform/dbclient/FBExecHandler.h>
+#include <platform/dbclient/FBMetaData.h>
+#include <platform/dbclient/FBNull.h>
+#include <platform/dbclient/FBPasswordDigest.h>
+#include <platform/dbclient/testing/LiveDatabase.h>
+
+#include <libpq-fe.h>
+
+namespace securitytest {
+
+// A fetched value as text; NULL as "".
+inline QString textAt(const core::Ref<core::Array> &rows, qsizetype row, qsizetype column)
+{
+    const core::Id v = livetest::cell(rows, row, column);
+    return dbclient::FBNull::isNull(v.get()) ? QString() : core::textOf(v);
+}
+
+inline std::string errorsOf(dbclient::FBDatabaseConnection &c)
+{
+    return c.errorMetaData()->allErrorMessages().toStdString();
+}
+
+#define EXEC_OK(conn, sql)                                                                                           \
+    do {                                                                                                             \
+        const QString text_ = (sql);                                                                                 \
+        auto m_ = (conn)->executeDirectSQL(text_);                                                                   \
+        ASSERT_EQ(m_->errorsFound(), 0) << text_.toStdString() << "\n" << securitytest::errorsOf(*(conn));           \
+    } while (0)
+
+// A statement the server (or the client) refuses, with the words of the refusal; the
+// transaction is rolled back as the channel does.
+#define EXEC_REFUSED(conn, sql, words)                                                                               \
+    do {                                                                                                             \
+        const QString text_ = (sql);                                                                                 \
+        auto m_ = (conn)->executeDirectSQL(text_);                                                                   \
+        EXPECT_EQ(m_->errorsFound(), 1) << text_.toStdString();                                                      \
+        EXPECT_TRUE((conn)->errorMetaData()->allErrorMessages().contains(QStringLiteral(words)))                     \
+            << text_.toStdString() << "\n" << securitytest::errorsOf(*(conn));                                       \
+        (conn)->rollback();                                                                                          \
+    } while (0)
+
+// Sets up the users once per program.
+inline bool usersMade()
+{
+    static int made = -1;
+    if (made >= 0)
+        return made == 1;
+    made = 0;
+    auto c = livetest::connectAs();
+    if (!c)
+        return false;
+    const QStringList setup = {
+        QStringLiteral("CREATE USER \"ALICE\";SET DEFAULT SCHEMA \"_SYSTEM\" FOR USER \"ALICE\";"),
+        QStringLiteral("CREATE USER \"BOB\";SET DEFAULT SCHEMA \"_SYSTEM\" FOR USER \"BOB\";"),
+        QStringLiteral("CREATE USER \"CAROL\";SET DEFAULT SCHEMA \"_SYSTEM\" FOR USER \"CAROL\";"),
+        QStringLiteral("CREATE GROUP \"G\";"),
+        QStringLiteral("ALTER GROUP \"G\" ADD USER \"BOB\";"),
+        QStringLiteral("ALTER USER \"ALICE\" SET DEFAULT GROUP \"G\";"),
+        QStringLiteral("COMMIT"),
+    };
+    for (const QString &s : setup)
+        if (c->executeDirectSQL(s)->errorsFound())
+            return false;
+    made = 1;
+    return true;
+}
+
+inline core::Ref<dbclient::FBDatabaseConnection> as(const QString &user, const QString &digest = QString())
+{
+    if (!usersMade())
+        return {};
+    return livetest::connectAs(user, digest);
+}
+
+// A connection straight to the server, as any user could open one with a server client.
+class Raw
+{
+public:
+    explicit Raw(const QString &user, const QString &digest = QString())
+    {
+        auto h = dbclient::FBExecHandler::handlerForHost(QStringLiteral("localhost"));
+        if (!h)
+            return;
+        auto loc = h->locateDatabase(livetest::DatabaseName, QString());
+        if (!loc)
+            return;
+        const QByteArray host = loc->host.toUtf8();
+        const QByteArray port = QByteArray::number(loc->port);
+        const QByteArray u = user.toUtf8();
+        const QByteArray pw = dbclient::FBPasswordDigest::effectivePassword(digest, user).toUtf8();
+        const char *keys[] = {"host", "port", "dbname", "user", "password", nullptr};
+        const char *values[] = {host.constData(), port.constData(), "fbdata", u.constData(), pw.constData(), nullptr};
+        _c = PQconnectdbParams(keys, values, 0);
+        PQsetNoticeProcessor(_c, [](void *, const char *) {}, nullptr);
+    }
+    ~Raw() { PQfinish(_c); }
+    Raw(const Raw &) = delete;
+    Raw &operator=(const Raw &) = delete;
+
+    [[nodiscard]] bool connected() const { return _c && PQstatus(_c) == CONNECTION_OK; }
+    // The server's error for a statement, or "" when it ran.
+    QString error(const char *sql)
+    {
+        PGresult *r = PQexec(_c, sql);
+        const auto st = PQresultStatus(r);
+        QString e = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK ? QString() : QString::fromUtf8(PQerrorMessage(_c)).trimmed();
+        PQclear(r);
+        return e;
+    }
+    // The first value of a query's answer.
+    QString value(const char *sql)
+    {
+        PGresult *r = PQexec(_c, sql);
+        QString v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QString();
+        PQclear(r);
+        return v;
+    }
+
+private:
+    PGconn *_c = nullptr;
+};
+
+} // namespace securitytest
