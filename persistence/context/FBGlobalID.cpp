@@ -3,6 +3,8 @@
 #include "FBEntityManager.h"
 #include "FBTemporaryGlobalID.h"
 
+#include <persistence/archive/FBArchiver.h>
+#include <persistence/archive/FBUnarchiver.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/objects/FBObject.h>
 
@@ -16,7 +18,13 @@
 
 namespace keelstone {
 
-CORE_DEFINE_CLASS(FBGlobalID, core::Object, "FBGlobalID") {}
+CORE_DEFINE_CLASS(FBGlobalID, core::Object, "FBGlobalID")
+{
+    c.conformsTo("FBArchiving");
+    c.classMethod("createObjectForFBUnarchiver:", [](const core::Ref<FBUnarchiver> &unarchiver) {
+        return core::Id(FBGlobalID::createObjectForFBUnarchiver(*unarchiver));
+    });
+}
 
 FBGlobalID::FBGlobalID(std::int32_t identifier, std::int32_t primaryKey1,
                        std::int32_t primaryKey2)
@@ -140,6 +148,30 @@ void FBGlobalID::initWithCoder(core::Coder &coder)
     _identifier = FBEntityManager::manager()->identifierForEntityName(name);
     _primaryKey1 = coder.decodeInt();
     _primaryKey2 = coder.decodeInt();
+}
+
+void FBGlobalID::encodeWithFBArchiver(FBArchiver &archiver) const
+{
+    archiver.encodeIntWithName(_identifier, QStringLiteral("identifier"));
+    archiver.encodeIntWithName(_primaryKey1, QStringLiteral("primaryKey1"));
+    archiver.encodeIntWithName(_primaryKey2, QStringLiteral("primaryKey2"));
+}
+
+core::Ref<FBGlobalID> FBGlobalID::createObjectForFBUnarchiver(FBUnarchiver &unarchiver)
+{
+    return core::make<FBGlobalID>(unarchiver.decodeIntWithName(QStringLiteral("identifier")),
+                                  unarchiver.decodeIntWithName(QStringLiteral("primaryKey1")),
+                                  unarchiver.decodeIntWithName(QStringLiteral("primaryKey2")));
+}
+
+core::Id FBGlobalID::initWithFBUnarchiver(FBUnarchiver &)
+{
+    return core::Id(this);
+}
+
+core::Class *FBGlobalID::classForFBArchiver() const
+{
+    return FBGlobalID::staticClass();
 }
 
 } // namespace keelstone

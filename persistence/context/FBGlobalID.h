@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/archive/FBArchiving.h>
+
 #include <platform/core/Coding.h>
 #include <platform/core/Object.h>
 
@@ -19,7 +21,11 @@ class FBObject;
 // same identifier and keys; the receiver's class decides, so a plain ID asked about an
 // object ID with the same numbers answers YES. Hash: 1000 x first key + identifier (32-bit).
 // String form "globalID_<identifier>_<key1>_<key2>".
-class FBGlobalID : public core::Object, public core::Coding
+//
+// Both archivers carry it: the platform archiver with the entity's name (the pasteboard),
+// the text archive with the bare identifier, which means the same entity only inside the
+// process that wrote it; temporary IDs go into the text archive as plain ones.
+class FBGlobalID : public core::Object, public core::Coding, public FBArchiving
 {
     CORE_OBJECT(FBGlobalID)
 public:
@@ -55,6 +61,14 @@ public:
 
     void encodeWithCoder(core::Coder &coder) const override;
     void initWithCoder(core::Coder &coder) override;
+
+    // Text archive: "identifier", "primaryKey1", "primaryKey2".
+    void encodeWithFBArchiver(FBArchiver &archiver) const override;
+    // A new global ID of the three numbers as written.
+    static core::Ref<FBGlobalID> createObjectForFBUnarchiver(FBUnarchiver &unarchiver);
+    core::Id initWithFBUnarchiver(FBUnarchiver &unarchiver) override;
+    core::Class *classForFBArchiver() const override;
+    bool isCodable() const override { return true; }
 
 protected:
     // The two keys of an array of one or two numbers; false (after logging why) otherwise.

@@ -3,16 +3,24 @@
 #include "FBEditingContext.h"
 #include "FBEntityManager.h"
 
+#include <persistence/archive/FBArchiver.h>
+#include <persistence/archive/FBUnarchiver.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBModel.h>
 #include <persistence/objects/FBObject.h>
 
 #include <platform/core/Array.h>
 #include <platform/core/Class.h>
+#include <platform/core/Log.h>
 
 namespace keelstone {
 
-CORE_DEFINE_CLASS(FBObjectID, FBGlobalID, "FBObjectID") {}
+CORE_DEFINE_CLASS(FBObjectID, FBGlobalID, "FBObjectID")
+{
+    c.classMethod("createObjectForFBUnarchiver:", [](const core::Ref<FBUnarchiver> &unarchiver) {
+        return core::Id(FBObjectID::createObjectForFBUnarchiver(*unarchiver));
+    });
+}
 
 FBObjectID::FBObjectID(const QString &entityName, std::int32_t primaryKey1,
                        std::int32_t primaryKey2, const QString &host, const QString &database)
@@ -92,6 +100,36 @@ void FBObjectID::initWithCoder(core::Coder &coder)
     _primaryKey2 = coder.decodeInt();
     _host = coder.decodeString();
     _database = coder.decodeString();
+}
+
+void FBObjectID::encodeWithFBArchiver(FBArchiver &archiver) const
+{
+    archiver.encodeIntWithName(_primaryKey1, QStringLiteral("primaryKey1"));
+    archiver.encodeIntWithName(_primaryKey2, QStringLiteral("primaryKey2"));
+    archiver.encodeStringWithName(_entityName, QStringLiteral("entityName"));
+    archiver.encodeStringWithName(_host, QStringLiteral("host"));
+    archiver.encodeStringWithName(_database, QStringLiteral("database"));
+}
+
+core::Ref<FBObjectID> FBObjectID::createObjectForFBUnarchiver(FBUnarchiver &unarchiver)
+{
+    const std::int32_t key1 = unarchiver.decodeIntWithName(QStringLiteral("primaryKey1"));
+    const std::int32_t key2 = unarchiver.decodeIntWithName(QStringLiteral("primaryKey2"));
+    const QString entityName = unarchiver.decodeStringWithName(QStringLiteral("entityName"));
+    const QString host = unarchiver.decodeStringWithName(QStringLiteral("host"));
+    const QString database = unarchiver.decodeStringWithName(QStringLiteral("database"));
+    // Without its entity an object ID names nothing anywhere: a damaged archive reads it
+    // as nil rather than failing as a whole.
+    if (entityName.isNull()) {
+        core::Log::warning(QStringLiteral("An object ID without entity name reads as nil"));
+        return {};
+    }
+    return core::make<FBObjectID>(entityName, key1, key2, host, database);
+}
+
+core::Class *FBObjectID::classForFBArchiver() const
+{
+    return FBObjectID::staticClass();
 }
 
 } // namespace keelstone

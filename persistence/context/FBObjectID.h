@@ -43,6 +43,12 @@ public:
     void encodeWithCoder(core::Coder &coder) const override;
     void initWithCoder(core::Coder &coder) override;
 
+    // Text archive: "primaryKey1", "primaryKey2", "entityName", "host", "database"; read
+    // back with this process's identifier for the entity name; nil without entity name.
+    void encodeWithFBArchiver(FBArchiver &archiver) const override;
+    static core::Ref<FBObjectID> createObjectForFBUnarchiver(FBUnarchiver &unarchiver);
+    core::Class *classForFBArchiver() const override;
+
 private:
     QString _entityName;
     QString _database;

@@ -13,17 +13,12 @@
 
 #include <QStringList>
 
-#include <gtest/gtest.h>
+#include <persistence/tests/TestSupport.h>
 
-#include <ostream>
+#include <gtest/gtest.h>
 
 using namespace keelstone;
 using core::Ref;
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
@@ -81,14 +76,11 @@ TEST(FBGlobalID, MadeFromKeyLists)
     EXPECT_EQ(two->primaryKey2(), 8);
     EXPECT_EQ(FBGlobalID::globalIDWithIdentifierPrimaryKeys(4, core::Array::with({core::num(7)}))->primaryKey2(), -1);
 
-    static QStringList logged;
-    logged.clear();
-    auto previous = core::Log::setSink([](core::Log::Level, const QString &t) { logged << t; });
+    LogCapture log;
     EXPECT_FALSE(FBGlobalID::globalIDWithIdentifierPrimaryKeys(4, core::Array::with({})));
     EXPECT_FALSE(FBGlobalID::globalIDWithIdentifierPrimaryKeys(
         4, core::Array::with({core::num(1), core::num(2), core::num(3)})));
-    core::Log::setSink(previous);
-    EXPECT_EQ(logged, (QStringList{"Cannot create GlobalID without primary key",
+    EXPECT_EQ(LogCapture::lines(), (QStringList{"Cannot create GlobalID without primary key",
                                    "More than two primary keys are currently not supported"}));
 }
 

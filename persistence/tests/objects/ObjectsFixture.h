@@ -26,15 +26,11 @@
 #include <QHash>
 #include <QStringList>
 
+#include <persistence/tests/TestSupport.h>
+
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <vector>
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace objectstest {
 

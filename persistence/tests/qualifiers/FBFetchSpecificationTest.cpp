@@ -7,15 +7,12 @@
 #include <platform/core/Number.h>
 #include <platform/core/String.h>
 
+#include <persistence/tests/TestSupport.h>
+
 #include <gtest/gtest.h>
 
 using namespace keelstone;
 using core::Ref;
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
