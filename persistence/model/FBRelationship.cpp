@@ -92,9 +92,24 @@ core::Ref<FBRelationship> FBRelationship::inverseRelationship() const
 {
     if (!_destination)
         return {};
+    // A flattened relationship's inverse walks the same steps backwards: its path is the
+    // inverses of the steps in reverse order. Any looser match could pick an unrelated
+    // relationship that merely leads back to the source entity.
+    QStringList reversedPath;
+    if (_isFlattened) {
+        FBEntity *e = _entity;
+        for (const QString &step : _definitionArray) {
+            core::Ref<FBRelationship> r = e ? e->relationshipNamed(step) : nullptr;
+            core::Ref<FBRelationship> back = r ? r->inverseRelationship() : nullptr;
+            if (!back)
+                return {};
+            reversedPath.prepend(back->name());
+            e = r->destinationEntity().get();
+        }
+    }
     for (const auto &candidate : _destination->relationships()) {
         if (_isFlattened) {
-            if (candidate->destinationEntity().get() == _entity)
+            if (candidate->_isFlattened && candidate->_definitionArray == reversedPath)
                 return candidate;
             continue;
         }

@@ -68,6 +68,8 @@ public:
     [[nodiscard]] bool isFlattened() const { return _isFlattened; }
 
     // The destination entity's own relationship that leads back; nil when there is none.
+    // For a flattened relationship: the flattened one whose path is the inverses of this
+    // one's steps in reverse order.
     [[nodiscard]] core::Ref<FBRelationship> inverseRelationship() const;
     // The inverse, or a new "backTo_<entity>_<name>" relationship added to the
     // destination entity; nil for a flattened relationship without inverse and for one

@@ -132,8 +132,8 @@ bool isCaseInsensitiveLike(const core::Id &receiver, const core::Id &other)
 
 bool performComparison(const core::Id &receiver, core::Selector comparison, const core::Id &other)
 {
-    const core::Method *m = receiver ? receiver->classObject()->instanceMethod(comparison) : nullptr;
-    const bool methodIMP = m && m->argumentCount() == 1;
+    const bool methodIMP = receiver && comparison.argumentCount() == 1 &&
+                           receiver->respondsToSelector(comparison);
     if (!methodIMP)
         core::raiseInvalidParameter("methodIMP != NULL");
     const core::Argument args[] = {core::Argument(other)};

@@ -28,6 +28,16 @@ public:
     // a null text for any other selector.
     [[nodiscard]] static QString stringForOperatorSelector(core::Selector selector);
 
+    // Reads a condition written as text: comparisons "key <operator> value" (the operator
+    // with one space on each side; the value converted by the key attribute's column type,
+    // and taken as a second key when it gives no value), null tests "key IS NULL" and
+    // "key IS NOT NULL" (any case), joined by " AND " and " OR " (upper case; AND binds less
+    // tightly than OR), with brackets. Keys are attributes of the entity, paths allowed.
+    // nil for an empty text. Raises the internal-inconsistency exception "<key> is no valid
+    // key of <entity>" for an unknown key and "Syntax Error" for anything else.
+    [[nodiscard]] static core::Ref<FBQualifier>
+    qualifierWithQualifierStringEntity(const QString &text, const FBEntity &entity);
+
     // NO in the base.
     [[nodiscard]] virtual bool evaluateWithObject(const core::Id &object) const;
     // The condition text, or a null text for no condition (the base).

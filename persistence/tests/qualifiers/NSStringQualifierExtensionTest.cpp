@@ -1,0 +1,216 @@
+#include <persistence/tests/objects/ObjectsFixture.h>
+
+#include <persistence/objects/FBAndQualifier.h>
+#include <persistence/objects/FBKeyComparisonQualifier.h>
+#include <persistence/objects/FBKeyIsNotNullQualifier.h>
+#include <persistence/objects/FBKeyIsNullQualifier.h>
+#include <persistence/objects/FBKeyValueQualifier.h>
+#include <persistence/objects/FBOrQualifier.h>
+#include <persistence/objects/NSStringQualifierExtension.h>
+
+#include <platform/core/CalendarDate.h>
+#include <platform/core/DecimalNumber.h>
+
+using namespace objectstest;
+
+namespace {
+
+// A compact form of a qualifier tree: kv(key op value), cmp(left op right), null(key),
+// notnull(key), and(...), or(...).
+QString shape(const Ref<FBQualifier> &q)
+{
+    if (!q)
+        return QStringLiteral("nil");
+    const auto join = [](const std::vector<Ref<FBQualifier>> &members) {
+        QStringList parts;
+        for (const auto &m : members)
+            parts << shape(m);
+        return parts.join(u',');
+    };
+    if (auto a = core::cast<FBAndQualifier>(q))
+        return QStringLiteral("and(%1)").arg(join(a->qualifiers()));
+    if (auto o = core::cast<FBOrQualifier>(q))
+        return QStringLiteral("or(%1)").arg(join(o->qualifiers()));
+    if (auto kv = core::cast<FBKeyValueQualifier>(q))
+        return QStringLiteral("kv(%1 %2 %3:%4)")
+            .arg(kv->key(), FBQualifier::stringForOperatorSelector(kv->selector()),
+                 kv->value()->className(), core::describe(kv->value()));
+    if (auto c = core::cast<FBKeyComparisonQualifier>(q))
+        return QStringLiteral("cmp(%1 %2 %3)")
+            .arg(c->leftKey(), FBQualifier::stringForOperatorSelector(c->selector()), c->rightKey());
+    if (auto n = core::cast<FBKeyIsNullQualifier>(q))
+        return QStringLiteral("null(%1)").arg(n->key());
+    if (auto n = core::cast<FBKeyIsNotNullQualifier>(q))
+        return QStringLiteral("notnull(%1)").arg(n->key());
+    return q->className();
+}
+
+QString read(const LibraryModel &m, const QString &text)
+{
+    try {
+        return shape(FBQualifier::qualifierWithQualifierStringEntity(text, *m.document));
+    } catch (const core::Exception &e) {
+        return QStringLiteral("raises ") + e.reason();
+    }
+}
+
+} // namespace
+
+TEST(NSStringQualifierExtension, ReadingConditions)
+{
+    LibraryModel m;
+    const std::pair<const char *, const char *> cases[] = {
+        {"size = 1 OR docId = 2 AND folderId = 3",
+         "and(or(kv(size = Number:1),kv(docId = Number:2)),kv(folderId = Number:3))"},
+        {"(size = 1 OR docId = 2) AND folderId = 3",
+         "and(or(kv(size = Number:1),kv(docId = Number:2)),kv(folderId = Number:3))"},
+        {"size = 1 AND (docId = 2 OR folderId = 3)",
+         "and(kv(size = Number:1),or(kv(docId = Number:2),kv(folderId = Number:3)))"},
+        {"size = 1 AND docId = 2 AND folderId = 3",
+         "and(kv(size = Number:1),kv(docId = Number:2),kv(folderId = Number:3))"},
+        // Bracketed terms: each pair of brackets stays with its own term.
+        {"(size = 1) AND (docId = 2)", "and(kv(size = Number:1),kv(docId = Number:2))"},
+        {"((size = 1)) OR ((docId <> 2))", "or(kv(size = Number:1),kv(docId != Number:2))"},
+        {"  ((size >= -4))  ", "kv(size >= Number:-4)"},
+        {"title is null", "null(title)"},
+        {"title IS NOT NULL", "notnull(title)"},
+        {"title = \"Atlas of Maps\"", "kv(title = String:Atlas of Maps)"},
+        {"title = Atlas", "cmp(title = Atlas)"},
+        {"title like \"A*\"", "kv(title like String:A*)"},
+        {"folder.name contains \"x\"", "kv(folder.name contains String:x)"},
+        // Texts that are no numbers are no values of number columns: the text is a key.
+        {"size = abc", "cmp(size = abc)"},
+        {"size < 3x", "cmp(size < 3x)"},
+        {"size = 1.5", "cmp(size = 1.5)"},
+        {"weight > heavy", "cmp(weight > heavy)"},
+        {"price = twelve", "cmp(price = twelve)"},
+        {"done = TRUE", "kv(done = Number:1)"},
+        {"done = FALSE", "kv(done = Number:0)"},
+        {"done = true", "cmp(done = true)"},
+        {"body = \"x\"", "cmp(body = \"x\")"},
+        {"created = 2024-02-30", "cmp(created = 2024-02-30)"},
+        {"nothing = 1", "raises nothing is no valid key of Document"},
+        {"size=1", "raises Syntax Error"},
+        {"size = 1 = 2", "raises Syntax Error"},
+        {"( (size = 1))", "raises (size is no valid key of Document"},
+        {"", "nil"},
+        {" ( ) ", "nil"},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(read(m, QString::fromUtf8(text)), QString::fromUtf8(expected)) << text;
+}
+
+TEST(NSStringQualifierExtension, NumbersAndDatesAreReadAtTheColumnsPrecision)
+{
+    LibraryModel m;
+    const auto valueOf = [&](const char *text) {
+        auto kv = core::cast<FBKeyValueQualifier>(
+            FBQualifier::qualifierWithQualifierStringEntity(QString::fromUtf8(text), *m.document));
+        return kv ? kv->value() : Id();
+    };
+    auto weight = core::cast<core::Number>(valueOf("weight = 0.1"));
+    ASSERT_TRUE(weight);
+    EXPECT_EQ(weight->doubleValue(), 0.1);
+    auto ratio = core::cast<core::Number>(valueOf("ratio = 0.1"));
+    ASSERT_TRUE(ratio);
+    EXPECT_EQ(ratio->doubleValue(), double(0.1f));
+    auto price = core::cast<core::DecimalNumber>(valueOf("price = 12345678901234567890.125"));
+    ASSERT_TRUE(price);
+    EXPECT_EQ(price->stringValue(), QStringLiteral("12345678901234567890.125"));
+    auto big = core::cast<core::Number>(valueOf("size = 5000000000"));
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->longLongValue(), 5000000000LL);
+
+    auto day = core::cast<core::CalendarDate>(valueOf("created = 2024-02-29"));
+    ASSERT_TRUE(day);
+    EXPECT_EQ(day->descriptionWithCalendarFormat(QStringLiteral("%Y-%m-%d %H:%M:%S")),
+              QStringLiteral("2024-02-29 00:00:00"));
+    auto stamp = core::cast<core::CalendarDate>(valueOf("stamp = 2024-01-02 03:04:05"));
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->descriptionWithCalendarFormat(QStringLiteral("%Y-%m-%d %H:%M:%S")),
+              QStringLiteral("2024-01-02 03:04:05"));
+}
+
+TEST(NSStringQualifierExtension, TextHelpers)
+{
+    EXPECT_TRUE(isBalanced(")("));
+    EXPECT_FALSE(isBalanced("(a"));
+    EXPECT_EQ(stringAfterRemovingLeadingAndTailingSpaces("  a b \t "), QStringLiteral("a b \t"));
+    EXPECT_EQ(stringAfterRemovingLeadingAndTailingBrackets("((a))"), QStringLiteral("a"));
+    EXPECT_EQ(stringAfterRemovingLeadingAndTailingBrackets("(a) AND (b)"), QStringLiteral("(a) AND (b)"));
+    EXPECT_EQ(stringAfterRemovingLeadingAndTailingBrackets("((a) AND (b))"), QStringLiteral("(a) AND (b)"));
+    EXPECT_EQ(stringAfterRemovingLeadingAndTailingBrackets(""), QString());
+    EXPECT_EQ(cleanedString(" ( a ) "), QStringLiteral(" a "));
+    QString left, right;
+    EXPECT_EQ(operatorSelectorForLeftRight("a <= 3", &left, &right), core::Selector("isLessThanOrEqualTo:"));
+    EXPECT_EQ(left, QStringLiteral("a"));
+    EXPECT_EQ(right, QStringLiteral("3"));
+    EXPECT_TRUE(operatorSelectorForLeftRight("a<=3", &left, &right).isNull());
+}
+
+TEST(NSStringQualifierExtension, AReadConditionFiltersStoredObjectsAndDictionaries)
+{
+    LibraryModel m;
+    const auto q = FBQualifier::qualifierWithQualifierStringEntity(
+        "name = \"A\" OR size > 3 AND kind IS NOT NULL", *m.document);
+    EXPECT_EQ(shape(q), QStringLiteral("and(or(kv(name = String:A),kv(size > Number:3)),notnull(kind))"));
+
+    struct Row
+    {
+        const char *label;
+        Id name, size, kind;
+        bool expected;
+    };
+    const Row rows[] = {
+        {"A with kind", s("A"), {}, s("essay"), true},
+        {"A without kind", s("A"), core::num(9), {}, false},
+        {"big with kind", s("B"), core::num(4), s("essay"), true},
+        {"small with kind", s("B"), core::num(3), s("essay"), false},
+        {"nothing", {}, {}, {}, false},
+    };
+    std::vector<Id> objects, dictionaries;
+    QStringList expected;
+    for (const Row &r : rows) {
+        auto o = make(m.document, {{"title", s(r.label)}});
+        auto d = core::MutableDictionary::with({{"title", s(r.label)}});
+        for (const auto &[key, v] : {std::pair{"name", r.name}, std::pair{"size", r.size}, std::pair{"kind", r.kind}})
+            if (v) {
+                o->valueDic()->setObjectForKey(v, QString::fromUtf8(key));
+                d->setObjectForKey(v, QString::fromUtf8(key));
+            }
+        objects.push_back(o);
+        dictionaries.push_back(d);
+        if (r.expected)
+            expected << QString::fromUtf8(r.label);
+    }
+    for (const auto &list : {objects, dictionaries}) {
+        auto kept = filteredArrayUsingQualifier(core::Array::with(list), q);
+        QStringList titles;
+        for (const Id &o : *kept)
+            titles << core::textOf(o->valueForKey("title"));
+        EXPECT_EQ(titles, expected);
+    }
+}
+
+TEST(NSStringQualifierExtension, StoredObjectsCompareByIdentity)
+{
+    LibraryModel m;
+    ContextScope ctx(m.model);
+    auto mine = fetched(*ctx, m.folder, {{"folderId", core::num(1)}});
+    auto theirs = fetched(*ctx, m.folder, {{"folderId", core::num(2)}});
+    auto a = fetched(*ctx, m.document, {{"docId", core::num(1)}});
+    auto b = fetched(*ctx, m.document, {{"docId", core::num(2)}});
+    a->takeValueForKey(mine, "folder");
+    b->takeValueForKey(theirs, "folder");
+    const auto notMine = FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValue(
+        "folder", core::Selector("isNotEqualTo:"), mine);
+    const auto isMine = FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValue(
+        "folder", core::Selector("isEqualTo:"), mine);
+    EXPECT_FALSE(notMine->evaluateWithObject(a));
+    EXPECT_TRUE(notMine->evaluateWithObject(b));
+    EXPECT_TRUE(isMine->evaluateWithObject(a));
+    EXPECT_FALSE(isMine->evaluateWithObject(b));
+    const auto sameFolder = FBKeyComparisonQualifier::qualifierWithLeftKeyOperatorSelectorRightKey(
+        "folder", core::Selector("isNotEqualTo:"), "folder");
+    EXPECT_FALSE(sameFolder->evaluateWithObject(a));
+}
