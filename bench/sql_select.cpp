@@ -2,6 +2,7 @@
 // relationships and a three-term qualifier, beside formatting the same final text with one
 // QString::arg chain (and, lower still, with one arg call taking all parts). The generator
 // should cost at most 20 times that floor.
+#include <persistence/context/FBFetchSpecification.h>
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBJoin.h>
@@ -66,6 +67,7 @@ struct Model
     Ref<FBModel> model = core::make<FBModel>();
     Ref<FBEntity> appendix;
     Ref<FBQualifier> qualifier;
+    Ref<FBFetchSpecification> fetch;
 
     Model()
     {
@@ -94,6 +96,8 @@ struct Model
              FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValue(
                  QStringLiteral("book.name"), core::Selector("isEqualTo:"),
                  core::str(QStringLiteral("Keel")))});
+        fetch = FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
+            appendix->name(), qualifier, nullptr);
     }
 };
 
@@ -106,8 +110,7 @@ const Model &model()
 QString generated()
 {
     const Model &m = model();
-    return FBSQLExpression::selectStatementForQualifierSortOrderingsEntity(m.qualifier, nullptr,
-                                                                           m.appendix)
+    return FBSQLExpression::selectStatementForFetchSpecificationEntity(m.fetch, m.appendix)
         ->statement();
 }
 

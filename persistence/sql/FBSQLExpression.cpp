@@ -3,11 +3,13 @@
 #include "FBSQLFormatting.h"
 #include "SQLErrors_p.h"
 
+#include <persistence/context/FBFetchSpecification.h>
 #include <persistence/foundation/FBSortOrdering.h>
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBJoin.h>
 #include <persistence/model/FBRelationship.h>
+#include <persistence/objects/FBQualifier.h>
 
 #include <platform/core/Class.h>
 #include <platform/core/Exception.h>
@@ -92,24 +94,22 @@ core::Ref<FBSQLExpression> FBSQLExpression::expressionForString(const QString &s
     return expression;
 }
 
-core::Ref<FBSQLExpression> FBSQLExpression::selectStatementForQualifierSortOrderingsEntity(
-    const core::Ref<FBQualifier> &qualifier, const core::Ref<core::Array> &sortOrderings,
-    const core::Ref<FBEntity> &entity)
+core::Ref<FBSQLExpression> FBSQLExpression::selectStatementForFetchSpecificationEntity(
+    const core::Ref<FBFetchSpecification> &fetchSpecification, const core::Ref<FBEntity> &entity)
 {
     auto expression = core::make<FBSQLExpression>(entity);
-    expression->prepareSelectExpressionWithQualifierSortOrderings(qualifier, sortOrderings);
+    expression->prepareSelectExpressionWithFetchSpecification(fetchSpecification);
     return expression;
 }
 
 core::Ref<FBSQLExpression>
-FBSQLExpression::selectStatementForAttributesLockQualifierSortOrderingsEntity(
+FBSQLExpression::selectStatementForAttributesLockFetchSpecificationEntity(
     const std::vector<core::Ref<FBAttribute>> &attributes, bool lock,
-    const core::Ref<FBQualifier> &qualifier, const core::Ref<core::Array> &sortOrderings,
-    const core::Ref<FBEntity> &entity)
+    const core::Ref<FBFetchSpecification> &fetchSpecification, const core::Ref<FBEntity> &entity)
 {
     auto expression = core::make<FBSQLExpression>(entity);
-    expression->prepareSelectExpressionWithAttributesLockQualifierSortOrderings(
-        attributes, lock, qualifier, sortOrderings);
+    expression->prepareSelectExpressionWithAttributesLockFetchSpecification(attributes, lock,
+                                                                            fetchSpecification);
     return expression;
 }
 
@@ -495,10 +495,14 @@ void FBSQLExpression::addSelectListAttribute(const core::Ref<FBAttribute> &attri
 
 // SELECT
 
-void FBSQLExpression::prepareSelectExpressionWithQualifierSortOrderings(
-    const core::Ref<FBQualifier> &qualifier, const core::Ref<core::Array> &sortOrderings)
+void FBSQLExpression::prepareSelectExpressionWithFetchSpecification(
+    const core::Ref<FBFetchSpecification> &fetchSpecification)
 {
     CORE_ASSERT(_entity);
+    const core::Ref<FBQualifier> qualifier =
+        fetchSpecification ? fetchSpecification->qualifier() : nullptr;
+    const core::Ref<core::Array> sortOrderings =
+        fetchSpecification ? fetchSpecification->sortOrderings() : nullptr;
     AliasScope scope(_useAliases);
     // Room for a typical statement's lists, grown in one step rather than many.
     _listString.reserve(512);
@@ -509,11 +513,15 @@ void FBSQLExpression::prepareSelectExpressionWithQualifierSortOrderings(
     finishSelect(qualifier, {}, false);
 }
 
-void FBSQLExpression::prepareSelectExpressionWithAttributesLockQualifierSortOrderings(
+void FBSQLExpression::prepareSelectExpressionWithAttributesLockFetchSpecification(
     const std::vector<core::Ref<FBAttribute>> &attributes, bool lock,
-    const core::Ref<FBQualifier> &qualifier, const core::Ref<core::Array> &sortOrderings)
+    const core::Ref<FBFetchSpecification> &fetchSpecification)
 {
     CORE_ASSERT(_entity);
+    const core::Ref<FBQualifier> qualifier =
+        fetchSpecification ? fetchSpecification->qualifier() : nullptr;
+    const core::Ref<core::Array> sortOrderings =
+        fetchSpecification ? fetchSpecification->sortOrderings() : nullptr;
     AliasScope scope(_useAliases);
     registerEntityWithSuper(_entity.get());
     _entityAttributesArray->addObject(

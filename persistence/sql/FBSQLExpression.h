@@ -20,6 +20,8 @@ namespace keelstone {
 
 class FBAttribute;
 class FBEntity;
+class FBFetchSpecification;
+class FBObject;
 class FBQualifier;
 class FBRelationship;
 
@@ -59,17 +61,17 @@ public:
     // An expression without entity whose statement is the text.
     static core::Ref<FBSQLExpression> expressionForString(const QString &statement);
 
-    // The SELECT of every object of the entity that the qualifier (nil: all) admits,
-    // sorted by the FBSortOrdering array (nil or empty: unsorted). Mandatory to-one
-    // relationships to entities without sub-entities are joined into the same row.
-    static core::Ref<FBSQLExpression>
-    selectStatementForQualifierSortOrderingsEntity(const core::Ref<FBQualifier> &qualifier,
-                                                   const core::Ref<core::Array> &sortOrderings,
-                                                   const core::Ref<FBEntity> &entity);
+    // The SELECT of every object of the entity that the fetch specification's qualifier
+    // (nil: all) admits, sorted by its orderings. Mandatory to-one relationships to entities
+    // without sub-entities are joined into the same row. The specification's entity name
+    // is not consulted: the fetch asks once per entity of an inheritance tree.
+    static core::Ref<FBSQLExpression> selectStatementForFetchSpecificationEntity(
+        const core::Ref<FBFetchSpecification> &fetchSpecification,
+        const core::Ref<FBEntity> &entity);
     // The SELECT of exactly the given attributes; the lock flag changes nothing.
-    static core::Ref<FBSQLExpression> selectStatementForAttributesLockQualifierSortOrderingsEntity(
+    static core::Ref<FBSQLExpression> selectStatementForAttributesLockFetchSpecificationEntity(
         const std::vector<core::Ref<FBAttribute>> &attributes, bool lock,
-        const core::Ref<FBQualifier> &qualifier, const core::Ref<core::Array> &sortOrderings,
+        const core::Ref<FBFetchSpecification> &fetchSpecification,
         const core::Ref<FBEntity> &entity);
 
     [[nodiscard]] const QString &statement() const { return _statement; }
@@ -134,13 +136,12 @@ public:
         const QString &detailKey);
     void addSelectListAttribute(const core::Ref<FBAttribute> &attribute);
 
-    // SELECT.
-    void
-    prepareSelectExpressionWithQualifierSortOrderings(const core::Ref<FBQualifier> &qualifier,
-                                                      const core::Ref<core::Array> &sortOrderings);
-    void prepareSelectExpressionWithAttributesLockQualifierSortOrderings(
+    // SELECT; a nil specification selects every row, unsorted.
+    void prepareSelectExpressionWithFetchSpecification(
+        const core::Ref<FBFetchSpecification> &fetchSpecification);
+    void prepareSelectExpressionWithAttributesLockFetchSpecification(
         const std::vector<core::Ref<FBAttribute>> &attributes, bool lock,
-        const core::Ref<FBQualifier> &qualifier, const core::Ref<core::Array> &sortOrderings);
+        const core::Ref<FBFetchSpecification> &fetchSpecification);
     // "SELECT columns FROM tables[ WHERE joins AND condition][ ordering];". The other
     // arguments do not enter the text: no locking clause is ever written.
     [[nodiscard]] QString
@@ -275,6 +276,23 @@ public:
     void prepareSetGroupExpressionForQualifierGroup(const core::Ref<FBQualifier> &qualifier,
                                                     const QString &group);
 
+    // The statements that delete the object and everything its Cascade relationships
+    // reach, without fetching: for each Cascade relationship with a value, the statements of
+    // the paths below it, then its own DELETE statements; the object's own rows, one DELETE
+    // per level, come last. A relationship already in the path more than `recursions` times
+    // is not descended again; the SELECT of its destination keys then goes to `expression`,
+    // which is set to nil on entry to every step of the walk. Each SELECT of destination
+    // keys is added to `selectStatements` under the destination entity's name. A Deny
+    // relationship with a value raises "FBDeleteFailureException" "Deletion denied (E::R)".
+    static std::vector<core::Ref<FBSQLExpression>>
+    deleteStatementsForObjectSelectStatementsRecursionsExpression(
+        FBObject &object, const core::Ref<core::MutableDictionary> &selectStatements,
+        std::uint32_t recursions, core::Ref<FBSQLExpression> *expression);
+    static std::vector<core::Ref<FBSQLExpression>>
+    deleteStatementsForObjectPathSelectStatementsRecursionsExpression(
+        FBObject &object, const std::vector<core::Ref<FBRelationship>> &path,
+        const core::Ref<core::MutableDictionary> &selectStatements, std::uint32_t recursions,
+        core::Ref<FBSQLExpression> *expression);
     // Cascading deletes along relationship paths, without fetching: the DELETE of every
     // table of the destination's inheritance tree (sub-entities before their parents, the
     // destination's own table last), and the SELECT of the destination keys.

@@ -1,12 +1,20 @@
 #include "FBSQLExpression.h"
 
 #include "FBSQLFormatting.h"
+#include "SQLErrors_p.h"
 
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBRelationship.h>
+#include <persistence/objects/FBObject.h>
+#include <persistence/objects/FBQualifier.h>
+#include <persistence/objects/QualifierGeneration.h>
 
 #include <platform/core/Exception.h>
+#include <platform/core/Number.h>
+#include <platform/core/String.h>
+
+#include <algorithm>
 
 namespace keelstone {
 
@@ -36,7 +44,94 @@ QString closedCondition(const Path &path, int key)
     return condition + QString(brackets, u')');
 }
 
+// The key of the object's row for a path: an integer, written as digits.
+int keyOf(const core::Id &value, const FBRelationship &relationship)
+{
+    if (auto number = core::cast<core::Number>(value))
+        return number->intValue();
+    if (auto text = core::cast<core::String>(value))
+        return text->intValue();
+    core::Exception::raise(sqlerrors::GeneralAdaptorException,
+                           QStringLiteral("Invalid key for ") + relationship.name());
+}
+
 } // namespace
+
+Statements FBSQLExpression::deleteStatementsForObjectSelectStatementsRecursionsExpression(
+    FBObject &object, const core::Ref<core::MutableDictionary> &selectStatements,
+    std::uint32_t recursions, core::Ref<FBSQLExpression> *expression)
+{
+    return deleteStatementsForObjectPathSelectStatementsRecursionsExpression(
+        object, {}, selectStatements, recursions, expression);
+}
+
+Statements FBSQLExpression::deleteStatementsForObjectPathSelectStatementsRecursionsExpression(
+    FBObject &object, const Path &path, const core::Ref<core::MutableDictionary> &selectStatements,
+    std::uint32_t recursions, core::Ref<FBSQLExpression> *expression)
+{
+    const core::Ref<FBEntity> entity =
+        path.empty() ? object.entity() : path.back()->destinationEntity();
+    CORE_ASSERT(entity);
+    if (expression)
+        *expression = nullptr;
+    Statements out;
+    for (const auto &r : entity->allRelationshipsVisitChildren()) {
+        if (r->isFlattened())
+            continue;
+        Path extended = path;
+        extended.push_back(r);
+        const auto occurrences =
+            std::count_if(path.begin(), path.end(), [&](const core::Ref<FBRelationship> &step) {
+                return core::isEqual(step.get(), r.get());
+            });
+        const bool limitReached = std::uint64_t(occurrences) > recursions;
+        const core::Ref<FBAttribute> source = extended.front()->sourceAttribute();
+        const core::Id value = source ? object.valueForKey(source->name()) : core::Id();
+        if (!value)
+            continue;
+        switch (r->deleteRule()) {
+        case FBDeleteRuleCascade: {
+            const int key = keyOf(value, *r);
+            const Statements deletes = deleteStatementsForPathKey(extended, key);
+            const core::Ref<FBSQLExpression> select = selectStatementForPathKey(extended, key);
+            if (limitReached) {
+                if (expression)
+                    *expression = select;
+            } else {
+                const Statements below =
+                    deleteStatementsForObjectPathSelectStatementsRecursionsExpression(
+                        object, extended, selectStatements, recursions, expression);
+                out.insert(out.end(), below.begin(), below.end());
+            }
+            out.insert(out.end(), deletes.begin(), deletes.end());
+            if (selectStatements) {
+                const QString name = r->destinationEntity()->name();
+                auto list = core::cast<core::MutableArray>(selectStatements->objectForKey(name));
+                if (!list) {
+                    list = core::make<core::MutableArray>();
+                    selectStatements->setObjectForKey(list, name);
+                }
+                list->addObject(select);
+            }
+            break;
+        }
+        case FBDeleteRuleDeny:
+            core::Exception::raise(sqlerrors::DeleteFailureException,
+                                   QStringLiteral("Deletion denied (") + entity->name() +
+                                       QStringLiteral("::") + r->name() + u')');
+        case FBDeleteRuleNullify:
+        case FBDeleteRuleNoAction:
+            break;
+        }
+    }
+    if (path.empty()) {
+        // The object's own rows come last, one per level, most derived first.
+        const Statements own = deleteStatementsWithQualifierEntity(
+            qualifierForObject(*object.entity()->rootEntity(), object), object.entity());
+        out.insert(out.end(), own.begin(), own.end());
+    }
+    return out;
+}
 
 Statements FBSQLExpression::deleteStatementsForPathKey(const Path &path, int key)
 {

@@ -16,6 +16,7 @@
 #include <persistence/objects/FBKeyIsNullQualifier.h>
 #include <persistence/objects/FBKeyValueQualifier.h>
 #include <persistence/objects/FBNotInQualifier.h>
+#include <persistence/objects/FBObject.h>
 #include <persistence/objects/FBQualifier.h>
 #include <persistence/objects/FBSQLQualifier.h>
 
@@ -219,7 +220,10 @@ QString FBSQLExpression::sqlStringForKeyArrayQualifier(const FBKeyArrayQualifier
     const core::Ref<FBAttribute> &keyAttribute = fromJoinTable->destinationAttribute();
     QStringList items;
     for (const core::Id &object : *qualifier.array()) {
-        const core::Id value = object->valueForKey(keyAttribute->name());
+        // A stored object's primary key; another object (a row) answers by the key's name.
+        const auto stored = core::cast<FBObject>(object);
+        const core::Id value =
+            stored ? stored->primaryKey() : object->valueForKey(keyAttribute->name());
         items << select + formatValueForAttribute(value, keyAttribute.get()) + u')';
     }
     return u'(' + items.join(qualifier.all() ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) +

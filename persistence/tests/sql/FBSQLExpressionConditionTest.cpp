@@ -1,5 +1,7 @@
 #include "SQLCases.h"
 
+#include <persistence/objects/FBObject.h>
+
 using namespace sqltest;
 
 namespace {
@@ -105,6 +107,22 @@ TEST(FBSQLExpression, ConditionsThatCannotBeWrittenRaise)
               }),
               "NSInternalInconsistencyException: Flattened relationships must not contain multi "
               "join relationships");
+}
+
+} // namespace
+
+namespace {
+
+// Stored objects of a key array are written by their primary key.
+TEST(FBSQLExpression, KeyArrayOfStoredObjects)
+{
+    const Models m;
+    auto category = FBObject::createObjectForEntity(m.category);
+    category->setValuesForAttributes({core::num(3)}, {m.category->attributeNamed("pk")});
+    category->setValid();
+    auto q = FBKeyArrayQualifier::qualifierWithKeyAndArray("categories", true, values({category}));
+    EXPECT_EQ(select(m.document, q)->whereClauseString(),
+              "(t0.\"PK\" IN (SELECT \"DOCUMENT_PK\" FROM \"JOIN_TABLE\" WHERE \"CATEGORY_PK\" = 3))");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Every kind of generated statement runs on a live database and is accepted.
 #include "SQLCases.h"
 
+#include <persistence/objects/FBObject.h>
 #include <persistence/sql/FBSQLFormatting.h>
 
 #include <platform/core/CalendarDate.h>
@@ -305,7 +306,14 @@ TEST(FBSQLExpressionLive, CascadeStatementsAreAccepted)
     acceptAll(
         c, FBSQLExpression::deleteStatementsForPathKey({m.folder->relationshipNamed("items")}, 2));
     acceptAll(c, FBSQLExpression::deleteStatementsForPathKey({ds}, 5));
+    // The walk from the root folder removes the whole tree.
+    auto root = FBObject::createObjectForEntity(m.folder);
+    root->setValuesForAttributes({core::num(1)}, {m.folder->attributeNamed("pk")});
+    root->setValid();
+    acceptAll(c, FBSQLExpression::deleteStatementsForObjectSelectStatementsRecursionsExpression(
+                     *root, nullptr, 0, nullptr));
     ACCEPTED(c, "COMMIT;");
+    EXPECT_EQ(rows(c, select(m.folder))->count(), 0);
     EXPECT_EQ(rows(c, select(m.page))->count(), 0);
     EXPECT_EQ(rows(c, select(m.item))->count(), 0);
     EXPECT_EQ(rows(c, select(m.b))->count(), 0);

@@ -2,6 +2,7 @@
 
 // The models the SQL tests generate statements for, the qualifier shorthands, and the
 // golden texts under data/<unit>/<case>.expected.
+#include <persistence/context/FBFetchSpecification.h>
 #include <persistence/foundation/FBSortOrdering.h>
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
@@ -233,8 +234,10 @@ inline Ref<FBSQLExpression> select(const Ref<FBEntity> &entity,
                                    const Ref<FBQualifier> &qualifier = {},
                                    const Ref<core::Array> &orderings = {})
 {
-    return FBSQLExpression::selectStatementForQualifierSortOrderingsEntity(qualifier, orderings,
-                                                                           entity);
+    return FBSQLExpression::selectStatementForFetchSpecificationEntity(
+        FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
+            entity->name(), qualifier, orderings),
+        entity);
 }
 
 // The statements, one per line.
