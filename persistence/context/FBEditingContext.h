@@ -66,7 +66,7 @@ public:
     // Fetching. Without a database nothing is found: every fetch answers an empty array
     // and a re-read delivers no values (the object stays waiting for them).
     [[nodiscard]] virtual core::Ref<core::Array>
-    objectsWithFetchSpecification(const core::Ref<FBFetchSpecification> &specification);
+    objectsWithFetchSpecification(const core::Ref<FBFetchSpecification> &fetchSpecification);
     virtual void validateAttributesOfObject(FBObject &object);
 
     // Access level: 0 read only, 1 insert and update, 2 also delete (the start).

@@ -51,7 +51,7 @@ public:
         std::uint32_t location = 0;
         std::uint32_t length = 0;
     };
-    // For an expandable specification testing key = v: a new specification of the same
+    // For an expandable query testing key = v: a new query of the same
     // entity and orderings (no detail key, not expandable) whose qualifier is
     // key >= max(v - margin, 0) AND key <= v + margin; the range, when given, receives that
     // window. nil, with the range untouched, when the receiver is not expandable.

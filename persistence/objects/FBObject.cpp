@@ -374,12 +374,12 @@ core::Ref<FBRelationCarrier> FBObject::relationCarrierForKey(const QString &key,
         relationship = _entity->findRelationshipNamed(key);
     core::Ref<core::Array> found = core::Array::with({});
     if (_editingContext) {
-        core::Ref<FBFetchSpecification> specification;
+        core::Ref<FBFetchSpecification> fetchSpecification;
         if (const core::Ref<FBQualifier> q = destinationQualififerForObject(*relationship, *this))
-            specification = FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
+            fetchSpecification = FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
                 relationship->destinationEntity()->name(), q, {});
-        if (specification)
-            found = _editingContext->objectsWithFetchSpecification(specification);
+        if (fetchSpecification)
+            found = _editingContext->objectsWithFetchSpecification(fetchSpecification);
     }
     QString backKey;
     if (relationship->isToMany())

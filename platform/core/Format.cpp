@@ -34,7 +34,7 @@ namespace {
 // Widths and precisions above this come from a broken or hostile format.
 constexpr int MaxWidth = 100000;
 
-struct Spec
+struct Conversion
 {
     bool left = false;
     bool zero = false;
@@ -68,9 +68,9 @@ public:
                 break;
             _specStart = i;
             ++i;
-            Spec spec;
-            i = parseSpec(i, spec);
-            emitSpec(spec);
+            Conversion conversion;
+            i = parseSpec(i, conversion);
+            emitSpec(conversion);
         }
         return _out;
     }
@@ -117,22 +117,22 @@ private:
         return int(v);
     }
 
-    qsizetype parseSpec(qsizetype i, Spec &spec)
+    qsizetype parseSpec(qsizetype i, Conversion &conversion)
     {
         const QChar *p = _fmt.constData();
         const qsizetype n = _fmt.size();
         for (; i < n; ++i) {
             char16_t c = p[i].unicode();
             if (c == u'-')
-                spec.left = true;
+                conversion.left = true;
             else if (c == u'0')
-                spec.zero = true;
+                conversion.zero = true;
             else if (c == u'+')
-                spec.plus = true;
+                conversion.plus = true;
             else if (c == u' ')
-                spec.blank = true;
+                conversion.blank = true;
             else if (c == u'#')
-                spec.alternate = true;
+                conversion.alternate = true;
             else
                 break;
         }
@@ -140,43 +140,43 @@ private:
             ++i;
             int w = starValue(i);
             if (w < 0) {
-                spec.left = true;
+                conversion.left = true;
                 w = -w;
             }
-            spec.width = w;
+            conversion.width = w;
         } else {
-            spec.width = number(i);
+            conversion.width = number(i);
         }
         if (i < n && p[i] == u'.') {
             ++i;
             if (i < n && p[i] == u'*') {
                 ++i;
                 int pr = starValue(i);
-                spec.precision = pr < 0 ? -1 : pr;
+                conversion.precision = pr < 0 ? -1 : pr;
             } else {
-                spec.precision = number(i);
+                conversion.precision = number(i);
             }
         }
         // Length modifiers matter only for how a negative value wraps under %u and %x.
         if (i < n && p[i] == u'h') {
             ++i;
-            spec.lengthBits = 16;
+            conversion.lengthBits = 16;
             if (i < n && p[i] == u'h') {
                 ++i;
-                spec.lengthBits = 8;
+                conversion.lengthBits = 8;
             }
         } else if (i < n && p[i] == u'l') {
             ++i;
-            spec.lengthBits = 64;
+            conversion.lengthBits = 64;
             if (i < n && p[i] == u'l')
                 ++i;
         } else if (i < n && (p[i] == u'q' || p[i] == u'z')) {
             ++i;
-            spec.lengthBits = 64;
+            conversion.lengthBits = 64;
         }
         if (i >= n)
             fail(QStringLiteral("incomplete conversion %1 at the end").arg(specText(i)));
-        spec.conversion = p[i].unicode();
+        conversion.conversion = p[i].unicode();
         ++i;
         _specEnd = i;
         return i;
@@ -203,42 +203,42 @@ private:
                  .arg(what, specText(_specEnd)));
     }
 
-    void pad(qsizetype len, const Spec &spec, QChar fill = u' ')
+    void pad(qsizetype len, const Conversion &conversion, QChar fill = u' ')
     {
-        for (qsizetype k = len; k < spec.width; ++k)
+        for (qsizetype k = len; k < conversion.width; ++k)
             _out.append(fill);
     }
 
-    void appendPadded(QStringView text, const Spec &spec)
+    void appendPadded(QStringView text, const Conversion &conversion)
     {
-        if (!spec.left)
-            pad(text.size(), spec);
+        if (!conversion.left)
+            pad(text.size(), conversion);
         _out.append(text);
-        if (spec.left)
-            pad(text.size(), spec);
+        if (conversion.left)
+            pad(text.size(), conversion);
     }
 
     // Sign and digits already separated; applies width, '0' and '-'.
     void appendNumber(const char *sign, const char *prefix, const char *digits, size_t ndigits,
-                      const Spec &spec, bool zeroAllowed)
+                      const Conversion &conversion, bool zeroAllowed)
     {
         size_t ls = std::strlen(sign), lp = std::strlen(prefix);
         qsizetype len = qsizetype(ls + lp + ndigits);
-        if (spec.left) {
+        if (conversion.left) {
             _out.append(QLatin1StringView(sign, qsizetype(ls)));
             _out.append(QLatin1StringView(prefix, qsizetype(lp)));
             _out.append(QLatin1StringView(digits, qsizetype(ndigits)));
-            pad(len, spec);
+            pad(len, conversion);
             return;
         }
-        if (spec.zero && zeroAllowed) {
+        if (conversion.zero && zeroAllowed) {
             _out.append(QLatin1StringView(sign, qsizetype(ls)));
             _out.append(QLatin1StringView(prefix, qsizetype(lp)));
-            pad(len, spec, u'0');
+            pad(len, conversion, u'0');
             _out.append(QLatin1StringView(digits, qsizetype(ndigits)));
             return;
         }
-        pad(len, spec);
+        pad(len, conversion);
         _out.append(QLatin1StringView(sign, qsizetype(ls)));
         _out.append(QLatin1StringView(prefix, qsizetype(lp)));
         _out.append(QLatin1StringView(digits, qsizetype(ndigits)));
@@ -268,12 +268,12 @@ private:
         return v;
     }
 
-    void emitInteger(const Spec &spec, const Argument &a)
+    void emitInteger(const Conversion &conversion, const Argument &a)
     {
         if (!isNumeric(a))
             cannotServe(a);
         IntValue v = integerOf(a);
-        char16_t c = spec.conversion;
+        char16_t c = conversion.conversion;
         const char *sign = "";
         const char *prefix = "";
         unsigned long long m = v.magnitude;
@@ -282,26 +282,26 @@ private:
         if (c == u'd' || c == u'i') {
             if (v.negative)
                 sign = "-";
-            else if (spec.plus)
+            else if (conversion.plus)
                 sign = "+";
-            else if (spec.blank)
+            else if (conversion.blank)
                 sign = " ";
         } else {
             if (v.negative) {
                 // A negative value read as unsigned wraps at the width its modifier names,
                 // unless it does not fit there.
                 unsigned long long twos = 0ULL - m;
-                if (spec.lengthBits < 64) {
-                    unsigned long long limit = 1ULL << (spec.lengthBits - 1);
+                if (conversion.lengthBits < 64) {
+                    unsigned long long limit = 1ULL << (conversion.lengthBits - 1);
                     if (m <= limit)
-                        twos &= (1ULL << spec.lengthBits) - 1;
+                        twos &= (1ULL << conversion.lengthBits) - 1;
                 }
                 m = twos;
             }
             if (c == u'x' || c == u'X') {
                 base = 16;
                 upper = c == u'X';
-                if (spec.alternate && m != 0)
+                if (conversion.alternate && m != 0)
                     prefix = upper ? "0X" : "0x";
             }
         }
@@ -314,8 +314,8 @@ private:
             rev[nd++] = digitsOf[t % unsigned(base)];
             t /= unsigned(base);
         }
-        size_t want = spec.precision < 0 ? 1 : size_t(spec.precision);
-        if (m == 0 && spec.precision == 0)
+        size_t want = conversion.precision < 0 ? 1 : size_t(conversion.precision);
+        if (m == 0 && conversion.precision == 0)
             want = 0;
         std::string digits;
         if (want > nd)
@@ -323,23 +323,23 @@ private:
         for (size_t k = nd; k > 0; --k)
             buf[nd - k] = rev[k - 1];
         digits.append(buf, nd);
-        appendNumber(sign, prefix, digits.data(), digits.size(), spec, spec.precision < 0);
+        appendNumber(sign, prefix, digits.data(), digits.size(), conversion, conversion.precision < 0);
     }
 
-    void emitFloat(const Spec &spec, const Argument &a)
+    void emitFloat(const Conversion &conversion, const Argument &a)
     {
         if (!isNumeric(a))
             cannotServe(a);
         double d = a.doubleValue();
-        char16_t c = spec.conversion;
+        char16_t c = conversion.conversion;
         bool upper = c == u'E' || c == u'G' || c == u'F';
-        int precision = spec.precision < 0 ? 6 : spec.precision;
+        int precision = conversion.precision < 0 ? 6 : conversion.precision;
         const char *sign = "";
         if (std::signbit(d) && !std::isnan(d))
             sign = "-";
-        else if (spec.plus)
+        else if (conversion.plus)
             sign = "+";
-        else if (spec.blank)
+        else if (conversion.blank)
             sign = " ";
         double mag = std::fabs(d);
         std::string buf;
@@ -359,10 +359,10 @@ private:
         if (upper)
             for (char &ch : buf)
                 ch = char(std::toupper(static_cast<unsigned char>(ch)));
-        appendNumber(sign, "", buf.data(), buf.size(), spec, finite);
+        appendNumber(sign, "", buf.data(), buf.size(), conversion, finite);
     }
 
-    void emitChar(const Spec &spec, const Argument &a)
+    void emitChar(const Conversion &conversion, const Argument &a)
     {
         if (!isNumeric(a))
             cannotServe(a);
@@ -375,19 +375,19 @@ private:
                      .arg(specText(_specEnd)));
         char32_t cp = char32_t(v);
         QString s = QString::fromUcs4(&cp, 1);
-        appendPadded(s, spec);
+        appendPadded(s, conversion);
     }
 
-    void emitText(const Spec &spec, QString text)
+    void emitText(const Conversion &conversion, QString text)
     {
-        if (spec.precision >= 0 && text.size() > spec.precision)
-            text.truncate(spec.precision);
-        appendPadded(text, spec);
+        if (conversion.precision >= 0 && text.size() > conversion.precision)
+            text.truncate(conversion.precision);
+        appendPadded(text, conversion);
     }
 
-    void emitSpec(const Spec &spec)
+    void emitSpec(const Conversion &conversion)
     {
-        switch (spec.conversion) {
+        switch (conversion.conversion) {
         case u'%':
             _out.append(u'%');
             return;
@@ -395,7 +395,7 @@ private:
             const Argument &a = next(specText(_specEnd));
             if (a.isVoid())
                 cannotServe(a);
-            emitText(spec, describe(a.object()));
+            emitText(conversion, describe(a.object()));
             return;
         }
         case u's': {
@@ -404,13 +404,13 @@ private:
                 cannotServe(a);
             Id o = a.object();
             if (!o) {
-                emitText(spec, QStringLiteral("(null)"));
+                emitText(conversion, QStringLiteral("(null)"));
                 return;
             }
             auto *s = dynamic_cast<const String *>(o.get());
             if (!s)
                 cannotServe(a);
-            emitText(spec, s->string());
+            emitText(conversion, s->string());
             return;
         }
         case u'd':
@@ -418,7 +418,7 @@ private:
         case u'u':
         case u'x':
         case u'X':
-            emitInteger(spec, next(specText(_specEnd)));
+            emitInteger(conversion, next(specText(_specEnd)));
             return;
         case u'f':
         case u'F':
@@ -426,10 +426,10 @@ private:
         case u'E':
         case u'g':
         case u'G':
-            emitFloat(spec, next(specText(_specEnd)));
+            emitFloat(conversion, next(specText(_specEnd)));
             return;
         case u'c':
-            emitChar(spec, next(specText(_specEnd)));
+            emitChar(conversion, next(specText(_specEnd)));
             return;
         default:
             fail(QStringLiteral("unknown conversion %1").arg(specText(_specEnd)));

@@ -188,14 +188,14 @@ class TestContext : public FBEditingContext
 public:
     explicit TestContext(const Ref<FBModel> &model) : FBEditingContext(model) {}
 
-    Ref<core::Array> objectsWithFetchSpecification(const Ref<FBFetchSpecification> &spec) override
+    Ref<core::Array> objectsWithFetchSpecification(const Ref<FBFetchSpecification> &fetchSpec) override
     {
-        fetches.push_back(spec);
+        fetches.push_back(fetchSpec);
         std::vector<Id> out;
-        if (!spec)
+        if (!fetchSpec)
             return core::Array::with(out);
-        for (const Ref<FBObject> &o : stored.value(spec->entityName()))
-            if (!spec->qualifier() || spec->qualifier()->evaluateWithObject(o))
+        for (const Ref<FBObject> &o : stored.value(fetchSpec->entityName()))
+            if (!fetchSpec->qualifier() || fetchSpec->qualifier()->evaluateWithObject(o))
                 out.push_back(o);
         return core::Array::with(out);
     }

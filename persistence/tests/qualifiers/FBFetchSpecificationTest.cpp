@@ -34,11 +34,11 @@ TEST(FBFetchSpecification, AKeyWindowAroundAnEqualityWithANumber)
         unsigned location, length;
     } cases[] = {{500, "(docId = 425 AND docId = 575)", 425, 150}, {10, "(docId = 0 AND docId = 85)", 0, 85}};
     for (const auto &c : cases) {
-        auto spec = FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
+        auto fetchSpec = FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
             "Document", kv("docId", "isEqualTo:", core::num(c.value)), order);
-        ASSERT_TRUE(spec->isExpandable());
+        ASSERT_TRUE(fetchSpec->isExpandable());
         FBFetchSpecification::Range range;
-        auto wide = spec->expandedFetchSpecificationWithMarginRange(75, &range);
+        auto wide = fetchSpec->expandedFetchSpecificationWithMarginRange(75, &range);
         ASSERT_TRUE(wide);
         EXPECT_EQ(wide->qualifier()->description(), QString::fromUtf8(c.qualifier));
         auto window = core::cast<FBAndQualifier>(wide->qualifier());
@@ -53,7 +53,7 @@ TEST(FBFetchSpecification, AKeyWindowAroundAnEqualityWithANumber)
         EXPECT_EQ(wide->sortOrderings()->count(), 1);
         EXPECT_TRUE(wide->detailKey().isNull());
         EXPECT_FALSE(wide->isExpandable());
-        EXPECT_TRUE(spec->expandedFetchSpecificationWithMarginRange(75));
+        EXPECT_TRUE(fetchSpec->expandedFetchSpecificationWithMarginRange(75));
     }
 }
 
@@ -69,10 +69,10 @@ TEST(FBFetchSpecification, OnlyAPlainEqualityWithANumberIsExpandable)
         nullptr,
     };
     for (const auto &q : cases) {
-        auto spec = FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings("Document", q, {});
-        EXPECT_FALSE(spec->isExpandable()) << (q ? q->description().toStdString() : "nil");
+        auto fetchSpec = FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings("Document", q, {});
+        EXPECT_FALSE(fetchSpec->isExpandable()) << (q ? q->description().toStdString() : "nil");
         FBFetchSpecification::Range range{7, 8};
-        EXPECT_FALSE(spec->expandedFetchSpecificationWithMarginRange(75, &range));
+        EXPECT_FALSE(fetchSpec->expandedFetchSpecificationWithMarginRange(75, &range));
         EXPECT_EQ(range.location, 7u);
         EXPECT_EQ(range.length, 8u);
     }
