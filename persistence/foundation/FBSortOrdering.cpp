@@ -64,24 +64,6 @@ core::Id standInFor(const core::Id &present)
     return {};
 }
 
-// -1, 0 or 1 by the first value's own comparison.
-int compareValues(const core::Id &a, const core::Id &b)
-{
-    auto *sa = dynamic_cast<const core::String *>(a.get());
-    auto *sb = dynamic_cast<const core::String *>(b.get());
-    if (sa && sb)
-        return sa->compare(core::Ref<core::String>(const_cast<core::String *>(sb)));
-    auto *na = dynamic_cast<const core::Number *>(a.get());
-    auto *nb = dynamic_cast<const core::Number *>(b.get());
-    if (na && nb)
-        return na->compare(core::Ref<core::Number>(const_cast<core::Number *>(nb)));
-    auto *da = dynamic_cast<const core::Date *>(a.get());
-    auto *db = dynamic_cast<const core::Date *>(b.get());
-    if (da && db)
-        return da->compare(core::Ref<core::Date>(const_cast<core::Date *>(db)));
-    const long long r = a->perform("compare:", {b}).longLongValue();
-    return r < 0 ? -1 : (r > 0 ? 1 : 0);
-}
 
 // Whether a must come after b under orderings[from...].
 bool mustComeAfter(const core::Id &a, const core::Id &b, const Orderings &orderings, size_t from)
@@ -107,7 +89,7 @@ bool mustComeAfter(const core::Id &a, const core::Id &b, const Orderings &orderi
             else
                 va = standIn;
         }
-        const int r = compareValues(va, vb);
+        const int r = compareObjects(va, vb);
         if (r != 0)
             return o->ascending() ? r > 0 : r < 0;
     }
@@ -177,6 +159,26 @@ core::Ref<core::Array> sortedArrayUsingSortOrderings(const core::Ref<core::Array
         m.insert(m.begin() + p, std::move(b));
     }
     return sorted;
+}
+
+int compareObjects(const core::Id &a, const core::Id &b)
+{
+    auto *sa = dynamic_cast<const core::String *>(a.get());
+    auto *sb = dynamic_cast<const core::String *>(b.get());
+    if (sa && sb)
+        return sa->compare(core::Ref<core::String>(const_cast<core::String *>(sb)));
+    auto *na = dynamic_cast<const core::Number *>(a.get());
+    auto *nb = dynamic_cast<const core::Number *>(b.get());
+    if (na && nb)
+        return na->compare(core::Ref<core::Number>(const_cast<core::Number *>(nb)));
+    auto *da = dynamic_cast<const core::Date *>(a.get());
+    auto *db = dynamic_cast<const core::Date *>(b.get());
+    if (da && db)
+        return da->compare(core::Ref<core::Date>(const_cast<core::Date *>(db)));
+    static const core::Selector compare("compare:");
+    const core::Argument args[] = {core::Argument(b)};
+    const long long r = a->perform(compare, args).longLongValue();
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
 } // namespace keelstone

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/foundation/FBSortOrdering.h> // compareObjects
+
 #include <platform/core/Fwd.h>
 #include <platform/core/Selector.h>
 
@@ -27,9 +29,6 @@ namespace keelstone {
 // here); NO for other receivers and for an empty argument.
 [[nodiscard]] bool isLike(const core::Id &receiver, const core::Id &other);
 [[nodiscard]] bool isCaseInsensitiveLike(const core::Id &receiver, const core::Id &other);
-
-// -1, 0 or 1 by the receiver's "compare:" (texts, numbers and dates compare directly).
-[[nodiscard]] int compareObjects(const core::Id &receiver, const core::Id &other);
 
 // Sends the comparison named by the selector to the receiver (by name, so a class's own
 // registration answers). A receiver without that operation raises the
