@@ -16,6 +16,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <unordered_map>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -88,18 +90,29 @@ void dropWatcher(QObject *watcher)
         delete watcher;
 }
 
+// Watchers of processes whose task was freed while they ran, by pid; they stay
+// reachable until the process has been reaped.
+std::unordered_map<pid_t, QObject *> &orphans()
+{
+    // Never destroyed: at exit, watchers of processes still running stay reachable.
+    static auto *watchers = new std::unordered_map<pid_t, QObject *>();
+    return *watchers;
+}
+
 // A task freed while its process runs leaves the process running; this reaps it
 // when it ends, so that no zombie stays behind.
 void adoptOrphan(pid_t pid, int pidfd)
 {
-    auto *watcher = new QObject *(nullptr);
-    *watcher = watchProcess(pidfd, [pid, pidfd, watcher] {
+    orphans()[pid] = watchProcess(pidfd, [pid, pidfd] {
         int status = 0;
         pid_t r = ::waitpid(pid, &status, WNOHANG);
         if (r == 0 || (r < 0 && errno == EINTR))
             return;
-        dropWatcher(*watcher);
-        delete watcher;
+        auto it = orphans().find(pid);
+        if (it != orphans().end()) {
+            dropWatcher(it->second);
+            orphans().erase(it);
+        }
         if (pidfd >= 0)
             ::close(pidfd);
     });
