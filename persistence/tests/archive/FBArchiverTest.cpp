@@ -1,4 +1,5 @@
-#include "../TestSupport.h"
+#include <tests/support/LogCapture.h>
+#include <tests/support/Printers.h>
 #include "ArchiveNode.h"
 
 #include <persistence/archive/FBArchiver.h>
@@ -220,13 +221,13 @@ TEST(FBArchiver, ScalarsAreWrittenAsTextsAndReadBack)
     EXPECT_EQ(u->decodeIntWithName(QString()), 0);
     EXPECT_EQ(u->decodeRectWithName(QStringLiteral("missing")), Rect());
     EXPECT_FALSE(u->decodeBOOLWithName(QStringLiteral("missing")));
-    EXPECT_TRUE(LogCapture::lines().isEmpty());
+    EXPECT_TRUE(log.lines().isEmpty());
     EXPECT_EQ(u->decodeIntWithName(QStringLiteral("bad")), 0);
     EXPECT_EQ(u->decodeDoubleWithName(QStringLiteral("bad")), 0.0);
-    ASSERT_EQ(LogCapture::lines().size(), 2);
-    EXPECT_TRUE(LogCapture::lines()[0].startsWith(QStringLiteral("Cannot scan integer value 'abc' from object '")));
-    EXPECT_TRUE(LogCapture::lines()[0].endsWith(QStringLiteral("' under key 'bad'")));
-    EXPECT_TRUE(LogCapture::lines()[1].startsWith(QStringLiteral("Cannot scan double value 'abc' from object '")));
+    ASSERT_EQ(log.lines().size(), 2);
+    EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("Cannot scan integer value 'abc' from object '")));
+    EXPECT_TRUE(log.lines()[0].endsWith(QStringLiteral("' under key 'bad'")));
+    EXPECT_TRUE(log.lines()[1].startsWith(QStringLiteral("Cannot scan double value 'abc' from object '")));
 }
 
 TEST(FBArchiver, ValuesByTypeCodeSitBesideTheTopLevelEntries)

@@ -1,4 +1,5 @@
-#include "../TestSupport.h"
+#include <tests/support/LogCapture.h>
+#include <tests/support/Printers.h>
 #include "ArchiveNode.h"
 
 #include <persistence/archive/FBArchiving.h>
@@ -52,9 +53,9 @@ TEST(FBArchiving, WhatMayCrossByCopy)
         LogCapture log;
         EXPECT_EQ(isCodable(c.object), c.codable);
         if (c.logged) {
-            EXPECT_EQ(LogCapture::lines(), QStringList{QString::fromLatin1(c.logged)});
+            EXPECT_EQ(log.lines(), QStringList{QString::fromLatin1(c.logged)});
         } else {
-            EXPECT_TRUE(LogCapture::lines().isEmpty());
+            EXPECT_TRUE(log.lines().isEmpty());
         }
     }
 }

@@ -1,4 +1,4 @@
-#include "../TestSupport.h"
+#include <tests/support/Printers.h>
 
 #include <persistence/archive/FBDeserializer.h>
 #include <persistence/archive/FBSerializer.h>

@@ -1,4 +1,5 @@
-#include "../TestSupport.h"
+#include <tests/support/LogCapture.h>
+#include <tests/support/Printers.h>
 #include "ArchiveNode.h"
 
 #include <persistence/archive/FBArchiver.h>
@@ -82,10 +83,10 @@ TEST(FBUnarchiver, ReadingProblemsAreLoggedAndReadAsNothing)
         Id read = FBUnarchiver::unarchivedPropertyList(rootWith(c.fields, c.more));
         EXPECT_EQ(read ? read->description() : QStringLiteral("nil"), c.result);
         if (c.logged.isEmpty()) {
-            EXPECT_TRUE(LogCapture::lines().isEmpty()) << LogCapture::lines().join(u'\n').toStdString();
+            EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
         } else {
-            ASSERT_EQ(LogCapture::lines().size(), 1) << LogCapture::lines().join(u'\n').toStdString();
-            EXPECT_TRUE(LogCapture::lines()[0].startsWith(c.logged)) << LogCapture::lines()[0].toStdString();
+            ASSERT_EQ(log.lines().size(), 1) << log.lines().join(u'\n').toStdString();
+            EXPECT_TRUE(log.lines()[0].startsWith(c.logged)) << log.lines()[0].toStdString();
         }
     }
 
@@ -93,7 +94,7 @@ TEST(FBUnarchiver, ReadingProblemsAreLoggedAndReadAsNothing)
     LogCapture log;
     EXPECT_FALSE(FBUnarchiver::unarchiveObjectWithNameFromPropertyList(
         QStringLiteral("other"), rootWith(QStringLiteral("isa = NSString; string = x;"))));
-    EXPECT_TRUE(LogCapture::lines().isEmpty());
+    EXPECT_TRUE(log.lines().isEmpty());
 }
 
 TEST(FBUnarchiver, MalformedArchivesRaise)

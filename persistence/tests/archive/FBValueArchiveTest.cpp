@@ -1,4 +1,5 @@
-#include "../TestSupport.h"
+#include <tests/support/LogCapture.h>
+#include <tests/support/Printers.h>
 
 #include <persistence/archive/FBArchiver.h>
 #include <persistence/archive/FBUnarchiver.h>

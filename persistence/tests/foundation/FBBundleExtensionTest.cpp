@@ -7,7 +7,7 @@
 #include <platform/core/InstallPaths.h>
 #include <platform/core/String.h>
 
-#include "Printers.h"
+#include <tests/support/Printers.h>
 #include "TestPrefix.h"
 
 #include <QFileInfo>

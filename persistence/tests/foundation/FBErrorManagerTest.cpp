@@ -5,7 +5,7 @@
 #include <platform/core/Bundle.h>
 #include <platform/core/InstallPaths.h>
 
-#include "Printers.h"
+#include <tests/support/Printers.h>
 #include "TestPrefix.h"
 
 #include <gtest/gtest.h>

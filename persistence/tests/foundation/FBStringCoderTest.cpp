@@ -1,6 +1,6 @@
 #include <persistence/foundation/FBStringCoder.h>
 
-#include "Printers.h"
+#include <tests/support/Printers.h>
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <platform/core/CharacterSet.h>
 #include <platform/core/TimeZone.h>
 
-#include "Printers.h"
+#include <tests/support/Printers.h>
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include <persistence/foundation/FBStringHTMLExtension.h>
 
-#include "Printers.h"
+#include <tests/support/Printers.h>
 
 #include <gtest/gtest.h>
 

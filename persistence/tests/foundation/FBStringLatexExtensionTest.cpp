@@ -9,7 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "Printers.h"
+#include <tests/support/Printers.h>
 
 #include <gtest/gtest.h>
 

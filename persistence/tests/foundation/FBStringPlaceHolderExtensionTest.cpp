@@ -9,7 +9,7 @@
 #include <platform/core/Number.h>
 #include <platform/core/String.h>
 
-#include "Printers.h"
+#include <tests/support/Printers.h>
 
 #include <gtest/gtest.h>
 

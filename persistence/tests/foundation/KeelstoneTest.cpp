@@ -6,7 +6,7 @@
 #include <platform/core/PropertyList.h>
 #include <platform/core/String.h>
 
-#include "Printers.h"
+#include <tests/support/Printers.h>
 
 #include <QFile>
 

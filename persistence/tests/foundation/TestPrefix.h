@@ -1,13 +1,13 @@
 #pragma once
 
-#include <platform/core/Log.h>
-
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <tests/support/LogCapture.h>
 
 // Points the install prefix at a private temporary tree for one test, so that bundles
 // can be made and removed freely, and collects what is logged meanwhile.
@@ -20,26 +20,16 @@ protected:
         _had = qEnvironmentVariableIsSet("QUILLARY_PREFIX");
         _old = qgetenv("QUILLARY_PREFIX");
         qputenv("QUILLARY_PREFIX", QFile::encodeName(prefix.path()));
-        logged().clear();
-        _oldSink = core::Log::setSink(
-            [](core::Log::Level, const QString &text) { logged().append(text); });
-        core::Log::setQuiet(true);
     }
     void TearDown() override
     {
-        core::Log::setQuiet(false);
-        core::Log::setSink(_oldSink);
         if (_had)
             qputenv("QUILLARY_PREFIX", _old);
         else
             qunsetenv("QUILLARY_PREFIX");
     }
 
-    static QStringList &logged()
-    {
-        static QStringList lines;
-        return lines;
-    }
+    [[nodiscard]] const QStringList &logged() const { return _log.lines(); }
 
     // Makes <share>/<relative> with the files given (name -> contents).
     QString makeFolder(const QString &relative,
@@ -60,5 +50,5 @@ protected:
 private:
     bool _had = false;
     QByteArray _old;
-    core::Log::Sink _oldSink = nullptr;
+    LogCapture _log;
 };

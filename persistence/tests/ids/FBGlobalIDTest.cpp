@@ -13,7 +13,8 @@
 
 #include <QStringList>
 
-#include <persistence/tests/TestSupport.h>
+#include <tests/support/LogCapture.h>
+#include <tests/support/Printers.h>
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ TEST(FBGlobalID, MadeFromKeyLists)
     EXPECT_FALSE(FBGlobalID::globalIDWithIdentifierPrimaryKeys(4, core::Array::with({})));
     EXPECT_FALSE(FBGlobalID::globalIDWithIdentifierPrimaryKeys(
         4, core::Array::with({core::num(1), core::num(2), core::num(3)})));
-    EXPECT_EQ(LogCapture::lines(), (QStringList{"Cannot create GlobalID without primary key",
+    EXPECT_EQ(log.lines(), (QStringList{"Cannot create GlobalID without primary key",
                                    "More than two primary keys are currently not supported"}));
 }
 

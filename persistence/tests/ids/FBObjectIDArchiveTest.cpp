@@ -18,7 +18,8 @@
 #include <platform/core/Task.h>
 #include <platform/core/Unarchiver.h>
 
-#include <persistence/tests/TestSupport.h>
+#include <tests/support/LogCapture.h>
+#include <tests/support/Printers.h>
 
 #include <gtest/gtest.h>
 

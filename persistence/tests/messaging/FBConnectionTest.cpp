@@ -1,5 +1,7 @@
 #include "MessagingTestSupport.h"
 
+#include <tests/support/LogCapture.h>
+
 #include <persistence/archive/FBSerializer.h>
 #include <persistence/foundation/FBErrorManager.h>
 #include <persistence/messaging/FBConnection.h>

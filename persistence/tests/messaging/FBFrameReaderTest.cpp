@@ -1,8 +1,9 @@
-#include "../TestSupport.h"
+#include <tests/support/Printers.h>
 
 #include <persistence/messaging/FBFrameReader.h>
 #include <persistence/messaging/FBMessage.h>
 
+#include <QList>
 #include <QtEndian>
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #include "MessagingTestSupport.h"
 
+#include <tests/support/LogCapture.h>
+
 #include <persistence/messaging/FBConnection.h>
 #include <persistence/messaging/FBProxy.h>
 

@@ -2,7 +2,7 @@
 
 // Raw clients, peer processes and waiting on events for the messaging tests.
 
-#include "../TestSupport.h"
+#include <tests/support/Printers.h>
 #include "peer/MessagingTestService.h"
 
 #include <persistence/messaging/FBFrameReader.h>

@@ -52,8 +52,8 @@ TEST(FBModelFolder, FaultyPropertyListsAnswerNil)
     pl->setObjectForKey(list, QStringLiteral("entities"));
     LogCapture log;
     EXPECT_EQ(FBModel::initWithPropertyList(pl), nullptr);
-    EXPECT_TRUE(log.has("A relationship to FolderFile cannot be added under the name name"));
-    EXPECT_TRUE(log.has("Model could not be created from propertyList!"));
+    EXPECT_TRUE(log.hasLineStartingWith("A relationship to FolderFile cannot be added under the name name"));
+    EXPECT_TRUE(log.hasLineStartingWith("Model could not be created from propertyList!"));
     EXPECT_EQ(FBModel::initWithPropertyList(nullptr), nullptr);
 }
 
@@ -407,8 +407,8 @@ TEST(FBModelFolder, FaultyFoldersFailWithAClearLog)
         writeFile(folder + "/../Escape.plist", person);
         LogCapture log;
         EXPECT_EQ(FBModel::initWithPath(folder), nullptr);
-        EXPECT_TRUE(log.has(c.expectedLine.arg(folder))) << log.lines().join("\n").toStdString();
-        EXPECT_TRUE(log.has(QStringLiteral("Model could not be created from file %1!").arg(folder)));
+        EXPECT_TRUE(log.hasLineStartingWith(c.expectedLine.arg(folder))) << log.lines().join("\n").toStdString();
+        EXPECT_TRUE(log.hasLineStartingWith(QStringLiteral("Model could not be created from file %1!").arg(folder)));
     }
 }
 
@@ -418,8 +418,8 @@ TEST(FBModelFolder, SuperModelCycleFails)
     writeFolder(prefix.resource("Loop"), "{superModel = Loop; entities = (); }", {});
     LogCapture log;
     EXPECT_EQ(FBModel::initWithModelName("Loop"), nullptr);
-    EXPECT_TRUE(log.has(prefix.resource("Loop") + " is its own super model!"));
-    EXPECT_TRUE(log.has("Model Loop could not be created from file!"));
+    EXPECT_TRUE(log.hasLineStartingWith(prefix.resource("Loop") + " is its own super model!"));
+    EXPECT_TRUE(log.hasLineStartingWith("Model Loop could not be created from file!"));
 }
 
 TEST(FBModelFolder, WritingFailures)

@@ -8,19 +8,14 @@
 
 #include <platform/core/Array.h>
 #include <platform/core/Exception.h>
-#include <platform/core/Log.h>
 #include <platform/core/String.h>
 
 #include <QString>
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+#include <tests/support/LogCapture.h>
+#include <tests/support/Printers.h>
 
 namespace modeltest {
 
@@ -80,34 +75,6 @@ QString reasonOf(F &&f)
     }
     return {};
 }
-
-// Captures what is logged while it lives.
-class LogCapture
-{
-public:
-    LogCapture() : _previous(core::Log::setSink(&LogCapture::take)) { lines().clear(); }
-    ~LogCapture() { core::Log::setSink(_previous); }
-    LogCapture(const LogCapture &) = delete;
-    LogCapture &operator=(const LogCapture &) = delete;
-
-    static QStringList &lines()
-    {
-        static QStringList l;
-        return l;
-    }
-    // Whether some line starts with the text.
-    static bool has(const QString &start)
-    {
-        for (const QString &l : lines())
-            if (l.startsWith(start))
-                return true;
-        return false;
-    }
-
-private:
-    static void take(core::Log::Level, const QString &text) { lines().append(text); }
-    core::Log::Sink _previous;
-};
 
 // Folders of files: Folder (key FOLDERID) holds FolderFiles through the to-many "files",
 // which has no inverse; ImageFile is a sub-entity of FolderFile; FileVersion has two key

@@ -26,7 +26,7 @@
 #include <QHash>
 #include <QStringList>
 
-#include <persistence/tests/TestSupport.h>
+#include <tests/support/Printers.h>
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <platform/core/Number.h>
 #include <platform/core/String.h>
 
-#include <persistence/tests/TestSupport.h>
+#include <tests/support/Printers.h>
 
 #include <gtest/gtest.h>
 

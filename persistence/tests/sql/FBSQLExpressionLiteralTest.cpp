@@ -3,10 +3,11 @@
 #include <platform/core/CalendarDate.h>
 #include <platform/core/Data.h>
 #include <platform/core/DecimalNumber.h>
-#include <platform/core/Log.h>
 #include <platform/core/TimeZone.h>
 #include <platform/dbclient/FBBlobHandle.h>
 #include <platform/dbclient/FBNull.h>
+
+#include <tests/support/LogCapture.h>
 
 #include <cmath>
 #include <limits>
@@ -170,18 +171,11 @@ TEST(FBSQLExpression, CharacterLiteralsTakePreparedTextOnly)
 
 TEST(FBSQLExpression, UnknownColumnTypeIsLoggedAndRaises)
 {
-    QStringList logged;
-    static QStringList *sink = nullptr;
-    sink = &logged;
-    auto old =
-        core::Log::setSink([](core::Log::Level, const QString &text) { sink->append(text); });
-    core::Log::setQuiet(true);
-    const QString reason = raised([] { (void)literal(core::num(1), "MONEY"); });
-    core::Log::setQuiet(false);
-    core::Log::setSink(old);
-    EXPECT_EQ(reason, "FBGeneralAdaptorException: Unsupported external type MONEY");
-    EXPECT_TRUE(logged.contains("attribute value externalType MONEY internalType -1"))
-        << logged.join("|").toStdString();
+    LogCapture log;
+    EXPECT_EQ(raised([] { (void)literal(core::num(1), "MONEY"); }),
+              "FBGeneralAdaptorException: Unsupported external type MONEY");
+    EXPECT_TRUE(log.lines().contains("attribute value externalType MONEY internalType -1"))
+        << log.lines().join("|").toStdString();
 }
 
 TEST(FBSQLExpression, FormatsAndBits)

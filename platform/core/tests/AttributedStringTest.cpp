@@ -1,5 +1,5 @@
 #include "RoundTrip.h"
-#include "Printers.h"
+#include <tests/support/Printers.h>
 
 #include <platform/core/AttributedString.h>
 #include <platform/core/Class.h>

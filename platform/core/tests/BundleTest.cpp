@@ -1,7 +1,6 @@
 #include <platform/core/Array.h>
 #include <platform/core/Bundle.h>
 #include <platform/core/InstallPaths.h>
-#include <platform/core/Log.h>
 #include <platform/core/String.h>
 
 #include <QDir>
@@ -11,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <tests/support/LogCapture.h>
 
 using namespace core;
 
@@ -39,7 +40,6 @@ protected:
             qputenv("QUILLARY_PREFIX", _old);
         else
             qunsetenv("QUILLARY_PREFIX");
-        Log::setQuiet(false);
     }
     static void write(const QString &path, const QByteArray &bytes)
     {
@@ -186,7 +186,7 @@ TEST_F(BundleTest, LocalizedStringsFromStringTables)
 
 TEST_F(BundleTest, AMalformedStringTableAnswersTheKeys)
 {
-    Log::setQuiet(true);
+    LogCapture quiet;
     write(main + QStringLiteral("/Broken.strings"),
           "\"a\" = \"1\";\n\"b\" = \"2\"\n\"c\" = \"3\";");
     write(main + QStringLiteral("/Comment.strings"), "\"a\" = \"1\"; /* open");

@@ -1,4 +1,4 @@
-#include "Printers.h"
+#include <tests/support/Printers.h>
 #include <platform/core/CalendarDate.h>
 #include <platform/core/Class.h>
 #include <platform/core/Date.h>

@@ -1,4 +1,4 @@
-#include "Printers.h"
+#include <tests/support/Printers.h>
 
 #include <platform/core/Encoding.h>
 

@@ -1,4 +1,4 @@
-#include "Printers.h"
+#include <tests/support/Printers.h>
 
 #include <platform/core/Array.h>
 #include <platform/core/Data.h>

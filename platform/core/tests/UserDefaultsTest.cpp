@@ -2,7 +2,6 @@
 #include <platform/core/Data.h>
 #include <platform/core/Dictionary.h>
 #include <platform/core/Exception.h>
-#include <platform/core/Log.h>
 #include <platform/core/Null.h>
 #include <platform/core/Number.h>
 #include <platform/core/String.h>
@@ -14,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <tests/support/LogCapture.h>
 
 #include <sys/stat.h>
 
@@ -36,7 +37,6 @@ protected:
             qputenv("QUILLARY_CONFIG_HOME", _old);
         else
             qunsetenv("QUILLARY_CONFIG_HOME");
-        Log::setQuiet(false);
     }
     QString folder() const { return dir.filePath(QStringLiteral("settings")); }
     static Ref<UserDefaults> defaults() { return make<UserDefaults>(QStringLiteral("Quillary")); }
@@ -209,7 +209,7 @@ TEST_F(UserDefaultsTest, OnlyPropertyListValuesAreTaken)
 
 TEST_F(UserDefaultsTest, AnUnreadableFileIsSetAsideNotOverwritten)
 {
-    Log::setQuiet(true);
+    LogCapture quiet;
     ASSERT_TRUE(QDir().mkpath(folder()));
     const QString file = folder() + QStringLiteral("/Quillary.plist");
     {

@@ -1,11 +1,6 @@
 #include "SchemaComparison.h"
 
-#include <persistence/channel/FrontBaseTypes.h>
 #include <persistence/foundation/Keelstone.h>
-#include <persistence/model/FBAttribute.h>
-#include <persistence/model/FBEntity.h>
-#include <persistence/model/FBModel.h>
-#include <persistence/model/FBRelationship.h>
 
 using namespace schematest;
 using namespace livetest;
@@ -14,61 +9,10 @@ namespace {
 
 const auto *environment = ::testing::AddGlobalTestEnvironment(new LiveEnvironment);
 
-core::Ref<keelstone::FBModel> metaModel()
+core::Ref<FBModel> metaModel()
 {
     keelstone::Keelstone::initialize_Keelstone();
-    return keelstone::FBModel::initWithModelName(QStringLiteral("Meta"));
-}
-
-QStringList columnNames(const std::vector<core::Ref<keelstone::FBAttribute>> &attributes)
-{
-    QStringList out;
-    for (const auto &a : attributes)
-        out << a->columnName();
-    return out;
-}
-
-// The meta model in the form the comparison reads.
-Model comparable(const keelstone::FBModel &meta)
-{
-    Model model;
-    for (const auto &e : meta.entities()) {
-        Entity x;
-        x.name = e->name();
-        x.externalName = e->externalName();
-        x.view = e->isViewEntity();
-        if (e->userInfo())
-            x.source = e->userInfo()->stringForKey(u"tableName");
-        for (const auto &a : e->attributes()) {
-            Attribute y;
-            y.column = a->columnName();
-            y.type = a->externalType();
-            y.width = int(a->width());
-            y.precision = int(a->precision());
-            y.scale = a->scale();
-            y.allowsNull = a->allowsNull();
-            if (auto info = a->userInfo()) {
-                y.identifier = info->stringForKey(u"identifier");
-                y.quote = info->objectForKey("quote") != nullptr;
-            }
-            x.attributes.push_back(y);
-        }
-        std::vector<core::Ref<keelstone::FBAttribute>> keys;
-        for (const core::Id &k : *e->primaryKeyAttributes())
-            keys.push_back(core::cast<keelstone::FBAttribute>(k));
-        x.primaryKey = columnNames(keys);
-        for (const auto &r : e->relationships()) {
-            if (r->isFlattened() || r->joins().empty())
-                continue;
-            if (r->isToMany())
-                x.toManySourceColumns.push_back(columnNames(r->sourceAttributes()));
-            else
-                x.toOne.push_back(
-                    {columnNames(r->sourceAttributes()), r->destinationEntity()->name()});
-        }
-        model.push_back(x);
-    }
-    return model;
+    return FBModel::initWithModelName(QStringLiteral("Meta"));
 }
 
 // A column as EXTRACT states it: name, type, width (a precision stands there for types
@@ -78,13 +22,12 @@ QString declaration(const QString &name, const QString &type, int width, int sca
     return QStringLiteral("%1 %2(%3,%4)").arg(name, type).arg(width).arg(scale);
 }
 
-QString declaration(const keelstone::FBAttribute &a)
+QString declaration(const FBAttribute &a)
 {
-    using keelstone::FrontBaseTypes;
     const QString &t = a.externalType();
-    const int width = FrontBaseTypes::hasWidth(t)       ? int(a.width())
-                      : FrontBaseTypes::hasPrecision(t) ? int(a.precision())
-                                                        : 0;
+    const int width = FrontBaseTypes::hasPrecision(t) ? int(a.precision())
+                      : FrontBaseTypes::hasWidth(t)   ? int(a.width())
+                                                      : 0;
     return declaration(a.columnName(), t, width, FrontBaseTypes::hasScale(t) ? a.scale() : 0);
 }
 
@@ -105,7 +48,9 @@ TEST(MetaModel, ViewsDeclareTheCompatibilityColumns)
         ++views;
         SCOPED_TRACE(e->name().toStdString());
         const QString source = e->userInfo()->stringForKey(u"tableName");
-        auto answer = ch.extract(QStringLiteral("EXTRACT VIEW %1").arg(qualified(source)));
+        auto answer = ch.extract(
+            QStringLiteral("EXTRACT VIEW %1")
+                .arg(FBSQLFormatting::fullyQualifiedNameForViewSchema(source, QString())));
         ASSERT_TRUE(answer) << c->errorMetaData()->allErrorMessages().toStdString();
         QStringList server;
         for (const core::Id &o : *arrayFor(*answer, "COLUMNS")) {
@@ -198,7 +143,7 @@ TEST(MetaModel, MetaSchemaSettles)
     ASSERT_TRUE(c);
     ASSERT_NO_FATAL_FAILURE(becomeUser(*c, QStringLiteral("META")));
     const QString schema = QStringLiteral("META");
-    const Model model = comparable(*meta);
+    const FBModel &model = *meta;
     Channel ch(*c);
     DropMetaObjects cleanup{*c};
 
