@@ -61,10 +61,10 @@ public:
     // An expression without entity whose statement is the text.
     static core::Ref<FBSQLExpression> expressionForString(const QString &statement);
 
-    // The SELECT of every object of the entity that the fetch specification's qualifier
-    // (nil: all) admits, sorted by its orderings. Mandatory to-one relationships to entities
-    // without sub-entities are joined into the same row. The specification's entity name
-    // is not consulted: the fetch asks once per entity of an inheritance tree.
+    // The SELECT of every object of the entity that the query's qualifier (nil: all)
+    // admits, sorted by its orderings. Mandatory to-one relationships to entities without
+    // sub-entities are joined into the same row. The query's entity name is not
+    // consulted: the fetch asks once per entity of an inheritance tree.
     static core::Ref<FBSQLExpression> selectStatementForFetchSpecificationEntity(
         const core::Ref<FBFetchSpecification> &fetchSpecification,
         const core::Ref<FBEntity> &entity);
@@ -136,7 +136,7 @@ public:
         const QString &detailKey);
     void addSelectListAttribute(const core::Ref<FBAttribute> &attribute);
 
-    // SELECT; a nil specification selects every row, unsorted.
+    // SELECT; a nil query selects every row, unsorted.
     void prepareSelectExpressionWithFetchSpecification(
         const core::Ref<FBFetchSpecification> &fetchSpecification);
     void prepareSelectExpressionWithAttributesLockFetchSpecification(

@@ -46,12 +46,12 @@ TEST(FBSQLExpression, SelectOfGivenAttributesJoinsNothingAndIgnoresTheLock)
 {
     const Models m;
     const std::vector<Ref<FBAttribute>> attributes = m.e->allAttributes();
-    const auto spec = FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
+    const auto query = FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
         "E", kv("pk", "isEqualTo:", core::num(7)), nullptr);
     auto locked = FBSQLExpression::selectStatementForAttributesLockFetchSpecificationEntity(
-        attributes, true, spec, m.e);
+        attributes, true, query, m.e);
     auto unlocked = FBSQLExpression::selectStatementForAttributesLockFetchSpecificationEntity(
-        attributes, false, spec, m.e);
+        attributes, false, query, m.e);
     EXPECT_EQ(locked->statement(),
               "SELECT t0.\"PK\",t0.\"NAME\",t0.\"OWNER_PK\" FROM \"E\" as t0 WHERE t0.\"PK\" = 7;");
     EXPECT_EQ(unlocked->statement(), locked->statement());
