@@ -3,7 +3,6 @@
 #include "FixedArgumentCall_p.h"
 
 #include <persistence/model/FBEntity.h>
-#include <persistence/model/ModelCoding_p.h>
 
 #include <platform/core/Array.h>
 #include <platform/core/Class.h>
@@ -40,23 +39,12 @@ void FBAction::performActionOnObject(const core::Id &object, const core::Ref<cor
 
 void FBAction::encodeWithCoder(core::Coder &coder) const
 {
-    coder.encodeString(_name);
-    coder.encodeString(_selector);
-    coder.encodeObject(core::Id(_entity));
-    coder.encodeObject(_argumentDic);
+    detail::encodeCallFields(coder, _name, _selector, _entity, _argumentDic);
 }
 
 void FBAction::initWithCoder(core::Coder &coder)
 {
-    _name = coder.decodeString();
-    _selector = coder.decodeString();
-    _entity = detail::decodeBackReference<FBEntity>(coder);
-    auto arguments = coder.decodeObjectOfClass<core::Dictionary>();
-    _argumentDic = arguments ? core::cast<core::MutableDictionary>(arguments->mutableCopy())
-                             : core::make<core::MutableDictionary>();
-    for (const auto &e : *_argumentDic)
-        if (!core::cast<core::Number>(e.key))
-            detail::raiseDamagedModel(QStringLiteral("an argument position is no number"));
+    detail::decodeCallFields(coder, _name, _selector, _entity, _argumentDic);
 }
 
 } // namespace keelstone

@@ -1,11 +1,14 @@
 #include "FixedArgumentCall_p.h"
 
+#include <persistence/model/FBEntity.h>
+#include <persistence/model/ModelCoding_p.h>
 #include <persistence/model/ModelLog_p.h>
 
 #include <platform/dbclient/FBNull.h>
 
 #include <platform/core/Array.h>
 #include <platform/core/Class.h>
+#include <platform/core/Coding.h>
 #include <platform/core/Dictionary.h>
 #include <platform/core/Number.h>
 
@@ -49,6 +52,29 @@ std::optional<core::Argument> performWithFixedArguments(const core::Id &object, 
         arguments.emplace_back(a);
     }
     return object->perform(sel, arguments);
+}
+
+void encodeCallFields(core::Coder &coder, const QString &name, const QString &selector,
+                      const FBEntity *entity, const core::Ref<core::MutableDictionary> &arguments)
+{
+    coder.encodeString(name);
+    coder.encodeString(selector);
+    coder.encodeObject(core::Id(const_cast<FBEntity *>(entity)));
+    coder.encodeObject(arguments);
+}
+
+void decodeCallFields(core::Coder &coder, QString &name, QString &selector, FBEntity *&entity,
+                      core::Ref<core::MutableDictionary> &arguments)
+{
+    name = coder.decodeString();
+    selector = coder.decodeString();
+    entity = decodeBackReference<FBEntity>(coder);
+    auto decoded = coder.decodeObjectOfClass<core::Dictionary>();
+    arguments = decoded ? core::cast<core::MutableDictionary>(decoded->mutableCopy())
+                        : core::make<core::MutableDictionary>();
+    for (const auto &e : *arguments)
+        if (!core::cast<core::Number>(e.key))
+            raiseDamagedModel(QStringLiteral("an argument position is no number"));
 }
 
 } // namespace keelstone::detail

@@ -3,9 +3,17 @@
 #include <platform/core/Argument.h>
 #include <platform/core/Fwd.h>
 
+namespace core {
+class Coder;
+}
+
 #include <QString>
 
 #include <optional>
+
+namespace keelstone {
+class FBEntity;
+}
 
 namespace keelstone::detail {
 
@@ -17,5 +25,12 @@ std::optional<core::Argument> performWithFixedArguments(const core::Id &object, 
                                                         const core::Dictionary &fixed,
                                                         const core::Ref<core::Array> &given, bool nullAsNil,
                                                         const QString &owner);
+
+// The coded form shared by actions and values: name, selector, entity (a back
+// reference), the fixed arguments by position.
+void encodeCallFields(core::Coder &coder, const QString &name, const QString &selector,
+                      const FBEntity *entity, const core::Ref<core::MutableDictionary> &arguments);
+void decodeCallFields(core::Coder &coder, QString &name, QString &selector, FBEntity *&entity,
+                      core::Ref<core::MutableDictionary> &arguments);
 
 } // namespace keelstone::detail
