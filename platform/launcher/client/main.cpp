@@ -111,7 +111,20 @@ int main(int argc, char **argv)
         auto r = h->stopDatabase(name, user, digest);
         if (!r)
             return fail(r.error());
-        return 0;
+        // The server shuts down after the reply: wait for it, so that a command that
+        // follows finds the database stopped.
+        QString status;
+        for (int i = 0; i < 200; ++i) {
+            auto s = h->request(QStringLiteral("STATUS"), {name});
+            if (!s)
+                return fail(s.error());
+            status = s->value(0);
+            if (status != QLatin1String("3"))
+                break;
+            ::usleep(50 * 1000);
+        }
+        std::printf("%s\n", qPrintable(status));
+        return status == QLatin1String("3") ? 1 : 0;
     }
     if (cmd == QLatin1String("delete") && args.size() == 1) {
         auto r = h->request(QStringLiteral("DELETE"), {args.first()});
