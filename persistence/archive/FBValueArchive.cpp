@@ -7,6 +7,7 @@
 #include <platform/core/Data.h>
 #include <platform/core/Dictionary.h>
 #include <platform/core/Number.h>
+#include <platform/core/PropertyListText.h>
 #include <platform/core/String.h>
 
 #include <cctype>
@@ -29,45 +30,9 @@ struct GoTheGeneralWay
 {
 };
 
-// Characters of unquoted strings in the property-list text form, hex digits and blanks.
-struct CharTables
-{
-    bool bare[256] = {};
-    bool space[256] = {};
-    signed char hex[256] = {};
-    constexpr CharTables()
-    {
-        for (int c = 0; c < 256; ++c)
-            hex[c] = -1;
-        for (int c = 'A'; c <= 'Z'; ++c)
-            bare[c] = true;
-        for (int c = 'a'; c <= 'z'; ++c)
-            bare[c] = true;
-        for (int c = '0'; c <= '9'; ++c) {
-            bare[c] = true;
-            hex[c] = static_cast<signed char>(c - '0');
-        }
-        for (char c : {'_', '$', '.', '/', ':', '-'})
-            bare[static_cast<unsigned char>(c)] = true;
-        for (char c : {' ', '\t', '\n', '\r', '\f', '\v'})
-            space[static_cast<unsigned char>(c)] = true;
-        for (int c = 0; c < 6; ++c) {
-            hex['a' + c] = static_cast<signed char>(10 + c);
-            hex['A' + c] = static_cast<signed char>(10 + c);
-        }
-    }
-};
-constexpr CharTables Tables;
-
-inline bool isBare(char16_t c)
-{
-    return c < 256 && Tables.bare[c];
-}
-
-inline bool isBareByte(char c)
-{
-    return Tables.bare[static_cast<unsigned char>(c)];
-}
+using core::plist::isBare;
+using core::plist::isBareByte;
+using core::plist::Tables;
 
 // ---------------------------------------------------------------------------------
 // Writing: as FBArchiver lays the archive out and the compact property-list writer
@@ -107,93 +72,12 @@ private:
 
 void appendString(TextOut &out, QStringView s)
 {
-    bool bare = !s.isEmpty();
-    for (QChar c : s) {
-        if (!isBare(c.unicode())) {
-            bare = false;
-            break;
-        }
-    }
-    if (bare && s.size() >= 2 && s[0] == u'/' && (s[1] == u'/' || s[1] == u'*'))
-        bare = false;
-    if (bare) {
-        char *d = out.claim(s.size());
-        for (QChar c : s)
-            *d++ = char(c.unicode());
-        return;
-    }
-    static const char hex[] = "0123456789abcdef";
-    out.put('"');
-    for (QChar qc : s) {
-        char16_t c = qc.unicode();
-        switch (c) {
-        case u'"':
-            out.put("\\\"", 2);
-            continue;
-        case u'\\':
-            out.put("\\\\", 2);
-            continue;
-        case u'\n':
-            out.put("\\n", 2);
-            continue;
-        case u'\t':
-            out.put("\\t", 2);
-            continue;
-        case u'\r':
-            out.put("\\r", 2);
-            continue;
-        default:
-            break;
-        }
-        if (c < 0x20 || c >= 0x7F) {
-            const char e[6] = {'\\', 'U', hex[(c >> 12) & 15], hex[(c >> 8) & 15], hex[(c >> 4) & 15], hex[c & 15]};
-            out.put(e, 6);
-        } else {
-            out.put(char(c));
-        }
-    }
-    out.put('"');
+    core::plist::writeString(out, s);
 }
 
-// The two hex digits of every byte.
-struct HexPairs
-{
-    char pairs[256][2] = {};
-    constexpr HexPairs()
-    {
-        const char *hex = "0123456789abcdef";
-        for (int b = 0; b < 256; ++b) {
-            pairs[b][0] = hex[b >> 4];
-            pairs[b][1] = hex[b & 15];
-        }
-    }
-};
-constexpr HexPairs Hex;
-
-// "<0a1b2c3d 4e>": groups of four bytes with a blank between them.
 void appendData(TextOut &out, const QByteArray &bytes)
 {
-    const qsizetype n = bytes.size();
-    char *d = out.claim(2 + 2 * n + (n > 0 ? (n - 1) / 4 : 0));
-    const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
-    *d++ = '<';
-    qsizetype i = 0;
-    for (; i + 4 <= n; i += 4) {
-        if (i > 0)
-            *d++ = ' ';
-        std::memcpy(d, Hex.pairs[b[i]], 2);
-        std::memcpy(d + 2, Hex.pairs[b[i + 1]], 2);
-        std::memcpy(d + 4, Hex.pairs[b[i + 2]], 2);
-        std::memcpy(d + 6, Hex.pairs[b[i + 3]], 2);
-        d += 8;
-    }
-    if (i < n && i > 0)
-        *d++ = ' ';
-    for (; i < n; ++i) {
-        std::memcpy(d, Hex.pairs[b[i]], 2);
-        d += 2;
-    }
-    *d = '>';
+    core::plist::writeData(out, bytes);
 }
 
 // The label of a number as it stands in the text; shared by all writers.

@@ -6,6 +6,7 @@
 #include "Dictionary.h"
 #include "Encoding.h"
 #include "Exception.h"
+#include "PropertyListText.h"
 #include "String.h"
 
 #include <cstring>
@@ -15,40 +16,24 @@ namespace core {
 
 namespace {
 
-// Characters of unquoted strings: A-Z a-z 0-9 _ $ . / : -
-struct CharTables
-{
-    bool bare[256] = {};
-    bool space[256] = {};
-    signed char hex[256];
-    constexpr CharTables() : hex()
-    {
-        for (int c = 0; c < 256; ++c)
-            hex[c] = -1;
-        for (int c = 'A'; c <= 'Z'; ++c)
-            bare[c] = true;
-        for (int c = 'a'; c <= 'z'; ++c)
-            bare[c] = true;
-        for (int c = '0'; c <= '9'; ++c)
-            bare[c] = true;
-        for (char c : {'_', '$', '.', '/', ':', '-'})
-            bare[static_cast<unsigned char>(c)] = true;
-        for (char c : {' ', '\t', '\n', '\r', '\f', '\v'})
-            space[static_cast<unsigned char>(c)] = true;
-        for (int c = 0; c < 10; ++c)
-            hex['0' + c] = static_cast<signed char>(c);
-        for (int c = 0; c < 6; ++c) {
-            hex['a' + c] = static_cast<signed char>(10 + c);
-            hex['A' + c] = static_cast<signed char>(10 + c);
-        }
-    }
-};
-constexpr CharTables Tables;
+using plist::Tables;
 
 inline bool isBare(char c)
 {
-    return Tables.bare[static_cast<unsigned char>(c)];
+    return plist::isBareByte(c);
 }
+
+// Appends to a QByteArray for the shared writers of strings and data.
+struct ByteArrayOut
+{
+    QByteArray &bytes;
+    char *claim(qsizetype n)
+    {
+        const qsizetype at = bytes.size();
+        bytes.resize(at + n);
+        return bytes.data() + at;
+    }
+};
 
 // ---------------------------------------------------------------------------------
 // Text reader
@@ -588,93 +573,14 @@ public:
 
     void writeString(QStringView s)
     {
-        bool bare = !s.isEmpty();
-        for (QChar c : s) {
-            if (c.unicode() >= 0x80 || !isBare(char(c.unicode()))) {
-                bare = false;
-                break;
-            }
-        }
-        // Unquoted, these would read as the start of a comment.
-        if (bare && s.size() >= 2 && s[0] == u'/' && (s[1] == u'/' || s[1] == u'*'))
-            bare = false;
-        if (bare) {
-            qsizetype at = _out.size();
-            _out.resize(at + s.size());
-            char *d = _out.data() + at;
-            for (QChar c : s)
-                *d++ = char(c.unicode());
-            return;
-        }
-        static const char hex[] = "0123456789abcdef";
-        bool plain = true;
-        for (QChar c : s) {
-            char16_t u = c.unicode();
-            if (u < 0x20 || u >= 0x7F || u == u'"' || u == u'\\') {
-                plain = false;
-                break;
-            }
-        }
-        if (plain) {
-            qsizetype at = _out.size();
-            _out.resize(at + s.size() + 2);
-            char *d = _out.data() + at;
-            *d++ = '"';
-            for (QChar c : s)
-                *d++ = char(c.unicode());
-            *d = '"';
-            return;
-        }
-        _out.append('"');
-        for (QChar qc : s) {
-            char16_t c = qc.unicode();
-            switch (c) {
-            case u'"':
-                _out.append("\\\"", 2);
-                continue;
-            case u'\\':
-                _out.append("\\\\", 2);
-                continue;
-            case u'\n':
-                _out.append("\\n", 2);
-                continue;
-            case u'\t':
-                _out.append("\\t", 2);
-                continue;
-            case u'\r':
-                _out.append("\\r", 2);
-                continue;
-            default:
-                break;
-            }
-            if (c < 0x20 || c >= 0x7F) {
-                char e[6] = {
-                    '\\',       'U', hex[(c >> 12) & 15], hex[(c >> 8) & 15], hex[(c >> 4) & 15],
-                    hex[c & 15]};
-                _out.append(e, 6);
-            } else {
-                _out.append(char(c));
-            }
-        }
-        _out.append('"');
+        ByteArrayOut out{_out};
+        plist::writeString(out, s);
     }
 
     void writeData(const QByteArray &bytes)
     {
-        static const char hex[] = "0123456789abcdef";
-        const qsizetype n = bytes.size();
-        qsizetype at = _out.size();
-        _out.resize(at + 2 + 2 * n + (n > 0 ? (n - 1) / 4 : 0));
-        char *d = _out.data() + at;
-        *d++ = '<';
-        for (qsizetype i = 0; i < n; ++i) {
-            if (i > 0 && i % 4 == 0)
-                *d++ = ' ';
-            auto b = static_cast<unsigned char>(bytes[i]);
-            *d++ = hex[b >> 4];
-            *d++ = hex[b & 15];
-        }
-        *d = '>';
+        ByteArrayOut out{_out};
+        plist::writeData(out, bytes);
     }
 
     void writeArray(const Array &a, int depth)
