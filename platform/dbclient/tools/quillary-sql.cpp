@@ -8,6 +8,7 @@
 #include <platform/core/Array.h>
 #include <platform/core/Class.h>
 #include <platform/core/Data.h>
+#include <platform/core/Terminal.h>
 #include <platform/core/String.h>
 #include <platform/dbclient/FBBlobHandle.h>
 #include <platform/dbclient/FBDatabaseConnection.h>
@@ -24,29 +25,11 @@
 #include <iostream>
 #include <pwd.h>
 #include <string>
-#include <termios.h>
 #include <unistd.h>
 
 using namespace dbclient;
 
 namespace {
-
-QString readSecret()
-{
-    if (!::isatty(0))
-        return {};
-    std::fprintf(stderr, "Password: ");
-    termios old {};
-    ::tcgetattr(0, &old);
-    termios quiet = old;
-    quiet.c_lflag &= ~tcflag_t(ECHO);
-    ::tcsetattr(0, TCSANOW, &quiet);
-    std::string line;
-    std::getline(std::cin, line);
-    ::tcsetattr(0, TCSANOW, &old);
-    std::fprintf(stderr, "\n");
-    return QString::fromStdString(line);
-}
 
 QString show(const core::Id &v, FBDatabaseConnection &c)
 {
@@ -99,7 +82,7 @@ int main(int argc, char **argv)
     const QString database = args.at(0);
     const QString user = args.at(1).toUpper();
     if (!passwordGiven)
-        password = readSecret();
+        password = core::readSecretLine(QStringLiteral("Password: "), true);
 
     auto exec = FBExecHandler::handlerForHost(host);
     if (!exec) {

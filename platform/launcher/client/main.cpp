@@ -4,15 +4,13 @@
 #include <platform/core/NotificationCenter.h>
 #include <platform/core/Number.h>
 #include <platform/core/String.h>
+#include <platform/core/Terminal.h>
 #include <platform/dbclient/FBExecHandler.h>
 #include <platform/dbclient/FBPasswordDigest.h>
 
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <iostream>
-#include <string>
-#include <termios.h>
 #include <unistd.h>
 
 using dbclient::FBExecHandler;
@@ -27,26 +25,6 @@ int usage()
                  "  stop NAME [--user USER] (password of the system user on standard input, empty for none)\n"
                  "  delete NAME | watch | set-password (password on standard input)\n");
     return 2;
-}
-
-QString readSecret(const char *prompt)
-{
-    const bool tty = ::isatty(0);
-    termios old {};
-    if (tty) {
-        std::fprintf(stderr, "%s", prompt);
-        ::tcgetattr(0, &old);
-        termios quiet = old;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        ::tcsetattr(0, TCSANOW, &quiet);
-    }
-    std::string line;
-    std::getline(std::cin, line);
-    if (tty) {
-        ::tcsetattr(0, TCSANOW, &old);
-        std::fprintf(stderr, "\n");
-    }
-    return QString::fromStdString(line);
 }
 
 int fail(const QString &text)
@@ -106,7 +84,7 @@ int main(int argc, char **argv)
         QString user = QStringLiteral("_SYSTEM");
         if (args.size() == 2 && args.first() == QLatin1String("--user"))
             user = args.at(1).toUpper();
-        const QString password = readSecret("Password: ");
+        const QString password = core::readSecretLine(QStringLiteral("Password: "));
         const QString digest = password.isEmpty() ? QString() : dbclient::FBPasswordDigest::digestPassword(password, user);
         auto r = h->stopDatabase(name, user, digest);
         if (!r)
@@ -133,7 +111,7 @@ int main(int argc, char **argv)
         return 0;
     }
     if (cmd == QLatin1String("set-password") && args.isEmpty()) {
-        auto r = h->setLauncherPassword(readSecret("New launcher password: "));
+        auto r = h->setLauncherPassword(core::readSecretLine(QStringLiteral("New launcher password: ")));
         if (!r)
             return fail(r.error());
         return 0;
