@@ -327,6 +327,9 @@ TEST(PropertyList, DamagedInputNeverCrashes)
 {
     const QByteArray text = writePropertyList(sample(), PlistLayout::Indented) + "/* end */";
     const QByteArray serial = serializePropertyList(sample());
+    // The damage below starts from inputs that read back whole.
+    ASSERT_TRUE(readPropertyList(text).ok());
+    ASSERT_TRUE(readSerializedPropertyList(serial).ok());
     for (const QByteArray &good : {text, serial}) {
         for (qsizetype n = 0; n < good.size(); ++n) {
             (void)readPropertyList(good.left(n));
