@@ -28,9 +28,10 @@ using namespace dbclient;
 
 namespace {
 
-const QString Select = QStringLiteral(
-    "SELECT t0.\"PK\",t0.\"NAME\",t0.\"NOTE\",t0.\"PRICE\",t0.\"RATIO\",t0.\"DAY\",t0.\"STAMP\",t0.\"COUNT\" "
-    "FROM \"ITEM\" as t0 ORDER BY t0.\"PK\" ASC;");
+const QString Select = QStringLiteral("SELECT "
+                                      "t0.\"PK\",t0.\"NAME\",t0.\"NOTE\",t0.\"PRICE\",t0.\"RATIO\","
+                                      "t0.\"DAY\",t0.\"STAMP\",t0.\"COUNT\" "
+                                      "FROM \"ITEM\" as t0 ORDER BY t0.\"PK\" ASC;");
 
 struct Fixture
 {
@@ -43,15 +44,20 @@ struct Fixture
     {
         launcher = std::make_unique<testing::TestLauncher>();
         auto h = FBExecHandler::handlerForHost(QStringLiteral("localhost"));
-        if (!launcher->ok() || !h || !h->startDatabaseNamedWithOptions(QStringLiteral("Bench"), QStringLiteral("-create"))) {
+        if (!launcher->ok() || !h ||
+            !h->startDatabaseNamedWithOptions(QStringLiteral("Bench"), QStringLiteral("-create"))) {
             error = QStringLiteral("no database: ") + FBExecHandler::errorMessage();
             return;
         }
-        client = FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(QStringLiteral("Bench"), QStringLiteral("localhost"), {});
-        client->createSessionSessionUserPasswordSystemUser(QStringLiteral("bench"), QStringLiteral("_SYSTEM"), {}, QStringLiteral("bench"));
-        auto m = client->executeDirectSQL(QStringLiteral(
-            "CREATE TABLE \"ITEM\" (\"PK\" INTEGER NOT NULL,\"NAME\" VARCHAR(40) ,\"NOTE\" VARCHAR(200) ,\"PRICE\" NUMERIC(12,2) ,"
-            "\"RATIO\" DOUBLE PRECISION ,\"DAY\" DATE ,\"STAMP\" TIMESTAMP ,\"COUNT\" INTEGER );COMMIT;"));
+        client = FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(
+            QStringLiteral("Bench"), QStringLiteral("localhost"), {});
+        client->createSessionSessionUserPasswordSystemUser(
+            QStringLiteral("bench"), QStringLiteral("_SYSTEM"), {}, QStringLiteral("bench"));
+        auto m = client->executeDirectSQL(
+            QStringLiteral("CREATE TABLE \"ITEM\" (\"PK\" INTEGER NOT NULL,\"NAME\" VARCHAR(40) "
+                           ",\"NOTE\" VARCHAR(200) ,\"PRICE\" NUMERIC(12,2) ,"
+                           "\"RATIO\" DOUBLE PRECISION ,\"DAY\" DATE ,\"STAMP\" TIMESTAMP "
+                           ",\"COUNT\" INTEGER );COMMIT;"));
         if (m->errorsFound()) {
             error = client->errorMetaData()->allErrorMessages();
             return;
@@ -61,11 +67,14 @@ struct Fixture
         QByteArray port = QByteArray::number(loc->port);
         QByteArray pw = FBPasswordDigest::emptyToken(QStringLiteral("_SYSTEM")).toUtf8();
         const char *keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-        const char *values[] = {host.constData(), port.constData(), "fbdata", "_SYSTEM", pw.constData(), nullptr};
+        const char *values[] = {host.constData(), port.constData(), "fbdata",
+                                "_SYSTEM",        pw.constData(),   nullptr};
         bare = PQconnectdbParams(keys, values, 0);
         PQclear(PQexec(bare, "SET search_path TO \"_SYSTEM\"; SET DateStyle = ISO, YMD"));
-        PGresult *r = PQexec(bare, "INSERT INTO \"ITEM\" SELECT i, 'name ' || i, repeat('note ', 8) || i, i * 1.25, i / 7.0, "
-                                   "DATE '2024-01-01' + i % 365, TIMESTAMP '2024-01-01 08:00:00' + i * INTERVAL '1 minute', i % 97 "
+        PGresult *r = PQexec(bare, "INSERT INTO \"ITEM\" SELECT i, 'name ' || i, repeat('note ', "
+                                   "8) || i, i * 1.25, i / 7.0, "
+                                   "DATE '2024-01-01' + i % 365, TIMESTAMP '2024-01-01 08:00:00' + "
+                                   "i * INTERVAL '1 minute', i % 97 "
                                    "FROM generate_series(1, 10000) AS i");
         if (PQresultStatus(r) != PGRES_COMMAND_OK)
             error = QString::fromUtf8(PQerrorMessage(bare));
@@ -121,7 +130,8 @@ core::Id exactValue(int column, const char *v, int len, const core::Ref<core::Ti
         return core::DecimalNumber::decimalNumberWithString(QString::fromLatin1(v, len));
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
     std::sscanf(v, "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &sec);
-    return core::CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(y, mo, d, h, mi, sec, zone);
+    return core::CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(y, mo, d, h, mi, sec,
+                                                                            zone);
 }
 
 // The same SELECT and the same values, with no client layer in between.
@@ -132,9 +142,10 @@ void BM_FetchBareLibpq(benchmark::State &state)
         state.SkipWithError(f.error.toUtf8().constData());
         return;
     }
-    const QByteArray sql =
-        "SELECT t0.\"PK\",t0.\"NAME\",t0.\"NOTE\",t0.\"PRICE\",t0.\"RATIO\",t0.\"DAY\",t0.\"STAMP\",t0.\"COUNT\" "
-        "FROM \"ITEM\" AS t0 ORDER BY t0.\"PK\" ASC";
+    const QByteArray sql = "SELECT "
+                           "t0.\"PK\",t0.\"NAME\",t0.\"NOTE\",t0.\"PRICE\",t0.\"RATIO\",t0.\"DAY\","
+                           "t0.\"STAMP\",t0.\"COUNT\" "
+                           "FROM \"ITEM\" AS t0 ORDER BY t0.\"PK\" ASC";
     for (auto _ : state) {
         const core::Ref<core::TimeZone> zone = core::TimeZone::defaultTimeZone();
         PGresult *r = PQexec(f.bare, sql.constData());

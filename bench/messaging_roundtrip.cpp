@@ -85,29 +85,33 @@ int serve()
     std::map<FileHandle *, std::unique_ptr<EchoClient>> echoes;
     auto *center = NotificationCenter::defaultCenter();
     int token = 0;
-    center->addObserver(&token, FileHandleConnectionAcceptedNotification, listening->get(),
-                        [&](const Ref<Notification> &n) {
-                            auto handle = cast<FileHandle>(n->userInfo()->objectForKey(FileHandleNotificationFileHandleItem));
-                            if (handle) {
-                                auto client = std::make_unique<EchoClient>();
-                                client->handle = handle;
-                                center->addObserver(&token, FileHandleReadCompletionNotification, handle.get(),
-                                                    [&echoes, raw = handle.get()](const Ref<Notification> &r) {
-                                                        EchoClient &c = *echoes.at(raw);
-                                                        auto data = cast<Data>(r->userInfo()->objectForKey(FileHandleNotificationDataItem));
-                                                        if (!data || data->length() == 0)
-                                                            return;
-                                                        c.reader.append(data->bytes());
-                                                        QByteArray message;
-                                                        while (c.reader.next(&message) == FBFrameReader::Status::Message)
-                                                            FBMessage::sendMessage(*c.handle, message);
-                                                        c.handle->readInBackgroundAndNotify();
-                                                    });
-                                handle->readInBackgroundAndNotify();
-                                echoes.emplace(handle.get(), std::move(client));
-                            }
-                            (*listening)->acceptConnectionInBackgroundAndNotify();
-                        });
+    center->addObserver(
+        &token, FileHandleConnectionAcceptedNotification, listening->get(),
+        [&](const Ref<Notification> &n) {
+            auto handle =
+                cast<FileHandle>(n->userInfo()->objectForKey(FileHandleNotificationFileHandleItem));
+            if (handle) {
+                auto client = std::make_unique<EchoClient>();
+                client->handle = handle;
+                center->addObserver(
+                    &token, FileHandleReadCompletionNotification, handle.get(),
+                    [&echoes, raw = handle.get()](const Ref<Notification> &r) {
+                        EchoClient &c = *echoes.at(raw);
+                        auto data =
+                            cast<Data>(r->userInfo()->objectForKey(FileHandleNotificationDataItem));
+                        if (!data || data->length() == 0)
+                            return;
+                        c.reader.append(data->bytes());
+                        QByteArray message;
+                        while (c.reader.next(&message) == FBFrameReader::Status::Message)
+                            FBMessage::sendMessage(*c.handle, message);
+                        c.handle->readInBackgroundAndNotify();
+                    });
+                handle->readInBackgroundAndNotify();
+                echoes.emplace(handle.get(), std::move(client));
+            }
+            (*listening)->acceptConnectionInBackgroundAndNotify();
+        });
     (*listening)->acceptConnectionInBackgroundAndNotify();
 
     // The benchmark closes our standard input when it is done.
@@ -119,7 +123,8 @@ int serve()
 
     std::printf("%d %d\n", port - 1, int(Socket::localAddress(*listening)->port));
     std::fflush(stdout);
-    RunLoop::currentRunLoop()->runUntil([&] { return done; }, QDeadlineTimer(QDeadlineTimer::Forever));
+    RunLoop::currentRunLoop()->runUntil([&] { return done; },
+                                        QDeadlineTimer(QDeadlineTimer::Forever));
     center->removeObserver(&token);
     center->removeObserver(&done);
     return 0;
@@ -166,7 +171,8 @@ bool startPeer()
     const QList<QByteArray> ports = line.trimmed().split(' ');
     if (ports.size() != 2)
         return false;
-    p.connection = FBConnection::connectionWithPortHost(ports[0].toInt(), QStringLiteral("127.0.0.1"));
+    p.connection =
+        FBConnection::connectionWithPortHost(ports[0].toInt(), QStringLiteral("127.0.0.1"));
     p.root = p.connection ? p.connection->rootProxy() : nullptr;
     auto echo = Socket::connectToHost(QStringLiteral("127.0.0.1"), quint16(ports[1].toInt()));
     if (!p.root || !echo)
@@ -178,7 +184,8 @@ bool startPeer()
     QByteArray request = FBMessage::messageWithCommandParameter(
         FBInvocationCommand,
         Array::with({FBMessage::encodeProxy(p.root->identifier()), str(QStringLiteral("echo:")),
-                     make<Data>(FBInvocationCoding::encodedArguments("@@", std::span<const Argument>(&argument, 1)))}));
+                     make<Data>(FBInvocationCoding::encodedArguments(
+                         "@@", std::span<const Argument>(&argument, 1)))}));
     p.echoFrame = FBMessage::frameWithMessage(QByteArray(request.size(), 'x'));
     return true;
 }
@@ -295,7 +302,8 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     stopPeer();
     if (proxyAgainstEcho() > 0)
-        std::printf("proxy calls against socket echo, taken in turns: ratio %.2f (at least 0.33 wanted)\n",
-                    proxyAgainstEcho());
+        std::printf(
+            "proxy calls against socket echo, taken in turns: ratio %.2f (at least 0.33 wanted)\n",
+            proxyAgainstEcho());
     return 0;
 }

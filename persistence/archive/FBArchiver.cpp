@@ -36,7 +36,8 @@ const Ref<core::String> &labelText(int number)
     static std::vector<Ref<core::String>> labels;
     static Ref<core::String> other;
     auto make = [number] {
-        return core::str(QStringLiteral("Object") + QString::number(number).rightJustified(5, u' '));
+        return core::str(QStringLiteral("Object") +
+                         QString::number(number).rightJustified(5, u' '));
     };
     if (number < 1 || number > 4096) {
         other = make();
@@ -74,8 +75,7 @@ QString fixed(double v)
 }
 
 // Restores a flag or counter when a write is left by an exception.
-template <class T>
-class Restore
+template <class T> class Restore
 {
 public:
     Restore(T &target, T value) : _target(target), _value(value) {}
@@ -242,9 +242,9 @@ Ref<core::String> FBArchiver::encodeObjectLabel(const Id &given, const QString &
     }
 
     if (_level >= MaxNesting)
-        core::Exception::raise(core::InvalidArgumentException,
-                               QStringLiteral("object graph nested deeper than %1 levels")
-                                   .arg(MaxNesting));
+        core::Exception::raise(
+            core::InvalidArgumentException,
+            QStringLiteral("object graph nested deeper than %1 levels").arg(MaxNesting));
     Ref<core::MutableDictionary> previous = _lastObjectRepresentation;
     Restore<Ref<core::MutableDictionary>> restoreFields(_lastObjectRepresentation, previous);
     Restore<int> restoreLevel(_level, _level);

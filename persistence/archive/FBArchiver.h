@@ -32,11 +32,15 @@ public:
     ~FBArchiver() override;
 
     // A new archiver's property list of the object written as the root "rootObject".
-    [[nodiscard]] static core::Ref<core::MutableDictionary> archivedPropertyList(const core::Id &object);
+    [[nodiscard]] static core::Ref<core::MutableDictionary>
+    archivedPropertyList(const core::Id &object);
     // Writes the object as the root "RootObject" into the file (indented text form).
     static bool archiveRootObjectToFile(const core::Id &object, const QString &path);
 
-    [[nodiscard]] const core::Ref<core::MutableDictionary> &propertyList() const { return _propertyList; }
+    [[nodiscard]] const core::Ref<core::MutableDictionary> &propertyList() const
+    {
+        return _propertyList;
+    }
     [[nodiscard]] QString newLabel();
     // Atomically; false when the file cannot be written.
     bool writeToFile(const QString &path) const;

@@ -231,9 +231,9 @@ void encodeObjectWithFBArchiver(const core::Object *object, FBArchiver &archiver
                                       QStringLiteral("string"));
         return;
     case Kind::Array:
-        archiver.encodeArrayWithName(Ref<core::Array>(const_cast<core::Array *>(
-                                         static_cast<const core::Array *>(object))),
-                                     QStringLiteral("elements"));
+        archiver.encodeArrayWithName(
+            Ref<core::Array>(const_cast<core::Array *>(static_cast<const core::Array *>(object))),
+            QStringLiteral("elements"));
         return;
     case Kind::Dictionary:
         archiver.encodeDictionaryWithName(Ref<core::Dictionary>(const_cast<core::Dictionary *>(
@@ -249,9 +249,10 @@ void encodeObjectWithFBArchiver(const core::Object *object, FBArchiver &archiver
         archiver.encodeStringWithName(object->description(), QStringLiteral("number"));
         return;
     case Kind::CalendarDate:
-        archiver.encodeStringWithName(static_cast<const core::CalendarDate *>(object)
-                                          ->descriptionWithCalendarFormat(ArchiveDateFormat),
-                                      QStringLiteral("date"));
+        archiver.encodeStringWithName(
+            static_cast<const core::CalendarDate *>(object)->descriptionWithCalendarFormat(
+                ArchiveDateFormat),
+            QStringLiteral("date"));
         return;
     case Kind::Exception: {
         auto *e = static_cast<const core::Exception *>(object);
@@ -262,8 +263,8 @@ void encodeObjectWithFBArchiver(const core::Object *object, FBArchiver &archiver
     }
     case Kind::Value:
         archiver.encodeDataWithName(
-            core::make<core::Data>(core::Archiver::archivedDataWithRootObject(
-                Id(const_cast<core::Object *>(object)))),
+            core::make<core::Data>(
+                core::Archiver::archivedDataWithRootObject(Id(const_cast<core::Object *>(object)))),
             QStringLiteral("archivedData"));
         return;
     case Kind::Unknown:
@@ -386,18 +387,21 @@ Id createObjectForFBUnarchiver(const ArchiveClass &cls, FBUnarchiver &unarchiver
         return core::CalendarDate::dateWithStringCalendarFormat(text, ArchiveDateFormat);
     }
     case Kind::Exception:
-        return core::make<core::Exception>(unarchiver.decodeStringWithName(QStringLiteral("name")),
-                                           unarchiver.decodeStringWithName(QStringLiteral("reason")),
-                                           unarchiver.decodeDictionaryWithName(QStringLiteral("userInfo")));
+        return core::make<core::Exception>(
+            unarchiver.decodeStringWithName(QStringLiteral("name")),
+            unarchiver.decodeStringWithName(QStringLiteral("reason")),
+            unarchiver.decodeDictionaryWithName(QStringLiteral("userInfo")));
     case Kind::Value: {
         Ref<core::Data> data = unarchiver.decodeDataWithName(QStringLiteral("archivedData"));
         if (!data)
             return {};
         try {
             // Only a value may come out of it, whatever the bytes say.
-            return core::cast<core::Value>(core::Unarchiver::unarchiveObjectWithData(data->bytes()));
+            return core::cast<core::Value>(
+                core::Unarchiver::unarchiveObjectWithData(data->bytes()));
         } catch (const core::Exception &e) {
-            core::Log::warning(QStringLiteral("Cannot read the value of an archive: %1").arg(e.reason()));
+            core::Log::warning(
+                QStringLiteral("Cannot read the value of an archive: %1").arg(e.reason()));
             return {};
         }
     }

@@ -16,9 +16,9 @@ struct ArchiveClass
 {
     enum class Kind
     {
-        Unknown,    // no class of that name
+        Unknown,     // no class of that name
         NotArchived, // a class that takes no part in the archive
-        System,     // a class of the system that declares FBArchiving
+        System,      // a class of the system that declares FBArchiving
         String,
         MutableString,
         Array,
@@ -45,7 +45,8 @@ struct ArchiveClass
 [[nodiscard]] bool classNameIsSubstituted(QByteArrayView name);
 // The new instance that the reader registers before the object's fields are read; the
 // object's field dictionary is current. nil when the fields describe no object.
-[[nodiscard]] core::Id createObjectForFBUnarchiver(const ArchiveClass &cls, FBUnarchiver &unarchiver);
+[[nodiscard]] core::Id createObjectForFBUnarchiver(const ArchiveClass &cls,
+                                                   FBUnarchiver &unarchiver);
 // Reads the fields into the instance; answers it or the object that takes its place.
 [[nodiscard]] core::Id initWithFBUnarchiver(const ArchiveClass &cls, const core::Id &object,
                                             FBUnarchiver &unarchiver);

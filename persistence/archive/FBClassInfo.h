@@ -13,8 +13,12 @@ class FBClassInfo : public core::Object
     CORE_OBJECT(FBClassInfo)
 public:
     FBClassInfo() = default;
-    FBClassInfo(QString className, int version) : _className(std::move(className)), _version(version) {}
-    static core::Ref<FBClassInfo> classInfoWithClassNameVersion(const QString &className, int version);
+    FBClassInfo(QString className, int version)
+        : _className(std::move(className)), _version(version)
+    {
+    }
+    static core::Ref<FBClassInfo> classInfoWithClassNameVersion(const QString &className,
+                                                                int version);
 
     [[nodiscard]] const QString &className() const { return _className; }
     [[nodiscard]] int version() const { return _version; }

@@ -17,7 +17,8 @@ public:
     [[nodiscard]] static core::Id deserializePropertyListFromData(QByteArrayView data);
     // Stores the archive's "value" at the address for the type codes "c", "C" and "i";
     // stores nothing for other type codes or when the bytes are not UTF-8.
-    static void deserializeValueOfObjCTypeAtData(const char *type, void *address, QByteArrayView data);
+    static void deserializeValueOfObjCTypeAtData(const char *type, void *address,
+                                                 QByteArrayView data);
 };
 
 } // namespace keelstone

@@ -17,7 +17,8 @@ public:
     [[nodiscard]] static QByteArray serializePropertyList(const core::Id &object);
     // An archive whose root holds the value under "value" (type codes "c", "C" and "i";
     // other type codes give an archive without it).
-    [[nodiscard]] static QByteArray serializeValueOfObjCTypeAt(const char *type, const void *address);
+    [[nodiscard]] static QByteArray serializeValueOfObjCTypeAt(const char *type,
+                                                               const void *address);
 };
 
 } // namespace keelstone

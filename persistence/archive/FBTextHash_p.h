@@ -25,7 +25,10 @@ struct FBTextHash
         h ^= h >> 32;
         return h;
     }
-    size_t operator()(QStringView s) const noexcept { return bytes(s.utf16(), size_t(s.size()) * 2); }
+    size_t operator()(QStringView s) const noexcept
+    {
+        return bytes(s.utf16(), size_t(s.size()) * 2);
+    }
     size_t operator()(const QString &s) const noexcept { return (*this)(QStringView(s)); }
     size_t operator()(QByteArrayView b) const noexcept { return bytes(b.data(), size_t(b.size())); }
 

@@ -55,9 +55,10 @@ FBUnarchiver::FBUnarchiver(const Id &propertyList)
     if (propertyList) {
         auto root = core::cast<core::Dictionary>(propertyList);
         if (!root)
-            core::Exception::raise(core::InvalidArgumentException,
-                                   QStringLiteral("-[%1 objectForKey:]: unrecognized selector sent to instance")
-                                       .arg(propertyList->className()));
+            core::Exception::raise(
+                core::InvalidArgumentException,
+                QStringLiteral("-[%1 objectForKey:]: unrecognized selector sent to instance")
+                    .arg(propertyList->className()));
         _propertyList = core::cast<core::Dictionary>(root->copy());
         if (auto version = core::cast<core::String>(_propertyList->objectForKey("Version")))
             _version = version->intValue();
@@ -72,7 +73,8 @@ Id FBUnarchiver::unarchivedPropertyList(const Id &propertyList)
     return unarchiveObjectWithNameFromPropertyList(QStringLiteral("rootObject"), propertyList);
 }
 
-Id FBUnarchiver::unarchiveObjectWithNameFromPropertyList(const QString &name, const Id &propertyList)
+Id FBUnarchiver::unarchiveObjectWithNameFromPropertyList(const QString &name,
+                                                         const Id &propertyList)
 {
     auto unarchiver = core::make<FBUnarchiver>(propertyList);
     return unarchiver->decodeObjectWithName(name);
@@ -155,8 +157,9 @@ Id FBUnarchiver::decodeObjectWithName(const QString &name)
             fields = core::cast<core::Dictionary>(found);
         } else {
             if (!text)
-                core::Exception::raise(core::InternalInconsistencyException,
-                                       QStringLiteral("label is not a string: '%1'!").arg(core::describe(found)));
+                core::Exception::raise(
+                    core::InternalInconsistencyException,
+                    QStringLiteral("label is not a string: '%1'!").arg(core::describe(found)));
             if (text->string() == NilMarker)
                 return {};
             label = text->string();
@@ -173,7 +176,8 @@ Id FBUnarchiver::decodeObjectWithName(const QString &name)
     if (Id object = known(label))
         return object;
     if (!fields) {
-        warn(QStringLiteral("No object object named '%1' on the top level dictionary! (error within object representation '%2')")
+        warn(QStringLiteral("No object object named '%1' on the top level dictionary! (error "
+                            "within object representation '%2')")
                  .arg(label, core::describe(_currentDecodedObjectRepresentation)));
         return {};
     }
@@ -190,8 +194,9 @@ Id FBUnarchiver::makeObject(const QString &label, const Ref<core::Dictionary> &f
         return {};
     }
     if (_level >= MaxNesting)
-        core::Exception::raise(core::ArchiverException,
-                               QStringLiteral("archive nested deeper than %1 objects").arg(MaxNesting));
+        core::Exception::raise(
+            core::ArchiverException,
+            QStringLiteral("archive nested deeper than %1 objects").arg(MaxNesting));
 
     // The object's fields are current while it is made and while it reads itself.
     struct Scope
@@ -225,8 +230,9 @@ Id FBUnarchiver::makeObject(const QString &label, const Ref<core::Dictionary> &f
     // shorter than the stack can take, however the archive shares its objects.
     const int height = _frames.back() + 1;
     if (height > MaxNesting)
-        core::Exception::raise(core::ArchiverException,
-                               QStringLiteral("archive nested deeper than %1 objects").arg(MaxNesting));
+        core::Exception::raise(
+            core::ArchiverException,
+            QStringLiteral("archive nested deeper than %1 objects").arg(MaxNesting));
     if (auto it = _namesToObjects.find(label); it != _namesToObjects.end())
         it->second.height = height;
     if (_frames.size() >= 2 && height > _frames[_frames.size() - 2])
@@ -242,7 +248,8 @@ QString FBUnarchiver::decodeStringWithName(const QString &name)
     auto text = core::cast<core::String>(value);
     if (!text) {
         warn(QStringLiteral("Decoded object is not a string: '%1'! (key '%2', object '%3')")
-                 .arg(core::describe(value), name, core::describe(_currentDecodedObjectRepresentation)));
+                 .arg(core::describe(value), name,
+                      core::describe(_currentDecodedObjectRepresentation)));
         return QString();
     }
     if (text->string() == NilMarker)
@@ -265,7 +272,8 @@ Ref<core::Data> FBUnarchiver::decodeDataWithName(const QString &name)
     auto data = core::cast<core::Data>(value);
     if (!data)
         warn(QStringLiteral("Decoded object is not a data: '%1'! (key '%2', object '%3')")
-                 .arg(core::describe(value), name, core::describe(_currentDecodedObjectRepresentation)));
+                 .arg(core::describe(value), name,
+                      core::describe(_currentDecodedObjectRepresentation)));
     return data;
 }
 
@@ -284,7 +292,8 @@ Ref<core::MutableArray> FBUnarchiver::decodeArrayWithName(const QString &name)
     auto labels = core::cast<core::Array>(value);
     if (!labels) {
         warn(QStringLiteral("Decoded object is not an array: '%1'! (key '%2', object '%3')")
-                 .arg(core::describe(value), name, core::describe(_currentDecodedObjectRepresentation)));
+                 .arg(core::describe(value), name,
+                      core::describe(_currentDecodedObjectRepresentation)));
         return {};
     }
     auto result = core::make<core::MutableArray>();
@@ -292,7 +301,8 @@ Ref<core::MutableArray> FBUnarchiver::decodeArrayWithName(const QString &name)
     for (const Id &entry : *labels) {
         QString label = core::textOf(entry);
         if (!core::cast<core::String>(entry) || !_propertyList->objectForKey(label)) {
-            warn(QStringLiteral("warning: couldn't find the description for object labeled '%1' in the array description '%2 = %3'!")
+            warn(QStringLiteral("warning: couldn't find the description for object labeled '%1' in "
+                                "the array description '%2 = %3'!")
                      .arg(label, name, core::describe(labels)));
             continue;
         }
@@ -323,7 +333,8 @@ Ref<core::MutableDictionary> FBUnarchiver::decodeDictionaryWithName(const QStrin
         for (const Id &label : {e.key, e.value}) {
             auto text = core::cast<core::String>(label);
             if (!text || !_propertyList->objectForKey(text->string())) {
-                warn(QStringLiteral("warning: couldn't find the description for object labeled '%1' in the dictionary description '%2 = %3'!")
+                warn(QStringLiteral("warning: couldn't find the description for object labeled "
+                                    "'%1' in the dictionary description '%2 = %3'!")
                          .arg(core::describe(label), name, core::describe(labels)));
                 keyLabel = nullptr;
                 break;

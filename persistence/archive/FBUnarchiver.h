@@ -33,8 +33,8 @@ public:
 
     // The object under "rootObject".
     [[nodiscard]] static core::Id unarchivedPropertyList(const core::Id &propertyList);
-    [[nodiscard]] static core::Id unarchiveObjectWithNameFromPropertyList(const QString &name,
-                                                                          const core::Id &propertyList);
+    [[nodiscard]] static core::Id
+    unarchiveObjectWithNameFromPropertyList(const QString &name, const core::Id &propertyList);
     // nil when the file cannot be read or holds no property list.
     [[nodiscard]] static core::Ref<FBUnarchiver> unarchiverWithContentsOfFile(const QString &path);
     [[nodiscard]] static core::Id unarchiveObjectWithNameFromFile(const QString &name,

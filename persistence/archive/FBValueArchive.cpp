@@ -52,11 +52,7 @@ public:
         return d;
     }
     void put(const char *p, qsizetype n) { std::memcpy(claim(n), p, size_t(n)); }
-    template <size_t N>
-    void put(const char (&literal)[N])
-    {
-        put(literal, qsizetype(N - 1));
-    }
+    template <size_t N> void put(const char (&literal)[N]) { put(literal, qsizetype(N - 1)); }
     void put(const QByteArray &bytes) { put(bytes.constData(), bytes.size()); }
     void put(char c) { *claim(1) = c; }
     QByteArray take()
@@ -89,7 +85,8 @@ const QByteArray &token(int n)
         if (n == 0)
             return QByteArray("rootObject");
         TextOut t(16);
-        appendString(t, QString(QStringLiteral("Object") + QString::number(n).rightJustified(5, u' ')));
+        appendString(
+            t, QString(QStringLiteral("Object") + QString::number(n).rightJustified(5, u' ')));
         return t.take();
     };
     if (n > 4096) {
@@ -280,7 +277,8 @@ private:
         }
         --_depth;
         _items[size_t(n)].first = quint32(_children.size());
-        _items[size_t(n)].count = quint32(kind == Kind::Dictionary ? children.size() / 2 : children.size());
+        _items[size_t(n)].count =
+            quint32(kind == Kind::Dictionary ? children.size() / 2 : children.size());
         _children.insert(_children.end(), children.begin(), children.end());
         return n;
     }
@@ -316,8 +314,7 @@ struct Node
 };
 
 // Equality of a text of the archive with a fixed one, without a library call.
-template <size_t N>
-inline bool is(QByteArrayView v, const char (&literal)[N])
+template <size_t N> inline bool is(QByteArrayView v, const char (&literal)[N])
 {
     return v.size() == qsizetype(N - 1) && std::memcmp(v.data(), literal, N - 1) == 0;
 }
@@ -334,8 +331,7 @@ struct ViewHash
 
 // Texts of the archive to what was found for them: a list while it is short, with an
 // index by hash once it grows.
-template <class T>
-class ViewTable
+template <class T> class ViewTable
 {
 public:
     T *find(QByteArrayView key)
@@ -414,7 +410,8 @@ private:
             const char c = _text[_p];
             if (Tables.space[static_cast<unsigned char>(c)]) {
                 ++_p;
-            } else if (c == '/' && _p + 1 < _text.size() && (_text[_p + 1] == '/' || _text[_p + 1] == '*')) {
+            } else if (c == '/' && _p + 1 < _text.size() &&
+                       (_text[_p + 1] == '/' || _text[_p + 1] == '*')) {
                 throw GoTheGeneralWay{}; // comments
             } else {
                 return;
@@ -592,13 +589,27 @@ private:
             }
             const char e = *p++;
             switch (e) {
-            case 'a': *d++ = 0x07; break;
-            case 'b': *d++ = 0x08; break;
-            case 'f': *d++ = 0x0C; break;
-            case 'n': *d++ = 0x0A; break;
-            case 'r': *d++ = 0x0D; break;
-            case 't': *d++ = 0x09; break;
-            case 'v': *d++ = 0x0B; break;
+            case 'a':
+                *d++ = 0x07;
+                break;
+            case 'b':
+                *d++ = 0x08;
+                break;
+            case 'f':
+                *d++ = 0x0C;
+                break;
+            case 'n':
+                *d++ = 0x0A;
+                break;
+            case 'r':
+                *d++ = 0x0D;
+                break;
+            case 't':
+                *d++ = 0x09;
+                break;
+            case 'v':
+                *d++ = 0x0B;
+                break;
             case 'U':
             case 'u': {
                 unsigned v = 0;
@@ -636,8 +647,9 @@ private:
         // Groups of eight digits (as written) at a time.
         while (i + 8 <= n.length) {
             const int h0 = Tables.hex[p[i]], h1 = Tables.hex[p[i + 1]], h2 = Tables.hex[p[i + 2]],
-                      h3 = Tables.hex[p[i + 3]], h4 = Tables.hex[p[i + 4]], h5 = Tables.hex[p[i + 5]],
-                      h6 = Tables.hex[p[i + 6]], h7 = Tables.hex[p[i + 7]];
+                      h3 = Tables.hex[p[i + 3]], h4 = Tables.hex[p[i + 4]],
+                      h5 = Tables.hex[p[i + 5]], h6 = Tables.hex[p[i + 6]],
+                      h7 = Tables.hex[p[i + 7]];
             if ((h0 | h1 | h2 | h3 | h4 | h5 | h6 | h7) < 0)
                 break;
             d[0] = char(h0 << 4 | h1);
@@ -745,7 +757,8 @@ private:
         const bool mutableText = !plain && is(isa, "NSMutableString");
         const bool number = !plain && !mutableText && is(isa, "NSNumber");
         if (plain || mutableText || number) {
-            const QByteArrayView name = number ? QByteArrayView("number") : QByteArrayView("string");
+            const QByteArrayView name =
+                number ? QByteArrayView("number") : QByteArrayView("string");
             QString value = text(field(fields, name, isa));
             if (value == u"nil")
                 throw GoTheGeneralWay{};
@@ -768,7 +781,8 @@ private:
             _made.insert(label, Made{object, 0});
             array->mutableItems().reserve(items.count);
             for (quint32 i = 0; i < items.count; ++i)
-                array->addObject(labelled(_nodes[_children[items.first + i]], "elements", depth, &below));
+                array->addObject(
+                    labelled(_nodes[_children[items.first + i]], "elements", depth, &below));
         } else if (is(isa, "NSMutableDictionary")) {
             const Node &pairs = field(fields, "elements", isa);
             if (pairs.type != Node::Map)
@@ -780,10 +794,12 @@ private:
             ViewTable<bool> keys;
             for (quint32 i = 0; i < pairs.count; ++i) {
                 const Node &keyLabel = _nodes[_children[pairs.first + 2 * i]];
-                if (keyLabel.type != Node::Text || keyLabel.escaped || !keys.insert(view(keyLabel), true))
+                if (keyLabel.type != Node::Text || keyLabel.escaped ||
+                    !keys.insert(view(keyLabel), true))
                     throw GoTheGeneralWay{}; // the general reader keeps the last of equal keys
                 Id key = labelled(keyLabel, "elements", depth, &below);
-                Id value = labelled(_nodes[_children[pairs.first + 2 * i + 1]], "elements", depth, &below);
+                Id value =
+                    labelled(_nodes[_children[pairs.first + 2 * i + 1]], "elements", depth, &below);
                 dictionary->setObjectForKey(value, key);
             }
         } else {

@@ -13,11 +13,12 @@ class FBType : public core::Object
 public:
     FBType() = default;
     // The scale flag comes before the precision flag, as the table's callers pass them.
-    FBType(const QString &externalName, const QString &valueClass, int internalType, bool validQualifier,
-           bool hasWidth, bool hasScale, bool hasPrecision);
-    static core::Ref<FBType> fbTypeExternalNameValueClassInternalTypeValidQualifierHasWidthHasScaleHasPrecision(
-        const QString &externalName, const QString &valueClass, int internalType, bool validQualifier,
-        bool hasWidth, bool hasScale, bool hasPrecision);
+    FBType(const QString &externalName, const QString &valueClass, int internalType,
+           bool validQualifier, bool hasWidth, bool hasScale, bool hasPrecision);
+    static core::Ref<FBType>
+    fbTypeExternalNameValueClassInternalTypeValidQualifierHasWidthHasScaleHasPrecision(
+        const QString &externalName, const QString &valueClass, int internalType,
+        bool validQualifier, bool hasWidth, bool hasScale, bool hasPrecision);
 
     [[nodiscard]] const QString &externalType() const { return _externalName; }
     [[nodiscard]] const QString &valueClass() const { return _valueClass; }

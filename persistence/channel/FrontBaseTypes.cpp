@@ -27,8 +27,10 @@ Table &rawTable()
 void insertRow(Table &t, const QString &externalName, const QString &valueClass, int internalType,
                bool validQualifier, bool hasWidth, bool hasScale, bool hasPrecision)
 {
-    auto r = FBType::fbTypeExternalNameValueClassInternalTypeValidQualifierHasWidthHasScaleHasPrecision(
-        externalName, valueClass, internalType, validQualifier, hasWidth, hasScale, hasPrecision);
+    auto r =
+        FBType::fbTypeExternalNameValueClassInternalTypeValidQualifierHasWidthHasScaleHasPrecision(
+            externalName, valueClass, internalType, validQualifier, hasWidth, hasScale,
+            hasPrecision);
     if (!t.rows.contains(externalName))
         t.order.append(externalName);
     t.rows.insert(externalName, r);
@@ -83,9 +85,10 @@ Table &table()
             {"BLOB", "NSData", 21, 0, 0, 0, 0},
         };
         for (const Row &r : rows)
-            insertRow(t, QString::fromLatin1(r.name), QString::fromLatin1(r.valueClass), r.code, r.q, r.w, r.s,
-                      r.p);
-        t.synonyms.push_back({QStringLiteral("INT"), QStringLiteral("INTEGER"), QStringLiteral("PRIMARY_KEY")});
+            insertRow(t, QString::fromLatin1(r.name), QString::fromLatin1(r.valueClass), r.code,
+                      r.q, r.w, r.s, r.p);
+        t.synonyms.push_back(
+            {QStringLiteral("INT"), QStringLiteral("INTEGER"), QStringLiteral("PRIMARY_KEY")});
         return true;
     }();
     (void)filled;
@@ -99,11 +102,13 @@ FBType *row(const QString &name)
 
 } // namespace
 
-void FrontBaseTypes::insertExternalNameValueClassInternalTypeValidQualifierHasWidthHasScaleHasPrecision(
-    const QString &externalName, const QString &valueClass, int internalType, bool validQualifier, bool hasWidth,
-    bool hasScale, bool hasPrecision)
+void FrontBaseTypes::
+    insertExternalNameValueClassInternalTypeValidQualifierHasWidthHasScaleHasPrecision(
+        const QString &externalName, const QString &valueClass, int internalType,
+        bool validQualifier, bool hasWidth, bool hasScale, bool hasPrecision)
 {
-    insertRow(table(), externalName, valueClass, internalType, validQualifier, hasWidth, hasScale, hasPrecision);
+    insertRow(table(), externalName, valueClass, internalType, validQualifier, hasWidth, hasScale,
+              hasPrecision);
 }
 
 int FrontBaseTypes::internalTypeFor(const QString &name)
@@ -154,8 +159,9 @@ bool FrontBaseTypes::isTypeEqualToType(const QString &type, const QString &other
     if (type == otherType)
         return true;
     const auto &groups = table().synonyms;
-    return std::any_of(groups.begin(), groups.end(),
-                       [&](const QStringList &g) { return g.contains(type) && g.contains(otherType); });
+    return std::any_of(groups.begin(), groups.end(), [&](const QStringList &g) {
+        return g.contains(type) && g.contains(otherType);
+    });
 }
 
 } // namespace keelstone

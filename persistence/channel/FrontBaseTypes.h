@@ -27,8 +27,8 @@ public:
 
     // Adds (or replaces) the row of a name; the table's own set-up uses it.
     static void insertExternalNameValueClassInternalTypeValidQualifierHasWidthHasScaleHasPrecision(
-        const QString &externalName, const QString &valueClass, int internalType, bool validQualifier,
-        bool hasWidth, bool hasScale, bool hasPrecision);
+        const QString &externalName, const QString &valueClass, int internalType,
+        bool validQualifier, bool hasWidth, bool hasScale, bool hasPrecision);
 };
 
 } // namespace keelstone

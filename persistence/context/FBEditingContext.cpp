@@ -73,8 +73,10 @@ core::Ref<FBObject> FBEditingContext::objectForGlobalID(const core::Ref<FBGlobal
         return o;
     if (auto o = core::cast<FBObject>(_insertedObjects->objectForKey(core::Id(globalID))))
         return o;
-    const QString name = FBEntityManager::manager()->entityNameForIdentifier(globalID->identifier());
-    const core::Ref<FBEntity> entity = _model && !name.isNull() ? _model->entityNamed(name) : nullptr;
+    const QString name =
+        FBEntityManager::manager()->entityNameForIdentifier(globalID->identifier());
+    const core::Ref<FBEntity> entity =
+        _model && !name.isNull() ? _model->entityNamed(name) : nullptr;
     if (!entity)
         return {};
     const auto found = objectsWithFetchSpecification(
@@ -127,8 +129,9 @@ bool FBEditingContext::insertObject(const core::Ref<FBObject> &object)
     if (owner.get() == this)
         return true;
     if (owner)
-        core::Exception::raise(QStringLiteral("*"),
-                               core::format(QStringLiteral("%@ already inserted in %@"), object, owner));
+        core::Exception::raise(
+            QStringLiteral("*"),
+            core::format(QStringLiteral("%@ already inserted in %@"), object, owner));
     if (!isInsertEnabled()) {
         FBErrorManager::errorCodeProject(3, project);
         return false;
@@ -204,16 +207,20 @@ core::Ref<core::MutableSet> flattenedSet(const core::Ref<core::MutableDictionary
 void FBEditingContext::addObjectToFlattenedRelationshipWithKeyTarget(
     const core::Ref<FBObject> &object, const QString &key, FBObject &owner)
 {
-    flattenedSet(_flattenedModifications, owner, key, QStringLiteral("add"), true)->addObject(object);
-    if (auto removed = flattenedSet(_flattenedModifications, owner, key, QStringLiteral("remove"), false))
+    flattenedSet(_flattenedModifications, owner, key, QStringLiteral("add"), true)
+        ->addObject(object);
+    if (auto removed =
+            flattenedSet(_flattenedModifications, owner, key, QStringLiteral("remove"), false))
         removed->removeObject(object);
 }
 
 void FBEditingContext::removeObjectFromFlattenedRelationshipWithKeyTarget(
     const core::Ref<FBObject> &object, const QString &key, FBObject &owner)
 {
-    flattenedSet(_flattenedModifications, owner, key, QStringLiteral("remove"), true)->addObject(object);
-    if (auto added = flattenedSet(_flattenedModifications, owner, key, QStringLiteral("add"), false))
+    flattenedSet(_flattenedModifications, owner, key, QStringLiteral("remove"), true)
+        ->addObject(object);
+    if (auto added =
+            flattenedSet(_flattenedModifications, owner, key, QStringLiteral("add"), false))
         added->removeObject(object);
 }
 

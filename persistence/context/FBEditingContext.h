@@ -39,7 +39,8 @@ public:
     ~FBEditingContext() override;
 
     // A new context for the model; nil without model.
-    static core::Ref<FBEditingContext> createEditingContextForModel(const core::Ref<FBModel> &model);
+    static core::Ref<FBEditingContext>
+    createEditingContextForModel(const core::Ref<FBModel> &model);
 
     [[nodiscard]] const core::Ref<FBModel> &model() const { return _model; }
     // The database's identity text, which the object-model converter's databaseIdent finds

@@ -16,8 +16,9 @@ FBEntityManager *FBEntityManager::manager()
 std::int32_t FBEntityManager::identifierForEntityName(const QString &entityName)
 {
     if (entityName.isNull())
-        core::Exception::raise(core::InvalidArgumentException,
-                               QStringLiteral("identifierForEntityName:: entityName must not be nil"));
+        core::Exception::raise(
+            core::InvalidArgumentException,
+            QStringLiteral("identifierForEntityName:: entityName must not be nil"));
     const qsizetype at = _entities.indexOf(entityName);
     if (at >= 0)
         return std::int32_t(at);

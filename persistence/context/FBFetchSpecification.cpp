@@ -30,14 +30,16 @@ FBFetchSpecification::FBFetchSpecification(const QString &entityName,
                                            const core::Ref<core::Array> &sortOrderings,
                                            const QString &detailKey, bool expandable)
     : _entityName(entityName), _qualifier(qualifier),
-      _sortOrderings(core::Array::with(sortOrderings ? sortOrderings->items() : std::vector<core::Id>{})),
+      _sortOrderings(
+          core::Array::with(sortOrderings ? sortOrderings->items() : std::vector<core::Id>{})),
       _isExpandable(expandable && qualifiesForWindow(qualifier)), _detailKey(detailKey)
 {
 }
 
 FBFetchSpecification::~FBFetchSpecification() = default;
 
-core::Ref<FBFetchSpecification> FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
+core::Ref<FBFetchSpecification>
+FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
     const QString &entityName, const core::Ref<FBQualifier> &qualifier,
     const core::Ref<core::Array> &sortOrderings)
 {
@@ -68,7 +70,8 @@ FBFetchSpecification::expandedFetchSpecificationWithMarginRange(std::uint32_t ma
     if (!_isExpandable)
         return {};
     auto *kv = static_cast<const FBKeyValueQualifier *>(_qualifier.get());
-    const auto v = std::int32_t(static_cast<const core::Number *>(kv->value().get())->longLongValue());
+    const auto v =
+        std::int32_t(static_cast<const core::Number *>(kv->value().get())->longLongValue());
     // Key windows live in 32-bit arithmetic; a window reaching below 0 starts at 0.
     const std::int32_t wanted = std::int32_t(std::uint32_t(v) - margin);
     const std::int32_t low = std::max(wanted, std::int32_t(0));
@@ -85,13 +88,15 @@ FBFetchSpecification::expandedFetchSpecificationWithMarginRange(std::uint32_t ma
     return core::make<FBFetchSpecification>(_entityName, window, _sortOrderings, QString(), false);
 }
 
-FBUnionFetchSpecification::FBUnionFetchSpecification(const core::Ref<core::Array> &fetchSpecifications)
-    : _fetchSpecifications(
-          core::Array::with(fetchSpecifications ? fetchSpecifications->items() : std::vector<core::Id>{}))
+FBUnionFetchSpecification::FBUnionFetchSpecification(
+    const core::Ref<core::Array> &fetchSpecifications)
+    : _fetchSpecifications(core::Array::with(fetchSpecifications ? fetchSpecifications->items()
+                                                                 : std::vector<core::Id>{}))
 {
 }
 
-core::Ref<FBUnionFetchSpecification> FBUnionFetchSpecification::fetchSpecificationWithFetchSpecifications(
+core::Ref<FBUnionFetchSpecification>
+FBUnionFetchSpecification::fetchSpecificationWithFetchSpecifications(
     const core::Ref<core::Array> &fetchSpecifications)
 {
     return core::make<FBUnionFetchSpecification>(fetchSpecifications);

@@ -26,11 +26,11 @@ public:
                          const QString &detailKey = QString(), bool expandable = true);
     ~FBFetchSpecification() override;
 
+    static core::Ref<FBFetchSpecification> fetchSpecificationWithEntityNameQualifierSortOrderings(
+        const QString &entityName, const core::Ref<FBQualifier> &qualifier,
+        const core::Ref<core::Array> &sortOrderings);
     static core::Ref<FBFetchSpecification>
-    fetchSpecificationWithEntityNameQualifierSortOrderings(const QString &entityName,
-                                                           const core::Ref<FBQualifier> &qualifier,
-                                                           const core::Ref<core::Array> &sortOrderings);
-    static core::Ref<FBFetchSpecification> fetchSpecificationWithEntityNameQualifierSortOrderingsDetailKey(
+    fetchSpecificationWithEntityNameQualifierSortOrderingsDetailKey(
         const QString &entityName, const core::Ref<FBQualifier> &qualifier,
         const core::Ref<core::Array> &sortOrderings, const QString &detailKey);
     static core::Ref<FBFetchSpecification>

@@ -26,8 +26,7 @@ CORE_DEFINE_CLASS(FBGlobalID, core::Object, "FBGlobalID")
     });
 }
 
-FBGlobalID::FBGlobalID(std::int32_t identifier, std::int32_t primaryKey1,
-                       std::int32_t primaryKey2)
+FBGlobalID::FBGlobalID(std::int32_t identifier, std::int32_t primaryKey1, std::int32_t primaryKey2)
     : _identifier(identifier), _primaryKey1(primaryKey1), _primaryKey2(primaryKey2)
 {
 }

@@ -22,12 +22,9 @@ public:
     // editing context (unset without context); nil for an object without all its keys,
     // which has no identity outside this process yet.
     static core::Ref<FBObjectID> objectIDForObject(FBObject &object);
-    static core::Ref<FBObjectID>
-    initWithEntityNamePrimaryKey1PrimaryKey2HostDatabase(const QString &entityName,
-                                                         std::int32_t primaryKey1,
-                                                         std::int32_t primaryKey2,
-                                                         const QString &host,
-                                                         const QString &database);
+    static core::Ref<FBObjectID> initWithEntityNamePrimaryKey1PrimaryKey2HostDatabase(
+        const QString &entityName, std::int32_t primaryKey1, std::int32_t primaryKey2,
+        const QString &host, const QString &database);
 
     // The stored name, not the table's.
     QString entityName() const override { return _entityName; }

@@ -10,8 +10,7 @@ namespace keelstone {
 
 CORE_DEFINE_CLASS(FBTemporaryGlobalID, FBGlobalID, "FBTemporaryGlobalID") {}
 
-FBTemporaryGlobalID::FBTemporaryGlobalID(const QString &temporaryKey)
-    : _temporaryKey(temporaryKey)
+FBTemporaryGlobalID::FBTemporaryGlobalID(const QString &temporaryKey) : _temporaryKey(temporaryKey)
 {
 }
 

@@ -11,9 +11,7 @@
 
 namespace keelstone {
 
-CORE_DEFINE_CLASS(FBAction, core::Object, "FBAction")
-{
-}
+CORE_DEFINE_CLASS(FBAction, core::Object, "FBAction") {}
 
 FBAction::FBAction() : _argumentDic(core::make<core::MutableDictionary>()) {}
 
@@ -31,7 +29,8 @@ core::Id FBAction::argumentAtIndex(int index) const
     return _argumentDic->objectForKey(core::Id(core::Number::withInt(index)));
 }
 
-void FBAction::performActionOnObject(const core::Id &object, const core::Ref<core::Array> &arguments) const
+void FBAction::performActionOnObject(const core::Id &object,
+                                     const core::Ref<core::Array> &arguments) const
 {
     (void)detail::performWithFixedArguments(object, _selector, *_argumentDic, arguments, true,
                                             QStringLiteral("Action %1").arg(_name));

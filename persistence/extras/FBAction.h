@@ -29,7 +29,8 @@ public:
     void setArgumentAtIndex(const core::Id &argument, int index);
     [[nodiscard]] core::Id argumentAtIndex(int index) const;
 
-    void performActionOnObject(const core::Id &object, const core::Ref<core::Array> &arguments) const;
+    void performActionOnObject(const core::Id &object,
+                               const core::Ref<core::Array> &arguments) const;
 
     // Name, operation, entity and fixed arguments.
     void encodeWithCoder(core::Coder &coder) const override;

@@ -29,7 +29,8 @@ public:
 
     // The operation's result: the object it answers, or its scalar result boxed with the
     // result's type code.
-    [[nodiscard]] core::Id determineValueOnObject(const core::Id &object, const core::Ref<core::Array> &arguments) const;
+    [[nodiscard]] core::Id determineValueOnObject(const core::Id &object,
+                                                  const core::Ref<core::Array> &arguments) const;
 
     // Name, operation, entity and fixed arguments.
     void encodeWithCoder(core::Coder &coder) const override;

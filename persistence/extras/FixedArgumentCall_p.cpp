@@ -25,17 +25,19 @@ bool isDatabaseNull(const core::Id &o)
 
 } // namespace
 
-std::optional<core::Argument> performWithFixedArguments(const core::Id &object, const QString &selector,
+std::optional<core::Argument> performWithFixedArguments(const core::Id &object,
+                                                        const QString &selector,
                                                         const core::Dictionary &fixed,
-                                                        const core::Ref<core::Array> &given, bool nullAsNil,
-                                                        const QString &owner)
+                                                        const core::Ref<core::Array> &given,
+                                                        bool nullAsNil, const QString &owner)
 {
     if (!object)
         return std::nullopt;
     core::Selector sel(selector);
     // The operation's name comes from the model: it must be one the object registered.
     if (selector.isEmpty() || object->methodSignatureForSelector(sel).isEmpty()) {
-        logModelErrorOnce(QStringLiteral("%1: %2 has no operation %3").arg(owner, object->className(), selector));
+        logModelErrorOnce(
+            QStringLiteral("%1: %2 has no operation %3").arg(owner, object->className(), selector));
         return std::nullopt;
     }
     qsizetype givenCount = given ? given->count() : 0;

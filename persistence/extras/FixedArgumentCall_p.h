@@ -21,10 +21,11 @@ namespace keelstone::detail {
 // the given ones in the gaps, in order. Answers nothing (after logging once) when the
 // object has no registered operation of that name. With nullAsNil an FBNull argument is
 // passed as nil.
-std::optional<core::Argument> performWithFixedArguments(const core::Id &object, const QString &selector,
+std::optional<core::Argument> performWithFixedArguments(const core::Id &object,
+                                                        const QString &selector,
                                                         const core::Dictionary &fixed,
-                                                        const core::Ref<core::Array> &given, bool nullAsNil,
-                                                        const QString &owner);
+                                                        const core::Ref<core::Array> &given,
+                                                        bool nullAsNil, const QString &owner);
 
 // The coded form shared by actions and values: name, selector, entity (a back
 // reference), the fixed arguments by position.

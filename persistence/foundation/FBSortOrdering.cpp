@@ -64,7 +64,6 @@ core::Id standInFor(const core::Id &present)
     return {};
 }
 
-
 // Whether a must come after b under orderings[from...].
 bool mustComeAfter(const core::Id &a, const core::Id &b, const Orderings &orderings, size_t from)
 {

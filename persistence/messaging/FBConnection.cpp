@@ -125,13 +125,15 @@ Ref<FBConnection> FBConnection::connectionWithPortHost(int port, const QString &
         detail::logerror(QStringLiteral("Socket could not be created"));
         return {};
     }
-    if (port < 0 || port > 0xFFFF || !core::Socket::connectToAddress(*socket, *address, quint16(port))) {
+    if (port < 0 || port > 0xFFFF ||
+        !core::Socket::connectToAddress(*socket, *address, quint16(port))) {
         detail::logerror(QStringLiteral("Connection could not be established"));
         return {};
     }
     QString why;
     if (!peerIsOurUser(**socket, &why)) {
-        core::Log::error(QStringLiteral("The serving process on port %1 is refused: %2").arg(port).arg(why));
+        core::Log::error(
+            QStringLiteral("The serving process on port %1 is refused: %2").arg(port).arg(why));
         detail::logerror(QStringLiteral("Connection could not be established"));
         return {};
     }
@@ -200,8 +202,10 @@ void FBConnection::connectionAccepted(const Ref<core::Notification> &notificatio
             port->start();
         }
     } else {
-        auto error = info ? core::cast<core::Number>(info->objectForKey(core::FileHandleError)) : nullptr;
-        core::Log::error(QStringLiteral("Accepting a client failed: error %1").arg(error ? error->intValue() : 0));
+        auto error =
+            info ? core::cast<core::Number>(info->objectForKey(core::FileHandleError)) : nullptr;
+        core::Log::error(QStringLiteral("Accepting a client failed: error %1")
+                             .arg(error ? error->intValue() : 0));
     }
     if (_handle->fileDescriptor() < 0)
         return;
@@ -222,11 +226,12 @@ void FBConnection::clientDidDisconnect(const Ref<core::Notification> &notificati
     auto port = core::cast<FBPort>(notification->object());
     if (!port)
         return;
-    core::NotificationCenter::defaultCenter()->removeObserverNameObject(this, FBClientDidDisconnectNotification,
-                                                                        port.get());
+    core::NotificationCenter::defaultCenter()->removeObserverNameObject(
+        this, FBClientDidDisconnectNotification, port.get());
     port->detachFromConnection();
     std::erase(_ports, port);
-    core::NotificationCenter::defaultCenter()->postNotificationNameObject(FBClientDidDisconnectNotification, self);
+    core::NotificationCenter::defaultCenter()->postNotificationNameObject(
+        FBClientDidDisconnectNotification, self);
 }
 
 Ref<FBProxy> FBConnection::proxyForLocal(const Id &object)
@@ -293,10 +298,11 @@ std::optional<QByteArray> FBConnection::responseForRequest(const QByteArray &req
             case FBFrameReader::Status::Message:
                 return reply;
             case FBFrameReader::Status::TooLong:
-                core::Log::error(QStringLiteral("A reply of %1 bytes exceeds the limit of %2 bytes: "
-                                                "the connection is closed")
-                                     .arg(_reply.announcedLength())
-                                     .arg(FBFrameReader::MaxMessageLength));
+                core::Log::error(
+                    QStringLiteral("A reply of %1 bytes exceeds the limit of %2 bytes: "
+                                   "the connection is closed")
+                        .arg(_reply.announcedLength())
+                        .arg(FBFrameReader::MaxMessageLength));
                 _reply.clear();
                 _handle->closeFile();
                 return std::nullopt;
@@ -309,7 +315,8 @@ std::optional<QByteArray> FBConnection::responseForRequest(const QByteArray &req
             _reply.append(chunk->bytes());
         }
     } catch (const core::Exception &e) {
-        core::Log::error(QStringLiteral("The connection to the serving process failed: %1").arg(e.reason()));
+        core::Log::error(
+            QStringLiteral("The connection to the serving process failed: %1").arg(e.reason()));
         _reply.clear();
         _handle->closeFile();
         return std::nullopt;
@@ -322,13 +329,15 @@ Ref<FBProxy> FBConnection::rootProxy()
         return {};
     if (_rootProxy)
         return _rootProxy;
-    auto reply = responseForRequest(FBMessage::messageWithCommandParameter(FBRootRequestCommand, nullptr));
+    auto reply =
+        responseForRequest(FBMessage::messageWithCommandParameter(FBRootRequestCommand, nullptr));
     if (!reply)
         return {};
     Ref<core::Array> parameter;
     FBMessage::extractCommandParameter(*reply, nullptr, &parameter);
-    auto entry = parameter && parameter->count() > 0 ? core::cast<core::Data>(parameter->objectAtIndex(0))
-                                                     : nullptr;
+    auto entry = parameter && parameter->count() > 0
+                     ? core::cast<core::Data>(parameter->objectAtIndex(0))
+                     : nullptr;
     if (!entry || entry->length() != 4)
         return {};
     _rootProxy = proxyForRemote(FBMessage::decodeProxy(entry->bytes()));

@@ -77,7 +77,10 @@ public:
     [[nodiscard]] bool isServer() const { return _isServer; }
     [[nodiscard]] bool isClient() const { return !_isServer; }
     [[nodiscard]] const std::vector<core::Ref<FBPort>> &ports() const { return _ports; }
-    [[nodiscard]] const core::Ref<core::CalendarDate> &lastMessageDate() const { return _lastMessageDate; }
+    [[nodiscard]] const core::Ref<core::CalendarDate> &lastMessageDate() const
+    {
+        return _lastMessageDate;
+    }
     void setLastMessageDate(const core::Ref<core::CalendarDate> &date);
 
     void connectionAccepted(const core::Ref<core::Notification> &notification);

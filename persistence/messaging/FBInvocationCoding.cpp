@@ -72,7 +72,8 @@ Argument FBInvocationCoding::deserializedScalar(char type, QByteArrayView data)
     }
 }
 
-QByteArray FBInvocationCoding::encodedArguments(const QByteArray &types, std::span<const Argument> arguments)
+QByteArray FBInvocationCoding::encodedArguments(const QByteArray &types,
+                                                std::span<const Argument> arguments)
 {
     auto entries = core::make<core::MutableArray>();
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -89,24 +90,28 @@ QByteArray FBInvocationCoding::encodedArguments(const QByteArray &types, std::sp
         } else if (isCodable(object)) {
             entries->addObject(FBMessage::archiveObject(object));
         } else {
-            core::Exception::raise(FBGeneralException,
-                                   QStringLiteral("Non codable local objects as parameters are not supported!"));
+            core::Exception::raise(
+                FBGeneralException,
+                QStringLiteral("Non codable local objects as parameters are not supported!"));
         }
     }
     return FBSerializer::serializePropertyList(entries);
 }
 
-std::vector<Argument> FBInvocationCoding::decodedArguments(const QByteArray &types, QByteArrayView argumentList,
+std::vector<Argument> FBInvocationCoding::decodedArguments(const QByteArray &types,
+                                                           QByteArrayView argumentList,
                                                            FBPort &port)
 {
     Id decoded = FBDeserializer::deserializePropertyListFromData(argumentList);
     auto list = core::cast<core::Array>(decoded);
     if (!list)
-        core::Exception::raise(core::InvalidArgumentException, QStringLiteral("An argument list is an array"));
+        core::Exception::raise(core::InvalidArgumentException,
+                               QStringLiteral("An argument list is an array"));
     const qsizetype count = types.size() - 1;
     if (list->count() != count)
-        core::Exception::raise(core::InvalidArgumentException,
-                               QStringLiteral("%1 arguments given where %2 are taken").arg(list->count()).arg(count));
+        core::Exception::raise(
+            core::InvalidArgumentException,
+            QStringLiteral("%1 arguments given where %2 are taken").arg(list->count()).arg(count));
     std::vector<Argument> arguments;
     arguments.reserve(size_t(count));
     for (qsizetype i = 0; i < count; ++i) {
@@ -114,7 +119,8 @@ std::vector<Argument> FBInvocationCoding::decodedArguments(const QByteArray &typ
         const Id &entry = list->objectAtIndex(i);
         if (type != '@') {
             auto data = core::cast<core::Data>(entry);
-            arguments.push_back(data ? deserializedScalar(type, data->bytes()) : deserializedScalar(type, {}));
+            arguments.push_back(data ? deserializedScalar(type, data->bytes())
+                                     : deserializedScalar(type, {}));
             continue;
         }
         if (auto text = core::cast<core::String>(entry)) {
@@ -123,12 +129,14 @@ std::vector<Argument> FBInvocationCoding::decodedArguments(const QByteArray &typ
                 continue;
             }
             quint32 handle = 0;
-            Ref<FBProxy> proxy =
-                FBMessage::handleFromText(text->string(), &handle) ? port.proxyForHandle(handle) : nullptr;
+            Ref<FBProxy> proxy = FBMessage::handleFromText(text->string(), &handle)
+                                     ? port.proxyForHandle(handle)
+                                     : nullptr;
             if (!proxy)
-                core::Exception::raise(FBGeneralException,
-                                       QStringLiteral("No object with handle %1 was handed out to this client")
-                                           .arg(text->string()));
+                core::Exception::raise(
+                    FBGeneralException,
+                    QStringLiteral("No object with handle %1 was handed out to this client")
+                        .arg(text->string()));
             // The served method gets the object that the handle stands for.
             arguments.emplace_back(proxy->realObject());
         } else if (auto copy = core::cast<core::Data>(entry)) {
@@ -154,7 +162,8 @@ Id FBInvocationCoding::encodedReturnValueWithPort(char type, const Argument &res
     return core::str(FBMessage::handleText(port.proxyForLocal(object)->identifier()));
 }
 
-Argument FBInvocationCoding::returnValueFromEntry(char type, const Id &entry, FBConnection &connection)
+Argument FBInvocationCoding::returnValueFromEntry(char type, const Id &entry,
+                                                  FBConnection &connection)
 {
     if (type == 'v')
         return {};

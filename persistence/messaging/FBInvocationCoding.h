@@ -34,8 +34,8 @@ public:
     decodedArguments(const QByteArray &types, QByteArrayView argumentList, FBPort &port);
     // The return entry of a result; an object that cannot be copied is handed out on the
     // port.
-    [[nodiscard]] static core::Id encodedReturnValueWithPort(char type, const core::Argument &result,
-                                                             FBPort &port);
+    [[nodiscard]] static core::Id
+    encodedReturnValueWithPort(char type, const core::Argument &result, FBPort &port);
     // The result that a return entry stands for; a handle text becomes the connection's
     // proxy of it. A missing entry is nil or zero.
     [[nodiscard]] static core::Argument returnValueFromEntry(char type, const core::Id &entry,

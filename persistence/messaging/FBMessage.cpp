@@ -41,7 +41,8 @@ Ref<core::Data> FBMessage::encodeProxy(quint32 handle)
 quint32 FBMessage::decodeProxy(QByteArrayView entry)
 {
     if (entry.size() < 4)
-        core::Exception::raise(FBGeneralException, QStringLiteral("An object handle takes 4 bytes"));
+        core::Exception::raise(FBGeneralException,
+                               QStringLiteral("An object handle takes 4 bytes"));
     return qFromBigEndian<quint32>(entry.data());
 }
 
@@ -83,11 +84,13 @@ QByteArray FBMessage::messageWithCommandException(int command, const core::Excep
 {
     auto message = core::make<core::MutableDictionary>();
     message->setObjectForKey(core::str(QString::number(command)), QStringLiteral("c"));
-    message->setObjectForKey(archiveObject(core::make<core::Exception>(exception)), QStringLiteral("e"));
+    message->setObjectForKey(archiveObject(core::make<core::Exception>(exception)),
+                             QStringLiteral("e"));
     return FBSerializer::serializePropertyList(message);
 }
 
-void FBMessage::extractCommandParameter(QByteArrayView bytes, int *command, Ref<core::Array> *parameter)
+void FBMessage::extractCommandParameter(QByteArrayView bytes, int *command,
+                                        Ref<core::Array> *parameter)
 {
     Id decoded = FBDeserializer::deserializePropertyListFromData(bytes);
     auto message = core::cast<core::Dictionary>(decoded);
@@ -97,10 +100,12 @@ void FBMessage::extractCommandParameter(QByteArrayView bytes, int *command, Ref<
                                    .arg(decoded ? decoded->className() : QStringLiteral("nil")));
     if (Id entry = message->objectForKey("e")) {
         auto copy = core::cast<core::Data>(entry);
-        auto exception = copy ? core::cast<core::Exception>(unarchivedObject(copy->bytes())) : nullptr;
+        auto exception =
+            copy ? core::cast<core::Exception>(unarchivedObject(copy->bytes())) : nullptr;
         if (!exception)
-            core::Exception::raise(core::InvalidArgumentException,
-                                   QStringLiteral("A message reports a failure that is no exception"));
+            core::Exception::raise(
+                core::InvalidArgumentException,
+                QStringLiteral("A message reports a failure that is no exception"));
         exception->raise();
     }
     if (command) {

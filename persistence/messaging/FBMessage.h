@@ -22,7 +22,8 @@ enum FBMessageCommand : int
 
 // Posted when a client's socket closes: first with the port as object, then with the
 // serving connection.
-inline const QString FBClientDidDisconnectNotification = QStringLiteral("FBClientDidDisconnectNotification");
+inline const QString FBClientDidDisconnectNotification =
+    QStringLiteral("FBClientDidDisconnectNotification");
 // Raised for refused handles, arguments that cannot be sent and calls without a reply.
 inline const QString FBGeneralException = QStringLiteral("FBGeneralException");
 // nil inside argument lists and return entries.
@@ -56,8 +57,8 @@ public:
     // reading the archive raises.
     [[nodiscard]] static core::Id unarchivedObject(QByteArrayView copy);
 
-    [[nodiscard]] static QByteArray messageWithCommandParameter(int command,
-                                                                const core::Ref<core::Array> &parameter);
+    [[nodiscard]] static QByteArray
+    messageWithCommandParameter(int command, const core::Ref<core::Array> &parameter);
     [[nodiscard]] static QByteArray messageWithCommandException(int command,
                                                                 const core::Exception &exception);
     // Reads a message. A message with "e" raises that exception at once and stores

@@ -57,7 +57,8 @@ QByteArray exceptionReply(int command, const core::Exception &exception)
     } catch (const core::Exception &) {
     }
     return FBMessage::messageWithCommandException(
-        command, core::Exception(core::GenericException, QStringLiteral("The failure cannot be sent")));
+        command,
+        core::Exception(core::GenericException, QStringLiteral("The failure cannot be sent")));
 }
 
 } // namespace
@@ -92,8 +93,8 @@ void FBPort::close()
     _message.clear();
     _handle->closeFile();
     _proxies.clear();
-    core::NotificationCenter::defaultCenter()->postNotificationNameObject(FBClientDidDisconnectNotification,
-                                                                          Id(this));
+    core::NotificationCenter::defaultCenter()->postNotificationNameObject(
+        FBClientDidDisconnectNotification, Id(this));
 }
 
 void FBPort::readCompleted(const Ref<core::Notification> &notification)
@@ -104,8 +105,9 @@ void FBPort::readCompleted(const Ref<core::Notification> &notification)
     if (_connection)
         _connection->setLastMessageDate(core::CalendarDate::calendarDate());
     auto info = notification->userInfo();
-    auto chunk = info ? core::cast<core::Data>(info->objectForKey(core::FileHandleNotificationDataItem))
-                      : nullptr;
+    auto chunk =
+        info ? core::cast<core::Data>(info->objectForKey(core::FileHandleNotificationDataItem))
+             : nullptr;
     if (!chunk || chunk->length() == 0) {
         close(); // the client closed its socket (or reading failed)
         return;
@@ -118,10 +120,11 @@ void FBPort::readCompleted(const Ref<core::Notification> &notification)
             _handle->readInBackgroundAndNotify();
             return;
         case FBFrameReader::Status::TooLong:
-            core::Log::error(QStringLiteral("A message of %1 bytes exceeds the limit of %2 bytes: the "
-                                            "client is closed")
-                                 .arg(_message.announcedLength())
-                                 .arg(FBFrameReader::MaxMessageLength));
+            core::Log::error(
+                QStringLiteral("A message of %1 bytes exceeds the limit of %2 bytes: the "
+                               "client is closed")
+                    .arg(_message.announcedLength())
+                    .arg(FBFrameReader::MaxMessageLength));
             close();
             return;
         case FBFrameReader::Status::Message:
@@ -142,8 +145,9 @@ void FBPort::handleReceivedMessage(const QByteArray &message)
         FBMessage::extractCommandParameter(message, &command, &parameter);
     } catch (const std::exception &e) {
         // The stream cannot be trusted past a message that is none.
-        core::Log::error(QStringLiteral("An unreadable message from a client: %1; the client is closed")
-                             .arg(QString::fromUtf8(e.what())));
+        core::Log::error(
+            QStringLiteral("An unreadable message from a client: %1; the client is closed")
+                .arg(QString::fromUtf8(e.what())));
         close();
         return;
     }
@@ -166,7 +170,8 @@ void FBPort::handleReceivedMessage(const QByteArray &message)
     try {
         FBMessage::sendMessage(*_handle, reply);
     } catch (const core::Exception &e) {
-        core::Log::error(QStringLiteral("A reply could not be written: %1; the client is closed").arg(e.reason()));
+        core::Log::error(QStringLiteral("A reply could not be written: %1; the client is closed")
+                             .arg(e.reason()));
         close();
     }
 }
@@ -178,7 +183,8 @@ QByteArray FBPort::rootReply()
     try {
         Ref<FBProxy> proxy = proxyForLocal(_connection->rootObject());
         return FBMessage::messageWithCommandParameter(
-            -FBRootRequestCommand, core::Array::with({FBMessage::encodeProxy(proxy->identifier())}));
+            -FBRootRequestCommand,
+            core::Array::with({FBMessage::encodeProxy(proxy->identifier())}));
     } catch (const core::Exception &e) {
         return exceptionReply(-FBRootRequestCommand, e);
     }
@@ -190,37 +196,45 @@ QByteArray FBPort::invocationReply(const Ref<core::Array> &parameter)
         auto handleEntry = parameter && parameter->count() == 3
                                ? core::cast<core::Data>(parameter->objectAtIndex(0))
                                : nullptr;
-        auto selectorName = handleEntry ? core::cast<core::String>(parameter->objectAtIndex(1)) : nullptr;
-        auto argumentList = selectorName ? core::cast<core::Data>(parameter->objectAtIndex(2)) : nullptr;
+        auto selectorName =
+            handleEntry ? core::cast<core::String>(parameter->objectAtIndex(1)) : nullptr;
+        auto argumentList =
+            selectorName ? core::cast<core::Data>(parameter->objectAtIndex(2)) : nullptr;
         if (!argumentList)
-            core::Exception::raise(core::InvalidArgumentException, QStringLiteral("An invocation without "
-                                                                                  "target, operation or "
-                                                                                  "arguments"));
+            core::Exception::raise(core::InvalidArgumentException,
+                                   QStringLiteral("An invocation without "
+                                                  "target, operation or "
+                                                  "arguments"));
         const quint32 handle = FBMessage::decodeProxy(handleEntry->bytes());
         Ref<FBProxy> proxy = proxyForHandle(handle);
         if (!proxy)
-            core::Exception::raise(FBGeneralException,
-                                   QStringLiteral("No object with handle %1 was handed out to this client")
-                                       .arg(FBMessage::handleText(handle)));
+            core::Exception::raise(
+                FBGeneralException,
+                QStringLiteral("No object with handle %1 was handed out to this client")
+                    .arg(FBMessage::handleText(handle)));
         Id target = proxy->realObject();
         const QByteArray name = selectorName->string().toUtf8();
-        const core::Protocol *protocol = _connection ? _connection->servedProtocolForObject(target.get()) : nullptr;
+        const core::Protocol *protocol =
+            _connection ? _connection->servedProtocolForObject(target.get()) : nullptr;
         const core::MethodDescription *operation = describedOperation(protocol, name);
         if (!operation)
-            core::Exception::raise(core::InvalidArgumentException,
-                                   QStringLiteral("-[%1 %2]: not an operation that the object serves remotely")
-                                       .arg(target->className(), selectorName->string()));
+            core::Exception::raise(
+                core::InvalidArgumentException,
+                QStringLiteral("-[%1 %2]: not an operation that the object serves remotely")
+                    .arg(target->className(), selectorName->string()));
         const core::Selector selector = operation->selector;
         const QByteArray types = target->methodSignatureForSelector(selector);
         if (types.isEmpty())
-            core::Exception::raise(core::InvalidArgumentException,
-                                   QStringLiteral("-[%1 %2]: unrecognized selector sent to instance")
-                                       .arg(target->className(), selectorName->string()));
+            core::Exception::raise(
+                core::InvalidArgumentException,
+                QStringLiteral("-[%1 %2]: unrecognized selector sent to instance")
+                    .arg(target->className(), selectorName->string()));
         std::vector<core::Argument> arguments =
             FBInvocationCoding::decodedArguments(types, argumentList->bytes(), *this);
         core::Argument result = target->perform(selector, arguments);
         Id entry = FBInvocationCoding::encodedReturnValueWithPort(types.at(0), result, *this);
-        return FBMessage::messageWithCommandParameter(-FBInvocationCommand, core::Array::with({entry}));
+        return FBMessage::messageWithCommandParameter(-FBInvocationCommand,
+                                                      core::Array::with({entry}));
     } catch (const core::Exception &e) {
         return exceptionReply(-FBInvocationCommand, e);
     } catch (const std::exception &e) {
@@ -231,8 +245,9 @@ QByteArray FBPort::invocationReply(const Ref<core::Array> &parameter)
 
 void FBPort::releaseHandle(const Ref<core::Array> &parameter)
 {
-    auto entry = parameter && parameter->count() > 0 ? core::cast<core::Data>(parameter->objectAtIndex(0))
-                                                     : nullptr;
+    auto entry = parameter && parameter->count() > 0
+                     ? core::cast<core::Data>(parameter->objectAtIndex(0))
+                     : nullptr;
     if (!entry || entry->length() < 4)
         return;
     _proxies.remove(FBMessage::decodeProxy(entry->bytes()));
@@ -241,7 +256,8 @@ void FBPort::releaseHandle(const Ref<core::Array> &parameter)
 Ref<FBProxy> FBPort::proxyForLocal(const Id &object)
 {
     if (!_connection)
-        core::Exception::raise(FBGeneralException, QStringLiteral("The serving connection is gone"));
+        core::Exception::raise(FBGeneralException,
+                               QStringLiteral("The serving connection is gone"));
     if (!_connection->servedProtocolForObject(object.get()))
         core::Exception::raise(FBGeneralException,
                                QStringLiteral("Objects of class %1 serve no protocol remotely")

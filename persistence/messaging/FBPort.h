@@ -56,7 +56,8 @@ private:
 
     core::Ref<core::FileHandle> _handle;
     QHash<quint32, core::Ref<FBProxy>> _proxies;
-    FBConnection *_connection = nullptr; // not owned: the connection owns its ports and detaches them
+    FBConnection *_connection =
+        nullptr; // not owned: the connection owns its ports and detaches them
     FBFrameReader _message;
     bool _closed = false;
 };

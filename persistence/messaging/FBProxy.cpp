@@ -19,7 +19,10 @@ using core::Ref;
 
 CORE_DEFINE_CLASS(FBProxy, core::Object, "FBProxy") {}
 
-FBProxy::FBProxy(quint32 handle, FBConnection *connection) : _connection(connection), _handle(handle) {}
+FBProxy::FBProxy(quint32 handle, FBConnection *connection)
+    : _connection(connection), _handle(handle)
+{
+}
 
 FBProxy::FBProxy(Id object, quint32 handle, FBConnection *connection)
     : _connection(connection), _handle(handle), _localObject(std::move(object))
@@ -87,8 +90,9 @@ void FBProxy::forwardInvocation(core::Invocation &invocation)
                                    .arg(types.size() - 1)
                                    .arg(arguments.size()));
     if (!_connection)
-        core::Exception::raise(FBGeneralException,
-                               QStringLiteral("%1 cannot be sent: the connection is gone").arg(sel.string()));
+        core::Exception::raise(
+            FBGeneralException,
+            QStringLiteral("%1 cannot be sent: the connection is gone").arg(sel.string()));
 
     QByteArray argumentList = FBInvocationCoding::encodedArguments(types, arguments);
     auto parameter = core::Array::with({FBMessage::encodeProxy(_handle), core::str(sel.string()),
@@ -98,12 +102,14 @@ void FBProxy::forwardInvocation(core::Invocation &invocation)
     auto reply = connection->responseForRequest(
         FBMessage::messageWithCommandParameter(FBInvocationCommand, parameter));
     if (!reply)
-        core::Exception::raise(FBGeneralException,
-                               QStringLiteral("%1 got no reply: the serving process is gone").arg(sel.string()));
+        core::Exception::raise(
+            FBGeneralException,
+            QStringLiteral("%1 got no reply: the serving process is gone").arg(sel.string()));
     Ref<core::Array> result;
     FBMessage::extractCommandParameter(*reply, nullptr, &result); // raises the remote exception
     Id entry = result && result->count() > 0 ? result->objectAtIndex(0) : Id();
-    invocation.setReturnValue(FBInvocationCoding::returnValueFromEntry(types.at(0), entry, *connection));
+    invocation.setReturnValue(
+        FBInvocationCoding::returnValueFromEntry(types.at(0), entry, *connection));
 }
 
 QString FBProxy::description() const

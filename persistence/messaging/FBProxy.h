@@ -54,7 +54,8 @@ public:
     QString description() const override;
 
 private:
-    FBConnection *_connection = nullptr; // not owned: the connection cuts its proxies off when it goes
+    FBConnection *_connection =
+        nullptr; // not owned: the connection cuts its proxies off when it goes
     quint32 _handle = 0;
     core::Id _localObject;
     const core::Protocol *_protocol = nullptr; // not owned: protocols live for the process

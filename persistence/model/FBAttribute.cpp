@@ -16,9 +16,7 @@
 
 namespace keelstone {
 
-CORE_DEFINE_CLASS(FBAttribute, core::Object, "FBAttribute")
-{
-}
+CORE_DEFINE_CLASS(FBAttribute, core::Object, "FBAttribute") {}
 
 core::Selector FBAttribute::valueFactoryMethod() const
 {
@@ -27,7 +25,8 @@ core::Selector FBAttribute::valueFactoryMethod() const
 
 core::Selector FBAttribute::adaptorValueConversionMethod() const
 {
-    return _conversionMethodName.isNull() ? core::Selector() : core::Selector(_conversionMethodName);
+    return _conversionMethodName.isNull() ? core::Selector()
+                                          : core::Selector(_conversionMethodName);
 }
 
 core::Id FBAttribute::adaptorValueByConvertingAttributeValue(const core::Id &value) const
@@ -77,8 +76,10 @@ void FBAttribute::setDefinition(const QString &definition)
         return;
     }
     if (!_entity)
-        core::Exception::raise(core::InternalInconsistencyException,
-                               QStringLiteral("attribute must have been added to an entity before setDefinition: can be called"));
+        core::Exception::raise(
+            core::InternalInconsistencyException,
+            QStringLiteral(
+                "attribute must have been added to an entity before setDefinition: can be called"));
     FBEntity *e = _entity;
     for (qsizetype i = 0; i + 1 < path.size() && e; ++i) {
         core::Ref<FBRelationship> r = e->relationshipNamed(path.at(i));

@@ -57,7 +57,10 @@ public:
     void setValueFactoryMethodName(const QString &name) { _factoryMethodName = name; }
     [[nodiscard]] core::Selector valueFactoryMethod() const;
     // The argument-less operation of a value that answers what is stored.
-    [[nodiscard]] const QString &adaptorValueConversionMethodName() const { return _conversionMethodName; }
+    [[nodiscard]] const QString &adaptorValueConversionMethodName() const
+    {
+        return _conversionMethodName;
+    }
     void setAdaptorValueConversionMethodName(const QString &name) { _conversionMethodName = name; }
     [[nodiscard]] core::Selector adaptorValueConversionMethod() const;
 

@@ -22,14 +22,11 @@
 
 namespace keelstone {
 
-CORE_DEFINE_CLASS(FBEntity, core::Object, "FBEntity")
-{
-}
+CORE_DEFINE_CLASS(FBEntity, core::Object, "FBEntity") {}
 
 namespace {
 
-template <class T>
-std::vector<core::Ref<T>> entriesOf(const core::Dictionary &table)
+template <class T> std::vector<core::Ref<T>> entriesOf(const core::Dictionary &table)
 {
     std::vector<core::Ref<T>> out;
     out.reserve(size_t(table.count()));
@@ -39,8 +36,7 @@ std::vector<core::Ref<T>> entriesOf(const core::Dictionary &table)
     return out;
 }
 
-template <class T>
-core::Ref<T> entryOf(const core::Dictionary &table, const QString &name)
+template <class T> core::Ref<T> entryOf(const core::Dictionary &table, const QString &name)
 {
     return core::cast<T>(table.objectForKey(name.isNull() ? QStringLiteral("") : name));
 }
@@ -51,8 +47,7 @@ core::Id keyFor(const QString &name)
     return core::str(name.isNull() ? QStringLiteral("") : name);
 }
 
-template <class T>
-void append(std::vector<core::Ref<T>> &to, const std::vector<core::Ref<T>> &from)
+template <class T> void append(std::vector<core::Ref<T>> &to, const std::vector<core::Ref<T>> &from)
 {
     to.insert(to.end(), from.begin(), from.end());
 }
@@ -65,8 +60,10 @@ QString entityNameOf(const FBEntity *e)
 } // namespace
 
 FBEntity::FBEntity()
-    : _attributeDic(core::make<core::MutableDictionary>()), _relationshipDic(core::make<core::MutableDictionary>()),
-      _actionDic(core::make<core::MutableDictionary>()), _valueDic(core::make<core::MutableDictionary>())
+    : _attributeDic(core::make<core::MutableDictionary>()),
+      _relationshipDic(core::make<core::MutableDictionary>()),
+      _actionDic(core::make<core::MutableDictionary>()),
+      _valueDic(core::make<core::MutableDictionary>())
 {
 }
 
@@ -146,7 +143,8 @@ std::vector<core::Ref<FBAttribute>> FBEntity::allAttributes() const
     std::vector<size_t> positions;
     const core::Ref<core::Array> keys = primaryKeyAttributes();
     for (const core::Id &k : *keys) {
-        auto it = std::find_if(all.begin(), all.end(), [&](const core::Ref<FBAttribute> &a) { return a == k; });
+        auto it = std::find_if(all.begin(), all.end(),
+                               [&](const core::Ref<FBAttribute> &a) { return a == k; });
         if (it == all.end())
             return all; // a key outside the list: no reordering at all
         positions.push_back(size_t(it - all.begin()));
@@ -198,8 +196,9 @@ void FBEntity::addRelationship(const core::Ref<FBRelationship> &relationship)
     CORE_ASSERT(relationship);
     const QString &name = relationship->name();
     if (attributeNamed(name) || relationshipNamed(name))
-        detail::raiseModelText(QStringLiteral("RelationshipExistsMessage"),
-                               {entityNameOf(relationship->destinationEntity().get()), name, _name});
+        detail::raiseModelText(
+            QStringLiteral("RelationshipExistsMessage"),
+            {entityNameOf(relationship->destinationEntity().get()), name, _name});
     _relationshipDic->setObjectForKey(relationship, keyFor(name));
     relationship->setEntity(this);
 }
@@ -237,7 +236,8 @@ core::Ref<FBRelationship> FBEntity::relationshipForDefinition(const QString &def
 core::Ref<FBRelationship> FBEntity::findRelationshipNamed(const QString &name, bool allowPaths,
                                                           bool searchInSubEntities) const
 {
-    core::Ref<FBRelationship> found = allowPaths ? relationshipForDefinition(name) : relationshipNamed(name);
+    core::Ref<FBRelationship> found =
+        allowPaths ? relationshipForDefinition(name) : relationshipNamed(name);
     if (!found && _parentEntity)
         found = _parentEntity->findRelationshipNamed(name);
     if (searchInSubEntities && !_subEntities.empty()) {
@@ -294,12 +294,14 @@ std::vector<core::Ref<FBRelationship>> FBEntity::toManyRelationships() const
     return all;
 }
 
-std::vector<core::Ref<FBRelationship>> FBEntity::allMandatoryToOneClassRelationshipsToEntitiesWithoutSubEntities() const
+std::vector<core::Ref<FBRelationship>>
+FBEntity::allMandatoryToOneClassRelationshipsToEntitiesWithoutSubEntities() const
 {
     auto all = allRelationships();
     std::erase_if(all, [](const core::Ref<FBRelationship> &r) {
         const auto &d = r->destinationEntity();
-        return r->isToMany() || !r->isMandatory() || !d || !d->subEntities().empty() || d->isViewEntity();
+        return r->isToMany() || !r->isMandatory() || !d || !d->subEntities().empty() ||
+               d->isViewEntity();
     });
     return all;
 }
@@ -445,7 +447,8 @@ QStringList FBEntity::primaryKeyAttributeNames() const
 
 core::Ref<FBAttribute> FBEntity::primaryKeyAttribute() const
 {
-    return _primaryKeyAttributes ? core::cast<FBAttribute>(_primaryKeyAttributes->firstObject()) : nullptr;
+    return _primaryKeyAttributes ? core::cast<FBAttribute>(_primaryKeyAttributes->firstObject())
+                                 : nullptr;
 }
 
 QString FBEntity::primaryKeyAttributeName() const
@@ -555,18 +558,22 @@ QString FBEntity::description() const
 core::Ref<core::Dictionary> FBEntity::propertyList() const
 {
     using namespace detail;
-    auto orEmptyText = [](const QString &t) { return core::str(t.isNull() ? QStringLiteral("") : t); };
+    auto orEmptyText = [](const QString &t) {
+        return core::str(t.isNull() ? QStringLiteral("") : t);
+    };
     auto pl = core::make<core::MutableDictionary>();
     pl->setObjectForKey(orEmptyText(_name), QStringLiteral("name"));
     pl->setObjectForKey(orEmptyText(_className), QStringLiteral("className"));
     pl->setObjectForKey(orEmptyText(_externalName), QStringLiteral("externalName"));
     pl->setObjectForKey(_userInfo ? core::Id(_userInfo) : core::Id(core::make<core::Dictionary>()),
                         QStringLiteral("userInfo"));
-    pl->setObjectForKey(core::make<core::Dictionary>(), QStringLiteral("fetchSpecificationDictionary"));
+    pl->setObjectForKey(core::make<core::Dictionary>(),
+                        QStringLiteral("fetchSpecificationDictionary"));
     pl->setObjectForKey(attributesPropertyList(), QStringLiteral("attributes"));
     pl->setObjectForKey(relationshipPropertyList(), QStringLiteral("relationships"));
     pl->setObjectForKey(plTexts(classPropertyNames()), QStringLiteral("classProperties"));
-    pl->setObjectForKey(plTexts(primaryKeyAttributeNames()), QStringLiteral("primaryKeyAttributes"));
+    pl->setObjectForKey(plTexts(primaryKeyAttributeNames()),
+                        QStringLiteral("primaryKeyAttributes"));
     pl->setObjectForKey(plTexts(namesOf(_lockingAttributes)), QStringLiteral("lockingAttributes"));
     if (_parentEntity)
         pl->setObjectForKey(orEmptyText(_parentEntity->name()), QStringLiteral("parent"));

@@ -51,7 +51,8 @@ public:
     // The columns of a row over every inheritance level, key attributes first.
     [[nodiscard]] std::vector<core::Ref<FBAttribute>> allAttributes() const;
     [[nodiscard]] core::Ref<FBAttribute> attributeForDefinition(const QString &definition) const;
-    [[nodiscard]] core::Ref<FBAttribute> findAttributeNamed(const QString &name, bool allowPaths = false,
+    [[nodiscard]] core::Ref<FBAttribute> findAttributeNamed(const QString &name,
+                                                            bool allowPaths = false,
                                                             bool searchInSubEntities = false) const;
 
     // Relationships.
@@ -59,9 +60,11 @@ public:
     void removeRelationship(const core::Ref<FBRelationship> &relationship);
     [[nodiscard]] core::Ref<FBRelationship> relationshipNamed(const QString &name) const;
     [[nodiscard]] std::vector<core::Ref<FBRelationship>> relationships() const;
-    [[nodiscard]] core::Ref<FBRelationship> relationshipForDefinition(const QString &definition) const;
-    [[nodiscard]] core::Ref<FBRelationship> findRelationshipNamed(const QString &name, bool allowPaths = false,
-                                                                  bool searchInSubEntities = false) const;
+    [[nodiscard]] core::Ref<FBRelationship>
+    relationshipForDefinition(const QString &definition) const;
+    [[nodiscard]] core::Ref<FBRelationship>
+    findRelationshipNamed(const QString &name, bool allowPaths = false,
+                          bool searchInSubEntities = false) const;
     [[nodiscard]] std::vector<core::Ref<FBRelationship>> allRelationships() const;
     [[nodiscard]] std::vector<core::Ref<FBRelationship>> relationshipsVisitChildren() const;
     [[nodiscard]] std::vector<core::Ref<FBRelationship>> allRelationshipsVisitChildren() const;
@@ -87,16 +90,25 @@ public:
 
     // Class properties, key and locking attributes: the arrays given are kept as they
     // are; the getters answer an empty array for nil.
-    void setClassProperties(const core::Ref<core::Array> &properties) { _classProperties = properties; }
+    void setClassProperties(const core::Ref<core::Array> &properties)
+    {
+        _classProperties = properties;
+    }
     [[nodiscard]] core::Ref<core::Array> classProperties() const;
     [[nodiscard]] QStringList classPropertyNames() const;
-    void setPrimaryKeyAttributes(const core::Ref<core::Array> &keys) { _primaryKeyAttributes = keys; }
+    void setPrimaryKeyAttributes(const core::Ref<core::Array> &keys)
+    {
+        _primaryKeyAttributes = keys;
+    }
     [[nodiscard]] core::Ref<core::Array> primaryKeyAttributes() const;
     [[nodiscard]] QStringList primaryKeyAttributeNames() const;
     // The first key attribute and its name; nil when there is none.
     [[nodiscard]] core::Ref<FBAttribute> primaryKeyAttribute() const;
     [[nodiscard]] QString primaryKeyAttributeName() const;
-    void setAttributesUsedForLocking(const core::Ref<core::Array> &attributes) { _lockingAttributes = attributes; }
+    void setAttributesUsedForLocking(const core::Ref<core::Array> &attributes)
+    {
+        _lockingAttributes = attributes;
+    }
     [[nodiscard]] core::Ref<core::Array> attributesUsedForLocking() const;
 
     [[nodiscard]] core::Ref<core::Dictionary> userInfo() const { return _userInfo; }
@@ -107,7 +119,10 @@ public:
     // Inheritance.
     void addSubEntity(const core::Ref<FBEntity> &entity);
     void removeSubEntity(const core::Ref<FBEntity> &entity);
-    [[nodiscard]] const std::vector<core::Ref<FBEntity>> &subEntities() const { return _subEntities; }
+    [[nodiscard]] const std::vector<core::Ref<FBEntity>> &subEntities() const
+    {
+        return _subEntities;
+    }
     [[nodiscard]] FBEntity *parentEntity() const { return _parentEntity; }
     void setParentEntity(FBEntity *parent) { _parentEntity = parent; }
     [[nodiscard]] FBEntity *rootEntity() const;
@@ -153,7 +168,8 @@ private:
     core::Ref<core::Array> _lockingAttributes;
     core::Ref<core::Dictionary> _userInfo;
     std::vector<core::Ref<FBEntity>> _subEntities;
-    FBEntity *_parentEntity = nullptr; // not owned: the parent owns its sub-entities and clears this
+    FBEntity *_parentEntity =
+        nullptr; // not owned: the parent owns its sub-entities and clears this
     bool _isAbstract = false;
 };
 

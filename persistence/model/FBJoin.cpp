@@ -8,12 +8,11 @@
 
 namespace keelstone {
 
-CORE_DEFINE_CLASS(FBJoin, core::Object, "FBJoin")
-{
-}
+CORE_DEFINE_CLASS(FBJoin, core::Object, "FBJoin") {}
 
-core::Ref<FBJoin> FBJoin::initWithSourceAttributeDestinationAttribute(const core::Ref<FBAttribute> &source,
-                                                                      const core::Ref<FBAttribute> &destination)
+core::Ref<FBJoin>
+FBJoin::initWithSourceAttributeDestinationAttribute(const core::Ref<FBAttribute> &source,
+                                                    const core::Ref<FBAttribute> &destination)
 {
     if (!source || !destination)
         return {};

@@ -16,11 +16,15 @@ public:
     // An empty join, for the archiver to fill.
     FBJoin() = default;
     // A join of the two attributes; nil when either is nil.
-    static core::Ref<FBJoin> initWithSourceAttributeDestinationAttribute(const core::Ref<FBAttribute> &source,
-                                                                         const core::Ref<FBAttribute> &destination);
+    static core::Ref<FBJoin>
+    initWithSourceAttributeDestinationAttribute(const core::Ref<FBAttribute> &source,
+                                                const core::Ref<FBAttribute> &destination);
 
     [[nodiscard]] const core::Ref<FBAttribute> &sourceAttribute() const { return _sourceAttribute; }
-    [[nodiscard]] const core::Ref<FBAttribute> &destinationAttribute() const { return _destinationAttribute; }
+    [[nodiscard]] const core::Ref<FBAttribute> &destinationAttribute() const
+    {
+        return _destinationAttribute;
+    }
     [[nodiscard]] bool isReciprocalToJoin(const core::Ref<FBJoin> &) const { return false; }
     // The join's entry in a model folder: the names of its attributes.
     [[nodiscard]] core::Ref<core::Dictionary> propertyList() const;

@@ -13,12 +13,11 @@
 
 namespace keelstone {
 
-CORE_DEFINE_CLASS(FBModel, core::Object, "FBModel")
-{
-}
+CORE_DEFINE_CLASS(FBModel, core::Object, "FBModel") {}
 
 FBModel::FBModel()
-    : _entityDic(core::make<core::MutableDictionary>()), _connectionDic(core::make<core::MutableDictionary>())
+    : _entityDic(core::make<core::MutableDictionary>()),
+      _connectionDic(core::make<core::MutableDictionary>())
 {
 }
 
@@ -52,12 +51,14 @@ void FBModel::removeEntity(const core::Ref<FBEntity> &entity)
     CORE_ASSERT(entity);
     if (entity->model() == this)
         entity->setModel(nullptr);
-    _entityDic->removeObjectForKey(core::str(entity->name().isNull() ? QStringLiteral("") : entity->name()));
+    _entityDic->removeObjectForKey(
+        core::str(entity->name().isNull() ? QStringLiteral("") : entity->name()));
 }
 
 core::Ref<FBEntity> FBModel::entityNamed(const QString &name) const
 {
-    return core::cast<FBEntity>(_entityDic->objectForKey(name.isNull() ? QStringLiteral("") : name));
+    return core::cast<FBEntity>(
+        _entityDic->objectForKey(name.isNull() ? QStringLiteral("") : name));
 }
 
 std::vector<core::Ref<FBEntity>> FBModel::entities() const
@@ -93,10 +94,9 @@ void FBModel::setEntry(const QString &key, const QString &value)
         _connectionDic->setObjectForKey(core::str(value), key);
 }
 
-void FBModel::setHostDatabasePortUsernamePasswordDatabasePassword(const QString &host, const QString &database,
-                                                                  const QString &port, const QString &username,
-                                                                  const QString &password,
-                                                                  const QString &databasePassword)
+void FBModel::setHostDatabasePortUsernamePasswordDatabasePassword(
+    const QString &host, const QString &database, const QString &port, const QString &username,
+    const QString &password, const QString &databasePassword)
 {
     setEntry(QStringLiteral("hostName"), host);
     setEntry(QStringLiteral("databaseName"), database);

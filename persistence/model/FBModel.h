@@ -48,17 +48,19 @@ public:
     [[nodiscard]] const QString &adaptorName() const { return _adaptorName; }
 
     // Each argument sets its key, or removes it when nil; "sessionName" is left alone.
-    void setHostDatabasePortUsernamePasswordDatabasePassword(const QString &host, const QString &database,
-                                                             const QString &port, const QString &username,
-                                                             const QString &password,
-                                                             const QString &databasePassword);
+    void setHostDatabasePortUsernamePasswordDatabasePassword(
+        const QString &host, const QString &database, const QString &port, const QString &username,
+        const QString &password, const QString &databasePassword);
     void setUserName(const QString &userName);
     void setPassword(const QString &password);
     void setSessionName(const QString &sessionName);
     // Copies the entries into the model's own dictionary.
     void setConnectionDictionary(const core::Ref<core::Dictionary> &dictionary);
     // The model's own dictionary: changes through it change the model.
-    [[nodiscard]] const core::Ref<core::MutableDictionary> &connectionDictionary() const { return _connectionDic; }
+    [[nodiscard]] const core::Ref<core::MutableDictionary> &connectionDictionary() const
+    {
+        return _connectionDic;
+    }
     [[nodiscard]] QString username() const;
     [[nodiscard]] QString host() const;
     [[nodiscard]] QString database() const;
@@ -75,14 +77,16 @@ public:
     static core::Ref<FBModel> initWithPath(const QString &path);
     static core::Ref<FBModel> initWithPropertyList(const core::Ref<core::Dictionary> &propertyList);
     // Reads the folder found as the resource "<name>.eomodeld" into the collector.
-    static bool readModelNamedCollectorIgnoreTables(const QString &name,
-                                                    const core::Ref<core::MutableDictionary> &collector,
-                                                    bool ignoreTables);
+    static bool
+    readModelNamedCollectorIgnoreTables(const QString &name,
+                                        const core::Ref<core::MutableDictionary> &collector,
+                                        bool ignoreTables);
     // Reads a folder, and first the super model it names, into the collector: its
     // "entityDic", "path", "adaptorName" and "connectionDictionary".
-    static bool readModelWithPathCollectorIgnoreTables(const QString &path,
-                                                       const core::Ref<core::MutableDictionary> &collector,
-                                                       bool ignoreTables);
+    static bool
+    readModelWithPathCollectorIgnoreTables(const QString &path,
+                                           const core::Ref<core::MutableDictionary> &collector,
+                                           bool ignoreTables);
     // Builds the entities of a model property list ("entities", "connectionDictionary").
     bool initializeFromPropertyList(const core::Ref<core::Dictionary> &propertyList);
     // Writes the folder: the index file without passwords and one file per entity.

@@ -20,7 +20,7 @@ namespace {
 
 struct DecodingState
 {
-    int models = 0; // models being read, innermost last
+    int models = 0;                              // models being read, innermost last
     std::vector<FBRelationship *> relationships; // not owned: the archive being read holds them
 };
 

@@ -58,7 +58,8 @@ core::Ref<core::MutableDictionary> readFolderFile(const QString &path)
 // An entity's name becomes a file name in the folder: it must not lead out of it.
 bool isPlainFileName(const QString &name)
 {
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar(0));
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
+           !name.contains(QChar(0));
 }
 
 QString entityFilePath(const QString &folder, const QString &name)
@@ -74,7 +75,8 @@ void appendEntries(core::MutableDictionary &into, const core::Dictionary &from, 
     auto existing = core::cast<core::MutableArray>(into.objectForKey(key));
     if (!existing) {
         auto plain = plArray(into, key);
-        existing = plain ? core::cast<core::MutableArray>(plain->mutableCopy()) : core::make<core::MutableArray>();
+        existing = plain ? core::cast<core::MutableArray>(plain->mutableCopy())
+                         : core::make<core::MutableArray>();
         into.setObjectForKey(existing, QString::fromLatin1(key));
     }
     existing->addObjectsFromArray(more);
@@ -100,7 +102,8 @@ core::Ref<core::Dictionary> modelPropertyListOf(const core::MutableDictionary &c
 {
     auto pl = core::make<core::MutableDictionary>();
     auto entityDic = plDictionary(collector, "entityDic");
-    pl->setObjectForKey(entityDic ? entityDic->allValues() : core::make<core::Array>(), QStringLiteral("entities"));
+    pl->setObjectForKey(entityDic ? entityDic->allValues() : core::make<core::Array>(),
+                        QStringLiteral("entities"));
     if (auto connection = plDictionary(collector, "connectionDictionary"))
         pl->setObjectForKey(connection, QStringLiteral("connectionDictionary"));
     return pl;
@@ -108,9 +111,8 @@ core::Ref<core::Dictionary> modelPropertyListOf(const core::MutableDictionary &c
 
 } // namespace
 
-bool FBModel::readModelNamedCollectorIgnoreTables(const QString &name,
-                                                  const core::Ref<core::MutableDictionary> &collector,
-                                                  bool ignoreTables)
+bool FBModel::readModelNamedCollectorIgnoreTables(
+    const QString &name, const core::Ref<core::MutableDictionary> &collector, bool ignoreTables)
 {
     QString path = pathForModelResource(name, QStringLiteral("eomodeld"));
     if (path.isNull())
@@ -118,9 +120,8 @@ bool FBModel::readModelNamedCollectorIgnoreTables(const QString &name,
     return readModelWithPathCollectorIgnoreTables(path, collector, ignoreTables);
 }
 
-bool FBModel::readModelWithPathCollectorIgnoreTables(const QString &path,
-                                                     const core::Ref<core::MutableDictionary> &collector,
-                                                     bool ignoreTables)
+bool FBModel::readModelWithPathCollectorIgnoreTables(
+    const QString &path, const core::Ref<core::MutableDictionary> &collector, bool ignoreTables)
 {
     CORE_ASSERT(collector);
     const QString indexPath = path + QStringLiteral("/index.eomodeld");
@@ -141,7 +142,8 @@ bool FBModel::readModelWithPathCollectorIgnoreTables(const QString &path,
     FolderReadGuard guard(path);
 
     QString superModel = plText(*index, "superModel");
-    if (!superModel.isNull() && !readModelNamedCollectorIgnoreTables(superModel, collector, ignoreTables))
+    if (!superModel.isNull() &&
+        !readModelNamedCollectorIgnoreTables(superModel, collector, ignoreTables))
         return false;
 
     collector->setObjectForKey(core::str(path), QStringLiteral("path"));
@@ -149,7 +151,8 @@ bool FBModel::readModelWithPathCollectorIgnoreTables(const QString &path,
     if (!adaptorName.isNull())
         collector->setObjectForKey(core::str(adaptorName), QStringLiteral("adaptorName"));
     if (auto connection = plDictionary(*index, "connectionDictionary"))
-        collector->setObjectForKey(connection->mutableCopy(), QStringLiteral("connectionDictionary"));
+        collector->setObjectForKey(connection->mutableCopy(),
+                                   QStringLiteral("connectionDictionary"));
 
     auto entries = plArray(*index, "entities");
     if (!entries)
@@ -200,7 +203,8 @@ core::Ref<FBModel> FBModel::initWithModelName(const QString &name, bool ignoreTa
 {
     auto model = core::make<FBModel>();
     auto collector = core::make<core::MutableDictionary>();
-    if (readModelNamedCollectorIgnoreTables(name, collector, ignoreTables) && buildFromCollector(*model, *collector)) {
+    if (readModelNamedCollectorIgnoreTables(name, collector, ignoreTables) &&
+        buildFromCollector(*model, *collector)) {
         model->_adaptorName = plText(*collector, "adaptorName");
         model->_path = plText(*collector, "path");
         return model;
@@ -213,7 +217,8 @@ core::Ref<FBModel> FBModel::initWithPath(const QString &path)
 {
     auto model = core::make<FBModel>();
     auto collector = core::make<core::MutableDictionary>();
-    if (readModelWithPathCollectorIgnoreTables(path, collector, false) && buildFromCollector(*model, *collector)) {
+    if (readModelWithPathCollectorIgnoreTables(path, collector, false) &&
+        buildFromCollector(*model, *collector)) {
         model->_adaptorName = plText(*collector, "adaptorName");
         model->_path = plText(*collector, "path");
         return model;

@@ -17,18 +17,17 @@ using namespace detail;
 
 core::Ref<core::Array> FBModel::deleteRuleStrings()
 {
-    static const core::Ref<core::Array> strings = plTexts({QStringLiteral("EODeleteRuleNullify"),
-                                                            QStringLiteral("EODeleteRuleCascade"),
-                                                            QStringLiteral("EODeleteRuleDeny"),
-                                                            QStringLiteral("EODeleteRuleNoAction")});
+    static const core::Ref<core::Array> strings =
+        plTexts({QStringLiteral("EODeleteRuleNullify"), QStringLiteral("EODeleteRuleCascade"),
+                 QStringLiteral("EODeleteRuleDeny"), QStringLiteral("EODeleteRuleNoAction")});
     return strings;
 }
 
 core::Ref<core::Array> FBModel::joinSemanticStrings()
 {
     static const core::Ref<core::Array> strings =
-        plTexts({QStringLiteral("EOInnerJoin"), QStringLiteral("EOFullOuterJoin"), QStringLiteral("EOLeftOuterJoin"),
-                 QStringLiteral("EORightOuterJoin")});
+        plTexts({QStringLiteral("EOInnerJoin"), QStringLiteral("EOFullOuterJoin"),
+                 QStringLiteral("EOLeftOuterJoin"), QStringLiteral("EORightOuterJoin")});
     return strings;
 }
 
@@ -48,9 +47,11 @@ core::Ref<core::Array> FBModel::entitiesForIndexFile() const
     std::vector<core::Id> entries;
     for (const auto &e : entities()) {
         auto entry = core::make<core::MutableDictionary>();
-        entry->setObjectForKey(core::str(e->className().isNull() ? QStringLiteral("") : e->className()),
-                               QStringLiteral("className"));
-        entry->setObjectForKey(core::str(e->name().isNull() ? QStringLiteral("") : e->name()), QStringLiteral("name"));
+        entry->setObjectForKey(
+            core::str(e->className().isNull() ? QStringLiteral("") : e->className()),
+            QStringLiteral("className"));
+        entry->setObjectForKey(core::str(e->name().isNull() ? QStringLiteral("") : e->name()),
+                               QStringLiteral("name"));
         entries.push_back(entry);
     }
     return core::Array::with(std::move(entries));
@@ -96,8 +97,7 @@ std::vector<core::Ref<core::Dictionary>> dictionariesIn(const core::Ref<core::Ar
     return out;
 }
 
-template <class T>
-T indexIn(const core::Ref<core::Array> &table, const QString &text, T fallback)
+template <class T> T indexIn(const core::Ref<core::Array> &table, const QString &text, T fallback)
 {
     if (text.isNull())
         return fallback;
@@ -130,9 +130,11 @@ void readRelationshipKeys(FBRelationship &r, const core::Dictionary &entry, bool
     r.setIsMandatory(plFlag(entry, "isMandatory"));
     r.setOwnsDestination(plFlag(entry, "ownsDestination"));
     r.setPropagatesPrimaryKey(plFlag(entry, "propagatesPrimaryKey"));
-    r.setDeleteRule(indexIn(FBModel::deleteRuleStrings(), plText(entry, "deleteRule"), FBDeleteRuleNullify));
+    r.setDeleteRule(
+        indexIn(FBModel::deleteRuleStrings(), plText(entry, "deleteRule"), FBDeleteRuleNullify));
     if (joinPass)
-        r.setJoinSemantic(indexIn(FBModel::joinSemanticStrings(), plText(entry, "joinSemantic"), FBInnerJoin));
+        r.setJoinSemantic(
+            indexIn(FBModel::joinSemanticStrings(), plText(entry, "joinSemantic"), FBInnerJoin));
 }
 
 } // namespace
@@ -165,7 +167,8 @@ bool FBModel::initializeFromPropertyList(const core::Ref<core::Dictionary> &prop
         std::vector<core::Id> keys(earlierKeys->begin(), earlierKeys->end());
         for (const auto &attributeEntry : dictionariesIn(plArray(*entry, "attributes"))) {
             QString attributeName = plText(*attributeEntry, "name");
-            if (plText(*attributeEntry, "columnName").isEmpty() || entity->attributeNamed(attributeName))
+            if (plText(*attributeEntry, "columnName").isEmpty() ||
+                entity->attributeNamed(attributeName))
                 continue;
             auto attribute = core::make<FBAttribute>();
             readAttributeKeys(*attribute, *attributeEntry, true);
@@ -185,14 +188,18 @@ bool FBModel::initializeFromPropertyList(const core::Ref<core::Dictionary> &prop
                 continue;
             auto relationship = core::make<FBRelationship>();
             readRelationshipKeys(*relationship, *relationshipEntry, true);
-            core::Ref<FBEntity> destination = entityNamed(plText(*relationshipEntry, "destination"));
+            core::Ref<FBEntity> destination =
+                entityNamed(plText(*relationshipEntry, "destination"));
             for (const auto &joinEntry : joins) {
                 auto join = FBJoin::initWithSourceAttributeDestinationAttribute(
                     entity->attributeNamed(plText(*joinEntry, "sourceAttribute")),
-                    destination ? destination->attributeNamed(plText(*joinEntry, "destinationAttribute")) : nullptr);
+                    destination
+                        ? destination->attributeNamed(plText(*joinEntry, "destinationAttribute"))
+                        : nullptr);
                 if (!join) {
-                    core::Log::error(QStringLiteral("Error while creating relationship %1 for %2")
-                                         .arg(relationshipEntry->description(), entity->description()));
+                    core::Log::error(
+                        QStringLiteral("Error while creating relationship %1 for %2")
+                            .arg(relationshipEntry->description(), entity->description()));
                     return false;
                 }
                 relationship->addJoin(join);
@@ -225,8 +232,8 @@ bool FBModel::initializeFromPropertyList(const core::Ref<core::Dictionary> &prop
     for (const auto &entry : entries) {
         core::Ref<FBEntity> entity = entityNamed(plText(*entry, "name"));
         for (const auto &relationshipEntry : dictionariesIn(plArray(*entry, "relationships"))) {
-            if (!relationshipEntry->objectForKey("definition")
-                || entity->relationshipNamed(plText(*relationshipEntry, "name")))
+            if (!relationshipEntry->objectForKey("definition") ||
+                entity->relationshipNamed(plText(*relationshipEntry, "name")))
                 continue;
             auto relationship = core::make<FBRelationship>();
             readRelationshipKeys(*relationship, *relationshipEntry, false);

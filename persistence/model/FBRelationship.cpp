@@ -16,9 +16,7 @@
 
 namespace keelstone {
 
-CORE_DEFINE_CLASS(FBRelationship, core::Object, "FBRelationship")
-{
-}
+CORE_DEFINE_CLASS(FBRelationship, core::Object, "FBRelationship") {}
 
 void FBRelationship::addJoin(const core::Ref<FBJoin> &join)
 {
@@ -73,7 +71,8 @@ void FBRelationship::setDefinition(const QString &definition)
     }
     if (!_entity)
         core::Exception::raise(core::InternalInconsistencyException,
-                               QStringLiteral("relationship must have been added to an entity before setDefinition: can be called"));
+                               QStringLiteral("relationship must have been added to an entity "
+                                              "before setDefinition: can be called"));
     FBEntity *e = _entity;
     bool toMany = false;
     for (const QString &step : path) {
@@ -118,8 +117,8 @@ core::Ref<FBRelationship> FBRelationship::inverseRelationship() const
             continue;
         bool matches = true;
         for (size_t i = 0; i < _joins.size() && matches; ++i)
-            matches = _joins[i]->sourceAttribute() == theirs[i]->destinationAttribute()
-                      && _joins[i]->destinationAttribute() == theirs[i]->sourceAttribute();
+            matches = _joins[i]->sourceAttribute() == theirs[i]->destinationAttribute() &&
+                      _joins[i]->destinationAttribute() == theirs[i]->sourceAttribute();
         if (matches)
             return candidate;
     }
@@ -135,23 +134,25 @@ core::Ref<FBRelationship> FBRelationship::anyInverseRelationship()
         return {};
     auto inverse = core::make<FBRelationship>();
     inverse->setName(QStringLiteral("backTo_%1_%2")
-                         .arg(detail::textOrNil(_entity ? _entity->name() : QString()), detail::textOrNil(_name)));
+                         .arg(detail::textOrNil(_entity ? _entity->name() : QString()),
+                              detail::textOrNil(_name)));
     inverse->setDeleteRule(FBDeleteRuleNullify);
     inverse->setJoinSemantic(_joinSemantic);
     inverse->setIsMandatory(false);
     inverse->setToMany(!_isToMany);
     inverse->setOwnsDestination(false);
     for (const auto &j : _joins)
-        inverse->addJoin(FBJoin::initWithSourceAttributeDestinationAttribute(j->destinationAttribute(),
-                                                                             j->sourceAttribute()));
+        inverse->addJoin(FBJoin::initWithSourceAttributeDestinationAttribute(
+            j->destinationAttribute(), j->sourceAttribute()));
     _destination->addRelationship(inverse);
     return inverse;
 }
 
 QString FBRelationship::description() const
 {
-    return core::Object::description() + u' ' + detail::textOrNil(_entity ? _entity->name() : QString())
-           + QStringLiteral("::") + detail::textOrNil(_name);
+    return core::Object::description() + u' ' +
+           detail::textOrNil(_entity ? _entity->name() : QString()) + QStringLiteral("::") +
+           detail::textOrNil(_name);
 }
 
 core::Ref<core::Dictionary> FBRelationship::propertyList() const
@@ -169,8 +170,10 @@ core::Ref<core::Dictionary> FBRelationship::propertyList() const
     auto stringFor = [](const core::Ref<core::Array> &table, int value) {
         return table->objectAtIndex(value >= 0 && value < table->count() ? value : 0);
     };
-    pl->setObjectForKey(stringFor(FBModel::deleteRuleStrings(), _deleteRule), QStringLiteral("deleteRule"));
-    pl->setObjectForKey(stringFor(FBModel::joinSemanticStrings(), _joinSemantic), QStringLiteral("joinSemantic"));
+    pl->setObjectForKey(stringFor(FBModel::deleteRuleStrings(), _deleteRule),
+                        QStringLiteral("deleteRule"));
+    pl->setObjectForKey(stringFor(FBModel::joinSemanticStrings(), _joinSemantic),
+                        QStringLiteral("joinSemantic"));
     if (!_joins.empty())
         pl->setObjectForKey(joinsPropertyList(), QStringLiteral("joins"));
     else
@@ -226,9 +229,10 @@ void FBRelationship::initWithCoder(core::Coder &coder)
     int semantic = coder.decodeInt();
     int rule = coder.decodeInt();
     // Switches over these enumerations list their values only.
-    if (semantic < FBInnerJoin || semantic > FBRightOuterJoin || rule < FBDeleteRuleNullify
-        || rule > FBDeleteRuleNoAction)
-        raiseDamagedModel(QStringLiteral("join semantic %1 or delete rule %2").arg(semantic).arg(rule));
+    if (semantic < FBInnerJoin || semantic > FBRightOuterJoin || rule < FBDeleteRuleNullify ||
+        rule > FBDeleteRuleNoAction)
+        raiseDamagedModel(
+            QStringLiteral("join semantic %1 or delete rule %2").arg(semantic).arg(rule));
     _joinSemantic = FBJoinSemantic(semantic);
     _deleteRule = FBDeleteRule(rule);
     _isMandatory = decodeFlag(coder);

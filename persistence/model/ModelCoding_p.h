@@ -23,7 +23,8 @@ void noteDecodedRelationship(FBRelationship *relationship);
 
 [[noreturn]] inline void raiseDamagedModel(const QString &what)
 {
-    core::Exception::raise(core::ArchiverException, QStringLiteral("damaged model archive: %1").arg(what));
+    core::Exception::raise(core::ArchiverException,
+                           QStringLiteral("damaged model archive: %1").arg(what));
 }
 
 inline void encodeStringList(core::Coder &coder, const QStringList &list)
@@ -50,8 +51,7 @@ inline QStringList decodeStringList(core::Coder &coder)
 }
 
 // A table of name -> T; an empty mutable one for nil.
-template <class T>
-core::Ref<core::MutableDictionary> decodeTable(core::Coder &coder)
+template <class T> core::Ref<core::MutableDictionary> decodeTable(core::Coder &coder)
 {
     auto table = coder.decodeObjectOfClass<core::Dictionary>();
     if (!table)
@@ -66,8 +66,7 @@ core::Ref<core::MutableDictionary> decodeTable(core::Coder &coder)
 
 // A back reference: the object read stays alive while the archive is read; the model
 // read links every back reference to its owner afterwards.
-template <class T>
-T *decodeBackReference(core::Coder &coder)
+template <class T> T *decodeBackReference(core::Coder &coder)
 {
     return coder.decodeObjectOfClass<T>().get();
 }

@@ -20,10 +20,13 @@ namespace {
 QString englishText(const QString &key)
 {
     static const QHash<QString, QString> texts{
-        {QStringLiteral("EntityExistsMessage"), QStringLiteral("An entity named %@ exists already.")},
-        {QStringLiteral("PropertyExistsMessage"), QStringLiteral("A property named %@ exists already in the entity %@.")},
+        {QStringLiteral("EntityExistsMessage"),
+         QStringLiteral("An entity named %@ exists already.")},
+        {QStringLiteral("PropertyExistsMessage"),
+         QStringLiteral("A property named %@ exists already in the entity %@.")},
         {QStringLiteral("RelationshipExistsMessage"),
-         QStringLiteral("A relationship to %@ cannot be added under the name %@: the entity %@ has a property of that "
+         QStringLiteral("A relationship to %@ cannot be added under the name %@: the entity %@ has "
+                        "a property of that "
                         "name already.")},
     };
     return texts.value(key, key);
@@ -40,11 +43,13 @@ QString localizedModelText(const QString &key, const QStringList &arguments)
 {
     // The library's own table; in a process that registered nothing (a job tool), the
     // main bundle's, as the error manager does.
-    core::Ref<core::Bundle> bundle = FBBundleExtension::resourcesBundleForKey(QStringLiteral("Keelstone"));
+    core::Ref<core::Bundle> bundle =
+        FBBundleExtension::resourcesBundleForKey(QStringLiteral("Keelstone"));
     if (!bundle)
         bundle = core::Bundle::mainBundle();
     const QString english = englishText(key);
-    const QString text = bundle ? bundle->localizedStringForKeyValueTable(key, english, QString()) : english;
+    const QString text =
+        bundle ? bundle->localizedStringForKeyValueTable(key, english, QString()) : english;
     std::vector<core::Argument> args;
     for (const QString &a : arguments)
         args.emplace_back(a.isNull() ? core::Id() : core::Id(core::str(a)));
@@ -58,7 +63,8 @@ QString localizedModelText(const QString &key, const QStringList &arguments)
 
 void raiseModelText(const QString &key, const QStringList &arguments)
 {
-    core::Exception::raise(core::InternalInconsistencyException, localizedModelText(key, arguments));
+    core::Exception::raise(core::InternalInconsistencyException,
+                           localizedModelText(key, arguments));
 }
 
 QString pathForModelResource(const QString &name, const QString &type)

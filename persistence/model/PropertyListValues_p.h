@@ -9,7 +9,8 @@ namespace keelstone::detail {
 // Reading a model folder's property lists: a value of the wrong kind counts as missing.
 inline QString plText(const core::Dictionary &d, const char *key)
 {
-    return core::cast<core::String>(d.objectForKey(key)) ? d.stringForKey(QString::fromLatin1(key)) : QString();
+    return core::cast<core::String>(d.objectForKey(key)) ? d.stringForKey(QString::fromLatin1(key))
+                                                         : QString();
 }
 
 inline core::Ref<core::Array> plArray(const core::Dictionary &d, const char *key)

@@ -10,7 +10,8 @@ namespace keelstone::detail {
 // nil entries are dropped and members of the same kind contribute their own members, so
 // member lists stay flat (one level is enough: stored lists are flat already).
 template <class Kind>
-std::vector<core::Ref<FBQualifier>> flattenedMembers(const std::vector<core::Ref<FBQualifier>> &given)
+std::vector<core::Ref<FBQualifier>>
+flattenedMembers(const std::vector<core::Ref<FBQualifier>> &given)
 {
     std::vector<core::Ref<FBQualifier>> out;
     for (const core::Ref<FBQualifier> &q : given) {

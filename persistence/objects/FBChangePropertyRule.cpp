@@ -19,15 +19,18 @@ FBChangePropertyRule::FBChangePropertyRule(const QString &propertyName,
 {
 }
 
-core::Ref<FBChangePropertyRule> FBChangePropertyRule::ruleWithPropertyNameIsNotSetIsSetChangeAllowed(
-    const QString &propertyName, const QStringList &isNotSet, const QStringList &isSet,
-    bool changeAllowed)
+core::Ref<FBChangePropertyRule>
+FBChangePropertyRule::ruleWithPropertyNameIsNotSetIsSetChangeAllowed(const QString &propertyName,
+                                                                     const QStringList &isNotSet,
+                                                                     const QStringList &isSet,
+                                                                     bool changeAllowed)
 {
     return core::make<FBChangePropertyRule>(propertyName, QStringList(), isNotSet, isSet,
                                             changeAllowed);
 }
 
-core::Ref<FBChangePropertyRule> FBChangePropertyRule::ruleWithPropertyNamesIsNotSetIsSetChangeAllowed(
+core::Ref<FBChangePropertyRule>
+FBChangePropertyRule::ruleWithPropertyNamesIsNotSetIsSetChangeAllowed(
     const QStringList &propertyNames, const QStringList &isNotSet, const QStringList &isSet,
     bool changeAllowed)
 {
@@ -35,8 +38,7 @@ core::Ref<FBChangePropertyRule> FBChangePropertyRule::ruleWithPropertyNamesIsNot
                                             changeAllowed);
 }
 
-bool FBChangePropertyRule::leaveForPropertyNameObjectMessage(const QString &name,
-                                                             FBObject &object,
+bool FBChangePropertyRule::leaveForPropertyNameObjectMessage(const QString &name, FBObject &object,
                                                              QString *message) const
 {
     const bool aboutSome = !_propertyName.isNull() || !_propertyNames.isEmpty();

@@ -21,8 +21,7 @@ class FBChangePropertyRule : public core::Object
     CORE_OBJECT(FBChangePropertyRule)
 public:
     FBChangePropertyRule(const QString &propertyName, const QStringList &propertyNames,
-                         const QStringList &isNotSet, const QStringList &isSet,
-                         bool changeAllowed);
+                         const QStringList &isNotSet, const QStringList &isSet, bool changeAllowed);
 
     static core::Ref<FBChangePropertyRule>
     ruleWithPropertyNameIsNotSetIsSetChangeAllowed(const QString &propertyName,

@@ -59,7 +59,6 @@ const core::ClassRegistrar comparisonRegistrar{&registerComparisons};
 
 } // namespace
 
-
 bool isEqualTo(const core::Id &receiver, const core::Id &other)
 {
     return receiver && receiver->isEqual(other.get());
@@ -114,8 +113,8 @@ bool isCaseInsensitiveLike(const core::Id &receiver, const core::Id &other)
 
 bool performComparison(const core::Id &receiver, core::Selector comparison, const core::Id &other)
 {
-    const bool methodIMP = receiver && comparison.argumentCount() == 1 &&
-                           receiver->respondsToSelector(comparison);
+    const bool methodIMP =
+        receiver && comparison.argumentCount() == 1 && receiver->respondsToSelector(comparison);
     if (!methodIMP)
         core::raiseInvalidParameter("methodIMP != NULL");
     const core::Argument args[] = {core::Argument(other)};

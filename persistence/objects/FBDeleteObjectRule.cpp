@@ -15,8 +15,9 @@ FBDeleteObjectRule::FBDeleteObjectRule(const QStringList &isNotSet, const QStrin
 {
 }
 
-core::Ref<FBDeleteObjectRule> FBDeleteObjectRule::ruleWithIsNotSetIsSetDeleteAllowed(
-    const QStringList &isNotSet, const QStringList &isSet, bool deleteAllowed)
+core::Ref<FBDeleteObjectRule>
+FBDeleteObjectRule::ruleWithIsNotSetIsSetDeleteAllowed(const QStringList &isNotSet,
+                                                       const QStringList &isSet, bool deleteAllowed)
 {
     return core::make<FBDeleteObjectRule>(isNotSet, isSet, deleteAllowed);
 }

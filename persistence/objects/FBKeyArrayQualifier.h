@@ -14,8 +14,8 @@ class FBKeyArrayQualifier : public FBQualifier
 public:
     FBKeyArrayQualifier(const QString &key, bool all, const core::Ref<core::Array> &array);
     // nil for a nil or empty array.
-    static core::Ref<FBKeyArrayQualifier> qualifierWithKeyAndArray(const QString &key, bool all,
-                                                                   const core::Ref<core::Array> &array);
+    static core::Ref<FBKeyArrayQualifier>
+    qualifierWithKeyAndArray(const QString &key, bool all, const core::Ref<core::Array> &array);
 
     [[nodiscard]] const QString &key() const { return _key; }
     [[nodiscard]] bool all() const { return _all; }

@@ -9,8 +9,7 @@ namespace keelstone {
 
 CORE_DEFINE_CLASS(FBKeyComparisonQualifier, FBQualifier, "FBKeyComparisonQualifier") {}
 
-FBKeyComparisonQualifier::FBKeyComparisonQualifier(const QString &leftKey,
-                                                   core::Selector selector,
+FBKeyComparisonQualifier::FBKeyComparisonQualifier(const QString &leftKey, core::Selector selector,
                                                    const QString &rightKey)
     : _selector(selector), _leftKey(leftKey), _rightKey(rightKey)
 {
@@ -36,7 +35,8 @@ bool FBKeyComparisonQualifier::evaluateWithObject(const core::Id &object) const
     return performComparison(l, _selector, r);
 }
 
-QString FBKeyComparisonQualifier::sqlStringForSQLExpression(FBQualifierSQLRenderer &expression) const
+QString
+FBKeyComparisonQualifier::sqlStringForSQLExpression(FBQualifierSQLRenderer &expression) const
 {
     return expression.sqlStringForKeyComparisonQualifier(*this);
 }

@@ -32,21 +32,21 @@ core::Id valueOf(const core::Id &o, const QString &key)
 
 FBKeyValueQualifier::FBKeyValueQualifier(const QString &key, core::Selector selector,
                                          const core::Id &value, bool casesensitive, bool invert)
-    : _selector(selector), _key(key), _value(value), _casesensitive(casesensitive),
-      _invert(invert)
+    : _selector(selector), _key(key), _value(value), _casesensitive(casesensitive), _invert(invert)
 {
 }
 
-core::Ref<FBKeyValueQualifier>
-FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValue(const QString &key,
-                                                           core::Selector selector,
-                                                           const core::Id &value)
+core::Ref<FBKeyValueQualifier> FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValue(
+    const QString &key, core::Selector selector, const core::Id &value)
 {
     return core::make<FBKeyValueQualifier>(key, selector, value);
 }
 
-core::Ref<FBKeyValueQualifier> FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValueCasesensitive(
-    const QString &key, core::Selector selector, const core::Id &value, bool casesensitive)
+core::Ref<FBKeyValueQualifier>
+FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValueCasesensitive(const QString &key,
+                                                                        core::Selector selector,
+                                                                        const core::Id &value,
+                                                                        bool casesensitive)
 {
     return core::make<FBKeyValueQualifier>(key, selector, value, casesensitive);
 }

@@ -27,11 +27,9 @@ public:
     static core::Ref<FBKeyValueQualifier>
     qualifierWithKeyOperatorSelectorValueInvert(const QString &key, core::Selector selector,
                                                 const core::Id &value, bool invert);
-    static core::Ref<FBKeyValueQualifier>
-    qualifierWithKeyOperatorSelectorValueCasesensitiveInvert(const QString &key,
-                                                             core::Selector selector,
-                                                             const core::Id &value,
-                                                             bool casesensitive, bool invert);
+    static core::Ref<FBKeyValueQualifier> qualifierWithKeyOperatorSelectorValueCasesensitiveInvert(
+        const QString &key, core::Selector selector, const core::Id &value, bool casesensitive,
+        bool invert);
 
     [[nodiscard]] const QString &key() const { return _key; }
     [[nodiscard]] core::Selector selector() const { return _selector; }

@@ -207,8 +207,9 @@ core::Id FBObject::valueForKey(const QString &key)
     if (found)
         return v;
     if (respondsToSelector(valueForKeyAtTime())) {
-        const core::Argument args[] = {core::Argument(core::str(key)),
-                                       core::Argument(core::Id(core::CalendarDate::calendarDate()))};
+        const core::Argument args[] = {
+            core::Argument(core::str(key)),
+            core::Argument(core::Id(core::CalendarDate::calendarDate()))};
         return perform(valueForKeyAtTime(), args).object();
     }
     return {};
@@ -269,8 +270,9 @@ void FBObject::takeValueForKey(const core::Id &value, const QString &key)
         return;
     }
     if (respondsToSelector(setHistoryAttributeFromDic())) {
-        auto entry = core::MutableDictionary::with({{QStringLiteral("key"), core::str(key)},
-                                                    {QStringLiteral("date"), core::CalendarDate::calendarDate()}});
+        auto entry = core::MutableDictionary::with(
+            {{QStringLiteral("key"), core::str(key)},
+             {QStringLiteral("date"), core::CalendarDate::calendarDate()}});
         if (value)
             entry->setObjectForKey(value, QStringLiteral("value"));
         const core::Argument args[] = {core::Argument(core::Id(entry))};
@@ -376,8 +378,9 @@ core::Ref<FBRelationCarrier> FBObject::relationCarrierForKey(const QString &key,
     if (_editingContext) {
         core::Ref<FBFetchSpecification> fetchSpecification;
         if (const core::Ref<FBQualifier> q = destinationQualififerForObject(*relationship, *this))
-            fetchSpecification = FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
-                relationship->destinationEntity()->name(), q, {});
+            fetchSpecification =
+                FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
+                    relationship->destinationEntity()->name(), q, {});
         if (fetchSpecification)
             found = _editingContext->objectsWithFetchSpecification(fetchSpecification);
     }
@@ -564,8 +567,8 @@ bool FBObject::removeObjectsFromBothSidesOfRelationshipWithKeyPreventDeletion(
     return true;
 }
 
-bool FBObject::removeObjectsFromBothSidesOfRelationshipWithKey(const core::Ref<core::Array> &objects,
-                                                               const QString &key)
+bool FBObject::removeObjectsFromBothSidesOfRelationshipWithKey(
+    const core::Ref<core::Array> &objects, const QString &key)
 {
     return removeObjectsFromBothSidesOfRelationshipWithKeyPreventDeletion(objects, key, false);
 }
@@ -605,7 +608,8 @@ bool FBObject::setObjectsForRelationshipWithKeyRemovedObjects(const core::Ref<co
     const core::Ref<core::MutableArray> dropped = replaceMembers(*this, objects, key);
     if (!dropped)
         return false;
-    const bool done = removeObjectsFromBothSidesOfRelationshipWithKeyPreventDeletion(dropped, key, true);
+    const bool done =
+        removeObjectsFromBothSidesOfRelationshipWithKeyPreventDeletion(dropped, key, true);
     if (removed)
         *removed = dropped;
     return done;

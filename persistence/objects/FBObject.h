@@ -56,7 +56,10 @@ public:
 
     [[nodiscard]] const core::Ref<FBEntity> &entity() const { return _entity; }
     void setEntity(const core::Ref<FBEntity> &entity);
-    [[nodiscard]] const core::Ref<FBEditingContext> &editingContext() const { return _editingContext; }
+    [[nodiscard]] const core::Ref<FBEditingContext> &editingContext() const
+    {
+        return _editingContext;
+    }
     void setEditingContext(const core::Ref<FBEditingContext> &context);
     void releaseEditingContext();
 

@@ -54,7 +54,8 @@ QString FBQualifier::sqlStringForSQLExpression(FBQualifierSQLRenderer &) const
     return {};
 }
 
-core::Ref<FBQualifier> FBQualifier::schemaBasedQualifierWithRootEntity(const core::Ref<FBEntity> &) const
+core::Ref<FBQualifier>
+FBQualifier::schemaBasedQualifierWithRootEntity(const core::Ref<FBEntity> &) const
 {
     return {};
 }

@@ -41,7 +41,8 @@ public:
     // NO in the base.
     [[nodiscard]] virtual bool evaluateWithObject(const core::Id &object) const;
     // The condition text, or a null text for no condition (the base).
-    [[nodiscard]] virtual QString sqlStringForSQLExpression(FBQualifierSQLRenderer &expression) const;
+    [[nodiscard]] virtual QString
+    sqlStringForSQLExpression(FBQualifierSQLRenderer &expression) const;
     // Always nil.
     [[nodiscard]] virtual core::Ref<FBQualifier>
     schemaBasedQualifierWithRootEntity(const core::Ref<FBEntity> &entity) const;

@@ -23,8 +23,7 @@ template <class Compound>
 core::Ref<FBQualifier> splitAt(const QString &text, const QString &connective,
                                const FBEntity &entity, bool *split)
 {
-    for (qsizetype at = text.indexOf(connective); at >= 0;
-         at = text.indexOf(connective, at + 1)) {
+    for (qsizetype at = text.indexOf(connective); at >= 0; at = text.indexOf(connective, at + 1)) {
         const QString left = text.left(at);
         const QString right = text.mid(at + connective.size());
         if (!isBalanced(left) || !isBalanced(right))
@@ -61,12 +60,13 @@ core::Ref<FBQualifier> FBQualifier::qualifierWithQualifierStringEntity(const QSt
     if (!op.isNull()) {
         const core::Ref<FBAttribute> attribute = entity.findAttributeNamed(left, true);
         if (!attribute)
-            core::Exception::raise(core::InternalInconsistencyException,
-                                   QStringLiteral("%1 is no valid key of %2").arg(left, entity.name()));
+            core::Exception::raise(
+                core::InternalInconsistencyException,
+                QStringLiteral("%1 is no valid key of %2").arg(left, entity.name()));
         if (const core::Id value = valueForAttribute(right, *attribute))
             return FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValue(left, op, value);
         return FBKeyComparisonQualifier::qualifierWithLeftKeyOperatorSelectorRightKey(left, op,
-                                                                                     right);
+                                                                                      right);
     }
 
     const QString upper = t.toUpper();

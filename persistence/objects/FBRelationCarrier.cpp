@@ -19,8 +19,7 @@ core::MutableSet &members(const core::Id &value)
 } // namespace
 
 FBRelationCarrier::FBRelationCarrier(bool isToMany)
-    : _value(isToMany ? core::Id(core::make<core::MutableSet>()) : core::Id()),
-      _isToMany(isToMany)
+    : _value(isToMany ? core::Id(core::make<core::MutableSet>()) : core::Id()), _isToMany(isToMany)
 {
 }
 

@@ -9,7 +9,15 @@ namespace core {
 bool isIntegerTypeCode(char t) noexcept
 {
     switch (t) {
-    case 'c': case 'C': case 's': case 'S': case 'i': case 'I': case 'q': case 'Q': case 'B':
+    case 'c':
+    case 'C':
+    case 's':
+    case 'S':
+    case 'i':
+    case 'I':
+    case 'q':
+    case 'Q':
+    case 'B':
         return true;
     default:
         return false;
@@ -195,9 +203,10 @@ QString Argument::description() const
 
 void throwArgumentTypeMismatch(const char *expected, const Object *got)
 {
-    Exception::raise(InvalidArgumentException, QStringLiteral("argument of class %1 where %2 was expected")
-                                                   .arg(got ? got->className() : QStringLiteral("nil"),
-                                                        QString::fromUtf8(expected)));
+    Exception::raise(
+        InvalidArgumentException,
+        QStringLiteral("argument of class %1 where %2 was expected")
+            .arg(got ? got->className() : QStringLiteral("nil"), QString::fromUtf8(expected)));
 }
 
 QString stringFromArgument(const Argument &a)

@@ -17,10 +17,7 @@ public:
     Argument() noexcept = default; // 'v'
     Argument(const Id &o);
     Argument(Id &&o);
-    template <class T>
-    Argument(const Ref<T> &o) : Argument(Id(o))
-    {
-    }
+    template <class T> Argument(const Ref<T> &o) : Argument(Id(o)) {}
     Argument(std::nullptr_t) : _type('@') {}
     Argument(Selector s) noexcept : _type(':'), _selector(s) {}
 

@@ -31,7 +31,8 @@ CORE_DEFINE_CLASS(MutableArray, Array, "MutableArray")
 void Array::checkObject(const Id &o)
 {
     if (!o)
-        Exception::raise(InvalidArgumentException, QStringLiteral("attempt to insert nil object into an array"));
+        Exception::raise(InvalidArgumentException,
+                         QStringLiteral("attempt to insert nil object into an array"));
 }
 
 Array::Array(std::vector<Id> items) : _items(std::move(items))
@@ -45,8 +46,9 @@ Array::Array(std::initializer_list<Id> items) : Array(std::vector<Id>(items)) {}
 const Id &Array::objectAtIndex(qsizetype i) const
 {
     if (i < 0 || i >= count())
-        Exception::raise(RangeException,
-                         QStringLiteral("index %1 beyond bounds [0 .. %2]").arg(i).arg(count() - 1));
+        Exception::raise(
+            RangeException,
+            QStringLiteral("index %1 beyond bounds [0 .. %2]").arg(i).arg(count() - 1));
     return _items[size_t(i)];
 }
 
@@ -86,7 +88,9 @@ Ref<Array> Array::subarrayWithRange(qsizetype location, qsizetype length) const
 {
     if (location < 0 || length < 0 || location + length > count())
         Exception::raise(RangeException, QStringLiteral("range {%1, %2} beyond bounds [0 .. %3]")
-                                             .arg(location).arg(length).arg(count() - 1));
+                                             .arg(location)
+                                             .arg(length)
+                                             .arg(count() - 1));
     return with(std::vector<Id>(_items.begin() + location, _items.begin() + location + length));
 }
 
@@ -114,7 +118,8 @@ bool Array::isEqualToArray(const Array *other) const
     return true;
 }
 
-Ref<Array> Array::sortedArrayUsingFunction(const std::function<int(const Id &, const Id &)> &cmp) const
+Ref<Array>
+Array::sortedArrayUsingFunction(const std::function<int(const Id &, const Id &)> &cmp) const
 {
     std::vector<Id> v = _items;
     std::stable_sort(v.begin(), v.end(), [&](const Id &a, const Id &b) { return cmp(a, b) < 0; });
@@ -130,7 +135,8 @@ bool Array::isEqual(const Object *other) const
 
 QString Array::description() const
 {
-    return QStringLiteral("(") + componentsJoinedByString(QStringLiteral(", ")) + QStringLiteral(")");
+    return QStringLiteral("(") + componentsJoinedByString(QStringLiteral(", ")) +
+           QStringLiteral(")");
 }
 
 Id Array::copy() const
@@ -170,7 +176,8 @@ void MutableArray::insertObjectAtIndex(const Id &o, qsizetype i)
 {
     checkObject(o);
     if (i < 0 || i > count())
-        Exception::raise(RangeException, QStringLiteral("index %1 beyond bounds [0 .. %2]").arg(i).arg(count()));
+        Exception::raise(RangeException,
+                         QStringLiteral("index %1 beyond bounds [0 .. %2]").arg(i).arg(count()));
     _items.insert(_items.begin() + i, o);
 }
 
@@ -213,7 +220,8 @@ void MutableArray::setArray(const Ref<Array> &a)
 
 void MutableArray::sortUsingFunction(const std::function<int(const Id &, const Id &)> &cmp)
 {
-    std::stable_sort(_items.begin(), _items.end(), [&](const Id &a, const Id &b) { return cmp(a, b) < 0; });
+    std::stable_sort(_items.begin(), _items.end(),
+                     [&](const Id &a, const Id &b) { return cmp(a, b) < 0; });
 }
 
 Id MutableArray::copy() const

@@ -17,9 +17,11 @@ public:
     Array() = default;
     Array(std::vector<Id> items);
     Array(std::initializer_list<Id> items);
-    static Ref<Array> with(std::vector<Id> items) { return Ref<Array>(new Array(std::move(items))); }
-    template <class T>
-    static Ref<Array> withRefs(const std::vector<Ref<T>> &items)
+    static Ref<Array> with(std::vector<Id> items)
+    {
+        return Ref<Array>(new Array(std::move(items)));
+    }
+    template <class T> static Ref<Array> withRefs(const std::vector<Ref<T>> &items)
     {
         return with(std::vector<Id>(items.begin(), items.end()));
     }
@@ -40,7 +42,8 @@ public:
     [[nodiscard]] QString componentsJoinedByString(const QString &separator) const;
     [[nodiscard]] bool isEqualToArray(const Array *other) const;
     // Stable sort with a comparison answering <0, 0, >0.
-    [[nodiscard]] Ref<Array> sortedArrayUsingFunction(const std::function<int(const Id &, const Id &)> &cmp) const;
+    [[nodiscard]] Ref<Array>
+    sortedArrayUsingFunction(const std::function<int(const Id &, const Id &)> &cmp) const;
 
     [[nodiscard]] const std::vector<Id> &items() const { return _items; }
     auto begin() const { return _items.begin(); }

@@ -48,11 +48,10 @@ Argument Method::call(Object *self, std::span<const Argument> args) const
 {
     int n = argumentCount();
     if (qsizetype(args.size()) != n)
-        Exception::raise(InvalidArgumentException,
-                         QStringLiteral("%1 takes %2 arguments, %3 given")
-                             .arg(selector.string())
-                             .arg(n)
-                             .arg(args.size()));
+        Exception::raise(InvalidArgumentException, QStringLiteral("%1 takes %2 arguments, %3 given")
+                                                       .arg(selector.string())
+                                                       .arg(n)
+                                                       .arg(args.size()));
     bool exact = true;
     for (int i = 0; i < n && exact; ++i)
         exact = args[size_t(i)].type() == argumentType(i);
@@ -92,7 +91,8 @@ bool Class::isSubclassOfClass(const Class *c) const
 Id Class::createInstance() const
 {
     if (!_factory)
-        Exception::raise(InvalidArgumentException, QStringLiteral("class %1 cannot be instantiated by name").arg(_name));
+        Exception::raise(InvalidArgumentException,
+                         QStringLiteral("class %1 cannot be instantiated by name").arg(_name));
     return _factory();
 }
 
@@ -223,8 +223,9 @@ Argument Class::perform(Selector sel, std::span<const Argument> args)
 {
     if (const Method *m = classMethod(sel))
         return m->call(this, args);
-    Exception::raise(InvalidArgumentException,
-                     QStringLiteral("+[%1 %2]: unrecognized selector sent to class").arg(_name, sel.string()));
+    Exception::raise(
+        InvalidArgumentException,
+        QStringLiteral("+[%1 %2]: unrecognized selector sent to class").arg(_name, sel.string()));
 }
 
 void Invocation::invokeWithTarget(Object *target)

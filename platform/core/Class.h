@@ -59,7 +59,10 @@ public:
 
     [[nodiscard]] const Method *instanceMethod(Selector sel) const;
     [[nodiscard]] const Method *classMethod(Selector sel) const;
-    [[nodiscard]] bool instancesRespondToSelector(Selector sel) const { return instanceMethod(sel); }
+    [[nodiscard]] bool instancesRespondToSelector(Selector sel) const
+    {
+        return instanceMethod(sel);
+    }
     [[nodiscard]] bool conformsToProtocol(const Protocol *p) const;
     [[nodiscard]] const std::vector<const Protocol *> &protocols() const { return _protocols; }
     // Every selector of the class and its superclasses, in registration order.
@@ -128,33 +131,27 @@ Protocol *protocolNamed(const char *name);
 // Names registered twice (a collision leaves the first registration in place).
 QStringList classRegistrationCollisions();
 
-template <class F>
-struct FunctionTraits;
-template <class R, class... A>
-struct FunctionTraits<R (*)(A...)>
+template <class F> struct FunctionTraits;
+template <class R, class... A> struct FunctionTraits<R (*)(A...)>
 {
     using Return = R;
     using Args = std::tuple<A...>;
 };
-template <class C, class R, class... A>
-struct FunctionTraits<R (C::*)(A...)>
+template <class C, class R, class... A> struct FunctionTraits<R (C::*)(A...)>
 {
     using Return = R;
     using Args = std::tuple<A...>;
 };
-template <class C, class R, class... A>
-struct FunctionTraits<R (C::*)(A...) const>
+template <class C, class R, class... A> struct FunctionTraits<R (C::*)(A...) const>
 {
     using Return = R;
     using Args = std::tuple<A...>;
 };
-template <class F>
-struct FunctionTraits : FunctionTraits<decltype(&F::operator())>
+template <class F> struct FunctionTraits : FunctionTraits<decltype(&F::operator())>
 {
 };
 
-template <class R, class... A>
-QByteArray signatureOf()
+template <class R, class... A> QByteArray signatureOf()
 {
     QByteArray t;
     t.append(TypeCode<R>::code);
@@ -173,54 +170,47 @@ Argument invokeWith(Fn &&fn, std::span<const Argument> args, std::index_sequence
     }
 }
 
-template <class T, class R, class Tuple>
-struct MemberInvoker;
-template <class T, class R, class... A>
-struct MemberInvoker<T, R, std::tuple<A...>>
+template <class T, class R, class Tuple> struct MemberInvoker;
+template <class T, class R, class... A> struct MemberInvoker<T, R, std::tuple<A...>>
 {
-    template <class M>
-    static Method make(Selector sel, M member)
+    template <class M> static Method make(Selector sel, M member)
     {
         Method m;
         m.selector = sel;
         m.types = signatureOf<R, A...>();
         m.invoke = [member](Object *self, std::span<const Argument> args) -> Argument {
             T *obj = static_cast<T *>(self);
-            return invokeWith<R, A...>([&](auto &&...a) -> decltype(auto) { return (obj->*member)(a...); },
-                                 args, std::index_sequence_for<A...>{});
+            return invokeWith<R, A...>(
+                [&](auto &&...a) -> decltype(auto) { return (obj->*member)(a...); }, args,
+                std::index_sequence_for<A...>{});
         };
         return m;
     }
 };
 
 // A lambda whose first parameter is the receiver (T &).
-template <class T, class R, class Tuple>
-struct LambdaInvoker;
+template <class T, class R, class Tuple> struct LambdaInvoker;
 template <class T, class R, class Self, class... A>
 struct LambdaInvoker<T, R, std::tuple<Self, A...>>
 {
-    template <class F>
-    static Method make(Selector sel, F fn)
+    template <class F> static Method make(Selector sel, F fn)
     {
         Method m;
         m.selector = sel;
         m.types = signatureOf<R, A...>();
         m.invoke = [fn](Object *self, std::span<const Argument> args) -> Argument {
             T &obj = *static_cast<T *>(self);
-            return invokeWith<R, A...>([&](auto &&...a) -> decltype(auto) { return fn(obj, a...); }, args,
-                                 std::index_sequence_for<A...>{});
+            return invokeWith<R, A...>([&](auto &&...a) -> decltype(auto) { return fn(obj, a...); },
+                                       args, std::index_sequence_for<A...>{});
         };
         return m;
     }
 };
 
-template <class R, class Tuple>
-struct StaticInvoker;
-template <class R, class... A>
-struct StaticInvoker<R, std::tuple<A...>>
+template <class R, class Tuple> struct StaticInvoker;
+template <class R, class... A> struct StaticInvoker<R, std::tuple<A...>>
 {
-    template <class F>
-    static Method make(Selector sel, F fn)
+    template <class F> static Method make(Selector sel, F fn)
     {
         Method m;
         m.selector = sel;
@@ -235,8 +225,7 @@ struct StaticInvoker<R, std::tuple<A...>>
 } // namespace detail
 
 // Fills a class descriptor at registration: aliases, operations and protocols.
-template <class T>
-class ClassBuilder
+template <class T> class ClassBuilder
 {
 public:
     explicit ClassBuilder(Class *c) : _class(c) {}
@@ -249,42 +238,39 @@ public:
     }
     // A member function of T (or of a base of T).
     template <class M>
-        requires std::is_member_function_pointer_v<M>
-    ClassBuilder &method(const char *sel, M member)
+    requires std::is_member_function_pointer_v<M> ClassBuilder &method(const char *sel, M member)
     {
         using Traits = detail::FunctionTraits<M>;
         _class->addInstanceMethod(
-            detail::MemberInvoker<T, typename Traits::Return, typename Traits::Args>::make(Selector(sel),
-                                                                                          member));
+            detail::MemberInvoker<T, typename Traits::Return, typename Traits::Args>::make(
+                Selector(sel), member));
         return *this;
     }
     // A lambda taking the receiver as `T &` first.
     template <class F>
-        requires(!std::is_member_function_pointer_v<F>)
-    ClassBuilder &method(const char *sel, F fn)
+    requires(!std::is_member_function_pointer_v<F>) ClassBuilder &method(const char *sel, F fn)
     {
         using Traits = detail::FunctionTraits<F>;
         _class->addInstanceMethod(
-            detail::LambdaInvoker<T, typename Traits::Return, typename Traits::Args>::make(Selector(sel), fn));
+            detail::LambdaInvoker<T, typename Traits::Return, typename Traits::Args>::make(
+                Selector(sel), fn));
         return *this;
     }
     // A class operation: a free function or lambda without receiver.
-    template <class F>
-    ClassBuilder &classMethod(const char *sel, F fn)
+    template <class F> ClassBuilder &classMethod(const char *sel, F fn)
     {
         using Traits = detail::FunctionTraits<F>;
         _class->addClassMethod(
-            detail::StaticInvoker<typename Traits::Return, typename Traits::Args>::make(Selector(sel), fn));
+            detail::StaticInvoker<typename Traits::Return, typename Traits::Args>::make(
+                Selector(sel), fn));
         return *this;
     }
     // A readable key ("name") and, when a setter is given, its writer ("setName:").
-    template <class G>
-    ClassBuilder &property(const char *key, G getter)
+    template <class G> ClassBuilder &property(const char *key, G getter)
     {
         return method(key, getter);
     }
-    template <class G, class S>
-    ClassBuilder &property(const char *key, G getter, S setter)
+    template <class G, class S> ClassBuilder &property(const char *key, G getter, S setter)
     {
         method(key, getter);
         QByteArray name(key);
@@ -310,8 +296,7 @@ namespace detail {
 Class *defineClass(const QString &name, Class *superclass, Class::Factory factory);
 void registerClassLoader(Class *(*loader)());
 
-template <class T>
-Class::Factory factoryFor()
+template <class T> Class::Factory factoryFor()
 {
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
         return [] { return Id(new T()); };
@@ -341,18 +326,19 @@ struct ClassRegistrar
 // Defines the descriptor of a class declared with CORE_OBJECT, registers it at load and
 // opens the body of its set-up function, which receives `c`, a ClassBuilder<Cls>.
 //   CORE_DEFINE_CLASS(FBEntity, core::Object, "FBEntity") { c.method("name", &FBEntity::name); }
-#define CORE_DEFINE_CLASS(Cls, Super, Name)                                                    \
-    static void Cls##_classSetup_(core::ClassBuilder<Cls> &c);                                 \
-    core::Class *Cls::staticClass()                                                            \
-    {                                                                                          \
-        static core::Class *cls = core::defineClass<Cls>(Name, Super::staticClass(), &Cls##_classSetup_); \
-        return cls;                                                                            \
-    }                                                                                          \
-    core::Class *Cls::classObject() const                                                      \
-    {                                                                                          \
-        return staticClass();                                                                  \
-    }                                                                                          \
-    namespace {                                                                                \
-    const core::ClassRegistrar Cls##_registrar_{&Cls::staticClass};                            \
-    }                                                                                          \
+#define CORE_DEFINE_CLASS(Cls, Super, Name)                                                        \
+    static void Cls##_classSetup_(core::ClassBuilder<Cls> &c);                                     \
+    core::Class *Cls::staticClass()                                                                \
+    {                                                                                              \
+        static core::Class *cls =                                                                  \
+            core::defineClass<Cls>(Name, Super::staticClass(), &Cls##_classSetup_);                \
+        return cls;                                                                                \
+    }                                                                                              \
+    core::Class *Cls::classObject() const                                                          \
+    {                                                                                              \
+        return staticClass();                                                                      \
+    }                                                                                              \
+    namespace {                                                                                    \
+    const core::ClassRegistrar Cls##_registrar_{&Cls::staticClass};                                \
+    }                                                                                              \
     static void Cls##_classSetup_([[maybe_unused]] core::ClassBuilder<Cls> &c)

@@ -32,7 +32,10 @@ public:
     // Typed shorthands over the two operations above.
     void encodeBool(bool v) { encodeValueOfObjCType('c', Argument::ofType('c', (long long)v)); }
     void encodeInt(int v) { encodeValueOfObjCType('i', Argument::ofType('i', (long long)v)); }
-    void encodeUnsigned(unsigned v) { encodeValueOfObjCType('I', Argument::ofType('I', (unsigned long long)v)); }
+    void encodeUnsigned(unsigned v)
+    {
+        encodeValueOfObjCType('I', Argument::ofType('I', (unsigned long long)v));
+    }
     void encodeShort(short v) { encodeValueOfObjCType('s', Argument::ofType('s', (long long)v)); }
     void encodeUnsignedShort(unsigned short v)
     {
@@ -44,7 +47,10 @@ public:
 
     [[nodiscard]] bool decodeBool() { return decodeValueOfObjCType('c').longLongValue() != 0; }
     [[nodiscard]] int decodeInt() { return int(decodeValueOfObjCType('i').longLongValue()); }
-    [[nodiscard]] unsigned decodeUnsigned() { return unsigned(decodeValueOfObjCType('I').unsignedLongLongValue()); }
+    [[nodiscard]] unsigned decodeUnsigned()
+    {
+        return unsigned(decodeValueOfObjCType('I').unsignedLongLongValue());
+    }
     [[nodiscard]] short decodeShort() { return short(decodeValueOfObjCType('s').longLongValue()); }
     [[nodiscard]] unsigned short decodeUnsignedShort()
     {
@@ -55,8 +61,7 @@ public:
     // A text written with encodeString (null QString for nil).
     [[nodiscard]] QString decodeString();
     // The next object, which must be nil or of class T; raises the archiver exception else.
-    template <class T>
-    [[nodiscard]] Ref<T> decodeObjectOfClass()
+    template <class T> [[nodiscard]] Ref<T> decodeObjectOfClass()
     {
         Id o = decodeObject();
         if (!o)

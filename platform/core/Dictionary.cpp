@@ -22,7 +22,8 @@ CORE_DEFINE_CLASS(MutableDictionary, Dictionary, "MutableDictionary")
     c.alias(QStringLiteral("NSMutableDictionary"));
     c.method("setObject:forKey:",
              [](MutableDictionary &d, const Id &v, const Id &k) { d.setObjectForKey(v, k); });
-    c.method("removeObjectForKey:", [](MutableDictionary &d, const Id &k) { d.removeObjectForKey(k); });
+    c.method("removeObjectForKey:",
+             [](MutableDictionary &d, const Id &k) { d.removeObjectForKey(k); });
 }
 
 Dictionary::Dictionary(std::initializer_list<std::pair<QString, Id>> entries)
@@ -32,7 +33,8 @@ Dictionary::Dictionary(std::initializer_list<std::pair<QString, Id>> entries)
         setText(k, v);
 }
 
-Ref<Dictionary> Dictionary::withObjectsForKeys(std::span<const Id> objects, std::span<const Id> keys)
+Ref<Dictionary> Dictionary::withObjectsForKeys(std::span<const Id> objects,
+                                               std::span<const Id> keys)
 {
     CORE_ASSERT(objects.size() == keys.size());
     Ref<Dictionary> d(new Dictionary());
@@ -137,9 +139,10 @@ Id Dictionary::valueForKey(const QString &key)
 void Dictionary::set(const Id &key, const Id &value)
 {
     if (!key || !value)
-        Exception::raise(InvalidArgumentException,
-                         key ? QStringLiteral("attempt to insert nil value (key: %1)").arg(describe(key))
-                             : QStringLiteral("attempt to insert nil key"));
+        Exception::raise(
+            InvalidArgumentException,
+            key ? QStringLiteral("attempt to insert nil value (key: %1)").arg(describe(key))
+                : QStringLiteral("attempt to insert nil key"));
     size_t h = key->hash();
     qsizetype i = _hash.find(key.get(), h);
     if (i >= 0) {
@@ -152,7 +155,8 @@ void Dictionary::set(const Id &key, const Id &value)
 void Dictionary::setText(const QString &key, const Id &value)
 {
     if (!value)
-        Exception::raise(InvalidArgumentException, QStringLiteral("attempt to insert nil value (key: %1)").arg(key));
+        Exception::raise(InvalidArgumentException,
+                         QStringLiteral("attempt to insert nil value (key: %1)").arg(key));
     size_t h = String::hashOf(key);
     qsizetype i = _hash.findText(key, h);
     if (i >= 0) {
@@ -225,7 +229,8 @@ void Dictionary::initWithCoder(Coder &coder)
         Id key = coder.decodeObject();
         Id value = coder.decodeObject();
         if (!key || !value)
-            Exception::raise(ArchiverException, QStringLiteral("nil key or value in an archived dictionary"));
+            Exception::raise(ArchiverException,
+                             QStringLiteral("nil key or value in an archived dictionary"));
         set(key, value);
     }
 }

@@ -33,14 +33,21 @@ public:
         return Ref<Dictionary>(new Dictionary(entries));
     }
     // The objects under the keys, in order; of equal keys the later object wins.
-    static Ref<Dictionary> withObjectsForKeys(std::span<const Id> objects, std::span<const Id> keys);
+    static Ref<Dictionary> withObjectsForKeys(std::span<const Id> objects,
+                                              std::span<const Id> keys);
 
     [[nodiscard]] qsizetype count() const { return _hash.size(); }
     [[nodiscard]] bool isEmpty() const { return _hash.size() == 0; }
     [[nodiscard]] Id objectForKey(const Id &key) const;
     [[nodiscard]] Id objectForKey(QStringView key) const;
-    [[nodiscard]] Id objectForKey(const char *key) const { return objectForKey(QString::fromUtf8(key)); }
-    [[nodiscard]] Id objectForKey(const QString &key) const { return objectForKey(QStringView(key)); }
+    [[nodiscard]] Id objectForKey(const char *key) const
+    {
+        return objectForKey(QString::fromUtf8(key));
+    }
+    [[nodiscard]] Id objectForKey(const QString &key) const
+    {
+        return objectForKey(QStringView(key));
+    }
     // The text stored under the key, or a null QString when absent or not a text.
     [[nodiscard]] QString stringForKey(QStringView key) const;
     [[nodiscard]] Ref<Array> allKeys() const;
@@ -78,7 +85,9 @@ class MutableDictionary : public Dictionary
     CORE_OBJECT(MutableDictionary)
 public:
     MutableDictionary() = default;
-    MutableDictionary(std::initializer_list<std::pair<QString, Id>> entries) : Dictionary(entries) {}
+    MutableDictionary(std::initializer_list<std::pair<QString, Id>> entries) : Dictionary(entries)
+    {
+    }
     static Ref<MutableDictionary> with(std::initializer_list<std::pair<QString, Id>> entries = {})
     {
         return Ref<MutableDictionary>(new MutableDictionary(entries));

@@ -19,8 +19,8 @@ Exception::Exception(QString name, QString reason, Id userInfo)
 }
 
 Exception::Exception(const Exception &other)
-    : Object(other), Coding(other), std::exception(other), _name(other._name), _reason(other._reason),
-      _userInfo(other._userInfo)
+    : Object(other), Coding(other), std::exception(other), _name(other._name),
+      _reason(other._reason), _userInfo(other._userInfo)
 {
 }
 
@@ -59,8 +59,9 @@ void Exception::raise(const QString &name, const QString &reason, Id userInfo)
 
 void raiseInvalidParameter(const char *condition)
 {
-    Exception::raise(InternalInconsistencyException,
-                     QStringLiteral("Invalid parameter not satisfying: %1").arg(QString::fromUtf8(condition)));
+    Exception::raise(
+        InternalInconsistencyException,
+        QStringLiteral("Invalid parameter not satisfying: %1").arg(QString::fromUtf8(condition)));
 }
 
 void Exception::encodeWithCoder(Coder &coder) const

@@ -11,14 +11,16 @@
 namespace core {
 
 // Names of the platform's exceptions that the system raises and catches by name.
-inline const QString InternalInconsistencyException = QStringLiteral("NSInternalInconsistencyException");
+inline const QString InternalInconsistencyException =
+    QStringLiteral("NSInternalInconsistencyException");
 inline const QString InvalidArgumentException = QStringLiteral("NSInvalidArgumentException");
 inline const QString RangeException = QStringLiteral("NSRangeException");
 inline const QString UnknownKeyException = QStringLiteral("NSUnknownKeyException");
 inline const QString GenericException = QStringLiteral("NSGenericException");
 inline const QString ParseErrorException = QStringLiteral("NSParseErrorException");
 inline const QString ArchiverException = QStringLiteral("NSArchiverArchiveInconsistency");
-inline const QString FileHandleOperationException = QStringLiteral("NSFileHandleOperationException");
+inline const QString FileHandleOperationException =
+    QStringLiteral("NSFileHandleOperationException");
 
 // A named exception with a reason and optional user information. It is an object (it
 // travels in messages and collections) and is thrown by value as a C++ exception.
@@ -56,8 +58,8 @@ private:
 
 // Programmer errors: raises the internal-inconsistency exception
 // "Invalid parameter not satisfying: <condition>".
-#define CORE_ASSERT(cond)                                                                      \
-    do {                                                                                       \
-        if (!(cond))                                                                           \
-            ::core::raiseInvalidParameter(#cond);                                              \
+#define CORE_ASSERT(cond)                                                                          \
+    do {                                                                                           \
+        if (!(cond))                                                                               \
+            ::core::raiseInvalidParameter(#cond);                                                  \
     } while (0)

@@ -316,7 +316,8 @@ Ref<Dictionary> FileManager::fileAttributesAtPath(const QString &path, bool trav
     double modified = double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9;
     auto attributes = make<MutableDictionary>();
     attributes->setObjectForKey(Number::withLongLong(st.st_size), FileSize);
-    attributes->setObjectForKey(Date::dateWithTimeIntervalSince1970(modified), FileModificationDate);
+    attributes->setObjectForKey(Date::dateWithTimeIntervalSince1970(modified),
+                                FileModificationDate);
     attributes->setObjectForKey(str(type), FileType);
     attributes->setObjectForKey(Number::withInt(int(st.st_mode & 07777)), FilePosixPermissions);
     attributes->setObjectForKey(Number::withLongLong(st.st_uid), FileOwnerAccountID);

@@ -323,7 +323,8 @@ private:
         for (size_t k = nd; k > 0; --k)
             buf[nd - k] = rev[k - 1];
         digits.append(buf, nd);
-        appendNumber(sign, prefix, digits.data(), digits.size(), conversion, conversion.precision < 0);
+        appendNumber(sign, prefix, digits.data(), digits.size(), conversion,
+                     conversion.precision < 0);
     }
 
     void emitFloat(const Conversion &conversion, const Argument &a)

@@ -9,7 +9,13 @@ namespace core {
 class Log
 {
 public:
-    enum class Level { Debug, Info, Warning, Error };
+    enum class Level
+    {
+        Debug,
+        Info,
+        Warning,
+        Error
+    };
 
     static void setProcessName(const QString &name);
     [[nodiscard]] static QString processName();

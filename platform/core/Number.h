@@ -11,7 +11,14 @@ class Number : public Object, public Coding
 {
     CORE_OBJECT(Number)
 public:
-    enum class Kind { Bool, Int, LongLong, UnsignedLongLong, Double };
+    enum class Kind
+    {
+        Bool,
+        Int,
+        LongLong,
+        UnsignedLongLong,
+        Double
+    };
 
     Number() = default;
     static Ref<Number> withBool(bool v);

@@ -18,7 +18,8 @@ Object::~Object() = default;
 Class *Object::staticClass()
 {
     static Class *cls = [] {
-        Class *c = detail::defineClass(QStringLiteral("Object"), nullptr, [] { return Id(new Object()); });
+        Class *c =
+            detail::defineClass(QStringLiteral("Object"), nullptr, [] { return Id(new Object()); });
         c->addAlias(QStringLiteral("NSObject"));
         ClassBuilder<Object> b(c);
         b.method("description", &Object::description);
@@ -170,7 +171,8 @@ void Object::takeValueForKey(const Id &value, const QString &key)
 Id Object::handleQueryWithUnboundKey(const QString &key)
 {
     Exception::raise(UnknownKeyException,
-                     QStringLiteral("[<%1 0x%2> valueForKey:]: this class is not key value coding-compliant for the key %3.")
+                     QStringLiteral("[<%1 0x%2> valueForKey:]: this class is not key value "
+                                    "coding-compliant for the key %3.")
                          .arg(className())
                          .arg(quintptr(this), 0, 16)
                          .arg(key));
@@ -179,7 +181,8 @@ Id Object::handleQueryWithUnboundKey(const QString &key)
 void Object::handleTakeValueForUnboundKey(const Id &, const QString &key)
 {
     Exception::raise(UnknownKeyException,
-                     QStringLiteral("[<%1 0x%2> takeValue:forKey:]: this class is not key value coding-compliant for the key %3.")
+                     QStringLiteral("[<%1 0x%2> takeValue:forKey:]: this class is not key value "
+                                    "coding-compliant for the key %3.")
                          .arg(className())
                          .arg(quintptr(this), 0, 16)
                          .arg(key));
@@ -187,8 +190,9 @@ void Object::handleTakeValueForUnboundKey(const Id &, const QString &key)
 
 void Object::unableToSetNilForKey(const QString &key)
 {
-    Exception::raise(InvalidArgumentException,
-                     QStringLiteral("%1: could not set nil as the value for the key %2.").arg(className(), key));
+    Exception::raise(
+        InvalidArgumentException,
+        QStringLiteral("%1: could not set nil as the value for the key %2.").arg(className(), key));
 }
 
 Id Object::valueForKeyPath(const QString &path)

@@ -13,9 +13,9 @@ namespace core {
 
 // Declares the class descriptor accessors of a registered class; pair it with
 // CORE_DEFINE_CLASS in the .cpp. Leaves the class body in "public:".
-#define CORE_OBJECT(Cls)                                                                       \
-public:                                                                                        \
-    static core::Class *staticClass();                                                         \
+#define CORE_OBJECT(Cls)                                                                           \
+public:                                                                                            \
+    static core::Class *staticClass();                                                             \
     core::Class *classObject() const override;
 
 // The root of every dynamically typed object. The reference count is intrusive and

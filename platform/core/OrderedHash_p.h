@@ -10,8 +10,7 @@ namespace core::detail {
 
 // An insertion-ordered hash index of objects, shared by Dictionary and Set. Entries
 // keep their order; removal compacts the entry list and rebuilds the buckets (rare).
-template <class Entry>
-class OrderedHash
+template <class Entry> class OrderedHash
 {
 public:
     [[nodiscard]] qsizetype size() const { return qsizetype(_entries.size()); }

@@ -57,8 +57,7 @@ inline bool isBare(char16_t c)
 // Bare when non-empty, made of bare characters and not starting like a comment ("//",
 // "/*", which would read back as one); otherwise quoted, escaping \" \\ \n \t \r and
 // every other control or non-ASCII character as \U with four lower-case hex digits.
-template <class Out>
-void writeString(Out &out, QStringView s)
+template <class Out> void writeString(Out &out, QStringView s)
 {
     bool bare = !s.isEmpty();
     bool plain = true; // quotable without escapes
@@ -124,8 +123,7 @@ void writeString(Out &out, QStringView s)
 }
 
 // "<0a1b2c3d 4e>": lower-case hex, a blank after every four bytes.
-template <class Out>
-void writeData(Out &out, QByteArrayView bytes)
+template <class Out> void writeData(Out &out, QByteArrayView bytes)
 {
     const qsizetype n = bytes.size();
     char *d = out.claim(2 + 2 * n + (n > 0 ? (n - 1) / 4 : 0));

@@ -58,10 +58,10 @@ struct ProtocolRegistrar
 } // namespace core
 
 // Defines a protocol at load: CORE_DEFINE_PROTOCOL(ProcessGateProtocol) { p.method(...); }
-#define CORE_DEFINE_PROTOCOL(Name)                                                             \
-    static void Name##_protocolSetup_(core::Protocol &p);                                      \
-    namespace {                                                                                \
-    const core::ProtocolRegistrar Name##_protocolRegistrar_{                                   \
-        [] { Name##_protocolSetup_(core::Protocol::named(QStringLiteral(#Name))->define()); }}; \
-    }                                                                                          \
+#define CORE_DEFINE_PROTOCOL(Name)                                                                 \
+    static void Name##_protocolSetup_(core::Protocol &p);                                          \
+    namespace {                                                                                    \
+    const core::ProtocolRegistrar Name##_protocolRegistrar_{                                       \
+        [] { Name##_protocolSetup_(core::Protocol::named(QStringLiteral(#Name))->define()); }};    \
+    }                                                                                              \
     static void Name##_protocolSetup_([[maybe_unused]] core::Protocol &p)

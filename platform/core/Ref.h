@@ -11,8 +11,7 @@ namespace core {
 
 // Owning pointer to an object with an intrusive reference count. A null Ref is nil;
 // calling through it throws instead of crashing.
-template <class T>
-class Ref
+template <class T> class Ref
 {
 public:
     Ref() noexcept = default;
@@ -67,8 +66,7 @@ public:
     // Gives up ownership without releasing; used by the converting move.
     T *leak() noexcept { return std::exchange(_p, nullptr); }
 
-    template <class U>
-    bool operator==(const Ref<U> &o) const noexcept
+    template <class U> bool operator==(const Ref<U> &o) const noexcept
     {
         return static_cast<const void *>(_p) == static_cast<const void *>(o.get());
     }
@@ -89,29 +87,28 @@ private:
     T *_p = nullptr;
 };
 
-template <class T, class... A>
-Ref<T> make(A &&...args)
+template <class T, class... A> Ref<T> make(A &&...args)
 {
     return Ref<T>(new T(std::forward<A>(args)...));
 }
 
 // Checked down-cast: nil when the object is not a T.
-template <class T, class U>
-Ref<T> cast(const Ref<U> &o) noexcept
+template <class T, class U> Ref<T> cast(const Ref<U> &o) noexcept
 {
     return Ref<T>(dynamic_cast<T *>(o.get()));
 }
 
-template <class T, class U>
-Ref<T> cast(U *o) noexcept
+template <class T, class U> Ref<T> cast(U *o) noexcept
 {
     return Ref<T>(dynamic_cast<T *>(o));
 }
 
 } // namespace core
 
-template <class T>
-struct std::hash<core::Ref<T>>
+template <class T> struct std::hash<core::Ref<T>>
 {
-    size_t operator()(const core::Ref<T> &r) const noexcept { return std::hash<const void *>()(r.get()); }
+    size_t operator()(const core::Ref<T> &r) const noexcept
+    {
+        return std::hash<const void *>()(r.get());
+    }
 };

@@ -16,8 +16,7 @@ struct Error
     QString message;
 };
 
-template <class T>
-class [[nodiscard]] Result
+template <class T> class [[nodiscard]] Result
 {
 public:
     Result(T value) : _v(std::move(value)) {}
@@ -36,8 +35,7 @@ private:
     std::variant<T, Error> _v;
 };
 
-template <>
-class [[nodiscard]] Result<void>
+template <> class [[nodiscard]] Result<void>
 {
 public:
     Result() = default;

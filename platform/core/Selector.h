@@ -36,8 +36,7 @@ private:
 
 } // namespace core
 
-template <>
-struct std::hash<core::Selector>
+template <> struct std::hash<core::Selector>
 {
     size_t operator()(const core::Selector &s) const noexcept { return s.hash(); }
 };

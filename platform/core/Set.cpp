@@ -97,7 +97,8 @@ bool Set::isEqual(const Object *other) const
 
 QString Set::description() const
 {
-    return QStringLiteral("{(") + allObjects()->componentsJoinedByString(QStringLiteral(", ")) + QStringLiteral(")}");
+    return QStringLiteral("{(") + allObjects()->componentsJoinedByString(QStringLiteral(", ")) +
+           QStringLiteral(")}");
 }
 
 Id Set::copy() const
@@ -115,7 +116,8 @@ Id Set::mutableCopy() const
 void Set::add(const Id &o)
 {
     if (!o)
-        Exception::raise(InvalidArgumentException, QStringLiteral("attempt to insert nil into a set"));
+        Exception::raise(InvalidArgumentException,
+                         QStringLiteral("attempt to insert nil into a set"));
     size_t h = o->hash();
     if (_hash.find(o.get(), h) >= 0)
         return;

@@ -142,8 +142,11 @@ Id String::mutableCopy() const
 void MutableString::replaceCharactersInRange(qsizetype location, qsizetype length, const QString &s)
 {
     if (location < 0 || length < 0 || location + length > _s.size())
-        Exception::raise(RangeException, QStringLiteral("range {%1, %2} out of bounds; string length %3")
-                                             .arg(location).arg(length).arg(_s.size()));
+        Exception::raise(RangeException,
+                         QStringLiteral("range {%1, %2} out of bounds; string length %3")
+                             .arg(location)
+                             .arg(length)
+                             .arg(_s.size()));
     _s.replace(location, length, s);
 }
 

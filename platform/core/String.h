@@ -49,7 +49,10 @@ class MutableString : public String
 public:
     MutableString() = default;
     MutableString(QString s) : String(std::move(s)) {}
-    static Ref<MutableString> with(QString s) { return Ref<MutableString>(new MutableString(std::move(s))); }
+    static Ref<MutableString> with(QString s)
+    {
+        return Ref<MutableString>(new MutableString(std::move(s)));
+    }
 
     void appendString(const QString &s) { _s.append(s); }
     void setString(const QString &s) { _s = s; }

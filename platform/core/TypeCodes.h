@@ -10,21 +10,18 @@ namespace core {
 
 // Maps a C++ parameter or return type to its type code and converts it to and from an
 // Argument. Objects travel as Ref (checked down-cast), texts as String, scalars by value.
-template <class T, class Enable = void>
-struct TypeCode;
+template <class T, class Enable = void> struct TypeCode;
 
 [[noreturn]] void throwArgumentTypeMismatch(const char *expected, const Object *got);
 QString stringFromArgument(const Argument &a);
 Argument argumentFromString(const QString &s);
 
-template <>
-struct TypeCode<void>
+template <> struct TypeCode<void>
 {
     static constexpr char code = 'v';
 };
 
-template <class T>
-struct TypeCode<Ref<T>>
+template <class T> struct TypeCode<Ref<T>>
 {
     static constexpr char code = '@';
     static Ref<T> from(const Argument &a)
@@ -40,24 +37,21 @@ struct TypeCode<Ref<T>>
     static Argument to(const Ref<T> &v) { return Argument(Id(v)); }
 };
 
-template <>
-struct TypeCode<QString>
+template <> struct TypeCode<QString>
 {
     static constexpr char code = '@';
     static QString from(const Argument &a) { return stringFromArgument(a); }
     static Argument to(const QString &v) { return argumentFromString(v); }
 };
 
-template <>
-struct TypeCode<Selector>
+template <> struct TypeCode<Selector>
 {
     static constexpr char code = ':';
     static Selector from(const Argument &a) { return a.selector(); }
     static Argument to(Selector s) { return Argument(s); }
 };
 
-template <>
-struct TypeCode<Argument>
+template <> struct TypeCode<Argument>
 {
     static constexpr char code = '@';
     static Argument from(const Argument &a) { return a; }
@@ -65,8 +59,7 @@ struct TypeCode<Argument>
 };
 
 namespace detail {
-template <class T>
-constexpr char scalarCode()
+template <class T> constexpr char scalarCode()
 {
     if constexpr (std::is_same_v<T, bool>)
         return 'c'; // the platform's BOOL
@@ -93,8 +86,7 @@ constexpr char scalarCode()
 }
 } // namespace detail
 
-template <class T>
-struct TypeCode<T, std::enable_if_t<std::is_arithmetic_v<T>>>
+template <class T> struct TypeCode<T, std::enable_if_t<std::is_arithmetic_v<T>>>
 {
     static constexpr char code = detail::scalarCode<T>();
     static T from(const Argument &a)
@@ -119,8 +111,7 @@ struct TypeCode<T, std::enable_if_t<std::is_arithmetic_v<T>>>
     }
 };
 
-template <class T>
-struct TypeCode<T, std::enable_if_t<std::is_enum_v<T>>>
+template <class T> struct TypeCode<T, std::enable_if_t<std::is_enum_v<T>>>
 {
     using U = std::underlying_type_t<T>;
     static constexpr char code = TypeCode<U>::code;
@@ -129,8 +120,7 @@ struct TypeCode<T, std::enable_if_t<std::is_enum_v<T>>>
 };
 
 // Parameters are taken by value or const reference alike.
-template <class T>
-struct TypeCode<const T &> : TypeCode<T>
+template <class T> struct TypeCode<const T &> : TypeCode<T>
 {
 };
 

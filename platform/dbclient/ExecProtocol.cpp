@@ -88,15 +88,19 @@ QString defaultSocketPath()
 core::Result<void> ensurePrivateFolder(const QString &path, uid_t owner, gid_t group, bool create)
 {
     QByteArray p = path.toLocal8Bit();
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(p.constData(), &st) != 0) {
         if (errno != ENOENT || !create)
-            return core::fail(QStringLiteral("Folder %1 is not usable: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            return core::fail(QStringLiteral("Folder %1 is not usable: %2")
+                                  .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST)
-            return core::fail(QStringLiteral("Cannot make folder %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            return core::fail(QStringLiteral("Cannot make folder %1: %2")
+                                  .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         // Only a folder made here changes hands; an existing one is judged as it stands.
-        if (::lstat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
-            && st.st_uid != owner) {
+        if (::lstat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+            st.st_uid != owner) {
             if (::chown(p.constData(), owner, group) != 0)
                 return core::fail(QStringLiteral("Cannot give folder %1 to its owner").arg(path));
         }
@@ -134,7 +138,8 @@ QByteArray deriveKey(const QString &password, const QByteArray &salt)
 QString proof(const QByteArray &key, const QString &nonce, const QString &verb, const QString &name)
 {
     QByteArray text = nonce.toUtf8() + '\n' + verb.toUtf8() + '\n' + name.toUtf8();
-    return QString::fromLatin1(QMessageAuthenticationCode::hash(text, key, QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(
+        QMessageAuthenticationCode::hash(text, key, QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace dbclient::ExecProtocol

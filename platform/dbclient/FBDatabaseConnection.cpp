@@ -76,7 +76,10 @@ public:
     std::shared_ptr<HeldResult> result;
     int from = 0;
     int to = 0;
-    QString description() const override { return QStringLiteral("<rows %1..%2>").arg(from).arg(to); }
+    QString description() const override
+    {
+        return QStringLiteral("<rows %1..%2>").arg(from).arg(to);
+    }
 };
 
 struct Fetch
@@ -140,7 +143,7 @@ public:
     QString loginUser;
     QString loginSecret; // the effective password of loginUser; never shown
     QString systemUser;
-    QString roleUser; // the emulated session user
+    QString roleUser;   // the emulated session user
     QString searchPath; // quoted schema name
     bool sessionStateDirty = false;
     // The stored transaction mode, applied at the next BEGIN.
@@ -172,13 +175,24 @@ public:
         QByteArray kUser = user.toUtf8();
         QByteArray kPw = secret.toUtf8();
         QByteArray kApp = sessionName.left(63).toUtf8();
-        const char *keys[] = {"host", "port", "dbname", "user", "password", "application_name", "sslmode",
-                              "connect_timeout", nullptr};
-        const char *values[] = {kHost.constData(), kPort.constData(), kDb.constData(), kUser.constData(),
-                                kPw.constData(), kApp.constData(), "prefer", "10", nullptr};
+        const char *keys[] = {"host",     "port",
+                              "dbname",   "user",
+                              "password", "application_name",
+                              "sslmode",  "connect_timeout",
+                              nullptr};
+        const char *values[] = {kHost.constData(),
+                                kPort.constData(),
+                                kDb.constData(),
+                                kUser.constData(),
+                                kPw.constData(),
+                                kApp.constData(),
+                                "prefer",
+                                "10",
+                                nullptr};
         PGconn *c = PQconnectdbParams(keys, values, 0);
         // The server's notices (a member added twice, ...) are no errors: not printed.
-        PQsetNoticeProcessor(c, [](void *, const char *) {}, nullptr);
+        PQsetNoticeProcessor(
+            c, [](void *, const char *) {}, nullptr);
         return c;
     }
 
@@ -194,7 +208,8 @@ public:
         const QByteArray text = sql.toUtf8();
         const char *values[] = {parameter ? parameter->constData() : nullptr};
         PGresult *res = several ? PQexec(conn, text.constData())
-                                : PQexecParams(conn, text.constData(), parameter ? 1 : 0, nullptr, values, nullptr, nullptr, 0);
+                                : PQexecParams(conn, text.constData(), parameter ? 1 : 0, nullptr,
+                                               values, nullptr, nullptr, 0);
         ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
         if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
             return res;
@@ -213,7 +228,10 @@ public:
         return true;
     }
 
-    PGTransactionStatusType txStatus() const { return conn ? PQtransactionStatus(conn) : PQTRANS_UNKNOWN; }
+    PGTransactionStatusType txStatus() const
+    {
+        return conn ? PQtransactionStatus(conn) : PQTRANS_UNKNOWN;
+    }
 
     bool sessionSetup()
     {
@@ -223,7 +241,8 @@ public:
                    true))
             return false;
         const QString zone = processTimeZone();
-        if (zone.isEmpty() || !runOk(QStringLiteral("SET TIME ZONE %1").arg(SQLTranslator::quoteLiteral(zone)))) {
+        if (zone.isEmpty() ||
+            !runOk(QStringLiteral("SET TIME ZONE %1").arg(SQLTranslator::quoteLiteral(zone)))) {
             const int offset = core::TimeZone::defaultTimeZone()->secondsFromGMT();
             if (!runOk(QStringLiteral("SET TIME ZONE INTERVAL '%1%2:%3' HOUR TO MINUTE")
                            .arg(offset < 0 ? '-' : '+')
@@ -231,10 +250,12 @@ public:
                            .arg(std::abs(offset) % 3600 / 60, 2, 10, QLatin1Char('0'))))
                 return false;
         }
-        PGresult *r = run(QStringLiteral("SELECT set_config('quillary.login', %1, false), "
-                                         "set_config('search_path', quote_ident(coalesce(\"_FB\".default_schema_of(current_user), "
-                                         "current_user::text)), false)")
-                              .arg(SQLTranslator::quoteLiteral(systemUser)));
+        PGresult *r =
+            run(QStringLiteral("SELECT set_config('quillary.login', %1, false), "
+                               "set_config('search_path', "
+                               "quote_ident(coalesce(\"_FB\".default_schema_of(current_user), "
+                               "current_user::text)), false)")
+                    .arg(SQLTranslator::quoteLiteral(systemUser)));
         if (!r)
             return false;
         searchPath = QString::fromUtf8(PQgetvalue(r, 0, 1));
@@ -250,8 +271,10 @@ public:
     {
         if (!conn)
             return false;
-        QString sql = roleUser == loginUser ? QStringLiteral("RESET ROLE")
-                                            : QStringLiteral("SET ROLE %1").arg(SQLTranslator::quoteIdentifier(roleUser));
+        QString sql =
+            roleUser == loginUser
+                ? QStringLiteral("RESET ROLE")
+                : QStringLiteral("SET ROLE %1").arg(SQLTranslator::quoteIdentifier(roleUser));
         sql += QStringLiteral("; SET search_path TO %1").arg(searchPath);
         sessionStateDirty = false;
         return runOk(sql, true);
@@ -282,7 +305,8 @@ public:
             // The server would answer COMMIT with a silent rollback.
             runOk(QStringLiteral("ROLLBACK"));
             afterRollback();
-            fail(QStringLiteral("The transaction was aborted by an earlier error and has been rolled back"));
+            fail(QStringLiteral(
+                "The transaction was aborted by an earlier error and has been rolled back"));
             return false;
         }
         case PQTRANS_INTRANS: {
@@ -297,7 +321,8 @@ public:
             PQclear(r);
             if (rolledBack) {
                 afterRollback();
-                fail(QStringLiteral("The transaction was aborted by an earlier error and has been rolled back"));
+                fail(QStringLiteral(
+                    "The transaction was aborted by an earlier error and has been rolled back"));
                 return false;
             }
             sessionStateDirty = false;
@@ -305,7 +330,8 @@ public:
         }
         case PQTRANS_ACTIVE:
         case PQTRANS_UNKNOWN:
-            fail(conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QStringLiteral("The database connection is closed"));
+            fail(conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed()
+                      : QStringLiteral("The database connection is closed"));
             if (errors.first().isEmpty())
                 errors.first() = QStringLiteral("The database connection is down");
             return false;
@@ -369,11 +395,14 @@ public:
         QHash<int, ValueKind> map;
         if (!conn || txStatus() == PQTRANS_INERROR)
             return map;
-        PGresult *r = PQexec(conn, QStringLiteral("SELECT attnum, col_description(attrelid, attnum) FROM pg_catalog.pg_attribute "
-                                                  "WHERE attrelid = %1 AND attnum > 0 AND NOT attisdropped")
-                                       .arg(table)
-                                       .toUtf8()
-                                       .constData());
+        PGresult *r = PQexec(
+            conn,
+            QStringLiteral(
+                "SELECT attnum, col_description(attrelid, attnum) FROM pg_catalog.pg_attribute "
+                "WHERE attrelid = %1 AND attnum > 0 AND NOT attisdropped")
+                .arg(table)
+                .toUtf8()
+                .constData());
         if (r && PQresultStatus(r) == PGRES_TUPLES_OK) {
             for (int i = 0; i < PQntuples(r); ++i) {
                 if (PQgetisnull(r, i, 1))
@@ -428,7 +457,9 @@ public:
         const QString user = step.user;
         if (step.hasPassword && user == QLatin1String("_SYSTEM")) {
             const QString secret = FBPasswordDigest::effectivePassword(
-                step.password.isEmpty() ? QString() : FBPasswordDigest::digestPassword(step.password, user), user);
+                step.password.isEmpty() ? QString()
+                                        : FBPasswordDigest::digestPassword(step.password, user),
+                user);
             if (loginUser == user) {
                 if (secret != loginSecret) {
                     fail(QStringLiteral("Session authorization refused for user \"_SYSTEM\""));
@@ -436,7 +467,8 @@ public:
                 }
             } else {
                 if (txStatus() != PQTRANS_IDLE) {
-                    fail(QStringLiteral("Session authorization as \"_SYSTEM\" needs a finished transaction"));
+                    fail(QStringLiteral(
+                        "Session authorization as \"_SYSTEM\" needs a finished transaction"));
                     return false;
                 }
                 PGconn *other = open(user, secret);
@@ -464,12 +496,15 @@ public:
             }
         }
         const bool inBlock = txStatus() != PQTRANS_IDLE;
-        QString sql = user == loginUser ? QStringLiteral("RESET ROLE")
-                                        : QStringLiteral("SET ROLE %1").arg(SQLTranslator::quoteIdentifier(user));
+        QString sql = user == loginUser
+                          ? QStringLiteral("RESET ROLE")
+                          : QStringLiteral("SET ROLE %1").arg(SQLTranslator::quoteIdentifier(user));
         if (!runOk(sql))
             return false;
-        PGresult *r = run(QStringLiteral("SELECT set_config('search_path', quote_ident(coalesce(\"_FB\".default_schema_of(%1), %1)), false)")
-                              .arg(SQLTranslator::quoteLiteral(user)));
+        PGresult *r =
+            run(QStringLiteral("SELECT set_config('search_path', "
+                               "quote_ident(coalesce(\"_FB\".default_schema_of(%1), %1)), false)")
+                    .arg(SQLTranslator::quoteLiteral(user)));
         if (!r)
             return false;
         searchPath = QString::fromUtf8(PQgetvalue(r, 0, 0));
@@ -484,9 +519,11 @@ public:
     // travels to the server or its log.
     bool makeVerifier(const SQLStep &step, QByteArray *out)
     {
-        const QByteArray secret = FBPasswordDigest::effectivePassword(step.password, step.user).toUtf8();
+        const QByteArray secret =
+            FBPasswordDigest::effectivePassword(step.password, step.user).toUtf8();
         const QByteArray user = step.user.toUtf8();
-        char *v = PQencryptPasswordConn(conn, secret.constData(), user.constData(), "scram-sha-256");
+        char *v =
+            PQencryptPasswordConn(conn, secret.constData(), user.constData(), "scram-sha-256");
         if (!v) {
             fail(QStringLiteral("Cannot make a password verifier"));
             return false;
@@ -501,7 +538,8 @@ public:
     {
         if (step.user != roleUser)
             return true;
-        PGresult *r = run(QStringLiteral("SELECT set_config('search_path', quote_ident(%1), false)").arg(SQLTranslator::quoteLiteral(step.schema)));
+        PGresult *r = run(QStringLiteral("SELECT set_config('search_path', quote_ident(%1), false)")
+                              .arg(SQLTranslator::quoteLiteral(step.schema)));
         if (!r)
             return false;
         searchPath = QString::fromUtf8(PQgetvalue(r, 0, 0));
@@ -599,9 +637,9 @@ QString FBDatabaseConnection::errorMessage()
     return state().errorMessage;
 }
 
-core::Ref<FBDatabaseConnection> FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(const QString &name,
-                                                                                          const QString &host,
-                                                                                          const QString &password)
+core::Ref<FBDatabaseConnection>
+FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(const QString &name, const QString &host,
+                                                           const QString &password)
 {
     auto exec = FBExecHandler::handlerForHost(host);
     if (!exec) {
@@ -623,9 +661,9 @@ core::Ref<FBDatabaseConnection> FBDatabaseConnection::connectToDatabaseNamedOnHo
     return c;
 }
 
-core::Ref<FBDatabaseConnection> FBDatabaseConnection::connectToDatabaseUsingPortOnHostPassword(int port,
-                                                                                              const QString &host,
-                                                                                              const QString &)
+core::Ref<FBDatabaseConnection>
+FBDatabaseConnection::connectToDatabaseUsingPortOnHostPassword(int port, const QString &host,
+                                                               const QString &)
 {
     if (port <= 0 || port > 65535) {
         state().errorMessage = QStringLiteral("Invalid port %1").arg(port);
@@ -639,10 +677,9 @@ core::Ref<FBDatabaseConnection> FBDatabaseConnection::connectToDatabaseUsingPort
     return c;
 }
 
-core::Ref<FBMetaData> FBDatabaseConnection::createSessionSessionUserPasswordSystemUser(const QString &sessionName,
-                                                                                      const QString &user,
-                                                                                      const QString &password,
-                                                                                      const QString &systemUser)
+core::Ref<FBMetaData> FBDatabaseConnection::createSessionSessionUserPasswordSystemUser(
+    const QString &sessionName, const QString &user, const QString &password,
+    const QString &systemUser)
 {
     d->errors.clear();
     d->finish();
@@ -668,7 +705,8 @@ core::Ref<FBMetaData> FBDatabaseConnection::executeDirectSQL(const QString &sql)
     return d->execute(sql, 0, nullptr);
 }
 
-core::Ref<FBMetaData> FBDatabaseConnection::executeDirectSQLPreFetchInto(const QString &sql, int rowCount, core::Id *into)
+core::Ref<FBMetaData>
+FBDatabaseConnection::executeDirectSQLPreFetchInto(const QString &sql, int rowCount, core::Id *into)
 {
     return d->execute(sql, rowCount, into);
 }
@@ -694,7 +732,8 @@ core::Ref<core::Array> FBDatabaseConnection::buildRowsFrom(const core::Id &batch
             if (PQgetisnull(r.res, i, c))
                 values.push_back(null);
             else
-                values.push_back(detail::buildValue(r.kinds[size_t(c)], PQgetvalue(r.res, i, c), PQgetlength(r.res, i, c)));
+                values.push_back(detail::buildValue(r.kinds[size_t(c)], PQgetvalue(r.res, i, c),
+                                                    PQgetlength(r.res, i, c)));
         }
         rows.push_back(core::Array::with(std::move(values)));
     }

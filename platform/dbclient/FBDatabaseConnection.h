@@ -32,21 +32,25 @@ public:
     // A connection not yet opened, or nil with errorMessage() telling why. The password
     // is the database password's digest or "" (checked by the launcher when the database
     // has one).
-    static core::Ref<FBDatabaseConnection> connectToDatabaseNamedOnHostPassword(const QString &name, const QString &host,
-                                                                               const QString &password);
-    static core::Ref<FBDatabaseConnection> connectToDatabaseUsingPortOnHostPassword(int port, const QString &host,
-                                                                                   const QString &password);
+    static core::Ref<FBDatabaseConnection>
+    connectToDatabaseNamedOnHostPassword(const QString &name, const QString &host,
+                                         const QString &password);
+    static core::Ref<FBDatabaseConnection>
+    connectToDatabaseUsingPortOnHostPassword(int port, const QString &host,
+                                             const QString &password);
     static QString errorMessage();
 
     // Opens the session. The password is the user's digest, or "" for a user without one.
-    core::Ref<FBMetaData> createSessionSessionUserPasswordSystemUser(const QString &sessionName, const QString &user,
-                                                                    const QString &password,
-                                                                    const QString &systemUser);
+    core::Ref<FBMetaData> createSessionSessionUserPasswordSystemUser(const QString &sessionName,
+                                                                     const QString &user,
+                                                                     const QString &password,
+                                                                     const QString &systemUser);
 
     core::Ref<FBMetaData> executeDirectSQL(const QString &sql);
     // As executeDirectSQL; the first batch of at most rowCount rows goes to `into` (nil
     // when the statement left no rows).
-    core::Ref<FBMetaData> executeDirectSQLPreFetchInto(const QString &sql, int rowCount, core::Id *into);
+    core::Ref<FBMetaData> executeDirectSQLPreFetchInto(const QString &sql, int rowCount,
+                                                       core::Id *into);
     // The next batch of the handle's rows; nil when none is left or the handle is unknown.
     core::Id fetchHandle(int rowCount, int handle);
     // The rows of a batch: an array of rows, each an array of column values.

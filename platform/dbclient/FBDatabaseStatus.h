@@ -3,7 +3,8 @@
 namespace dbclient {
 
 // The launcher's status of a database.
-enum FBDatabaseStatus : int {
+enum FBDatabaseStatus : int
+{
     FBUnknownStatus = -1,
     FBStopped = 0,
     FBStarting = 1,

@@ -30,9 +30,11 @@ namespace dbclient {
 
 CORE_DEFINE_CLASS(FBExecHandler, core::Object, "FBExecHandler")
 {
-    c.classMethod("handlerForHost:", [](const QString &h) { return FBExecHandler::handlerForHost(h); });
+    c.classMethod("handlerForHost:",
+                  [](const QString &h) { return FBExecHandler::handlerForHost(h); });
     c.classMethod("errorMessage", [] { return FBExecHandler::errorMessage(); });
-    c.classMethod("compactDatabaseName:", [](const QString &n) { return FBExecHandler::compactDatabaseName(n); });
+    c.classMethod("compactDatabaseName:",
+                  [](const QString &n) { return FBExecHandler::compactDatabaseName(n); });
     c.method("statusForDatabaseNamed:", &FBExecHandler::statusForDatabaseNamed);
 }
 
@@ -68,7 +70,7 @@ QString errnoText()
 int connectUnix(const QString &path)
 {
     QByteArray p = path.toLocal8Bit();
-    sockaddr_un addr {};
+    sockaddr_un addr{};
     if (size_t(p.size()) >= sizeof(addr.sun_path)) {
         errno = ENAMETOOLONG;
         return -1;
@@ -89,7 +91,7 @@ int connectUnix(const QString &path)
 
 int connectTcp(const QString &host, int port, int timeoutMs)
 {
-    addrinfo hints {};
+    addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     addrinfo *res = nullptr;
     QByteArray h = host.toUtf8();
@@ -105,7 +107,7 @@ int connectTcp(const QString &host, int port, int timeoutMs)
             continue;
         int r = ::connect(fd, a->ai_addr, a->ai_addrlen);
         if (r != 0 && errno == EINPROGRESS) {
-            pollfd pfd {fd, POLLOUT, 0};
+            pollfd pfd{fd, POLLOUT, 0};
             if (::poll(&pfd, 1, timeoutMs) == 1) {
                 int err = 0;
                 socklen_t len = sizeof(err);
@@ -138,9 +140,10 @@ QString findLauncherDaemon()
     if (n <= 0)
         return {};
     QString dir = QFileInfo(QString::fromLocal8Bit(exe.left(n))).absolutePath();
-    for (const QString &candidate : {dir + QStringLiteral("/quillary-launcherd"),
-                                     dir + QStringLiteral("/../libexec/quillary/quillary-launcherd"),
-                                     dir + QStringLiteral("/../bin/quillary-launcherd")}) {
+    for (const QString &candidate :
+         {dir + QStringLiteral("/quillary-launcherd"),
+          dir + QStringLiteral("/../libexec/quillary/quillary-launcherd"),
+          dir + QStringLiteral("/../bin/quillary-launcherd")}) {
         QFileInfo fi(candidate);
         if (fi.isFile() && fi.isExecutable())
             return fi.canonicalFilePath();
@@ -230,8 +233,10 @@ public:
             if (fd < 0)
                 return core::fail(QStringLiteral("No FBExec on host %1").arg(q->_host));
         }
-        auto hello = exchange(QStringLiteral("HELLO"),
-                              {QString::number(state().clientType), state().ignoreBroadcasts ? QStringLiteral("1") : QStringLiteral("0")});
+        auto hello =
+            exchange(QStringLiteral("HELLO"),
+                     {QString::number(state().clientType),
+                      state().ignoreBroadcasts ? QStringLiteral("1") : QStringLiteral("0")});
         if (!hello) {
             disconnect();
             return core::fail(hello.error());
@@ -339,11 +344,13 @@ public:
                     continue;
                 if (f[1] == QLatin1String("OK"))
                     return f.mid(2);
-                return core::fail(f.size() >= 4 ? f[3] : QStringLiteral("Launcher refused the request"));
+                return core::fail(f.size() >= 4 ? f[3]
+                                                : QStringLiteral("Launcher refused the request"));
             }
             if (deadline.hasExpired())
-                return core::fail(QStringLiteral("The launcher on host %1 did not answer in time").arg(q->_host));
-            pollfd pfd {fd, POLLIN, 0};
+                return core::fail(
+                    QStringLiteral("The launcher on host %1 did not answer in time").arg(q->_host));
+            pollfd pfd{fd, POLLIN, 0};
             int r = ::poll(&pfd, 1, int(std::max<qint64>(1, deadline.remainingTime())));
             if (r < 0 && errno == EINTR)
                 continue;
@@ -362,7 +369,8 @@ public:
 
 void FBExecHandler::postBroadcast(const QString &text)
 {
-    core::NotificationCenter::defaultCenter()->postNotificationNameObject(FBExecBroadcastNotification(), core::str(text));
+    core::NotificationCenter::defaultCenter()->postNotificationNameObject(
+        FBExecBroadcastNotification(), core::str(text));
 }
 
 FBExecHandler::FBExecHandler() : d(std::make_unique<Impl>(this)) {}
@@ -372,13 +380,14 @@ FBExecHandler::~FBExecHandler() = default;
 bool FBExecHandler::isLocalHostName(const QString &host)
 {
     const QString h = host.trimmed().toLower();
-    if (h.isEmpty() || h == QLatin1String("localhost") || h == QLatin1String("127.0.0.1") || h == QLatin1String("::1")
-        || h == QLatin1String("localhost.localdomain"))
+    if (h.isEmpty() || h == QLatin1String("localhost") || h == QLatin1String("127.0.0.1") ||
+        h == QLatin1String("::1") || h == QLatin1String("localhost.localdomain"))
         return true;
     char name[256] = {};
     if (::gethostname(name, sizeof(name) - 1) == 0) {
         const QString own = QString::fromLocal8Bit(name).toLower();
-        if (h == own || h == own.section(QLatin1Char('.'), 0, 0) || own == h.section(QLatin1Char('.'), 0, 0))
+        if (h == own || h == own.section(QLatin1Char('.'), 0, 0) ||
+            own == h.section(QLatin1Char('.'), 0, 0))
             return true;
     }
     return false;
@@ -481,7 +490,8 @@ core::Result<QStringList> FBExecHandler::request(const QString &verb, const QStr
             r = d->exchange(verb, args);
     }
     if (!r) {
-        if (r.error().startsWith(QLatin1String("Launcher connection lost")) || r.error().contains(QLatin1String("in time")))
+        if (r.error().startsWith(QLatin1String("Launcher connection lost")) ||
+            r.error().contains(QLatin1String("in time")))
             d->disconnect();
         setError(r.error());
     }
@@ -511,13 +521,15 @@ bool FBExecHandler::startDatabaseNamedFbexecPassword(const QString &name, const 
     return startDatabaseNamedWithOptionsFbexecPassword(name, QString(), password);
 }
 
-bool FBExecHandler::startDatabaseNamedWithOptionsFbexecPassword(const QString &name, const QString &options,
+bool FBExecHandler::startDatabaseNamedWithOptionsFbexecPassword(const QString &name,
+                                                                const QString &options,
                                                                 const QString &password)
 {
     const QString n = compactDatabaseName(name);
     QStringList args{n, options.simplified()};
     if (!password.isNull() && !_local)
-        args << ExecProtocol::proof(ExecProtocol::deriveKey(password, d->salt), d->nonce, QStringLiteral("START"), n);
+        args << ExecProtocol::proof(ExecProtocol::deriveKey(password, d->salt), d->nonce,
+                                    QStringLiteral("START"), n);
     return request(QStringLiteral("START"), args).ok();
 }
 
@@ -531,7 +543,8 @@ bool FBExecHandler::deleteDatabaseNamedFbexecPassword(const QString &name, const
     const QString n = compactDatabaseName(name);
     QStringList args{n};
     if (!password.isNull() && !_local)
-        args << ExecProtocol::proof(ExecProtocol::deriveKey(password, d->salt), d->nonce, QStringLiteral("DELETE"), n);
+        args << ExecProtocol::proof(ExecProtocol::deriveKey(password, d->salt), d->nonce,
+                                    QStringLiteral("DELETE"), n);
     return request(QStringLiteral("DELETE"), args).ok();
 }
 
@@ -546,7 +559,8 @@ core::Ref<core::Dictionary> FBExecHandler::availableDatabases()
     return dict;
 }
 
-core::Result<FBExecHandler::Location> FBExecHandler::locateDatabase(const QString &name, const QString &digest)
+core::Result<FBExecHandler::Location> FBExecHandler::locateDatabase(const QString &name,
+                                                                    const QString &digest)
 {
     auto r = request(QStringLiteral("LOCATE"), {compactDatabaseName(name), digest});
     if (!r)
@@ -560,7 +574,8 @@ core::Result<FBExecHandler::Location> FBExecHandler::locateDatabase(const QStrin
     return loc;
 }
 
-core::Result<void> FBExecHandler::stopDatabase(const QString &name, const QString &user, const QString &digest)
+core::Result<void> FBExecHandler::stopDatabase(const QString &name, const QString &user,
+                                               const QString &digest)
 {
     auto r = request(QStringLiteral("STOP"), {compactDatabaseName(name), user, digest});
     if (!r)
@@ -568,7 +583,8 @@ core::Result<void> FBExecHandler::stopDatabase(const QString &name, const QStrin
     return {};
 }
 
-core::Result<void> FBExecHandler::stopDatabaseOnPort(int port, const QString &user, const QString &digest)
+core::Result<void> FBExecHandler::stopDatabaseOnPort(int port, const QString &user,
+                                                     const QString &digest)
 {
     auto r = request(QStringLiteral("STOPPORT"), {QString::number(port), user, digest});
     if (!r)

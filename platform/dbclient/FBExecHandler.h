@@ -57,9 +57,11 @@ public:
         int port = 0;
         QString database;
     };
-    core::Result<Location> locateDatabase(const QString &name, const QString &databasePasswordDigest);
+    core::Result<Location> locateDatabase(const QString &name,
+                                          const QString &databasePasswordDigest);
     // Stops the database after the launcher checked the system user's credentials.
-    core::Result<void> stopDatabase(const QString &name, const QString &user, const QString &digest);
+    core::Result<void> stopDatabase(const QString &name, const QString &user,
+                                    const QString &digest);
     core::Result<void> stopDatabaseOnPort(int port, const QString &user, const QString &digest);
     // Sets the launcher password (local clients only).
     core::Result<void> setLauncherPassword(const QString &password);

@@ -15,7 +15,8 @@ public:
     // so "" stands for the digest of the empty text.
     [[nodiscard]] static QString emptyToken(const QString &user);
     // What a connection sends for a password given as "" or as a digest.
-    [[nodiscard]] static QString effectivePassword(const QString &passwordOrDigest, const QString &user);
+    [[nodiscard]] static QString effectivePassword(const QString &passwordOrDigest,
+                                                   const QString &user);
 };
 
 } // namespace dbclient

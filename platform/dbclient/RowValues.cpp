@@ -15,7 +15,8 @@ namespace dbclient::detail {
 namespace {
 
 // Server type numbers of the types the client reads.
-enum Oid : unsigned {
+enum Oid : unsigned
+{
     BoolOid = 16,
     ByteaOid = 17,
     CharOid = 18,
@@ -53,11 +54,14 @@ bool kindForDeclaredType(const QString &typeIn, ValueKind *kind)
         *kind = ValueKind::Text;
     else if (t == QLatin1String("BOOLEAN"))
         *kind = ValueKind::Bool;
-    else if (t == QLatin1String("INTEGER") || t == QLatin1String("INT") || t == QLatin1String("SMALLINT"))
+    else if (t == QLatin1String("INTEGER") || t == QLatin1String("INT") ||
+             t == QLatin1String("SMALLINT"))
         *kind = ValueKind::Int;
-    else if (t == QLatin1String("FLOAT") || t == QLatin1String("REAL") || t == QLatin1String("DOUBLE PRECISION"))
+    else if (t == QLatin1String("FLOAT") || t == QLatin1String("REAL") ||
+             t == QLatin1String("DOUBLE PRECISION"))
         *kind = ValueKind::Double;
-    else if (t == QLatin1String("NUMERIC") || t == QLatin1String("DECIMAL") || t == QLatin1String("DEC"))
+    else if (t == QLatin1String("NUMERIC") || t == QLatin1String("DECIMAL") ||
+             t == QLatin1String("DEC"))
         *kind = ValueKind::Decimal;
     else if (t == QLatin1String("DATE"))
         *kind = ValueKind::Date;
@@ -121,7 +125,8 @@ bool kindFitsServerType(ValueKind kind, unsigned oid)
 {
     switch (kind) {
     case ValueKind::Text:
-        return oid == TextOid || oid == VarcharOid || oid == BpcharOid || oid == NameOid || oid == CharOid;
+        return oid == TextOid || oid == VarcharOid || oid == BpcharOid || oid == NameOid ||
+               oid == CharOid;
     case ValueKind::Clob:
         return oid == TextOid || oid == VarcharOid;
     case ValueKind::Blob:

@@ -88,7 +88,6 @@ Stamp parseStamp(const char *text, int length)
     return s;
 }
 
-
 } // namespace
 
 core::Id buildDecimal(const char *text, int length)
@@ -107,16 +106,17 @@ core::Id buildDate(ValueKind kind, const char *text, int length)
     const core::Ref<core::TimeZone> zone = core::TimeZone::defaultTimeZone();
     if (kind == ValueKind::TimestampTz && s.hasOffset) {
         // The answered offset fixes the moment; the default zone keeps it when it agrees.
-        const double utc = double(core::daysFromCivil(s.year, s.month, s.day)) * 86400.0 + s.hour * 3600 + s.minute * 60 + s.second
-                           - s.offset + s.fraction - core::Date::TimeIntervalSince1970;
+        const double utc = double(core::daysFromCivil(s.year, s.month, s.day)) * 86400.0 +
+                           s.hour * 3600 + s.minute * 60 + s.second - s.offset + s.fraction -
+                           core::Date::TimeIntervalSince1970;
         if (zone->secondsFromGMTForTimeInterval(utc) == s.offset)
             return core::CalendarDate::with(utc, zone);
         return core::CalendarDate::with(utc, core::TimeZone::timeZoneForSecondsFromGMT(s.offset));
     }
     // Dates and timestamps without zone are wall times of the session's zone, which is the
     // process's default zone.
-    auto date = core::CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(s.year, s.month, s.day, s.hour,
-                                                                                   s.minute, s.second, zone);
+    auto date = core::CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(
+        s.year, s.month, s.day, s.hour, s.minute, s.second, zone);
     if (s.fraction > 0)
         return core::CalendarDate::with(date->timeIntervalSinceReferenceDate() + s.fraction, zone);
     return date;

@@ -9,7 +9,8 @@ namespace dbclient::detail {
 
 // How a column's values become objects: chosen from the declared FrontBase type when the
 // column is a plain table column, else from the server's type.
-enum class ValueKind {
+enum class ValueKind
+{
     Text,
     Clob,
     Blob,

@@ -14,7 +14,15 @@ namespace {
 
 struct Token
 {
-    enum Kind { Word, Ident, String, Hex, Number, Punct };
+    enum Kind
+    {
+        Word,
+        Ident,
+        String,
+        Hex,
+        Number,
+        Punct
+    };
     Kind kind = Word;
     QString text; // Word/Number/Punct: as written; Ident/String: content; Hex: digits
     bool space = false;
@@ -23,7 +31,10 @@ struct Token
     {
         return kind == Word && text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
     }
-    [[nodiscard]] bool isPunct(const char *p) const { return kind == Punct && text == QLatin1String(p); }
+    [[nodiscard]] bool isPunct(const char *p) const
+    {
+        return kind == Punct && text == QLatin1String(p);
+    }
 };
 
 using Tokens = std::vector<Token>;
@@ -32,19 +43,113 @@ const QSet<QString> &keywords()
 {
     static const QSet<QString> k = [] {
         QSet<QString> s;
-        for (const char *w :
-             {"SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "IN", "IS", "NULL", "LIKE", "ESCAPE", "AS",
-              "ORDER", "BY", "ASC", "DESC", "INSERT", "INTO", "VALUES", "UPDATE", "SET", "DELETE", "TRUE",
-              "FALSE", "UNKNOWN", "DATE", "TIME", "TIMESTAMP", "INTERVAL", "YEAR", "MONTH", "DAY", "HOUR",
-              "MINUTE", "SECOND", "TO", "WITH", "ZONE", "UPPER", "LOWER", "CONTAINS", "DISTINCT", "ALL",
-              "ANY", "SOME", "EXISTS", "BETWEEN", "CASE", "WHEN", "THEN", "ELSE", "END", "JOIN", "INNER",
-              "LEFT", "RIGHT", "OUTER", "FULL", "CROSS", "ON", "UNION", "HAVING", "GROUP", "COUNT", "MIN",
-              "MAX", "SUM", "AVG", "COALESCE", "CURRENT_SCHEMA", "CURRENT_USER", "CURRENT_DATE",
-              "CURRENT_TIME", "CURRENT_TIMESTAMP", "SESSION_USER", "USER", "UNIQUE", "CASCADE",
-              "PRIMARY", "FOREIGN", "KEY", "REFERENCES", "CHECK", "DEFERRABLE", "INITIALLY", "DEFERRED",
-              "IMMEDIATE", "CONSTRAINT", "ADD", "DROP", "COLUMN", "TABLE", "VIEW", "SCHEMA",
-              "AUTHORIZATION", "CHAR_LENGTH", "CHARACTER_LENGTH", "OCTET_LENGTH", "POSITION", "SUBSTRING",
-              "TRIM", "ABS", "ALTER", "CREATE", "GRANT", "PUBLIC", "USAGE"})
+        for (const char *w : {"SELECT",
+                              "FROM",
+                              "WHERE",
+                              "AND",
+                              "OR",
+                              "NOT",
+                              "IN",
+                              "IS",
+                              "NULL",
+                              "LIKE",
+                              "ESCAPE",
+                              "AS",
+                              "ORDER",
+                              "BY",
+                              "ASC",
+                              "DESC",
+                              "INSERT",
+                              "INTO",
+                              "VALUES",
+                              "UPDATE",
+                              "SET",
+                              "DELETE",
+                              "TRUE",
+                              "FALSE",
+                              "UNKNOWN",
+                              "DATE",
+                              "TIME",
+                              "TIMESTAMP",
+                              "INTERVAL",
+                              "YEAR",
+                              "MONTH",
+                              "DAY",
+                              "HOUR",
+                              "MINUTE",
+                              "SECOND",
+                              "TO",
+                              "WITH",
+                              "ZONE",
+                              "UPPER",
+                              "LOWER",
+                              "CONTAINS",
+                              "DISTINCT",
+                              "ALL",
+                              "ANY",
+                              "SOME",
+                              "EXISTS",
+                              "BETWEEN",
+                              "CASE",
+                              "WHEN",
+                              "THEN",
+                              "ELSE",
+                              "END",
+                              "JOIN",
+                              "INNER",
+                              "LEFT",
+                              "RIGHT",
+                              "OUTER",
+                              "FULL",
+                              "CROSS",
+                              "ON",
+                              "UNION",
+                              "HAVING",
+                              "GROUP",
+                              "COUNT",
+                              "MIN",
+                              "MAX",
+                              "SUM",
+                              "AVG",
+                              "COALESCE",
+                              "CURRENT_SCHEMA",
+                              "CURRENT_USER",
+                              "CURRENT_DATE",
+                              "CURRENT_TIME",
+                              "CURRENT_TIMESTAMP",
+                              "SESSION_USER",
+                              "USER",
+                              "UNIQUE",
+                              "CASCADE",
+                              "PRIMARY",
+                              "FOREIGN",
+                              "KEY",
+                              "REFERENCES",
+                              "CHECK",
+                              "DEFERRABLE",
+                              "INITIALLY",
+                              "DEFERRED",
+                              "IMMEDIATE",
+                              "CONSTRAINT",
+                              "ADD",
+                              "DROP",
+                              "COLUMN",
+                              "TABLE",
+                              "VIEW",
+                              "SCHEMA",
+                              "AUTHORIZATION",
+                              "CHAR_LENGTH",
+                              "CHARACTER_LENGTH",
+                              "OCTET_LENGTH",
+                              "POSITION",
+                              "SUBSTRING",
+                              "TRIM",
+                              "ABS",
+                              "ALTER",
+                              "CREATE",
+                              "GRANT",
+                              "PUBLIC",
+                              "USAGE"})
             s.insert(QString::fromLatin1(w));
         return s;
     }();
@@ -56,10 +161,10 @@ bool introducesName(const Token &t)
 {
     if (t.kind != Token::Word)
         return false;
-    static const QSet<QString> w = {QStringLiteral("FROM"),  QStringLiteral("INTO"),
+    static const QSet<QString> w = {QStringLiteral("FROM"),   QStringLiteral("INTO"),
                                     QStringLiteral("UPDATE"), QStringLiteral("TABLE"),
-                                    QStringLiteral("VIEW"),  QStringLiteral("AS"),
-                                    QStringLiteral("ON"),    QStringLiteral("REFERENCES")};
+                                    QStringLiteral("VIEW"),   QStringLiteral("AS"),
+                                    QStringLiteral("ON"),     QStringLiteral("REFERENCES")};
     return w.contains(t.upper());
 }
 
@@ -87,7 +192,8 @@ core::Result<Tokens> lex(const QString &s)
             return bad(QStringLiteral("Comments are not accepted in statements"));
         if (c == QLatin1Char('/') && i + 1 < n && s.at(i + 1) == QLatin1Char('*'))
             return bad(QStringLiteral("Comments are not accepted in statements"));
-        if ((c == QLatin1Char('X') || c == QLatin1Char('x')) && i + 1 < n && s.at(i + 1) == QLatin1Char('\'')) {
+        if ((c == QLatin1Char('X') || c == QLatin1Char('x')) && i + 1 < n &&
+            s.at(i + 1) == QLatin1Char('\'')) {
             qsizetype j = i + 2;
             QString digits;
             while (j < n && s.at(j) != QLatin1Char('\''))
@@ -119,8 +225,9 @@ core::Result<Tokens> lex(const QString &s)
                 content.append(s.at(j++));
             }
             if (!closed)
-                return bad(q == QLatin1Char('\'') ? QStringLiteral("Unterminated character literal")
-                                                  : QStringLiteral("Unterminated delimited identifier"));
+                return bad(q == QLatin1Char('\'')
+                               ? QStringLiteral("Unterminated character literal")
+                               : QStringLiteral("Unterminated delimited identifier"));
             t.kind = q == QLatin1Char('\'') ? Token::String : Token::Ident;
             t.text = content;
             i = j;
@@ -143,14 +250,16 @@ core::Result<Tokens> lex(const QString &s)
             i = j;
         } else if (c.isLetter() || c == QLatin1Char('_')) {
             qsizetype j = i;
-            while (j < n && (s.at(j).isLetterOrNumber() || s.at(j) == QLatin1Char('_') || s.at(j) == QLatin1Char('$')))
+            while (j < n && (s.at(j).isLetterOrNumber() || s.at(j) == QLatin1Char('_') ||
+                             s.at(j) == QLatin1Char('$')))
                 ++j;
             t.kind = Token::Word;
             t.text = s.mid(i, j - i);
             i = j;
         } else {
-            static const QStringList two = {QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("<>"),
-                                            QStringLiteral("!="), QStringLiteral("||")};
+            static const QStringList two = {QStringLiteral("<="), QStringLiteral(">="),
+                                            QStringLiteral("<>"), QStringLiteral("!="),
+                                            QStringLiteral("||")};
             QString p2 = s.mid(i, 2);
             if (two.contains(p2)) {
                 t.text = p2 == QLatin1String("!=") ? QStringLiteral("<>") : p2;
@@ -214,7 +323,14 @@ QString renderString(const QString &content)
 // Output pieces of the expression renderer; Kind tells what the rewrites may group.
 struct Out
 {
-    enum Kind { Name, Keyword, Literal, Punct, Group };
+    enum Kind
+    {
+        Name,
+        Keyword,
+        Literal,
+        Punct,
+        Group
+    };
     Kind kind;
     QString text;
     bool space;
@@ -245,9 +361,10 @@ std::optional<size_t> operandStart(const std::vector<Out> &v, size_t end)
                 ++depth;
             else if (v[k].kind == Out::Punct && v[k].text == QLatin1String("(")) {
                 if (--depth == 0) {
-                    static const QSet<QString> functions = {QStringLiteral("UPPER"), QStringLiteral("LOWER"),
-                                                            QStringLiteral("COALESCE"), QStringLiteral("TRIM"),
-                                                            QStringLiteral("SUBSTRING")};
+                    static const QSet<QString> functions = {
+                        QStringLiteral("UPPER"), QStringLiteral("LOWER"),
+                        QStringLiteral("COALESCE"), QStringLiteral("TRIM"),
+                        QStringLiteral("SUBSTRING")};
                     if (k > 0 && v[k - 1].kind == Out::Keyword && functions.contains(v[k - 1].text))
                         return k - 1;
                     return k;
@@ -260,7 +377,8 @@ std::optional<size_t> operandStart(const std::vector<Out> &v, size_t end)
         return j;
     if (v[j].kind != Out::Name)
         return std::nullopt;
-    while (j >= 2 && v[j - 1].kind == Out::Punct && v[j - 1].text == QLatin1String(".") && v[j - 2].kind == Out::Name)
+    while (j >= 2 && v[j - 1].kind == Out::Punct && v[j - 1].text == QLatin1String(".") &&
+           v[j - 2].kind == Out::Name)
         j -= 2;
     return j;
 }
@@ -271,7 +389,8 @@ std::optional<size_t> operandEnd(const std::vector<Out> &v, size_t start)
     if (start >= v.size())
         return std::nullopt;
     size_t j = start;
-    if (v[j].kind == Out::Keyword && j + 1 < v.size() && v[j + 1].kind == Out::Punct && v[j + 1].text == QLatin1String("("))
+    if (v[j].kind == Out::Keyword && j + 1 < v.size() && v[j + 1].kind == Out::Punct &&
+        v[j + 1].text == QLatin1String("("))
         ++j;
     if (v[j].kind == Out::Punct && v[j].text == QLatin1String("(")) {
         int depth = 0;
@@ -287,7 +406,8 @@ std::optional<size_t> operandEnd(const std::vector<Out> &v, size_t start)
         return j + 1;
     if (v[j].kind != Out::Name)
         return std::nullopt;
-    while (j + 2 < v.size() && v[j + 1].kind == Out::Punct && v[j + 1].text == QLatin1String(".") && v[j + 2].kind == Out::Name)
+    while (j + 2 < v.size() && v[j + 1].kind == Out::Punct && v[j + 1].text == QLatin1String(".") &&
+           v[j + 2].kind == Out::Name)
         j += 2;
     return j + 1;
 }
@@ -319,7 +439,8 @@ public:
                 out.push_back({Out::Literal, renderString(t.text), t.space});
                 break;
             case Token::Hex:
-                out.push_back({Out::Literal, QStringLiteral("'\\x%1'::bytea").arg(t.text), t.space});
+                out.push_back(
+                    {Out::Literal, QStringLiteral("'\\x%1'::bytea").arg(t.text), t.space});
                 break;
             case Token::Number:
                 out.push_back({Out::Literal, t.text, t.space});
@@ -336,9 +457,9 @@ public:
                 break;
             case Token::Word: {
                 const QString up = t.upper();
-                bool nameHere = (prev && prev->isPunct(".")) || (next && next->isPunct("."))
-                                || (prev && introducesName(*prev))
-                                || (inFrom && depth == fromDepth && prev && prev->isPunct(","));
+                bool nameHere = (prev && prev->isPunct(".")) || (next && next->isPunct(".")) ||
+                                (prev && introducesName(*prev)) ||
+                                (inFrom && depth == fromDepth && prev && prev->isPunct(","));
                 if (nameHere || !keywords().contains(up)) {
                     auto id = checkedIdentifier(t.text);
                     if (!id)
@@ -349,14 +470,16 @@ public:
                 if (up == QLatin1String("FROM")) {
                     inFrom = true;
                     fromDepth = depth;
-                } else if (inFrom && depth == fromDepth
-                           && (up == QLatin1String("WHERE") || up == QLatin1String("ORDER")
-                               || up == QLatin1String("GROUP") || up == QLatin1String("HAVING")
-                               || up == QLatin1String("UNION"))) {
+                } else if (inFrom && depth == fromDepth &&
+                           (up == QLatin1String("WHERE") || up == QLatin1String("ORDER") ||
+                            up == QLatin1String("GROUP") || up == QLatin1String("HAVING") ||
+                            up == QLatin1String("UNION"))) {
                     inFrom = false;
                 }
                 if (up == QLatin1String("UNKNOWN")) {
-                    bool afterIs = prev && (prev->isWord("IS") || (prev->isWord("NOT") && i >= from + 2 && _t[i - 2].isWord("IS")));
+                    bool afterIs =
+                        prev && (prev->isWord("IS") ||
+                                 (prev->isWord("NOT") && i >= from + 2 && _t[i - 2].isWord("IS")));
                     out.push_back({Out::Keyword, afterIs ? up : QStringLiteral("NULL"), t.space});
                     break;
                 }
@@ -364,14 +487,17 @@ public:
                     static const QRegularExpression zone(QStringLiteral("[+-]\\d\\d:\\d\\d\\s*$"));
                     const bool withZone = zone.match(next->text).hasMatch();
                     out.push_back({Out::Literal,
-                                   (withZone ? QStringLiteral("TIMESTAMPTZ ") : QStringLiteral("TIMESTAMP "))
-                                       + renderString(next->text),
+                                   (withZone ? QStringLiteral("TIMESTAMPTZ ")
+                                             : QStringLiteral("TIMESTAMP ")) +
+                                       renderString(next->text),
                                    t.space});
                     ++i;
                     break;
                 }
-                if ((up == QLatin1String("DATE") || up == QLatin1String("TIME")) && next && next->kind == Token::String) {
-                    out.push_back({Out::Literal, up + QLatin1Char(' ') + renderString(next->text), t.space});
+                if ((up == QLatin1String("DATE") || up == QLatin1String("TIME")) && next &&
+                    next->kind == Token::String) {
+                    out.push_back(
+                        {Out::Literal, up + QLatin1Char(' ') + renderString(next->text), t.space});
                     ++i;
                     break;
                 }
@@ -408,8 +534,9 @@ private:
             return core::fail(QStringLiteral("Invalid INTERVAL literal"));
         QString text = renderString(_t[j].text);
         ++j;
-        static const QSet<QString> fields = {QStringLiteral("YEAR"), QStringLiteral("MONTH"), QStringLiteral("DAY"),
-                                             QStringLiteral("HOUR"), QStringLiteral("MINUTE"), QStringLiteral("SECOND")};
+        static const QSet<QString> fields = {QStringLiteral("YEAR"),   QStringLiteral("MONTH"),
+                                             QStringLiteral("DAY"),    QStringLiteral("HOUR"),
+                                             QStringLiteral("MINUTE"), QStringLiteral("SECOND")};
         auto field = [&](bool leading) -> core::Result<QString> {
             if (j >= to || _t[j].kind != Token::Word || !fields.contains(_t[j].upper()))
                 return core::fail(QStringLiteral("Invalid INTERVAL qualifier"));
@@ -452,7 +579,8 @@ private:
                 auto e = operandEnd(v, k + 1);
                 if (!s || !e)
                     return core::fail(QStringLiteral("Invalid operands of contains"));
-                QString text = QStringLiteral("(strpos(%1, %2) > 0)").arg(join(v, *s, k), join(v, k + 1, *e));
+                QString text =
+                    QStringLiteral("(strpos(%1, %2) > 0)").arg(join(v, *s, k), join(v, k + 1, *e));
                 bool space = v[*s].space;
                 v.erase(v.begin() + qsizetype(*s), v.begin() + qsizetype(*e));
                 v.insert(v.begin() + qsizetype(*s), Out{Out::Group, text, space});
@@ -461,10 +589,12 @@ private:
                 auto e = operandEnd(v, k + 1);
                 if (!e)
                     return core::fail(QStringLiteral("Invalid operands of like"));
-                if (*e < v.size() && v[*e].kind == Out::Keyword && v[*e].text == QLatin1String("ESCAPE"))
+                if (*e < v.size() && v[*e].kind == Out::Keyword &&
+                    v[*e].text == QLatin1String("ESCAPE"))
                     continue;
                 v.insert(v.begin() + qsizetype(*e), Out{Out::Literal, QStringLiteral("''"), true});
-                v.insert(v.begin() + qsizetype(*e), Out{Out::Keyword, QStringLiteral("ESCAPE"), true});
+                v.insert(v.begin() + qsizetype(*e),
+                         Out{Out::Keyword, QStringLiteral("ESCAPE"), true});
             }
         }
         return v;
@@ -483,7 +613,10 @@ public:
     size_t i = 0;
 
     [[nodiscard]] bool atEnd() const { return i >= t.size(); }
-    [[nodiscard]] const Token *peek(size_t ahead = 0) const { return i + ahead < t.size() ? &t[i + ahead] : nullptr; }
+    [[nodiscard]] const Token *peek(size_t ahead = 0) const
+    {
+        return i + ahead < t.size() ? &t[i + ahead] : nullptr;
+    }
     bool word(const char *w)
     {
         if (peek() && peek()->isWord(w)) {
@@ -553,7 +686,8 @@ core::Result<SQLTranslation> unsupported(const QString &text, bool secret)
 {
     if (secret)
         return core::fail(QStringLiteral("Unsupported FrontBase statement"));
-    return core::fail(QStringLiteral("Unsupported FrontBase statement: %1").arg(text.simplified().left(40)));
+    return core::fail(
+        QStringLiteral("Unsupported FrontBase statement: %1").arg(text.simplified().left(40)));
 }
 
 QString pieceText(const Tokens &t)
@@ -583,7 +717,8 @@ SQLStep sqlStep(QString sql, bool ddl = false)
 {
     SQLStep s;
     // Statements carried out by the server kit's functions answer no rows.
-    s.discardRows = sql.startsWith(QLatin1String("SELECT \"_FB\".")) && !sql.startsWith(QLatin1String("SELECT \"_FB\".next_unique("));
+    s.discardRows = sql.startsWith(QLatin1String("SELECT \"_FB\".")) &&
+                    !sql.startsWith(QLatin1String("SELECT \"_FB\".next_unique("));
     s.sql = std::move(sql);
     s.ddl = ddl;
     return s;
@@ -613,7 +748,8 @@ std::optional<ColumnDef> columnDef(Cursor &c, QString *error)
         return std::nullopt;
     }
     QStringList typeWords;
-    while (c.peek() && c.peek()->kind == Token::Word && !c.peek()->isWord("NOT") && !c.peek()->isWord("NULL"))
+    while (c.peek() && c.peek()->kind == Token::Word && !c.peek()->isWord("NOT") &&
+           !c.peek()->isWord("NULL"))
         typeWords << c.t[c.i++].text;
     if (typeWords.isEmpty()) {
         *error = QStringLiteral("Column %1 has no type").arg(d.name);
@@ -644,12 +780,14 @@ std::optional<ColumnDef> columnDef(Cursor &c, QString *error)
         }
     }
     // A trailing word after the bracket belongs to the type too (TIME(0) WITH TIME ZONE).
-    while (c.peek() && c.peek()->kind == Token::Word && !c.peek()->isWord("NOT") && !c.peek()->isWord("NULL"))
+    while (c.peek() && c.peek()->kind == Token::Word && !c.peek()->isWord("NOT") &&
+           !c.peek()->isWord("NULL"))
         typeWords << c.t[c.i++].text;
     d.spelled = typeWords.join(QLatin1Char(' '));
     // INTERVAL DAY(2) TO SECOND(6): the second bracket holds the fraction digits, which the
     // column keeps as its width; the server keeps no day digits.
-    if (hasWidth && d.spelled.simplified().toUpper() == QLatin1String("INTERVAL DAY TO SECOND") && c.punct("(")) {
+    if (hasWidth && d.spelled.simplified().toUpper() == QLatin1String("INTERVAL DAY TO SECOND") &&
+        c.punct("(")) {
         if (!c.peek() || c.peek()->kind != Token::Number) {
             *error = QStringLiteral("Invalid type of column %1").arg(d.name);
             return std::nullopt;
@@ -681,13 +819,14 @@ QString tableBare(const QStringList &name)
 
 QString notNullName(const QStringList &table, const QString &column)
 {
-    return SQLTranslator::quoteIdentifier(
-        SQLTranslator::shortenName(tableBare(table) + QStringLiteral("_NN_") + Cursor::bare(column)));
+    return SQLTranslator::quoteIdentifier(SQLTranslator::shortenName(
+        tableBare(table) + QStringLiteral("_NN_") + Cursor::bare(column)));
 }
 
 QString commentStatement(const QString &table, const ColumnDef &d)
 {
-    return QStringLiteral("COMMENT ON COLUMN %1.%2 IS %3").arg(table, d.name, SQLTranslator::quoteLiteral(d.comment));
+    return QStringLiteral("COMMENT ON COLUMN %1.%2 IS %3")
+        .arg(table, d.name, SQLTranslator::quoteLiteral(d.comment));
 }
 
 class StatementTranslator
@@ -719,8 +858,10 @@ public:
             if (!look.qualifiedName() || !look.word("SET"))
                 return fail();
             // The row's privileges, owner and group live in hidden columns.
-            if (look.peek() && (look.peek()->isWord("PRIVILEGES") || look.peek()->isWord("USER") || look.peek()->isWord("GROUP"))
-                && look.peek(1) && !look.peek(1)->isPunct("="))
+            if (look.peek() &&
+                (look.peek()->isWord("PRIVILEGES") || look.peek()->isWord("USER") ||
+                 look.peek()->isWord("GROUP")) &&
+                look.peek(1) && !look.peek(1)->isPunct("="))
                 return rowStatement();
             return generic(false);
         }
@@ -786,8 +927,8 @@ private:
                 if (c.words({"ISOLATION", "LEVEL"})) {
                     if (c.word("SERIALIZABLE"))
                         s.serializable = true;
-                    else if (c.words({"READ", "COMMITTED"}) || c.words({"READ", "UNCOMMITTED"})
-                             || c.words({"REPEATABLE", "READ"}) || c.word("VERSIONED"))
+                    else if (c.words({"READ", "COMMITTED"}) || c.words({"READ", "UNCOMMITTED"}) ||
+                             c.words({"REPEATABLE", "READ"}) || c.word("VERSIONED"))
                         s.serializable = false;
                     else
                         return fail();
@@ -816,8 +957,9 @@ private:
             auto col = c.part();
             if (!col || !c.punct(")") || !c.atEnd())
                 return fail();
-            add(sqlStep(QStringLiteral("SELECT \"_FB\".fix_unique(%1, %2)")
-                            .arg(regclass(*name), SQLTranslator::quoteLiteral(Cursor::bare(*col)))));
+            add(sqlStep(
+                QStringLiteral("SELECT \"_FB\".fix_unique(%1, %2)")
+                    .arg(regclass(*name), SQLTranslator::quoteLiteral(Cursor::bare(*col)))));
             return {};
         }
         if (c.words({"DEFAULT", "SCHEMA"})) {
@@ -828,7 +970,8 @@ private:
             if (!user || !c.atEnd())
                 return fail();
             add(sqlStep(QStringLiteral("SELECT \"_FB\".set_default_schema(%1, %2)")
-                            .arg(SQLTranslator::quoteLiteral(Cursor::bare(*user)), SQLTranslator::quoteLiteral(Cursor::bare(*schema)))));
+                            .arg(SQLTranslator::quoteLiteral(Cursor::bare(*user)),
+                                 SQLTranslator::quoteLiteral(Cursor::bare(*schema)))));
             SQLStep follow;
             follow.kind = SQLStep::Kind::DefaultSchema;
             follow.user = Cursor::bare(*user);
@@ -840,7 +983,8 @@ private:
             SQLStep s;
             s.kind = SQLStep::Kind::SessionAuthorization;
             const Token *u = c.peek();
-            if (!u || (u->kind != Token::String && u->kind != Token::Ident && u->kind != Token::Word))
+            if (!u ||
+                (u->kind != Token::String && u->kind != Token::Ident && u->kind != Token::Word))
                 return fail();
             s.user = u->text.toUpper();
             ++c.i;
@@ -875,7 +1019,8 @@ private:
             if (!user || !c.atEnd())
                 return fail();
             // A new user has no password: the verifier of the empty-password token.
-            SQLStep s = sqlStep(QStringLiteral("SELECT \"_FB\".create_user(%1, $1)").arg(SQLTranslator::quoteLiteral(Cursor::bare(*user))));
+            SQLStep s = sqlStep(QStringLiteral("SELECT \"_FB\".create_user(%1, $1)")
+                                    .arg(SQLTranslator::quoteLiteral(Cursor::bare(*user))));
             s.withVerifier = true;
             s.user = Cursor::bare(*user);
             add(s);
@@ -885,7 +1030,8 @@ private:
             auto group = c.part();
             if (!group || !c.atEnd())
                 return fail();
-            add(sqlStep(QStringLiteral("SELECT \"_FB\".create_group(%1)").arg(SQLTranslator::quoteLiteral(Cursor::bare(*group)))));
+            add(sqlStep(QStringLiteral("SELECT \"_FB\".create_group(%1)")
+                            .arg(SQLTranslator::quoteLiteral(Cursor::bare(*group)))));
             return {};
         }
         if (c.word("SCHEMA")) {
@@ -941,20 +1087,29 @@ private:
             items << d.name + QLatin1Char(' ') + d.pgType;
         // The row's owner, group and privileges (never shown by EXTRACT).
         items << QStringLiteral("\"_ROW_OWNER\" varchar(128) NOT NULL DEFAULT current_user")
-              << QStringLiteral("\"_ROW_GROUP\" varchar(128) DEFAULT \"_FB\".default_group(current_user)")
+              << QStringLiteral(
+                     "\"_ROW_GROUP\" varchar(128) DEFAULT \"_FB\".default_group(current_user)")
               << QStringLiteral("\"_ROW_PRIVS\" integer NOT NULL");
         for (const ColumnDef &d : cols)
             if (d.notNull)
-                items << QStringLiteral("CONSTRAINT %1 CHECK (%2 IS NOT NULL)").arg(notNullName(*name, d.name), d.name);
-        add(sqlStep(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, items.join(QStringLiteral(", "))), true));
+                items << QStringLiteral("CONSTRAINT %1 CHECK (%2 IS NOT NULL)")
+                             .arg(notNullName(*name, d.name), d.name);
+        add(sqlStep(
+            QStringLiteral("CREATE TABLE %1 (%2)").arg(table, items.join(QStringLiteral(", "))),
+            true));
         for (const ColumnDef &d : cols)
             add(sqlStep(commentStatement(table, d), true));
         // The key counter: a sequence beside the table, dropped with it (owned by a hidden
         // column, so that no column of the model takes it along).
         QStringList seq = *name;
-        seq.last() = SQLTranslator::quoteIdentifier(SQLTranslator::shortenName(tableBare(*name) + QStringLiteral("$UNIQUE")));
-        add(sqlStep(QStringLiteral("CREATE SEQUENCE %1 AS integer OWNED BY %2.\"_ROW_OWNER\"").arg(joinName(seq), table), true));
-        add(sqlStep(QStringLiteral("SELECT \"_FB\".register_table(%1, %2)").arg(regclass(*name), regclass(seq)), true));
+        seq.last() = SQLTranslator::quoteIdentifier(
+            SQLTranslator::shortenName(tableBare(*name) + QStringLiteral("$UNIQUE")));
+        add(sqlStep(QStringLiteral("CREATE SEQUENCE %1 AS integer OWNED BY %2.\"_ROW_OWNER\"")
+                        .arg(joinName(seq), table),
+                    true));
+        add(sqlStep(QStringLiteral("SELECT \"_FB\".register_table(%1, %2)")
+                        .arg(regclass(*name), regclass(seq)),
+                    true));
         return {};
     }
 
@@ -983,7 +1138,9 @@ private:
             if (!dc.atEnd() || d->notNull)
                 return fail();
             const QString table = joinName(*name);
-            add(sqlStep(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING %2::%3").arg(table, column, d->pgType), true));
+            add(sqlStep(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING %2::%3")
+                            .arg(table, column, d->pgType),
+                        true));
             add(sqlStep(commentStatement(table, *d), true));
             return {};
         }
@@ -1011,11 +1168,14 @@ private:
             }
             if (!c.atEnd())
                 return fail();
-            add(sqlStep(QStringLiteral("SELECT \"_FB\".set_default_privileges(%1, %2, %3)").arg(regclass(*name), user).arg(*mask)));
+            add(sqlStep(QStringLiteral("SELECT \"_FB\".set_default_privileges(%1, %2, %3)")
+                            .arg(regclass(*name), user)
+                            .arg(*mask)));
             return {};
         }
         if (c.words({"ADD", "PRIMARY", "KEY"})) {
-            QString cname = SQLTranslator::quoteIdentifier(SQLTranslator::shortenName(tableBare(*name) + QStringLiteral("_PK")));
+            QString cname = SQLTranslator::quoteIdentifier(
+                SQLTranslator::shortenName(tableBare(*name) + QStringLiteral("_PK")));
             return constraint(table, cname, rest + 1);
         }
         if (c.words({"ADD", "FOREIGN", "KEY"})) {
@@ -1028,8 +1188,8 @@ private:
                     return fail();
                 cols << Cursor::bare(*col);
             } while (c.punct(","));
-            QString cname = SQLTranslator::quoteIdentifier(
-                SQLTranslator::shortenName(tableBare(*name) + QStringLiteral("_FK_") + cols.join(QLatin1Char('_'))));
+            QString cname = SQLTranslator::quoteIdentifier(SQLTranslator::shortenName(
+                tableBare(*name) + QStringLiteral("_FK_") + cols.join(QLatin1Char('_'))));
             return constraint(table, cname, rest + 1);
         }
         if (c.words({"ADD", "CHECK"})) {
@@ -1043,8 +1203,13 @@ private:
                     cname = notNullName(*name, *col);
             }
             if (cname.isEmpty()) {
-                QByteArray h = QCryptographicHash::hash(pieceText(_t).toUtf8(), QCryptographicHash::Sha1).toHex().left(8).toUpper();
-                cname = SQLTranslator::quoteIdentifier(SQLTranslator::shortenName(tableBare(*name) + QStringLiteral("_CK_") + QString::fromLatin1(h)));
+                QByteArray h =
+                    QCryptographicHash::hash(pieceText(_t).toUtf8(), QCryptographicHash::Sha1)
+                        .toHex()
+                        .left(8)
+                        .toUpper();
+                cname = SQLTranslator::quoteIdentifier(SQLTranslator::shortenName(
+                    tableBare(*name) + QStringLiteral("_CK_") + QString::fromLatin1(h)));
             }
             return constraint(table, cname, rest + 1);
         }
@@ -1056,9 +1221,11 @@ private:
                 return fail(error);
             if (!c.atEnd())
                 return fail();
-            QString sql = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, d->name, d->pgType);
+            QString sql =
+                QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, d->name, d->pgType);
             if (d->notNull)
-                sql += QStringLiteral(", ADD CONSTRAINT %1 CHECK (%2 IS NOT NULL)").arg(notNullName(*name, d->name), d->name);
+                sql += QStringLiteral(", ADD CONSTRAINT %1 CHECK (%2 IS NOT NULL)")
+                           .arg(notNullName(*name, d->name), d->name);
             add(sqlStep(sql, true));
             add(sqlStep(commentStatement(table, *d), true));
             return {};
@@ -1085,7 +1252,9 @@ private:
         auto rest = r.render(restFrom, _t.size());
         if (!rest)
             return core::fail(rest.error());
-        add(sqlStep(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 %3").arg(table, cname, rest.value()), true));
+        add(sqlStep(
+            QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 %3").arg(table, cname, rest.value()),
+            true));
         return {};
     }
 
@@ -1130,11 +1299,11 @@ private:
         if (!name || name->size() > 2 || !c.words({"TO", "PUBLIC"}) || !c.atEnd())
             return fail();
         // Row security does not govern TRUNCATE, TRIGGER or REFERENCES: never granted.
-        add(sqlStep(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO PUBLIC").arg(joinName(*name))));
+        add(sqlStep(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO PUBLIC")
+                        .arg(joinName(*name))));
         add(sqlStep(QStringLiteral("SELECT \"_FB\".grant_key_counter(%1)").arg(regclass(*name))));
         return {};
     }
-
 
     // ( [class = rights {, class = rights}] ), class USER, GROUP or *, rights * or words
     // joined by "+": the 9-bit mask of owner, group and others (SELECT 1, UPDATE 2,
@@ -1208,7 +1377,8 @@ private:
                     return fail();
                 value = SQLTranslator::quoteLiteral(Cursor::bare(*who));
             }
-            assignment = QStringLiteral("%1 = %2").arg(owner ? QStringLiteral("\"_ROW_OWNER\"") : QStringLiteral("\"_ROW_GROUP\""), value);
+            assignment = QStringLiteral("%1 = %2").arg(
+                owner ? QStringLiteral("\"_ROW_OWNER\"") : QStringLiteral("\"_ROW_GROUP\""), value);
         }
         QString sql = QStringLiteral("UPDATE %1 SET %2").arg(joinName(*name), assignment);
         if (!c.atEnd()) {
@@ -1289,7 +1459,8 @@ private:
         if (from == 0)
             return fail();
         if (items.size() != size_t(columns.size()))
-            return fail(QStringLiteral("The column list of view %1 does not match its select list").arg(joinName(*name)));
+            return fail(QStringLiteral("The column list of view %1 does not match its select list")
+                            .arg(joinName(*name)));
         // The one table the view reads, when it reads one: plain columns take its declarations.
         Cursor src(_t);
         src.i = from + 1;
@@ -1298,8 +1469,9 @@ private:
         if (source && source->size() <= 2) {
             if (src.word("AS"))
                 src.part();
-            else if (src.peek() && (src.peek()->kind == Token::Ident
-                                    || (src.peek()->kind == Token::Word && !keywords().contains(src.peek()->upper()))))
+            else if (src.peek() && (src.peek()->kind == Token::Ident ||
+                                    (src.peek()->kind == Token::Word &&
+                                     !keywords().contains(src.peek()->upper()))))
                 src.part();
             single = src.atEnd() || src.peek()->isWord("WHERE");
         }
@@ -1320,7 +1492,8 @@ private:
             } else if (b == a + 1 && first.isWord("GROUP")) {
                 expr = QStringLiteral("\"_ROW_GROUP\"::varchar(256)");
                 declared = shortText;
-            } else if (b == a + 4 && first.isWord("PRIVILEGES") && _t[a + 1].isPunct("(") && _t[a + 3].isPunct(")")) {
+            } else if (b == a + 4 && first.isWord("PRIVILEGES") && _t[a + 1].isPunct("(") &&
+                       _t[a + 3].isPunct(")")) {
                 const Token &who = _t[a + 2];
                 if (who.isWord("USER"))
                     expr = QStringLiteral("\"_FB\".privtext(\"_ROW_PRIVS\" & 7 | 1)::varchar");
@@ -1340,23 +1513,29 @@ private:
                 ref.i = a;
                 auto column = ref.qualifiedName();
                 if (single && column && ref.i == b)
-                    declarations.push_back(sqlStep(QStringLiteral("SELECT \"_FB\".declare_view_column(%1, %2, %3, %4)")
-                                                       .arg(regclass(*name), SQLTranslator::quoteLiteral(Cursor::bare(columns[qsizetype(k)])),
-                                                            regclass(*source), SQLTranslator::quoteLiteral(Cursor::bare(column->last()))),
-                                                   true));
+                    declarations.push_back(sqlStep(
+                        QStringLiteral("SELECT \"_FB\".declare_view_column(%1, %2, %3, %4)")
+                            .arg(regclass(*name),
+                                 SQLTranslator::quoteLiteral(Cursor::bare(columns[qsizetype(k)])),
+                                 regclass(*source),
+                                 SQLTranslator::quoteLiteral(Cursor::bare(column->last()))),
+                        true));
             }
             select << expr;
             if (!declared.isEmpty())
-                declarations.push_back(sqlStep(QStringLiteral("COMMENT ON COLUMN %1.%2 IS %3")
-                                                   .arg(view, columns[qsizetype(k)], SQLTranslator::quoteLiteral(declared)),
-                                               true));
+                declarations.push_back(sqlStep(
+                    QStringLiteral("COMMENT ON COLUMN %1.%2 IS %3")
+                        .arg(view, columns[qsizetype(k)], SQLTranslator::quoteLiteral(declared)),
+                    true));
         }
         auto rest = r.render(from, _t.size());
         if (!rest)
             return core::fail(rest.error());
-        add(sqlStep(QStringLiteral("CREATE VIEW %1 (%2) WITH (security_invoker = true) AS SELECT %3 %4")
-                        .arg(view, columns.join(QStringLiteral(", ")), select.join(QStringLiteral(", ")), rest.value()),
-                    true));
+        add(sqlStep(
+            QStringLiteral("CREATE VIEW %1 (%2) WITH (security_invoker = true) AS SELECT %3 %4")
+                .arg(view, columns.join(QStringLiteral(", ")), select.join(QStringLiteral(", ")),
+                     rest.value()),
+            true));
         for (SQLStep &d : declarations)
             add(std::move(d));
         return {};
@@ -1380,7 +1559,8 @@ private:
             }
             if (!c.atEnd())
                 return fail();
-            add(sqlStep(QStringLiteral("SELECT \"_FB\".set_default_group(%1, %2)").arg(who, group)));
+            add(sqlStep(
+                QStringLiteral("SELECT \"_FB\".set_default_group(%1, %2)").arg(who, group)));
             return {};
         }
         if (c.word("PASSWD")) {
@@ -1392,7 +1572,8 @@ private:
                 return fail();
             // The server gets a verifier made here: never the digest.
             SQLStep s = sqlStep(QStringLiteral("SELECT \"_FB\".set_password(%1, $1, %2)")
-                                    .arg(who, pw->text.isEmpty() ? QStringLiteral("false") : QStringLiteral("true")));
+                                    .arg(who, pw->text.isEmpty() ? QStringLiteral("false")
+                                                                 : QStringLiteral("true")));
             s.withVerifier = true;
             s.user = Cursor::bare(*user);
             s.password = pw->text;
@@ -1422,9 +1603,11 @@ private:
         if (!c.atEnd())
             return fail();
         for (const QString &u : users)
-            add(sqlStep(QStringLiteral("SELECT \"_FB\".%1(%2, %3)")
-                            .arg(add_ ? QStringLiteral("add_member") : QStringLiteral("drop_member"),
-                                 SQLTranslator::quoteLiteral(Cursor::bare(*group)), SQLTranslator::quoteLiteral(Cursor::bare(u)))));
+            add(sqlStep(
+                QStringLiteral("SELECT \"_FB\".%1(%2, %3)")
+                    .arg(add_ ? QStringLiteral("add_member") : QStringLiteral("drop_member"),
+                         SQLTranslator::quoteLiteral(Cursor::bare(*group)),
+                         SQLTranslator::quoteLiteral(Cursor::bare(u)))));
         return {};
     }
 
@@ -1454,7 +1637,8 @@ QString SQLTranslator::shortenName(const QString &name)
     QString up = name.toUpper();
     if (up.toUtf8().size() <= 63)
         return up;
-    QString hash = QString::fromLatin1(QCryptographicHash::hash(up.toUtf8(), QCryptographicHash::Sha1).toHex().left(8).toUpper());
+    QString hash = QString::fromLatin1(
+        QCryptographicHash::hash(up.toUtf8(), QCryptographicHash::Sha1).toHex().left(8).toUpper());
     QString head = up;
     while (head.toUtf8().size() > 54)
         head.chop(1);
@@ -1464,26 +1648,31 @@ QString SQLTranslator::shortenName(const QString &name)
 bool SQLTranslator::isSecretText(const QString &text)
 {
     const QString s = text.simplified().toUpper();
-    return s.contains(QLatin1String("SESSION AUTHORIZATION")) || s.contains(QLatin1String("PASSWD"))
-           || s.contains(QLatin1String("PASSWORD"));
+    return s.contains(QLatin1String("SESSION AUTHORIZATION")) ||
+           s.contains(QLatin1String("PASSWD")) || s.contains(QLatin1String("PASSWORD"));
 }
 
-core::Result<SQLTranslator::ColumnType> SQLTranslator::columnType(const QString &spelledType, int width, int scale,
-                                                                 bool hasWidth, bool hasScale)
+core::Result<SQLTranslator::ColumnType> SQLTranslator::columnType(const QString &spelledType,
+                                                                  int width, int scale,
+                                                                  bool hasWidth, bool hasScale)
 {
     const QString t = spelledType.simplified().toUpper();
     ColumnType r;
     auto precision = [&](int p) { return QString::number(std::min(std::max(p, 0), 6)); };
-    if (t == QLatin1String("CHARACTER") || t == QLatin1String("CHAR") || t == QLatin1String("NATIONAL CHARACTER")
-        || t == QLatin1String("NATIONAL CHAR") || t == QLatin1String("NCHAR")) {
+    if (t == QLatin1String("CHARACTER") || t == QLatin1String("CHAR") ||
+        t == QLatin1String("NATIONAL CHARACTER") || t == QLatin1String("NATIONAL CHAR") ||
+        t == QLatin1String("NCHAR")) {
         r.pgType = QStringLiteral("char(%1)").arg(hasWidth && width > 0 ? width : 1);
-    } else if (t == QLatin1String("CHARACTER VARYING") || t == QLatin1String("CHAR VARYING") || t == QLatin1String("VARCHAR")
-               || t == QLatin1String("NATIONAL CHARACTER VARYING") || t == QLatin1String("NATIONAL CHAR VARYING")
-               || t == QLatin1String("NCHAR VARYING")) {
+    } else if (t == QLatin1String("CHARACTER VARYING") || t == QLatin1String("CHAR VARYING") ||
+               t == QLatin1String("VARCHAR") || t == QLatin1String("NATIONAL CHARACTER VARYING") ||
+               t == QLatin1String("NATIONAL CHAR VARYING") || t == QLatin1String("NCHAR VARYING")) {
         // The server refuses widths above 10485760; wider columns are unbounded.
-        r.pgType = hasWidth && width > 0 && width <= 10485760 ? QStringLiteral("varchar(%1)").arg(width) : QStringLiteral("varchar");
-    } else if (t == QLatin1String("BIT") || t == QLatin1String("BIT VARYING") || t == QLatin1String("BYTE")
-               || t == QLatin1String("BYTE VARYING") || t == QLatin1String("BIT KEY") || t == QLatin1String("BLOB")) {
+        r.pgType = hasWidth && width > 0 && width <= 10485760
+                       ? QStringLiteral("varchar(%1)").arg(width)
+                       : QStringLiteral("varchar");
+    } else if (t == QLatin1String("BIT") || t == QLatin1String("BIT VARYING") ||
+               t == QLatin1String("BYTE") || t == QLatin1String("BYTE VARYING") ||
+               t == QLatin1String("BIT KEY") || t == QLatin1String("BLOB")) {
         r.pgType = QStringLiteral("bytea");
     } else if (t == QLatin1String("BOOLEAN")) {
         r.pgType = QStringLiteral("boolean");
@@ -1495,22 +1684,29 @@ core::Result<SQLTranslator::ColumnType> SQLTranslator::columnType(const QString 
         r.pgType = QStringLiteral("double precision");
     } else if (t == QLatin1String("REAL")) {
         r.pgType = QStringLiteral("real");
-    } else if (t == QLatin1String("NUMERIC") || t == QLatin1String("DECIMAL") || t == QLatin1String("DEC")) {
+    } else if (t == QLatin1String("NUMERIC") || t == QLatin1String("DECIMAL") ||
+               t == QLatin1String("DEC")) {
         if (hasWidth && width > 0 && width <= 1000)
-            r.pgType = hasScale ? QStringLiteral("numeric(%1,%2)").arg(width).arg(std::min(std::max(scale, 0), width))
+            r.pgType = hasScale ? QStringLiteral("numeric(%1,%2)")
+                                      .arg(width)
+                                      .arg(std::min(std::max(scale, 0), width))
                                 : QStringLiteral("numeric(%1)").arg(width);
         else
             r.pgType = QStringLiteral("numeric");
     } else if (t == QLatin1String("DATE")) {
         r.pgType = QStringLiteral("date");
     } else if (t == QLatin1String("TIME")) {
-        r.pgType = hasWidth ? QStringLiteral("time(%1)").arg(precision(width)) : QStringLiteral("time");
+        r.pgType =
+            hasWidth ? QStringLiteral("time(%1)").arg(precision(width)) : QStringLiteral("time");
     } else if (t == QLatin1String("TIME WITH TIME ZONE")) {
-        r.pgType = hasWidth ? QStringLiteral("timetz(%1)").arg(precision(width)) : QStringLiteral("timetz");
+        r.pgType = hasWidth ? QStringLiteral("timetz(%1)").arg(precision(width))
+                            : QStringLiteral("timetz");
     } else if (t == QLatin1String("TIMESTAMP")) {
-        r.pgType = hasWidth ? QStringLiteral("timestamp(%1)").arg(precision(width)) : QStringLiteral("timestamp");
+        r.pgType = hasWidth ? QStringLiteral("timestamp(%1)").arg(precision(width))
+                            : QStringLiteral("timestamp");
     } else if (t == QLatin1String("TIMESTAMP WITH TIME ZONE")) {
-        r.pgType = hasWidth ? QStringLiteral("timestamptz(%1)").arg(precision(width)) : QStringLiteral("timestamptz");
+        r.pgType = hasWidth ? QStringLiteral("timestamptz(%1)").arg(precision(width))
+                            : QStringLiteral("timestamptz");
     } else if (t == QLatin1String("INTERVAL YEAR TO MONTH")) {
         r.pgType = QStringLiteral("interval year to month");
     } else if (t == QLatin1String("INTERVAL DAY TO SECOND")) {
@@ -1521,7 +1717,10 @@ core::Result<SQLTranslator::ColumnType> SQLTranslator::columnType(const QString 
     } else {
         return core::fail(QStringLiteral("Unsupported column type %1").arg(spelledType.left(40)));
     }
-    r.comment = QStringLiteral("FB:%1|%2|%3").arg(spelledType.simplified()).arg(hasWidth ? width : 0).arg(hasScale ? scale : 0);
+    r.comment = QStringLiteral("FB:%1|%2|%3")
+                    .arg(spelledType.simplified())
+                    .arg(hasWidth ? width : 0)
+                    .arg(hasScale ? scale : 0);
     return r;
 }
 

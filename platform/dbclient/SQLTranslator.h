@@ -12,8 +12,22 @@ namespace dbclient {
 // connection performs itself.
 struct SQLStep
 {
-    enum class Kind { Sql, SetTransaction, SessionAuthorization, Commit, Rollback, Extract, DefaultSchema };
-    enum class Object { Schema, Table, View };
+    enum class Kind
+    {
+        Sql,
+        SetTransaction,
+        SessionAuthorization,
+        Commit,
+        Rollback,
+        Extract,
+        DefaultSchema
+    };
+    enum class Object
+    {
+        Schema,
+        Table,
+        View
+    };
 
     Kind kind = Kind::Sql;
     QString sql;

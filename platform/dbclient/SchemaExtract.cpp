@@ -26,10 +26,12 @@ public:
         std::vector<const char *> values;
         for (const QByteArray &p : params)
             values.push_back(p.constData());
-        _res = PQexecParams(conn, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+        _res = PQexecParams(conn, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr,
+                            0);
         if (PQresultStatus(_res) != PGRES_TUPLES_OK) {
             const char *primary = PQresultErrorField(_res, PG_DIAG_MESSAGE_PRIMARY);
-            _error = primary ? QString::fromUtf8(primary) : QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+            _error = primary ? QString::fromUtf8(primary)
+                             : QString::fromUtf8(PQerrorMessage(conn)).trimmed();
         }
     }
     ~Query() { PQclear(_res); }
@@ -40,8 +42,14 @@ public:
     [[nodiscard]] const QString &error() const { return _error; }
     [[nodiscard]] int rows() const { return PQntuples(_res); }
     [[nodiscard]] bool isNull(int row, int col) const { return PQgetisnull(_res, row, col); }
-    [[nodiscard]] QString text(int row, int col) const { return QString::fromUtf8(PQgetvalue(_res, row, col)); }
-    [[nodiscard]] long long number(int row, int col) const { return QByteArray(PQgetvalue(_res, row, col)).toLongLong(); }
+    [[nodiscard]] QString text(int row, int col) const
+    {
+        return QString::fromUtf8(PQgetvalue(_res, row, col));
+    }
+    [[nodiscard]] long long number(int row, int col) const
+    {
+        return QByteArray(PQgetvalue(_res, row, col)).toLongLong();
+    }
 
 private:
     PGresult *_res = nullptr;
@@ -72,7 +80,8 @@ core::Id column(const QString &name, const QString &type, int width, int scale)
 }
 
 // The declaration of a column the kit did not declare, from the server's type.
-void serverDeclaration(unsigned oid, int typmod, const QString &formatted, QString *type, int *width, int *scale)
+void serverDeclaration(unsigned oid, int typmod, const QString &formatted, QString *type,
+                       int *width, int *scale)
 {
     *width = 0;
     *scale = 0;
@@ -155,7 +164,8 @@ void serverDeclaration(unsigned oid, int typmod, const QString &formatted, QStri
 core::Result<core::Ref<core::Array>> columnsOf(PGconn *conn, const QByteArray &oid)
 {
     Query q(conn,
-            "SELECT a.attname, pg_catalog.col_description(a.attrelid, a.attnum), a.atttypid, a.atttypmod, "
+            "SELECT a.attname, pg_catalog.col_description(a.attrelid, a.attnum), a.atttypid, "
+            "a.atttypmod, "
             "pg_catalog.format_type(a.atttypid, a.atttypmod) FROM pg_catalog.pg_attribute a "
             "WHERE a.attrelid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
             {oid});
@@ -170,7 +180,8 @@ core::Result<core::Ref<core::Array>> columnsOf(PGconn *conn, const QByteArray &o
         int width = 0;
         int scale = 0;
         if (q.isNull(i, 1) || !parseDeclaration(q.text(i, 1), &type, &width, &scale))
-            serverDeclaration(unsigned(q.number(i, 2)), int(q.number(i, 3)), q.text(i, 4), &type, &width, &scale);
+            serverDeclaration(unsigned(q.number(i, 2)), int(q.number(i, 3)), q.text(i, 4), &type,
+                              &width, &scale);
         columns->addObject(column(name, type, width, scale));
     }
     return core::Ref<core::Array>(columns);
@@ -179,31 +190,36 @@ core::Result<core::Ref<core::Array>> columnsOf(PGconn *conn, const QByteArray &o
 // The object's oid in its schema, or the "not found" error.
 core::Result<QByteArray> resolve(PGconn *conn, const SQLStep &step, const char *kinds)
 {
-    const QByteArray sql = QByteArray("SELECT c.oid FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                      "WHERE n.nspname = coalesce(NULLIF($1, ''), pg_catalog.current_schema()) AND c.relname = $2 "
-                                      "AND c.relkind IN ")
-                           + kinds + " AND n.nspname NOT IN " + Internal;
+    const QByteArray sql = QByteArray("SELECT c.oid FROM pg_catalog.pg_class c JOIN "
+                                      "pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                      "WHERE n.nspname = coalesce(NULLIF($1, ''), "
+                                      "pg_catalog.current_schema()) AND c.relname = $2 "
+                                      "AND c.relkind IN ") +
+                           kinds + " AND n.nspname NOT IN " + Internal;
     Query q(conn, sql.constData(), {step.schema.toUtf8(), step.name.toUtf8()});
     if (!q.ok())
         return core::fail(q.error());
     if (q.rows() != 1)
-        return core::fail(QStringLiteral("%1 \"%2\" not found").arg(objectWord(step.object), step.name));
+        return core::fail(
+            QStringLiteral("%1 \"%2\" not found").arg(objectWord(step.object), step.name));
     return QByteArray(q.text(0, 0).toLatin1());
 }
 
 core::Result<core::Id> describeSchema(PGconn *conn, const SQLStep &step)
 {
     const QByteArray schema = step.name.toUtf8();
-    const QByteArray exists = QByteArray("SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = $1 AND nspname NOT LIKE 'pg\\_%' "
-                                         "AND nspname NOT IN ")
-                              + Internal;
+    const QByteArray exists = QByteArray("SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = $1 "
+                                         "AND nspname NOT LIKE 'pg\\_%' "
+                                         "AND nspname NOT IN ") +
+                              Internal;
     Query found(conn, exists.constData(), {schema});
     if (!found.ok())
         return core::fail(found.error());
     if (found.rows() == 0)
         return core::fail(QStringLiteral("Schema \"%1\" not found").arg(step.name));
     Query q(conn,
-            "SELECT c.relname, c.relkind FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+            "SELECT c.relname, c.relkind FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+            "ON n.oid = c.relnamespace "
             "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v') ORDER BY c.relname",
             {schema});
     if (!q.ok())
@@ -212,7 +228,8 @@ core::Result<core::Id> describeSchema(PGconn *conn, const SQLStep &step)
     auto views = core::MutableArray::with();
     for (int i = 0; i < q.rows(); ++i)
         (q.text(i, 1) == QLatin1String("v") ? views : tables)->addObject(core::str(q.text(i, 0)));
-    return core::Id(core::Dictionary::with({{QStringLiteral("TABLES"), tables}, {QStringLiteral("VIEWS"), views}}));
+    return core::Id(core::Dictionary::with(
+        {{QStringLiteral("TABLES"), tables}, {QStringLiteral("VIEWS"), views}}));
 }
 
 core::Result<core::Id> describeTable(PGconn *conn, const SQLStep &step)
@@ -225,16 +242,18 @@ core::Result<core::Id> describeTable(PGconn *conn, const SQLStep &step)
         return core::fail(columns.error());
     auto answer = core::MutableDictionary::with({{QStringLiteral("COLUMNS"), columns.value()}});
 
-    Query checks(conn,
-                 "SELECT conname, pg_catalog.pg_get_expr(conbin, conrelid) FROM pg_catalog.pg_constraint "
-                 "WHERE conrelid = $1::oid AND contype = 'c' ORDER BY oid",
-                 {oid.value()});
+    Query checks(
+        conn,
+        "SELECT conname, pg_catalog.pg_get_expr(conbin, conrelid) FROM pg_catalog.pg_constraint "
+        "WHERE conrelid = $1::oid AND contype = 'c' ORDER BY oid",
+        {oid.value()});
     if (!checks.ok())
         return core::fail(checks.error());
     auto checkList = core::MutableArray::with();
     for (int i = 0; i < checks.rows(); ++i)
-        checkList->addObject(core::Dictionary::with(
-            {{QStringLiteral("NAME"), core::str(checks.text(i, 0))}, {QStringLiteral("COND"), core::str(checks.text(i, 1))}}));
+        checkList->addObject(
+            core::Dictionary::with({{QStringLiteral("NAME"), core::str(checks.text(i, 0))},
+                                    {QStringLiteral("COND"), core::str(checks.text(i, 1))}}));
     answer->setObjectForKey(checkList, QStringLiteral("CHECK"));
 
     Query keys(conn,
@@ -254,7 +273,8 @@ core::Result<core::Id> describeTable(PGconn *conn, const SQLStep &step)
         if (name != current || !currentColumns) {
             current = name;
             currentColumns = core::MutableArray::with();
-            auto key = core::Dictionary::with({{QStringLiteral("NAME"), core::str(name)}, {QStringLiteral("COLUMNS"), currentColumns}});
+            auto key = core::Dictionary::with({{QStringLiteral("NAME"), core::str(name)},
+                                               {QStringLiteral("COLUMNS"), currentColumns}});
             if (keys.text(i, 1) == QLatin1String("p"))
                 primary = key;
             else
@@ -296,7 +316,8 @@ QString quoted(const QString &s)
         else if (c == QLatin1Char('\\'))
             out += QLatin1String("\\U005c");
         else if (c == QLatin1Char('}') && out.endsWith(QLatin1Char('"')))
-            out += QLatin1String("\\U007d"); // a brace after a quote would get a ";" from the repair
+            out +=
+                QLatin1String("\\U007d"); // a brace after a quote would get a ";" from the repair
         else
             out += c;
     }

@@ -31,7 +31,8 @@ public:
     // The whole kit up to `version` (tests make older databases with a lower one).
     // `systemVerifier` is the SCRAM verifier of "_SYSTEM"'s empty-password token, made
     // on the client side so that no password or digest reaches the server's log.
-    [[nodiscard]] static QStringList statements(bool rlpriv, const QString &systemVerifier, int version = Version);
+    [[nodiscard]] static QStringList statements(bool rlpriv, const QString &systemVerifier,
+                                                int version = Version);
     // The steps that bring a database of kit `fromVersion` to this kit's version.
     [[nodiscard]] static QStringList upgradeStatements(int fromVersion);
     // The statement that answers a database's kit version (one row, one column).

@@ -33,8 +33,8 @@
 
 namespace launcher {
 
-using dbclient::ExecProtocol::encodeLine;
 using dbclient::ExecProtocol::decodeLine;
+using dbclient::ExecProtocol::encodeLine;
 
 namespace {
 
@@ -62,7 +62,8 @@ QString literal(const QString &s)
 
 bool safeConfigPath(const QString &p)
 {
-    return !p.contains(QLatin1Char('\'')) && !p.contains(QLatin1Char('\n')) && !p.contains(QLatin1Char('\\'));
+    return !p.contains(QLatin1Char('\'')) && !p.contains(QLatin1Char('\n')) &&
+           !p.contains(QLatin1Char('\\'));
 }
 
 int removeEntry(const char *path, const struct stat *, int type, struct FTW *)
@@ -77,9 +78,11 @@ bool removeTree(const QString &path)
 }
 
 // Writes a file; one the servers read is given to their account.
-bool writeFile(const QString &path, const QByteArray &content, mode_t mode, uid_t owner = uid_t(-1), gid_t group = gid_t(-1))
+bool writeFile(const QString &path, const QByteArray &content, mode_t mode, uid_t owner = uid_t(-1),
+               gid_t group = gid_t(-1))
 {
-    int fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+    int fd = ::open(path.toLocal8Bit().constData(),
+                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0)
         return false;
     if (owner != uid_t(-1) && ::geteuid() == 0 && ::fchown(fd, owner, group) != 0) {
@@ -105,7 +108,14 @@ bool writeFile(const QString &path, const QByteArray &content, mode_t mode, uid_
 class LauncherDaemon::Impl
 {
 public:
-    enum Status { Unknown = -1, Stopped = 0, Starting = 1, Running = 2, Stopping = 3 };
+    enum Status
+    {
+        Unknown = -1,
+        Stopped = 0,
+        Starting = 1,
+        Running = 2,
+        Stopping = 3
+    };
 
     struct Client
     {
@@ -124,7 +134,14 @@ public:
         QString id;
     };
 
-    enum class Step { None, InitDb, Certificate, Starting, Stopping };
+    enum class Step
+    {
+        None,
+        InitDb,
+        Certificate,
+        Starting,
+        Stopping
+    };
 
     struct Database
     {
@@ -170,7 +187,8 @@ public:
             const QString account = o.runAs.isEmpty() ? QStringLiteral("postgres") : o.runAs;
             passwd *pw = ::getpwnam(account.toLocal8Bit().constData());
             if (!pw || pw->pw_uid == 0)
-                return core::fail(QStringLiteral("The account %1 to run the servers is missing").arg(account));
+                return core::fail(
+                    QStringLiteral("The account %1 to run the servers is missing").arg(account));
             runUid = pw->pw_uid;
             runGid = pw->pw_gid;
             runName = account;
@@ -189,7 +207,8 @@ public:
         // Every folder is private to the account that runs the servers (root may enter all).
         const QString sockFolder = QFileInfo(o.socketPath).absolutePath();
         pgSocketFolder = sockFolder + QStringLiteral("/pg");
-        for (const QString &f : {sockFolder, pgSocketFolder, QFileInfo(o.dataFolder).absolutePath(), o.dataFolder}) {
+        for (const QString &f :
+             {sockFolder, pgSocketFolder, QFileInfo(o.dataFolder).absolutePath(), o.dataFolder}) {
             if (!safeConfigPath(f))
                 return core::fail(QStringLiteral("Unusable folder name %1").arg(f));
         }
@@ -205,7 +224,9 @@ public:
 
         if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
             return core::fail(QStringLiteral("No signal pipe: %1").arg(errnoText()));
-        struct sigaction sa {};
+        struct sigaction sa
+        {
+        };
         sa.sa_handler = onSignal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESTART;
@@ -228,7 +249,7 @@ public:
     core::Result<void> listenLocal()
     {
         QByteArray p = o.socketPath.toLocal8Bit();
-        sockaddr_un addr {};
+        sockaddr_un addr{};
         if (size_t(p.size()) >= sizeof(addr.sun_path))
             return core::fail(QStringLiteral("Socket path too long"));
         // A live launcher keeps its socket; a stale one is replaced.
@@ -246,7 +267,8 @@ public:
         const int r = ::bind(localFd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr));
         ::umask(old);
         if (r != 0 || ::listen(localFd, 32) != 0)
-            return core::fail(QStringLiteral("Cannot listen on %1: %2").arg(o.socketPath, errnoText()));
+            return core::fail(
+                QStringLiteral("Cannot listen on %1: %2").arg(o.socketPath, errnoText()));
         return {};
     }
 
@@ -260,7 +282,7 @@ public:
         }
         if (addr.isEmpty() || addr == QLatin1String("*"))
             addr = QStringLiteral("0.0.0.0");
-        sockaddr_in sin {};
+        sockaddr_in sin{};
         sin.sin_family = AF_INET;
         sin.sin_port = htons(uint16_t(port));
         if (::inet_pton(AF_INET, addr.toLatin1().constData(), &sin.sin_addr) != 1)
@@ -268,8 +290,10 @@ public:
         tcpFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         int one = 1;
         ::setsockopt(tcpFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-        if (::bind(tcpFd, reinterpret_cast<sockaddr *>(&sin), sizeof(sin)) != 0 || ::listen(tcpFd, 32) != 0)
-            return core::fail(QStringLiteral("Cannot listen on %1: %2").arg(o.listenAddress, errnoText()));
+        if (::bind(tcpFd, reinterpret_cast<sockaddr *>(&sin), sizeof(sin)) != 0 ||
+            ::listen(tcpFd, 32) != 0)
+            return core::fail(
+                QStringLiteral("Cannot listen on %1: %2").arg(o.listenAddress, errnoText()));
         return {};
     }
 
@@ -291,7 +315,8 @@ public:
         QJsonObject j;
         j.insert(QStringLiteral("salt"), QString::fromLatin1(salt.toHex()));
         j.insert(QStringLiteral("key"), QString::fromLatin1(key.toHex()));
-        if (!writeFile(o.dataFolder + QStringLiteral("/launcher.json"), QJsonDocument(j).toJson(), 0600))
+        if (!writeFile(o.dataFolder + QStringLiteral("/launcher.json"), QJsonDocument(j).toJson(),
+                       0600))
             return false;
         launcherSalt = salt;
         launcherKey = key;
@@ -311,7 +336,9 @@ public:
             Database db;
             db.name = name;
             db.port = j.value(QStringLiteral("port")).toInt();
-            db.options = j.value(QStringLiteral("options")).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            db.options = j.value(QStringLiteral("options"))
+                             .toString()
+                             .split(QLatin1Char(' '), Qt::SkipEmptyParts);
             db.rlpriv = db.options.contains(QStringLiteral("-rlpriv"));
             db.created = j.value(QStringLiteral("created")).toString();
             db.databasePassword = j.value(QStringLiteral("databasePassword")).toString();
@@ -341,7 +368,8 @@ public:
         j.insert(QStringLiteral("created"), db.created);
         if (!db.databasePassword.isEmpty())
             j.insert(QStringLiteral("databasePassword"), db.databasePassword);
-        return writeFile(dbFolder(db.name) + QStringLiteral("/fbexec.json"), QJsonDocument(j).toJson(), 0600);
+        return writeFile(dbFolder(db.name) + QStringLiteral("/fbexec.json"),
+                         QJsonDocument(j).toJson(), 0600);
     }
 
     pid_t runningPostmaster(const QString &name) const
@@ -359,11 +387,12 @@ public:
 
     PGPing ping(int port) const
     {
-        QByteArray conninfo = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 connect_timeout=2")
-                                  .arg(pgSocketFolder)
-                                  .arg(port)
-                                  .arg(dbclient::ServerKit::databaseName(), dbclient::ServerKit::bootstrapUser())
-                                  .toUtf8();
+        QByteArray conninfo =
+            QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 connect_timeout=2")
+                .arg(pgSocketFolder)
+                .arg(port)
+                .arg(dbclient::ServerKit::databaseName(), dbclient::ServerKit::bootstrapUser())
+                .toUtf8();
         return PQping(conninfo.constData());
     }
 
@@ -374,7 +403,8 @@ public:
         QByteArray db = database.toUtf8();
         QByteArray user = dbclient::ServerKit::bootstrapUser().toUtf8();
         const char *keys[] = {"host", "port", "dbname", "user", "connect_timeout", nullptr};
-        const char *values[] = {host.constData(), p.constData(), db.constData(), user.constData(), "10", nullptr};
+        const char *values[] = {host.constData(), p.constData(), db.constData(),
+                                user.constData(), "10",          nullptr};
         return PQconnectdbParams(keys, values, 0);
     }
 
@@ -387,7 +417,7 @@ public:
             return false;
         if (networkMode()) {
             int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in sin {};
+            sockaddr_in sin{};
             sin.sin_family = AF_INET;
             sin.sin_port = htons(uint16_t(port));
             sin.sin_addr.s_addr = htonl(INADDR_ANY);
@@ -412,7 +442,10 @@ public:
     pid_t spawn(const QString &program, const QStringList &args, const QString &logFile)
     {
         std::vector<QByteArray> argBytes;
-        argBytes.push_back((program.startsWith(QLatin1Char('/')) ? program : o.binFolder + QLatin1Char('/') + program).toLocal8Bit());
+        argBytes.push_back((program.startsWith(QLatin1Char('/'))
+                                ? program
+                                : o.binFolder + QLatin1Char('/') + program)
+                               .toLocal8Bit());
         for (const QString &a : args)
             argBytes.push_back(a.toLocal8Bit());
         std::vector<char *> argv;
@@ -436,7 +469,8 @@ public:
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGPIPE, SIG_DFL);
         if (root) {
-            if (::initgroups(user.constData(), runGid) != 0 || ::setgid(runGid) != 0 || ::setuid(runUid) != 0)
+            if (::initgroups(user.constData(), runGid) != 0 || ::setgid(runGid) != 0 ||
+                ::setuid(runUid) != 0)
                 ::_exit(126);
             if (::getuid() == 0 || ::geteuid() == 0)
                 ::_exit(126);
@@ -461,7 +495,8 @@ public:
         const QString data = pgData(db.name);
         QStringList conf;
         conf << QStringLiteral("port = %1").arg(db.port);
-        conf << QStringLiteral("listen_addresses = %1").arg(networkMode() ? QStringLiteral("'*'") : QStringLiteral("''"));
+        conf << QStringLiteral("listen_addresses = %1")
+                    .arg(networkMode() ? QStringLiteral("'*'") : QStringLiteral("''"));
         conf << QStringLiteral("unix_socket_directories = %1").arg(literal(pgSocketFolder));
         conf << QStringLiteral("unix_socket_permissions = 0700");
         conf << QStringLiteral("shared_buffers = 16MB");
@@ -475,7 +510,8 @@ public:
         if (o.testMode)
             conf << QStringLiteral("fsync = off") << QStringLiteral("synchronous_commit = off")
                  << QStringLiteral("full_page_writes = off");
-        if (!writeFile(data + QStringLiteral("/quillary.conf"), conf.join(QLatin1Char('\n')).toUtf8() + '\n', 0600, runUid, runGid))
+        if (!writeFile(data + QStringLiteral("/quillary.conf"),
+                       conf.join(QLatin1Char('\n')).toUtf8() + '\n', 0600, runUid, runGid))
             return false;
         QFile main(data + QStringLiteral("/postgresql.conf"));
         if (!main.open(QIODevice::ReadWrite))
@@ -489,14 +525,16 @@ public:
         hba << QStringLiteral("local fbdata all scram-sha-256");
         if (networkMode())
             hba << QStringLiteral("host fbdata all all scram-sha-256");
-        if (!writeFile(data + QStringLiteral("/pg_hba.conf"), hba.join(QLatin1Char('\n')).toUtf8() + '\n', 0600, runUid, runGid))
+        if (!writeFile(data + QStringLiteral("/pg_hba.conf"),
+                       hba.join(QLatin1Char('\n')).toUtf8() + '\n', 0600, runUid, runGid))
             return false;
         passwd *me = ::getpwuid(::geteuid());
         QStringList ident;
         ident << QStringLiteral("fbexec %1 fbexec").arg(runName);
         if (me && QString::fromLocal8Bit(me->pw_name) != runName)
             ident << QStringLiteral("fbexec %1 fbexec").arg(QString::fromLocal8Bit(me->pw_name));
-        return writeFile(data + QStringLiteral("/pg_ident.conf"), ident.join(QLatin1Char('\n')).toUtf8() + '\n', 0600, runUid, runGid);
+        return writeFile(data + QStringLiteral("/pg_ident.conf"),
+                         ident.join(QLatin1Char('\n')).toUtf8() + '\n', 0600, runUid, runGid);
     }
 
     // ---- status changes
@@ -511,8 +549,10 @@ public:
 
     void broadcast(const QString &name, int status, int port)
     {
-        const QString text = QStringLiteral("FBX$100$%1$%2$%3$%4").arg(hostName, name).arg(status).arg(port);
-        const QByteArray line = encodeLine({QStringLiteral("*"), QStringLiteral("BROADCAST"), text});
+        const QString text =
+            QStringLiteral("FBX$100$%1$%2$%3$%4").arg(hostName, name).arg(status).arg(port);
+        const QByteArray line =
+            encodeLine({QStringLiteral("*"), QStringLiteral("BROADCAST"), text});
         for (auto &[fd, c] : clients)
             if (c.wantsBroadcasts)
                 c.out.append(line);
@@ -554,7 +594,8 @@ public:
             // The folder goes away with the failed database: keep the server's words.
             QFile log(dbFolder(db.name) + QStringLiteral("/server.log"));
             if (log.open(QIODevice::ReadOnly))
-                for (const QByteArray &line : log.readAll().trimmed().split('\n').mid(0).last(std::min<qsizetype>(5, log.size() ? 5 : 0)))
+                for (const QByteArray &line : log.readAll().trimmed().split('\n').mid(0).last(
+                         std::min<qsizetype>(5, log.size() ? 5 : 0)))
                     core::Log::error(QString::fromUtf8(line));
         }
         if (db.postmaster > 0 && db.ourChild)
@@ -603,9 +644,15 @@ public:
             removeTree(folder);
             return core::fail(QStringLiteral("Cannot write the database's state"));
         }
-        QStringList args{QStringLiteral("-D"), pgData(name), QStringLiteral("-E"), QStringLiteral("UTF8"),
-                         QStringLiteral("--locale=C.UTF-8"), QStringLiteral("-U"), dbclient::ServerKit::bootstrapUser(),
-                         QStringLiteral("--auth-local=peer"), QStringLiteral("--auth-host=scram-sha-256"),
+        QStringList args{QStringLiteral("-D"),
+                         pgData(name),
+                         QStringLiteral("-E"),
+                         QStringLiteral("UTF8"),
+                         QStringLiteral("--locale=C.UTF-8"),
+                         QStringLiteral("-U"),
+                         dbclient::ServerKit::bootstrapUser(),
+                         QStringLiteral("--auth-local=peer"),
+                         QStringLiteral("--auth-host=scram-sha-256"),
                          QStringLiteral("--no-instructions")};
         if (o.testMode)
             args << QStringLiteral("--no-sync");
@@ -664,7 +711,8 @@ public:
             PQfinish(boot);
             return core::fail(QStringLiteral("Cannot reach the new server: %1").arg(e));
         }
-        PGresult *r = PQexec(boot, "CREATE DATABASE fbdata TEMPLATE template0 ENCODING 'UTF8' LOCALE 'C.UTF-8'");
+        PGresult *r = PQexec(
+            boot, "CREATE DATABASE fbdata TEMPLATE template0 ENCODING 'UTF8' LOCALE 'C.UTF-8'");
         const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
         QString e = QString::fromUtf8(PQerrorMessage(boot)).trimmed();
         PQclear(r);
@@ -678,14 +726,17 @@ public:
             return core::fail(e);
         }
         // The verifier is made here: no password or digest reaches the server.
-        const QByteArray token = dbclient::FBPasswordDigest::emptyToken(QStringLiteral("_SYSTEM")).toUtf8();
+        const QByteArray token =
+            dbclient::FBPasswordDigest::emptyToken(QStringLiteral("_SYSTEM")).toUtf8();
         char *verifier = PQencryptPasswordConn(conn, token.constData(), "_SYSTEM", "scram-sha-256");
         if (!verifier) {
             PQfinish(conn);
             return core::fail(QStringLiteral("Cannot make a password verifier"));
         }
-        const int version = o.testMode && o.kitVersion > 0 ? o.kitVersion : dbclient::ServerKit::Version;
-        const QStringList kit = dbclient::ServerKit::statements(db.rlpriv, QString::fromLatin1(verifier), version);
+        const int version =
+            o.testMode && o.kitVersion > 0 ? o.kitVersion : dbclient::ServerKit::Version;
+        const QStringList kit =
+            dbclient::ServerKit::statements(db.rlpriv, QString::fromLatin1(verifier), version);
         PQfreemem(verifier);
         auto run = runInTransaction(conn, kit);
         PQfinish(conn);
@@ -700,7 +751,8 @@ public:
         QString error;
         auto exec = [&](const QString &sql) {
             PGresult *res = PQexec(conn, sql.toUtf8().constData());
-            const bool good = PQresultStatus(res) == PGRES_COMMAND_OK || PQresultStatus(res) == PGRES_TUPLES_OK;
+            const bool good =
+                PQresultStatus(res) == PGRES_COMMAND_OK || PQresultStatus(res) == PGRES_TUPLES_OK;
             if (!good)
                 error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
             PQclear(res);
@@ -740,14 +792,16 @@ public:
         if (!read || version < 1) {
             result = core::fail(QStringLiteral("The server kit of %1 cannot be read").arg(db.name));
         } else if (version > dbclient::ServerKit::Version) {
-            result = core::fail(QStringLiteral("The database %1 was made by a newer version (server kit %2; this launcher has %3)")
+            result = core::fail(QStringLiteral("The database %1 was made by a newer version "
+                                               "(server kit %2; this launcher has %3)")
                                     .arg(db.name)
                                     .arg(version)
                                     .arg(dbclient::ServerKit::Version));
         } else if (version < dbclient::ServerKit::Version) {
             auto run = runInTransaction(conn, dbclient::ServerKit::upgradeStatements(version));
             if (!run)
-                result = core::fail(QStringLiteral("Cannot upgrade the server kit of %1: %2").arg(db.name, run.error()));
+                result = core::fail(QStringLiteral("Cannot upgrade the server kit of %1: %2")
+                                        .arg(db.name, run.error()));
             else
                 core::Log::info(QStringLiteral("Database %1: server kit %2 upgraded to %3")
                                     .arg(db.name)
@@ -770,15 +824,20 @@ public:
     }
 
     // A test login with the given credentials, which must be those of "_SYSTEM".
-    core::Result<void> checkSystemCredentials(const Database &db, const QString &user, const QString &digest) const
+    core::Result<void> checkSystemCredentials(const Database &db, const QString &user,
+                                              const QString &digest) const
     {
         if (user.toUpper() != QLatin1String("_SYSTEM"))
             return core::fail(QStringLiteral("Only the system user may stop the database"));
         QByteArray host = pgSocketFolder.toUtf8();
         QByteArray port = QByteArray::number(db.port);
-        QByteArray pw = dbclient::FBPasswordDigest::effectivePassword(digest, QStringLiteral("_SYSTEM")).toUtf8();
-        const char *keys[] = {"host", "port", "dbname", "user", "password", "connect_timeout", nullptr};
-        const char *values[] = {host.constData(), port.constData(), "fbdata", "_SYSTEM", pw.constData(), "10", nullptr};
+        QByteArray pw =
+            dbclient::FBPasswordDigest::effectivePassword(digest, QStringLiteral("_SYSTEM"))
+                .toUtf8();
+        const char *keys[] = {"host", "port", "dbname", "user", "password", "connect_timeout",
+                              nullptr};
+        const char *values[] = {
+            host.constData(), port.constData(), "fbdata", "_SYSTEM", pw.constData(), "10", nullptr};
         PGconn *c = PQconnectdbParams(keys, values, 0);
         const bool ok = PQstatus(c) == CONNECTION_OK;
         PQfinish(c);
@@ -795,19 +854,24 @@ public:
                 db.stepPid = 0;
                 if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
                     failOperation(db, QStringLiteral("%1 failed (see %2/server.log)")
-                                          .arg(db.step == Step::InitDb ? QStringLiteral("initdb") : QStringLiteral("openssl"), db.name));
+                                          .arg(db.step == Step::InitDb ? QStringLiteral("initdb")
+                                                                       : QStringLiteral("openssl"),
+                                               db.name));
                     return;
                 }
                 if (db.step == Step::InitDb && networkMode()) {
                     // Network clients get an encrypted connection: a self-signed certificate.
                     const QString data = pgData(db.name);
                     db.step = Step::Certificate;
-                    db.stepPid = spawn(QStringLiteral("/usr/bin/openssl"),
-                                       {QStringLiteral("req"), QStringLiteral("-new"), QStringLiteral("-x509"), QStringLiteral("-days"),
-                                        QStringLiteral("3650"), QStringLiteral("-nodes"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                                        QStringLiteral("-subj"), QStringLiteral("/CN=") + hostName, QStringLiteral("-keyout"),
-                                        data + QStringLiteral("/server.key"), QStringLiteral("-out"), data + QStringLiteral("/server.crt")},
-                                       dbFolder(db.name) + QStringLiteral("/server.log"));
+                    db.stepPid = spawn(
+                        QStringLiteral("/usr/bin/openssl"),
+                        {QStringLiteral("req"), QStringLiteral("-new"), QStringLiteral("-x509"),
+                         QStringLiteral("-days"), QStringLiteral("3650"), QStringLiteral("-nodes"),
+                         QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                         QStringLiteral("-subj"), QStringLiteral("/CN=") + hostName,
+                         QStringLiteral("-keyout"), data + QStringLiteral("/server.key"),
+                         QStringLiteral("-out"), data + QStringLiteral("/server.crt")},
+                        dbFolder(db.name) + QStringLiteral("/server.log"));
                     if (db.stepPid < 0)
                         failOperation(db, QStringLiteral("Cannot run openssl"));
                     return;
@@ -825,7 +889,9 @@ public:
                 if (!expected)
                     core::Log::warning(QStringLiteral("The server of %1 ended").arg(name));
                 if (db.step == Step::Starting) {
-                    failOperation(db, QStringLiteral("The server ended while starting (see %1/server.log)").arg(name));
+                    failOperation(
+                        db, QStringLiteral("The server ended while starting (see %1/server.log)")
+                                .arg(name));
                     if (!dbs.count(name))
                         return;
                 }
@@ -847,7 +913,8 @@ public:
                     serverReady(db);
                 else if (now > db.startDeadline)
                     failOperation(db, QStringLiteral("The server did not start in time"));
-            } else if (db.status == Running && !db.ourChild && db.postmaster > 0 && ::kill(db.postmaster, 0) != 0) {
+            } else if (db.status == Running && !db.ourChild && db.postmaster > 0 &&
+                       ::kill(db.postmaster, 0) != 0) {
                 // An adopted server is no child of ours: noticed by polling.
                 db.postmaster = 0;
                 setStatus(db, Stopped);
@@ -865,7 +932,8 @@ public:
 
     // ---- requests
 
-    bool checkProof(const Client &c, const QString &verb, const QString &name, const QStringList &f, int index) const
+    bool checkProof(const Client &c, const QString &verb, const QString &name, const QStringList &f,
+                    int index) const
     {
         if (launcherKey.isEmpty() || f.size() <= index)
             return false;
@@ -922,7 +990,8 @@ public:
                 else if (w == QLatin1String("-rlpriv"))
                     options << w;
                 else
-                    core::Log::info(QStringLiteral("Unknown start option %1 ignored").arg(w.left(40)));
+                    core::Log::info(
+                        QStringLiteral("Unknown start option %1 ignored").arg(w.left(40)));
             }
             Database *db = known(name);
             if (!db) {
@@ -1008,10 +1077,13 @@ public:
                 replyError(fd, id, 403, QStringLiteral("Wrong database password"));
                 return;
             }
-            reply(fd, id, {c.tcp ? QStringLiteral("-") : pgSocketFolder, QString::number(db->port), dbclient::ServerKit::databaseName()});
+            reply(fd, id,
+                  {c.tcp ? QStringLiteral("-") : pgSocketFolder, QString::number(db->port),
+                   dbclient::ServerKit::databaseName()});
         } else if (verb == QLatin1String("SETPASSWORD")) {
             if (c.tcp) {
-                replyError(fd, id, 403, QStringLiteral("The launcher password is set locally only"));
+                replyError(fd, id, 403,
+                           QStringLiteral("The launcher password is set locally only"));
                 return;
             }
             if (!saveLauncherPassword(f.value(2))) {
@@ -1033,10 +1105,10 @@ public:
             if (fd < 0)
                 return;
             if (!tcp) {
-                ucred cred {};
+                ucred cred{};
                 socklen_t len = sizeof(cred);
-                if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0
-                    || (cred.uid != ::geteuid() && cred.uid != 0)) {
+                if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
+                    (cred.uid != ::geteuid() && cred.uid != 0)) {
                     // Only the launcher's own account and root are trusted locally.
                     ::close(fd);
                     continue;
@@ -1100,7 +1172,10 @@ public:
             if (it->second.closing && it->second.out.isEmpty()) {
                 for (auto &[n, db] : dbs) {
                     auto &w = db.waiters;
-                    w.erase(std::remove_if(w.begin(), w.end(), [&](const Waiter &x) { return x.clientFd == it->first; }), w.end());
+                    w.erase(
+                        std::remove_if(w.begin(), w.end(),
+                                       [&](const Waiter &x) { return x.clientFd == it->first; }),
+                        w.end());
                 }
                 ::close(it->first);
                 it = clients.erase(it);
@@ -1216,7 +1291,8 @@ LauncherDaemon::Options LauncherDaemon::defaultOptions()
         o.dataFolder = QStringLiteral("/var/lib/quillary/databases");
     } else {
         QByteArray xdg = qgetenv("XDG_DATA_HOME");
-        QString base = xdg.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : QString::fromLocal8Bit(xdg);
+        QString base = xdg.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share")
+                                     : QString::fromLocal8Bit(xdg);
         o.dataFolder = base + QStringLiteral("/quillary/databases");
     }
     o.runAs = QString::fromLocal8Bit(qgetenv("QUILLARY_LAUNCHER_RUNAS"));

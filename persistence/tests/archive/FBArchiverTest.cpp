@@ -46,10 +46,11 @@ TEST(FBArchiver, EqualObjectsShareOneEntry)
 {
     auto strings = Array::with({str(QStringLiteral("same")), str(QStringLiteral("same"))});
     auto archive = FBArchiver::archivedPropertyList(strings);
-    EXPECT_EQ(textOfList(archive),
-              "{ TopLevelObjects = (rootObject); Version = 1; rootObject = { isa = NSMutableArray; "
-              "elements = (\"Object    1\", \"Object    1\"); }; \"Object    1\" = { isa = NSString; "
-              "string = same; }; }");
+    EXPECT_EQ(
+        textOfList(archive),
+        "{ TopLevelObjects = (rootObject); Version = 1; rootObject = { isa = NSMutableArray; "
+        "elements = (\"Object    1\", \"Object    1\"); }; \"Object    1\" = { isa = NSString; "
+        "string = same; }; }");
     auto back = cast<MutableArray>(FBUnarchiver::unarchivedPropertyList(archive));
     ASSERT_TRUE(back);
     ASSERT_EQ(back->count(), 2);
@@ -104,8 +105,10 @@ TEST(FBArchiver, ConditionalReferencesKeepOnlyWhatIsReferencedOtherwise)
         EXPECT_EQ(archive->count(), 5);
         auto back = cast<ArchiveNode>(FBUnarchiver::unarchivedPropertyList(archive));
         ASSERT_TRUE(back);
-        auto holderBack = cast<ArchiveNode>(conditionalFirst ? back->next : back->items->objectAtIndex(0));
-        auto sharedBack = cast<ArchiveNode>(conditionalFirst ? back->items->objectAtIndex(0) : back->next);
+        auto holderBack =
+            cast<ArchiveNode>(conditionalFirst ? back->next : back->items->objectAtIndex(0));
+        auto sharedBack =
+            cast<ArchiveNode>(conditionalFirst ? back->items->objectAtIndex(0) : back->next);
         ASSERT_TRUE(holderBack && sharedBack);
         EXPECT_EQ(sharedBack->name, QStringLiteral("shared"));
         EXPECT_EQ(holderBack->weak.get(), sharedBack.get());
@@ -225,9 +228,11 @@ TEST(FBArchiver, ScalarsAreWrittenAsTextsAndReadBack)
     EXPECT_EQ(u->decodeIntWithName(QStringLiteral("bad")), 0);
     EXPECT_EQ(u->decodeDoubleWithName(QStringLiteral("bad")), 0.0);
     ASSERT_EQ(log.lines().size(), 2);
-    EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("Cannot scan integer value 'abc' from object '")));
+    EXPECT_TRUE(
+        log.lines()[0].startsWith(QStringLiteral("Cannot scan integer value 'abc' from object '")));
     EXPECT_TRUE(log.lines()[0].endsWith(QStringLiteral("' under key 'bad'")));
-    EXPECT_TRUE(log.lines()[1].startsWith(QStringLiteral("Cannot scan double value 'abc' from object '")));
+    EXPECT_TRUE(
+        log.lines()[1].startsWith(QStringLiteral("Cannot scan double value 'abc' from object '")));
 }
 
 TEST(FBArchiver, ValuesByTypeCodeSitBesideTheTopLevelEntries)
@@ -256,7 +261,8 @@ TEST(FBArchiver, RootWritesAndTheirRefusals)
     {
         LogCapture log;
         auto archiver = make<FBArchiver>();
-        EXPECT_TRUE(archiver->encodeRootObjectWithName(str(QStringLiteral("x")), QString()).isNull());
+        EXPECT_TRUE(
+            archiver->encodeRootObjectWithName(str(QStringLiteral("x")), QString()).isNull());
         EXPECT_EQ(log.count(QStringLiteral("Can't encode top level object with a nil name!")), 2);
         EXPECT_EQ(textOfList(archiver->propertyList()), "{ TopLevelObjects = (); Version = 1; }");
     }
@@ -277,11 +283,14 @@ TEST(FBArchiver, RootWritesAndTheirRefusals)
     // A further root write adds a top-level object; labels go on from the counter.
     {
         auto archiver = make<FBArchiver>();
-        archiver->encodeRootObjectWithName(Array::with({str(QStringLiteral("a"))}), QStringLiteral("first"));
-        archiver->encodeRootObjectWithName(Array::with({str(QStringLiteral("b"))}), QStringLiteral("second"));
+        archiver->encodeRootObjectWithName(Array::with({str(QStringLiteral("a"))}),
+                                           QStringLiteral("first"));
+        archiver->encodeRootObjectWithName(Array::with({str(QStringLiteral("b"))}),
+                                           QStringLiteral("second"));
         auto root = archiver->propertyList();
         EXPECT_EQ(textOfList(root->objectForKey("TopLevelObjects")), "(first, second)");
-        EXPECT_EQ(entry(root, QStringLiteral("Object    2"))->stringForKey(u"string"), QStringLiteral("b"));
+        EXPECT_EQ(entry(root, QStringLiteral("Object    2"))->stringForKey(u"string"),
+                  QStringLiteral("b"));
     }
     // Objects that take no part in the archive.
     try {
@@ -289,7 +298,9 @@ TEST(FBArchiver, RootWritesAndTheirRefusals)
         FAIL() << "no exception";
     } catch (const Exception &e) {
         EXPECT_EQ(e.name(), InvalidArgumentException);
-        EXPECT_EQ(e.reason(), QStringLiteral("-[Null encodeWithFBArchiver:]: unrecognized selector sent to instance"));
+        EXPECT_EQ(e.reason(),
+                  QStringLiteral(
+                      "-[Null encodeWithFBArchiver:]: unrecognized selector sent to instance"));
     }
 }
 
@@ -302,10 +313,12 @@ TEST(FBArchiver, ArchiveFilesAreWrittenAndReadUnderRootObject)
     root->items = Array::with({str(QStringLiteral("a")), num(2)});
     ASSERT_TRUE(FBArchiver::archiveRootObjectToFile(root, path));
     EXPECT_FALSE(FBUnarchiver::unarchiveObjectWithNameFromFile(QStringLiteral("rootObject"), path));
-    auto back = cast<ArchiveNode>(FBUnarchiver::unarchiveObjectWithNameFromFile(QStringLiteral("RootObject"), path));
+    auto back = cast<ArchiveNode>(
+        FBUnarchiver::unarchiveObjectWithNameFromFile(QStringLiteral("RootObject"), path));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->name, QStringLiteral("root"));
     ASSERT_TRUE(back->items);
     EXPECT_EQ(back->items->count(), 2);
-    EXPECT_FALSE(FBArchiver::archiveRootObjectToFile(root, dir.filePath(QStringLiteral("missing/graph.archive"))));
+    EXPECT_FALSE(FBArchiver::archiveRootObjectToFile(
+        root, dir.filePath(QStringLiteral("missing/graph.archive"))));
 }

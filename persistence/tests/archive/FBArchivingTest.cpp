@@ -37,13 +37,16 @@ TEST(FBArchiving, WhatMayCrossByCopy)
         {"exception", make<Exception>(QStringLiteral("n"), QStringLiteral("r")), true, nullptr},
         {"value", Value::valueWithRange({1, 2}), true, nullptr},
         {"empty array", Array::with({}), true, nullptr},
-        {"array of codables", Array::with({str(QStringLiteral("a")), Array::with({num(1)})}), true, nullptr},
-        {"array with a node", Array::with({str(QStringLiteral("a")), node}), false, "ArchiveNode is not codable!"},
+        {"array of codables", Array::with({str(QStringLiteral("a")), Array::with({num(1)})}), true,
+         nullptr},
+        {"array with a node", Array::with({str(QStringLiteral("a")), node}), false,
+         "ArchiveNode is not codable!"},
         {"dictionary whose keys are not codable",
-         Dictionary::withObjectsForKeys(std::vector<Id>{str(QStringLiteral("v"))}, std::vector<Id>{Null::null()}),
+         Dictionary::withObjectsForKeys(std::vector<Id>{str(QStringLiteral("v"))},
+                                        std::vector<Id>{Null::null()}),
          true, nullptr},
-        {"dictionary with a null value", Dictionary::with({{QStringLiteral("k"), Null::null()}}), false,
-         "Null is not codable!"},
+        {"dictionary with a null value", Dictionary::with({{QStringLiteral("k"), Null::null()}}),
+         false, "Null is not codable!"},
         {"node", node, false, nullptr},
         {"null", Null::null(), false, nullptr},
         {"nil", Id(), false, nullptr},
@@ -62,11 +65,13 @@ TEST(FBArchiving, WhatMayCrossByCopy)
 
 TEST(FBArchiving, ClassNamesWrittenForTheVocabulary)
 {
-    EXPECT_EQ(archiveClassNameForObject(str(QStringLiteral("a")).get()), QStringLiteral("NSString"));
+    EXPECT_EQ(archiveClassNameForObject(str(QStringLiteral("a")).get()),
+              QStringLiteral("NSString"));
     EXPECT_EQ(archiveClassNameForObject(MutableString::with(QStringLiteral("a")).get()),
               QStringLiteral("NSMutableString"));
     EXPECT_EQ(archiveClassNameForObject(Array::with({}).get()), QStringLiteral("NSMutableArray"));
-    EXPECT_EQ(archiveClassNameForObject(Dictionary::with({}).get()), QStringLiteral("NSMutableDictionary"));
+    EXPECT_EQ(archiveClassNameForObject(Dictionary::with({}).get()),
+              QStringLiteral("NSMutableDictionary"));
     EXPECT_EQ(archiveClassNameForObject(make<Data>().get()), QStringLiteral("NSMutableData"));
     EXPECT_EQ(archiveClassNameForObject(boolean(true).get()), QStringLiteral("NSNumber"));
     EXPECT_EQ(archiveClassNameForObject(make<ArchiveNode>().get()), QStringLiteral("ArchiveNode"));

@@ -38,24 +38,28 @@ private:
 
 Id roundTrip(const Id &object)
 {
-    return FBDeserializer::deserializePropertyListFromData(FBSerializer::serializePropertyList(object));
+    return FBDeserializer::deserializePropertyListFromData(
+        FBSerializer::serializePropertyList(object));
 }
 
 } // namespace
 
 TEST(FBSerializer, TheTextFormOfAMessageDictionary)
 {
-    auto message = MutableDictionary::with({{QStringLiteral("c"), MutableString::with(QStringLiteral("1"))}});
-    EXPECT_EQ(FBSerializer::serializePropertyList(message),
-              "{ TopLevelObjects = (rootObject); Version = 1; rootObject = { isa = NSMutableDictionary; "
-              "elements = { \"Object    1\" = \"Object    2\"; }; }; \"Object    1\" = { isa = NSString; "
-              "string = c; }; \"Object    2\" = { isa = NSMutableString; string = 1; }; }");
+    auto message =
+        MutableDictionary::with({{QStringLiteral("c"), MutableString::with(QStringLiteral("1"))}});
+    EXPECT_EQ(
+        FBSerializer::serializePropertyList(message),
+        "{ TopLevelObjects = (rootObject); Version = 1; rootObject = { isa = NSMutableDictionary; "
+        "elements = { \"Object    1\" = \"Object    2\"; }; }; \"Object    1\" = { isa = NSString; "
+        "string = c; }; \"Object    2\" = { isa = NSMutableString; string = 1; }; }");
 
     // The same archive in another layout and key order reads back alike.
     const QByteArray laidOut = "{\n"
                                "    TopLevelObjects = (rootObject);\n"
                                "    Version = 1;\n"
-                               "    rootObject = {isa = NSMutableDictionary; elements = {\"Object    1\" = \"Object    2\"; }; };\n"
+                               "    rootObject = {isa = NSMutableDictionary; elements = {\"Object  "
+                               "  1\" = \"Object    2\"; }; };\n"
                                "    \"Object    1\" = {isa = NSString; string = c; };\n"
                                "    \"Object    2\" = {isa = NSMutableString; string = 1; };\n"
                                "}\n";
@@ -80,8 +84,10 @@ TEST(FBSerializer, PropertyListsComeBackEqualWithMutableContainersAndDoubles)
         {QStringLiteral("double"), num(0.1)},
         {QStringLiteral("tiny"), num(-1e-300)},
         {QStringLiteral("date"), date},
-        {QStringLiteral("list"), Array::with({str(QStringLiteral("a")), Array::with({}), Dictionary::with({})})},
-        {QStringLiteral("nested"), Dictionary::with({{QStringLiteral("k"), Array::with({num(1), num(2)})}})},
+        {QStringLiteral("list"),
+         Array::with({str(QStringLiteral("a")), Array::with({}), Dictionary::with({})})},
+        {QStringLiteral("nested"),
+         Dictionary::with({{QStringLiteral("k"), Array::with({num(1), num(2)})}})},
     });
     auto back = cast<MutableDictionary>(roundTrip(plist));
     ASSERT_TRUE(back);
@@ -131,8 +137,9 @@ TEST(FBSerializer, ExceptionsValuesAndSharedTexts)
     EXPECT_EQ(e->reason(), QStringLiteral("no table"));
     EXPECT_FALSE(e->userInfo());
     // ... and with some.
-    auto withInfo = cast<Exception>(roundTrip(make<Exception>(
-        QStringLiteral("X"), QStringLiteral("r"), Dictionary::with({{QStringLiteral("k"), num(2)}}))));
+    auto withInfo = cast<Exception>(
+        roundTrip(make<Exception>(QStringLiteral("X"), QStringLiteral("r"),
+                                  Dictionary::with({{QStringLiteral("k"), num(2)}}))));
     ASSERT_TRUE(withInfo && withInfo->userInfo());
     EXPECT_EQ(cast<Number>(withInfo->userInfo()->objectForKey("k"))->doubleValue(), 2.0);
 
@@ -179,7 +186,8 @@ TEST(FBSerializer, ScalarValuesByTypeCode)
 
     char yes = 1;
     char c = 0;
-    FBDeserializer::deserializeValueOfObjCTypeAtData("c", &c, FBSerializer::serializeValueOfObjCTypeAt("c", &yes));
+    FBDeserializer::deserializeValueOfObjCTypeAtData(
+        "c", &c, FBSerializer::serializeValueOfObjCTypeAt("c", &yes));
     EXPECT_EQ(c, 1);
 
     double d = 2.5;

@@ -30,14 +30,16 @@ Id archiveFromText(const char *text)
 // An archive whose root object has the given fields (in the text form).
 Id rootWith(const QString &fields, const QString &more = QString())
 {
-    QString text = QStringLiteral("{ TopLevelObjects = (rootObject); Version = 1; rootObject = { %1 }; %2 }")
-                       .arg(fields, more);
+    QString text =
+        QStringLiteral("{ TopLevelObjects = (rootObject); Version = 1; rootObject = { %1 }; %2 }")
+            .arg(fields, more);
     return propertyListFromData(text.toUtf8());
 }
 
 QString fixturePath(const char *name)
 {
-    return QStringLiteral(QUILLARY_SOURCE_DIR "/persistence/tests/data/archive/") + QString::fromLatin1(name);
+    return QStringLiteral(QUILLARY_SOURCE_DIR "/persistence/tests/data/archive/") +
+           QString::fromLatin1(name);
 }
 
 } // namespace
@@ -52,27 +54,39 @@ TEST(FBUnarchiver, ReadingProblemsAreLoggedAndReadAsNothing)
         QString result; // the description of what is read, "nil" for nil
     };
     const std::vector<Case> cases = {
-        {QStringLiteral("isa = NSMutableArray; elements = notalist;"), {},
+        {QStringLiteral("isa = NSMutableArray; elements = notalist;"),
+         {},
          QStringLiteral("Decoded object is not an array: 'notalist'! (key 'elements', object '"),
          QStringLiteral("()")},
-        {QStringLiteral("isa = NSMutableArray;"), {},
-         QStringLiteral("Couldn't find the array value for key 'elements' (object '"), QStringLiteral("()")},
+        {QStringLiteral("isa = NSMutableArray;"),
+         {},
+         QStringLiteral("Couldn't find the array value for key 'elements' (object '"),
+         QStringLiteral("()")},
         {QStringLiteral("isa = NSMutableArray; elements = (\"Object    9\", \"Object    1\");"),
          QStringLiteral("\"Object    1\" = { isa = NSString; string = kept; };"),
-         QStringLiteral("warning: couldn't find the description for object labeled 'Object    9' in "
-                        "the array description 'elements = "),
+         QStringLiteral(
+             "warning: couldn't find the description for object labeled 'Object    9' in "
+             "the array description 'elements = "),
          QStringLiteral("(kept)")},
-        {QStringLiteral("isa = NSMutableDictionary; elements = { \"Object    1\" = \"Object    7\"; };"),
+        {QStringLiteral(
+             "isa = NSMutableDictionary; elements = { \"Object    1\" = \"Object    7\"; };"),
          QStringLiteral("\"Object    1\" = { isa = NSString; string = key; };"),
-         QStringLiteral("warning: couldn't find the description for object labeled 'Object    7' in "
-                        "the dictionary description 'elements = "),
+         QStringLiteral(
+             "warning: couldn't find the description for object labeled 'Object    7' in "
+             "the dictionary description 'elements = "),
          QStringLiteral("{}")},
-        {QStringLiteral("isa = NoSuchClass;"), {},
-         QStringLiteral("Class NoSuchClass not linked into application!"), QStringLiteral("nil")},
-        {QStringLiteral("isa = NSMutableData; data = text;"), {},
-         QStringLiteral("Decoded object is not a data: 'text'! (key 'data', object '"), QStringLiteral("<>")},
-        {QStringLiteral("isa = NSString; string = (a);"), {},
-         QStringLiteral("Decoded object is not a string: '"), QStringLiteral("nil")},
+        {QStringLiteral("isa = NoSuchClass;"),
+         {},
+         QStringLiteral("Class NoSuchClass not linked into application!"),
+         QStringLiteral("nil")},
+        {QStringLiteral("isa = NSMutableData; data = text;"),
+         {},
+         QStringLiteral("Decoded object is not a data: 'text'! (key 'data', object '"),
+         QStringLiteral("<>")},
+        {QStringLiteral("isa = NSString; string = (a);"),
+         {},
+         QStringLiteral("Decoded object is not a string: '"),
+         QStringLiteral("nil")},
         {QStringLiteral("isa = NSString; string = nil;"), {}, {}, QStringLiteral("nil")},
         {QStringLiteral("isa = NSMutableArray; elements = nil;"), {}, {}, QStringLiteral("()")},
         {QStringLiteral("isa = NSCalendarDate; date = yesterday;"), {}, {}, QStringLiteral("nil")},
@@ -114,9 +128,11 @@ TEST(FBUnarchiver, MalformedArchivesRaise)
            InternalInconsistencyException, QStringLiteral("label is not a string: '"));
     // Classes that exist but take no part are never made.
     raises(rootWith(QStringLiteral("isa = NSFileHandle;")), InvalidArgumentException,
-           QStringLiteral("-[FileHandle initWithFBUnarchiver:]: unrecognized selector sent to instance"));
-    raises(rootWith(QStringLiteral("isa = NSArray; elements = ();")), InvalidArgumentException,
-           QStringLiteral("-[Array initWithFBUnarchiver:]: unrecognized selector sent to instance"));
+           QStringLiteral(
+               "-[FileHandle initWithFBUnarchiver:]: unrecognized selector sent to instance"));
+    raises(
+        rootWith(QStringLiteral("isa = NSArray; elements = ();")), InvalidArgumentException,
+        QStringLiteral("-[Array initWithFBUnarchiver:]: unrecognized selector sent to instance"));
 }
 
 TEST(FBUnarchiver, ChainsLongerThanTheStackCanTakeAreRefused)
@@ -125,8 +141,8 @@ TEST(FBUnarchiver, ChainsLongerThanTheStackCanTakeAreRefused)
     auto build = [](int depth, int firstLabel, const QString &last) {
         QString text;
         for (int i = 0; i < depth; ++i) {
-            QString next = i + 1 < depth ? QStringLiteral("\"Object%1\"").arg(firstLabel + i + 1, 5)
-                                         : last;
+            QString next =
+                i + 1 < depth ? QStringLiteral("\"Object%1\"").arg(firstLabel + i + 1, 5) : last;
             text += QStringLiteral("\"Object%1\" = { isa = NSMutableArray; elements = (%2); };")
                         .arg(firstLabel + i, 5)
                         .arg(next);
@@ -135,9 +151,9 @@ TEST(FBUnarchiver, ChainsLongerThanTheStackCanTakeAreRefused)
     };
     const int deep = FBUnarchiver::MaxNesting + 10;
     try {
-        (void)FBUnarchiver::unarchivedPropertyList(rootWith(
-            QStringLiteral("isa = NSMutableArray; elements = (\"Object    1\");"),
-            build(deep, 1, QString())));
+        (void)FBUnarchiver::unarchivedPropertyList(
+            rootWith(QStringLiteral("isa = NSMutableArray; elements = (\"Object    1\");"),
+                     build(deep, 1, QString())));
         ADD_FAILURE() << "a deep chain was read";
     } catch (const Exception &e) {
         EXPECT_EQ(e.name(), ArchiverException);
@@ -149,13 +165,15 @@ TEST(FBUnarchiver, ChainsLongerThanTheStackCanTakeAreRefused)
     QString heads;
     for (int p = 0; p < 4; ++p) {
         int first = 1 + p * piece;
-        QString previousHead = p == 0 ? QString() : QStringLiteral("\"Object%1\"").arg(first - piece, 5);
+        QString previousHead =
+            p == 0 ? QString() : QStringLiteral("\"Object%1\"").arg(first - piece, 5);
         pieces += build(piece, first, previousHead);
         heads += QStringLiteral("\"Object%1\", ").arg(first, 5);
     }
     try {
         (void)FBUnarchiver::unarchivedPropertyList(
-            rootWith(QStringLiteral("isa = NSMutableArray; elements = (%1);").arg(heads.chopped(2)), pieces));
+            rootWith(QStringLiteral("isa = NSMutableArray; elements = (%1);").arg(heads.chopped(2)),
+                     pieces));
         ADD_FAILURE() << "chains adding up beyond the limit were read";
     } catch (const Exception &e) {
         EXPECT_EQ(e.name(), ArchiverException);
@@ -215,12 +233,14 @@ TEST(FBUnarchiver, ArchivesWrittenEarlierStayReadable)
 
 TEST(FBUnarchiver, ClassNamesFoundInArchivesCanBeSubstituted)
 {
-    Id plist = rootWith(QStringLiteral("isa = OldNode; name = renamed; next = nil; weak = nil; items = nil;"));
+    Id plist = rootWith(
+        QStringLiteral("isa = OldNode; name = renamed; next = nil; weak = nil; items = nil;"));
     {
         LogCapture log;
         EXPECT_FALSE(FBUnarchiver::unarchivedPropertyList(plist));
     }
-    FBUnarchiver::decodeClassNameAsClassName(QStringLiteral("OldNode"), QStringLiteral("ArchiveNode"));
+    FBUnarchiver::decodeClassNameAsClassName(QStringLiteral("OldNode"),
+                                             QStringLiteral("ArchiveNode"));
     EXPECT_EQ(FBUnarchiver::classNameDecodedForArchiveClassName(QStringLiteral("OldNode")),
               QStringLiteral("ArchiveNode"));
     auto node = cast<ArchiveNode>(FBUnarchiver::unarchivedPropertyList(plist));

@@ -38,10 +38,20 @@ private:
     QString text()
     {
         static const QString samples[] = {
-            QString(""), QStringLiteral("plain"), QStringLiteral("two words"), QStringLiteral("nil"),
-            QStringLiteral("//comment"), QStringLiteral("/*c"), QStringLiteral("quote\"back\\slash"),
-            QStringLiteral("line\nfeed\ttab\rret"), QStringLiteral("caf\u00e9 \u2203x"), QStringLiteral("Object    1"),
-            QStringLiteral("rootObject"), QStringLiteral("isa"), QStringLiteral("-12.5e3"), QString(QChar(0x01)),
+            QString(""),
+            QStringLiteral("plain"),
+            QStringLiteral("two words"),
+            QStringLiteral("nil"),
+            QStringLiteral("//comment"),
+            QStringLiteral("/*c"),
+            QStringLiteral("quote\"back\\slash"),
+            QStringLiteral("line\nfeed\ttab\rret"),
+            QStringLiteral("caf\u00e9 \u2203x"),
+            QStringLiteral("Object    1"),
+            QStringLiteral("rootObject"),
+            QStringLiteral("isa"),
+            QStringLiteral("-12.5e3"),
+            QString(QChar(0x01)),
             QStringLiteral("$_./:-"),
         };
         if (pick(3) == 0) {
@@ -74,7 +84,8 @@ private:
         }
         default:
             // Something met before: shared objects.
-            return _seen.empty() ? Id(str(QStringLiteral("first"))) : _seen[size_t(pick(int(_seen.size())))];
+            return _seen.empty() ? Id(str(QStringLiteral("first")))
+                                 : _seen[size_t(pick(int(_seen.size())))];
         }
     }
 
@@ -156,8 +167,10 @@ TEST(FBValueArchive, WritesWhatTheGeneralWriterWrites)
 
     // Anything else stands aside.
     EXPECT_FALSE(keelstone::detail::writeValueArchive(Id()));
-    EXPECT_FALSE(keelstone::detail::writeValueArchive(make<Exception>(QStringLiteral("n"), QStringLiteral("r"))));
-    EXPECT_FALSE(keelstone::detail::writeValueArchive(Array::with({make<Exception>(QStringLiteral("n"), QStringLiteral("r"))})));
+    EXPECT_FALSE(keelstone::detail::writeValueArchive(
+        make<Exception>(QStringLiteral("n"), QStringLiteral("r"))));
+    EXPECT_FALSE(keelstone::detail::writeValueArchive(
+        Array::with({make<Exception>(QStringLiteral("n"), QStringLiteral("r"))})));
 }
 
 TEST(FBValueArchive, ReadsWhatTheGeneralReaderReads)

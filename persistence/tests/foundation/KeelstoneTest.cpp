@@ -63,10 +63,13 @@ TEST(Keelstone, StringTableHoldsEveryTextWithItsArguments)
     for (const char *key : {"7", "10", "EntityExistsMessage"})
         EXPECT_TRUE(core::format(text(key), name).contains(QStringLiteral("title"))) << key;
     // The model's name clashes fill (property, entity) and (destination, relationship, entity).
-    const QString property = core::format(text("PropertyExistsMessage"), name, QStringLiteral("Book"));
+    const QString property =
+        core::format(text("PropertyExistsMessage"), name, QStringLiteral("Book"));
     EXPECT_LT(property.indexOf(QStringLiteral("title")), property.indexOf(QStringLiteral("Book")));
-    const QString relationship = core::format(text("RelationshipExistsMessage"), QStringLiteral("Author"),
-                                              name, QStringLiteral("Book"));
-    EXPECT_LT(relationship.indexOf(QStringLiteral("Author")), relationship.indexOf(QStringLiteral("title")));
-    EXPECT_LT(relationship.indexOf(QStringLiteral("title")), relationship.indexOf(QStringLiteral("Book")));
+    const QString relationship = core::format(
+        text("RelationshipExistsMessage"), QStringLiteral("Author"), name, QStringLiteral("Book"));
+    EXPECT_LT(relationship.indexOf(QStringLiteral("Author")),
+              relationship.indexOf(QStringLiteral("title")));
+    EXPECT_LT(relationship.indexOf(QStringLiteral("title")),
+              relationship.indexOf(QStringLiteral("Book")));
 }

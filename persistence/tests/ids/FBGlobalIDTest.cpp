@@ -23,10 +23,10 @@ using core::Ref;
 
 namespace {
 
-template <class T>
-Ref<T> roundTrip(const Ref<T> &o)
+template <class T> Ref<T> roundTrip(const Ref<T> &o)
 {
-    return core::cast<T>(core::Unarchiver::unarchiveObjectWithData(core::Archiver::archivedDataWithRootObject(o)));
+    return core::cast<T>(
+        core::Unarchiver::unarchiveObjectWithData(core::Archiver::archivedDataWithRootObject(o)));
 }
 
 } // namespace
@@ -47,7 +47,8 @@ TEST(FBEntityManager, NamesGetTheirPositionInOrderOfFirstUse)
         FAIL() << "no exception";
     } catch (const core::Exception &e) {
         EXPECT_EQ(e.name(), core::InvalidArgumentException);
-        EXPECT_EQ(e.reason(), QStringLiteral("identifierForEntityName:: entityName must not be nil"));
+        EXPECT_EQ(e.reason(),
+                  QStringLiteral("identifierForEntityName:: entityName must not be nil"));
     }
 }
 
@@ -64,25 +65,29 @@ TEST(FBGlobalID, TheStringFormRoundTrips)
     EXPECT_EQ(single->string(), QStringLiteral("globalID_2_41_-1"));
     EXPECT_TRUE(FBGlobalID::globalIDWithString(single->string())->isEqual(single.get()));
 
-    for (const char *bad : {"globalID_3_500", "GlobalID_3_500_-1", "objectID_3_500_-1", "globalID_1_2_3_4", ""})
+    for (const char *bad :
+         {"globalID_3_500", "GlobalID_3_500_-1", "objectID_3_500_-1", "globalID_1_2_3_4", ""})
         EXPECT_FALSE(FBGlobalID::globalIDWithString(bad)) << bad;
     EXPECT_EQ(FBGlobalID::globalIDWithString("globalID_x_7_-1")->identifier(), 0);
 }
 
 TEST(FBGlobalID, MadeFromKeyLists)
 {
-    auto two = FBGlobalID::globalIDWithIdentifierPrimaryKeys(4, core::Array::with({core::num(7), core::num(8)}));
+    auto two = FBGlobalID::globalIDWithIdentifierPrimaryKeys(
+        4, core::Array::with({core::num(7), core::num(8)}));
     ASSERT_TRUE(two);
     EXPECT_EQ(two->primaryKey1(), 7);
     EXPECT_EQ(two->primaryKey2(), 8);
-    EXPECT_EQ(FBGlobalID::globalIDWithIdentifierPrimaryKeys(4, core::Array::with({core::num(7)}))->primaryKey2(), -1);
+    EXPECT_EQ(FBGlobalID::globalIDWithIdentifierPrimaryKeys(4, core::Array::with({core::num(7)}))
+                  ->primaryKey2(),
+              -1);
 
     LogCapture log;
     EXPECT_FALSE(FBGlobalID::globalIDWithIdentifierPrimaryKeys(4, core::Array::with({})));
     EXPECT_FALSE(FBGlobalID::globalIDWithIdentifierPrimaryKeys(
         4, core::Array::with({core::num(1), core::num(2), core::num(3)})));
     EXPECT_EQ(log.lines(), (QStringList{"Cannot create GlobalID without primary key",
-                                   "More than two primary keys are currently not supported"}));
+                                        "More than two primary keys are currently not supported"}));
 }
 
 TEST(FBGlobalID, EqualityAndHashing)
@@ -129,12 +134,14 @@ TEST(FBObjectID, CopiesAndThePlatformArchiverKeepTheIdentity)
     EXPECT_EQ(back->identifier(), id->identifier());
 
     // A pasteboard's array of IDs.
-    auto list = core::Array::with({id, core::make<FBObjectID>("IdsTestBook", 78, -1, "db.example", "Veritome")});
+    auto list = core::Array::with(
+        {id, core::make<FBObjectID>("IdsTestBook", 78, -1, "db.example", "Veritome")});
     auto readList = roundTrip(list);
     ASSERT_TRUE(readList);
     EXPECT_TRUE(readList->isEqual(list.get()));
 
-    auto plain = core::make<FBGlobalID>(FBEntityManager::manager()->identifierForEntityName("IdsTestBook"), 5, 6);
+    auto plain = core::make<FBGlobalID>(
+        FBEntityManager::manager()->identifierForEntityName("IdsTestBook"), 5, 6);
     auto plainBack = roundTrip(plain);
     ASSERT_TRUE(plainBack);
     EXPECT_EQ(plainBack->className(), QStringLiteral("FBGlobalID"));

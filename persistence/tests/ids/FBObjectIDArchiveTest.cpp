@@ -37,11 +37,13 @@ QByteArray textArchive(const core::Id &object)
 
 core::Id fromTextArchive(const QByteArray &text)
 {
-    return FBUnarchiver::unarchivedPropertyList(FBDeserializer::deserializePropertyListFromData(text));
+    return FBUnarchiver::unarchivedPropertyList(
+        FBDeserializer::deserializePropertyListFromData(text));
 }
 
 // Runs the peer with the input on its standard input; its standard output.
-QByteArray runPeer(const QString &mode, std::int32_t identifierHere, const QByteArray &input, int *status)
+QByteArray runPeer(const QString &mode, std::int32_t identifierHere, const QByteArray &input,
+                   int *status)
 {
     auto in = core::Pipe::pipe();
     auto out = core::Pipe::pipe();
@@ -114,13 +116,15 @@ TEST(FBObjectIDArchive, CrossesToAProcessThatNumbersEntitiesOtherwise)
     };
     const Form forms[] = {
         {"text", textArchive, fromTextArchive},
-        {"platform", [](const core::Id &o) { return core::Archiver::archivedDataWithRootObject(o); },
+        {"platform",
+         [](const core::Id &o) { return core::Archiver::archivedDataWithRootObject(o); },
          [](const QByteArray &b) { return core::Unarchiver::unarchiveObjectWithData(b); }},
     };
     for (const Form &form : forms) {
         SCOPED_TRACE(form.mode);
         int status = -1;
-        const QByteArray output = runPeer(QString::fromLatin1(form.mode), here, form.write(id), &status);
+        const QByteArray output =
+            runPeer(QString::fromLatin1(form.mode), here, form.write(id), &status);
         ASSERT_EQ(status, 0);
         auto answer = core::cast<core::Dictionary>(form.read(output));
         ASSERT_TRUE(answer);

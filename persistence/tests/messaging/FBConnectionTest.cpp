@@ -105,7 +105,8 @@ TEST(FBConnection, FailuresOfOpeningAreCollected)
         LogCapture quiet;
         EXPECT_FALSE(FBConnection::connectionWithPortHost(closedPort, QStringLiteral("127.0.0.1")));
     }
-    EXPECT_EQ(FBErrorManager::errorMessage(), QStringLiteral("Connection could not be established"));
+    EXPECT_EQ(FBErrorManager::errorMessage(),
+              QStringLiteral("Connection could not be established"));
     FBErrorManager::clear();
 }
 
@@ -127,15 +128,16 @@ TEST(FBConnection, FramesAreReassembledHoweverTheyAreCut)
     EXPECT_NE(root, 0u);
 
     // Two frames in one chunk: both handled, in order.
-    const QByteArray add = FBMessage::frameWithMessage(
-        invocation(root, QStringLiteral("add:to:"), "iii", {Argument::fromInt(40), Argument::fromInt(2)}));
+    const QByteArray add = FBMessage::frameWithMessage(invocation(
+        root, QStringLiteral("add:to:"), "iii", {Argument::fromInt(40), Argument::fromInt(2)}));
     ASSERT_TRUE(client.send(frame + add));
     ASSERT_TRUE(client.waitForReplies(3));
     EXPECT_EQ(rootHandle(client.replies[1]), root);
     ReadReply sum = readReply(client.replies[2]);
     EXPECT_EQ(sum.command, -4);
     ASSERT_TRUE(sum.parameter);
-    EXPECT_EQ(FBInvocationCoding::deserializedScalar('i', cast<Data>(sum.parameter->objectAtIndex(0))->bytes())
+    EXPECT_EQ(FBInvocationCoding::deserializedScalar(
+                  'i', cast<Data>(sum.parameter->objectAtIndex(0))->bytes())
                   .longLongValue(),
               42);
 
@@ -164,11 +166,13 @@ TEST(FBConnection, AFrameOverTheLimitClosesItsClient)
         ASSERT_TRUE(client.waitForClose());
         EXPECT_TRUE(client.replies.empty());
     }
-    EXPECT_EQ(disconnects.posted, (QStringList{QStringLiteral("FBPort"), QStringLiteral("FBConnection")}));
+    EXPECT_EQ(disconnects.posted,
+              (QStringList{QStringLiteral("FBPort"), QStringLiteral("FBConnection")}));
     EXPECT_TRUE(server.connection->ports().empty());
-    EXPECT_EQ(log.count(QStringLiteral("A message of 67108865 bytes exceeds the limit of 67108864 bytes: "
-                                       "the client is closed")),
-              1);
+    EXPECT_EQ(
+        log.count(QStringLiteral("A message of 67108865 bytes exceeds the limit of 67108864 bytes: "
+                                 "the client is closed")),
+        1);
     // Other clients are served as before.
     RawClient next(server.port);
     ASSERT_TRUE(next.sendMessage(rootRequest()));
@@ -192,7 +196,8 @@ TEST(FBConnection, TheClientsCloseIsAnnouncedByThePortThenTheConnection)
         ASSERT_TRUE(waitUntil([&] { return disconnects.posted.size() == 2; }));
         EXPECT_NE(server.connection->lastMessageDate(), before); // the final, empty read counts
     }
-    EXPECT_EQ(disconnects.posted, (QStringList{QStringLiteral("FBPort"), QStringLiteral("FBConnection")}));
+    EXPECT_EQ(disconnects.posted,
+              (QStringList{QStringLiteral("FBPort"), QStringLiteral("FBConnection")}));
     EXPECT_TRUE(server.connection->ports().empty());
     // The root's local proxy went with the only port that held it.
     EXPECT_FALSE(server.connection->localProxyForHandle(root));
@@ -204,7 +209,8 @@ TEST(FBConnection, MalformedMessagesNeverBringTheServerDown)
     LogCapture log;
     auto archiveOf = [](const char *text) { return QByteArray(text); };
     auto message = [](const char *command, const Id &parameter) {
-        auto dictionary = MutableDictionary::with({{QStringLiteral("c"), str(QString::fromLatin1(command))}});
+        auto dictionary =
+            MutableDictionary::with({{QStringLiteral("c"), str(QString::fromLatin1(command))}});
         if (parameter)
             dictionary->setObjectForKey(parameter, QStringLiteral("p"));
         return FBSerializer::serializePropertyList(dictionary);
@@ -224,33 +230,43 @@ TEST(FBConnection, MalformedMessagesNeverBringTheServerDown)
     };
     const std::vector<Case> cases = {
         {"empty message", [&](quint32) { return QByteArray(); }, QStringLiteral("closed")},
-        {"no property list", [&](quint32) { return archiveOf("{ a = "); }, QStringLiteral("closed")},
-        {"not UTF-8", [&](quint32) { return archiveOf("{ a = \xff; }"); }, QStringLiteral("closed")},
+        {"no property list", [&](quint32) { return archiveOf("{ a = "); },
+         QStringLiteral("closed")},
+        {"not UTF-8", [&](quint32) { return archiveOf("{ a = \xff; }"); },
+         QStringLiteral("closed")},
         {"no archive", [&](quint32) { return archiveOf("(a, b)"); }, QStringLiteral("closed")},
-        {"root is a text", [&](quint32) { return FBSerializer::serializePropertyList(str(QStringLiteral("c"))); },
+        {"root is a text",
+         [&](quint32) { return FBSerializer::serializePropertyList(str(QStringLiteral("c"))); },
          QStringLiteral("closed")},
         {"a failure sent to the server",
-         [&](quint32) { return FBMessage::messageWithCommandException(4, Exception(QStringLiteral("X"), QStringLiteral("y"))); },
+         [&](quint32) {
+             return FBMessage::messageWithCommandException(
+                 4, Exception(QStringLiteral("X"), QStringLiteral("y")));
+         },
          QStringLiteral("closed")},
         {"nested too deeply",
          [&](quint32) {
-             return QStringLiteral("{ TopLevelObjects = (rootObject); Version = 1; rootObject = { isa = "
-                                   "NSMutableArray; elements = (\"Object    1\"); }; %1 }")
+             return QStringLiteral(
+                        "{ TopLevelObjects = (rootObject); Version = 1; rootObject = { isa = "
+                        "NSMutableArray; elements = (\"Object    1\"); }; %1 }")
                  .arg(deep)
                  .toUtf8();
          },
          QStringLiteral("closed")},
         {"unknown command", [&](quint32) { return message("99", {}); }, QStringLiteral("ignored")},
-        {"release of garbage", [&](quint32) { return message("5", Array::with({str(QStringLiteral("x"))})); },
+        {"release of garbage",
+         [&](quint32) { return message("5", Array::with({str(QStringLiteral("x"))})); },
          QStringLiteral("ignored")},
-        {"release of an unknown handle", [&](quint32) { return message("5", Array::with({handleData(77)})); },
+        {"release of an unknown handle",
+         [&](quint32) { return message("5", Array::with({handleData(77)})); },
          QStringLiteral("ignored")},
         {"invocation without parameters", [&](quint32) { return message("4", {}); },
          QStringLiteral("exception NSInvalidArgumentException")},
         {"short handle entry",
          [&](quint32) {
-             return message("4", Array::with({make<Data>(QByteArray("\x01", 1)), str(QStringLiteral("nothing")),
-                                              make<Data>(QByteArray())}));
+             return message(
+                 "4", Array::with({make<Data>(QByteArray("\x01", 1)),
+                                   str(QStringLiteral("nothing")), make<Data>(QByteArray())}));
          },
          QStringLiteral("exception FBGeneralException")},
         {"handle never handed out",
@@ -266,18 +282,22 @@ TEST(FBConnection, MalformedMessagesNeverBringTheServerDown)
          },
          QStringLiteral("exception NSParseErrorException")},
         {"too few arguments",
-         [&](quint32 root) { return invocation(root, QStringLiteral("add:to:"), "ii", {Argument::fromInt(1)}); },
+         [&](quint32 root) {
+             return invocation(root, QStringLiteral("add:to:"), "ii", {Argument::fromInt(1)});
+         },
          QStringLiteral("exception NSInvalidArgumentException")},
         {"argument naming a handle never handed out",
          [&](quint32 root) {
-             return message("4", Array::with({handleData(root), str(QStringLiteral("valueOfCounter:")),
-                                              make<Data>(FBSerializer::serializePropertyList(
-                                                  Array::with({str(QStringLiteral("12345"))})))}));
+             return message("4",
+                            Array::with({handleData(root), str(QStringLiteral("valueOfCounter:")),
+                                         make<Data>(FBSerializer::serializePropertyList(
+                                             Array::with({str(QStringLiteral("12345"))})))}));
          },
          QStringLiteral("exception FBGeneralException")},
         {"argument of the wrong class",
          [&](quint32 root) {
-             return invocation(root, QStringLiteral("valueOfCounter:"), "i@", {Id(str(QStringLiteral("x")))});
+             return invocation(root, QStringLiteral("valueOfCounter:"), "i@",
+                               {Id(str(QStringLiteral("x")))});
          },
          QStringLiteral("exception NSInvalidArgumentException")},
     };
@@ -306,10 +326,13 @@ TEST(FBConnection, MalformedMessagesNeverBringTheServerDown)
     std::mt19937 random(20240229);
     const QByteArray samples[] = {
         rootRequest(),
-        invocation(1, QStringLiteral("add:to:"), "iii", {Argument::fromInt(1), Argument::fromInt(2)}),
+        invocation(1, QStringLiteral("add:to:"), "iii",
+                   {Argument::fromInt(1), Argument::fromInt(2)}),
         invocation(1, QStringLiteral("echo:"), "@@",
-                   {Id(Dictionary::with({{QStringLiteral("k"), Array::with({num(1), str(QStringLiteral("v"))})}}))}),
-        FBMessage::messageWithCommandParameter(FBReleaseCommand, Array::with({FBMessage::encodeProxy(1)})),
+                   {Id(Dictionary::with(
+                       {{QStringLiteral("k"), Array::with({num(1), str(QStringLiteral("v"))})}}))}),
+        FBMessage::messageWithCommandParameter(FBReleaseCommand,
+                                               Array::with({FBMessage::encodeProxy(1)})),
     };
     auto client = std::make_unique<RawClient>(server.port);
     for (int i = 0; i < 400; ++i) {
@@ -333,7 +356,8 @@ TEST(FBConnection, MalformedMessagesNeverBringTheServerDown)
             }
         }
         const size_t before = client->replies.size();
-        if (!client->sendMessage(bytes) || !client->sendMessage(rootRequest()) || !client->waitForReplies(before + 1)) {
+        if (!client->sendMessage(bytes) || !client->sendMessage(rootRequest()) ||
+            !client->waitForReplies(before + 1)) {
             ASSERT_TRUE(client->closed) << "no answer to damaged message " << i;
             client = std::make_unique<RawClient>(server.port);
         }
@@ -349,34 +373,37 @@ TEST(FBConnection, AConversationWithAClientProcess)
 {
     Server server;
     DisconnectRecorder disconnects;
-    PeerProcess client({QStringLiteral("call"), QString::number(server.port), QStringLiteral("basic")});
+    PeerProcess client(
+        {QStringLiteral("call"), QString::number(server.port), QStringLiteral("basic")});
     ASSERT_EQ(client.waitForExit(), 0) << client.lines.join(u'\n').toStdString();
     EXPECT_EQ(client.lines.join(u'\n'),
-              QStringLiteral("root-again YES\n"
-                             "echo YES double\n"
-                             "echo-nil (null)\n"
-                             "add 42\n"
-                             "isPositive YES\n"
-                             "half 0\n"
-                             "nothing v\n"
-                             "nilResult (null)\n"
-                             "fail TestFailure | went wrong | more\n"
-                             "secret NSInvalidArgumentException | -[MessagingTestService secret]: not an "
-                             "operation that the object serves remotely\n"
-                             "undeclared NSInvalidArgumentException | -[FBProxy undeclared]: unrecognized "
-                             "selector sent to instance\n"
-                             "noncodable FBGeneralException | Non codable local objects as parameters are not "
-                             "supported!\n"
-                             "unserved FBGeneralException | Objects of class MessagingTestUnserved serve no "
-                             "protocol remotely\n"
-                             "description the test service\n"
-                             "itself YES\n"
-                             "counter FBProxy 2\n"
-                             "counter-as-argument 2\n"
-                             "shared YES\n"
-                             "live 2 then 1"));
+              QStringLiteral(
+                  "root-again YES\n"
+                  "echo YES double\n"
+                  "echo-nil (null)\n"
+                  "add 42\n"
+                  "isPositive YES\n"
+                  "half 0\n"
+                  "nothing v\n"
+                  "nilResult (null)\n"
+                  "fail TestFailure | went wrong | more\n"
+                  "secret NSInvalidArgumentException | -[MessagingTestService secret]: not an "
+                  "operation that the object serves remotely\n"
+                  "undeclared NSInvalidArgumentException | -[FBProxy undeclared]: unrecognized "
+                  "selector sent to instance\n"
+                  "noncodable FBGeneralException | Non codable local objects as parameters are not "
+                  "supported!\n"
+                  "unserved FBGeneralException | Objects of class MessagingTestUnserved serve no "
+                  "protocol remotely\n"
+                  "description the test service\n"
+                  "itself YES\n"
+                  "counter FBProxy 2\n"
+                  "counter-as-argument 2\n"
+                  "shared YES\n"
+                  "live 2 then 1"));
     ASSERT_TRUE(waitUntil([&] { return disconnects.posted.size() == 2; }));
-    EXPECT_EQ(disconnects.posted, (QStringList{QStringLiteral("FBPort"), QStringLiteral("FBConnection")}));
+    EXPECT_EQ(disconnects.posted,
+              (QStringList{QStringLiteral("FBPort"), QStringLiteral("FBConnection")}));
     EXPECT_TRUE(server.connection->ports().empty());
     EXPECT_EQ(server.service->calls(), 1);
     EXPECT_EQ(MessagingTestCounter::liveCount(), 1); // the one the service keeps
@@ -385,27 +412,33 @@ TEST(FBConnection, AConversationWithAClientProcess)
 TEST(FBConnection, AHandleIsAcceptedOnlyFromTheClientItWasHandedTo)
 {
     Server server;
-    PeerProcess client({QStringLiteral("call"), QString::number(server.port), QStringLiteral("two-clients")});
+    PeerProcess client(
+        {QStringLiteral("call"), QString::number(server.port), QStringLiteral("two-clients")});
     ASSERT_EQ(client.waitForExit(), 0) << client.lines.join(u'\n').toStdString();
     EXPECT_EQ(client.lines.join(u'\n'),
-              QStringLiteral("foreign-target FBGeneralException | No object with handle 2 was handed out to this client\n"
-                             "foreign-argument FBGeneralException | No object with handle 2 was handed out to this client\n"
+              QStringLiteral("foreign-target FBGeneralException | No object with handle 2 was "
+                             "handed out to this client\n"
+                             "foreign-argument FBGeneralException | No object with handle 2 was "
+                             "handed out to this client\n"
                              "own 1"));
 }
 
 TEST(FBConnection, CallsWhoseServerHasGoneRaise)
 {
     auto server = std::make_unique<Server>();
-    PeerProcess client({QStringLiteral("call"), QString::number(server->port), QStringLiteral("after-close")});
+    PeerProcess client(
+        {QStringLiteral("call"), QString::number(server->port), QStringLiteral("after-close")});
     ASSERT_TRUE(client.waitForLines(1));
     EXPECT_EQ(client.lines.value(0), QStringLiteral("ready"));
     server.reset();
     client.writeLine("go");
     ASSERT_EQ(client.waitForExit(), 0);
-    EXPECT_EQ(client.lines.join(u'\n'),
-              QStringLiteral("ready\n"
-                             "call FBGeneralException | add:to: got no reply: the serving process is gone\n"
-                             "again FBGeneralException | liveCounters got no reply: the serving process is gone"));
+    EXPECT_EQ(
+        client.lines.join(u'\n'),
+        QStringLiteral(
+            "ready\n"
+            "call FBGeneralException | add:to: got no reply: the serving process is gone\n"
+            "again FBGeneralException | liveCounters got no reply: the serving process is gone"));
 }
 
 TEST(FBConnection, ClientsOfAnotherUserAreClosedAtOnce)
@@ -429,13 +462,18 @@ TEST(FBConnection, AServerOfAnotherUserIsRefused)
         GTEST_SKIP() << "needs to run as root to start a server as another user";
     PeerProcess server({QStringLiteral("serve"), QStringLiteral("65534")});
     ASSERT_TRUE(server.waitForLines(1));
-    ASSERT_TRUE(server.lines[0].startsWith(QStringLiteral("port "))) << server.lines[0].toStdString();
+    ASSERT_TRUE(server.lines[0].startsWith(QStringLiteral("port ")))
+        << server.lines[0].toStdString();
     const int port = server.lines[0].mid(5).toInt();
     LogCapture log;
     FBErrorManager::clear();
     EXPECT_FALSE(FBConnection::connectionWithPortHost(port, QStringLiteral("127.0.0.1")));
-    EXPECT_EQ(FBErrorManager::errorMessage(), QStringLiteral("Connection could not be established"));
-    EXPECT_EQ(log.count(QStringLiteral("The serving process on port %1 is refused: it runs as user 65534").arg(port)), 1);
+    EXPECT_EQ(FBErrorManager::errorMessage(),
+              QStringLiteral("Connection could not be established"));
+    EXPECT_EQ(
+        log.count(QStringLiteral("The serving process on port %1 is refused: it runs as user 65534")
+                      .arg(port)),
+        1);
     FBErrorManager::clear();
 }
 
@@ -443,7 +481,8 @@ TEST(FBConnection, AServerProcessAndAClientProcess)
 {
     PeerProcess server({QStringLiteral("serve")});
     ASSERT_TRUE(server.waitForLines(1)) << server.lines.join(u'\n').toStdString();
-    ASSERT_TRUE(server.lines[0].startsWith(QStringLiteral("port "))) << server.lines[0].toStdString();
+    ASSERT_TRUE(server.lines[0].startsWith(QStringLiteral("port ")))
+        << server.lines[0].toStdString();
     const QString port = server.lines[0].mid(5);
     PeerProcess client({QStringLiteral("call"), port, QStringLiteral("basic")});
     ASSERT_EQ(client.waitForExit(), 0) << client.lines.join(u'\n').toStdString();

@@ -54,7 +54,8 @@ TEST(FBFrameReader, FramesComeOutWholeHoweverTheBytesAreCut)
         {"one byte at a time", cut(stream, 1)},
         {"three bytes at a time", cut(stream, 3)},
         {"a bare header first", {stream.left(4), stream.mid(4)}},
-        {"a frame and the start of the next", {stream.left(first.size() + 2), stream.mid(first.size() + 2)}},
+        {"a frame and the start of the next",
+         {stream.left(first.size() + 2), stream.mid(first.size() + 2)}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

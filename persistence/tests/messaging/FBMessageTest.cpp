@@ -21,10 +21,12 @@ TEST(FBMessage, TheExampleInvocationAndItsReply)
 {
     // printLocalizedString: with "WritingFiles" on the root proxy of handle 3.
     const Argument argument(Id(str(QStringLiteral("WritingFiles"))));
-    QByteArray argumentList = FBInvocationCoding::encodedArguments("v@", std::span<const Argument>(&argument, 1));
+    QByteArray argumentList =
+        FBInvocationCoding::encodedArguments("v@", std::span<const Argument>(&argument, 1));
     QByteArray message = FBMessage::messageWithCommandParameter(
-        FBInvocationCommand, Array::with({FBMessage::encodeProxy(3), str(QStringLiteral("printLocalizedString:")),
-                                          make<Data>(argumentList)}));
+        FBInvocationCommand,
+        Array::with({FBMessage::encodeProxy(3), str(QStringLiteral("printLocalizedString:")),
+                     make<Data>(argumentList)}));
 
     int command = 0;
     Ref<Array> parameter;
@@ -42,11 +44,13 @@ TEST(FBMessage, TheExampleInvocationAndItsReply)
     ASSERT_EQ(list->count(), 1);
     auto copy = cast<Data>(list->objectAtIndex(0));
     ASSERT_TRUE(copy);
-    EXPECT_EQ(copy->bytes(), FBSerializer::serializePropertyList(Array::with({str(QStringLiteral("WritingFiles"))})));
+    EXPECT_EQ(copy->bytes(), FBSerializer::serializePropertyList(
+                                 Array::with({str(QStringLiteral("WritingFiles"))})));
     EXPECT_EQ(textOf(FBMessage::unarchivedObject(copy->bytes())), QStringLiteral("WritingFiles"));
 
     // The reply of a method without a result.
-    QByteArray reply = FBMessage::messageWithCommandParameter(-4, Array::with({str(FBMessagingNilMarker)}));
+    QByteArray reply =
+        FBMessage::messageWithCommandParameter(-4, Array::with({str(FBMessagingNilMarker)}));
     FBMessage::extractCommandParameter(reply, &command, &parameter);
     EXPECT_EQ(command, -4);
     EXPECT_EQ(textOf(parameter->objectAtIndex(0)), QStringLiteral("<nil>"));
@@ -63,8 +67,8 @@ TEST(FBMessage, TheExampleInvocationAndItsReply)
 TEST(FBMessage, AReplyWithAFailureRaisesItAndStoresNothing)
 {
     auto info = Dictionary::with({{QStringLiteral("table"), str(QStringLiteral("Body"))}});
-    QByteArray reply = FBMessage::messageWithCommandException(-4, Exception(QStringLiteral("SQLException"),
-                                                                            QStringLiteral("no such table"), info));
+    QByteArray reply = FBMessage::messageWithCommandException(
+        -4, Exception(QStringLiteral("SQLException"), QStringLiteral("no such table"), info));
     int command = 99;
     Ref<Array> parameter = Array::with({});
     try {

@@ -87,18 +87,27 @@ TEST(FBProxy, RemoteProxiesSendOnlyWhatTheirProtocolDeclares)
 
     // Without a protocol every message fails as unrecognised.
     EXPECT_FALSE(proxy->respondsToSelector(Selector("add:to:")));
-    EXPECT_EQ(raised([&] { proxy->perform("add:to:", {Argument::fromInt(1), Argument::fromInt(2)}); }),
-              QStringLiteral("NSInvalidArgumentException | -[FBProxy add:to:]: unrecognized selector sent to instance"));
+    EXPECT_EQ(raised([&] {
+                  proxy->perform("add:to:", {Argument::fromInt(1), Argument::fromInt(2)});
+              }),
+              QStringLiteral("NSInvalidArgumentException | -[FBProxy add:to:]: unrecognized "
+                             "selector sent to instance"));
 
     proxy->setProtocolForProxy(messagingTestServiceProtocol());
     EXPECT_TRUE(proxy->respondsToSelector(Selector("add:to:")));
     EXPECT_EQ(proxy->methodSignatureForSelector(Selector("add:to:")), QByteArray("iii"));
     EXPECT_EQ(raised([&] { proxy->perform("secret"); }),
-              QStringLiteral("NSInvalidArgumentException | -[FBProxy secret]: unrecognized selector sent to instance"));
-    EXPECT_EQ(raised([&] { proxy->perform("echo:", {Id(make<MessagingTestUnserved>())}); }),
-              QStringLiteral("FBGeneralException | Non codable local objects as parameters are not supported!"));
-    EXPECT_EQ(raised([&] { proxy->perform("echo:", {Id(Array::with({make<MessagingTestUnserved>()}))}); }),
-              QStringLiteral("FBGeneralException | Non codable local objects as parameters are not supported!"));
+              QStringLiteral("NSInvalidArgumentException | -[FBProxy secret]: unrecognized "
+                             "selector sent to instance"));
+    EXPECT_EQ(
+        raised([&] { proxy->perform("echo:", {Id(make<MessagingTestUnserved>())}); }),
+        QStringLiteral(
+            "FBGeneralException | Non codable local objects as parameters are not supported!"));
+    EXPECT_EQ(
+        raised(
+            [&] { proxy->perform("echo:", {Id(Array::with({make<MessagingTestUnserved>()}))}); }),
+        QStringLiteral(
+            "FBGeneralException | Non codable local objects as parameters are not supported!"));
     EXPECT_EQ(raised([&] { proxy->perform("add:to:", {Argument::fromInt(1)}); }),
               QStringLiteral("NSInvalidArgumentException | add:to: takes 2 arguments, 1 given"));
     EXPECT_TRUE(server.sent().isEmpty());
@@ -117,7 +126,8 @@ TEST(FBProxy, RemoteProxiesSendOnlyWhatTheirProtocolDeclares)
     ReadReply release = readReply(message);
     EXPECT_EQ(release.command, FBReleaseCommand);
     ASSERT_TRUE(release.parameter);
-    EXPECT_EQ(cast<Data>(release.parameter->objectAtIndex(0))->bytes(), QByteArray::fromHex("00000007"));
+    EXPECT_EQ(cast<Data>(release.parameter->objectAtIndex(0))->bytes(),
+              QByteArray::fromHex("00000007"));
 }
 
 TEST(FBProxy, ProxiesOfAConnectionThatWentAreCutOff)
@@ -127,8 +137,9 @@ TEST(FBProxy, ProxiesOfAConnectionThatWentAreCutOff)
     proxy->setProtocolForProxy(messagingTestServiceProtocol());
     server.client = nullptr;
     EXPECT_EQ(proxy->connectionForProxy(), nullptr);
-    EXPECT_EQ(raised([&] { proxy->perform("nothing"); }),
-              QStringLiteral("FBGeneralException | nothing cannot be sent: the connection is gone"));
+    EXPECT_EQ(
+        raised([&] { proxy->perform("nothing"); }),
+        QStringLiteral("FBGeneralException | nothing cannot be sent: the connection is gone"));
     EXPECT_EQ(proxy->description(), QStringLiteral("<FBProxy: handle 9>"));
     proxy = nullptr; // sends nothing
     ASSERT_TRUE(waitUntil([&] { return server.accepted->availableData()->length() == 0; }));
@@ -149,7 +160,9 @@ TEST(FBProxy, LocalProxiesStandForTheirObject)
     EXPECT_NE(proxy->identifier(), 0u);
     EXPECT_FALSE(proxy->isRemoteProxy());
     EXPECT_EQ(proxy->realObject(), service);
-    EXPECT_EQ(proxy->perform("add:to:", {Argument::fromInt(40), Argument::fromInt(2)}).longLongValue(), 42);
+    EXPECT_EQ(
+        proxy->perform("add:to:", {Argument::fromInt(40), Argument::fromInt(2)}).longLongValue(),
+        42);
     EXPECT_EQ(proxy->description(), QStringLiteral("the test service"));
     EXPECT_EQ(server->localProxyForHandle(proxy->identifier()), proxy.get());
     const quint32 handle = proxy->identifier();

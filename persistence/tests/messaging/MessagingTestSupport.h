@@ -46,7 +46,8 @@ public:
         core::NotificationCenter::defaultCenter()->addObserver(
             this, core::FileHandleReadCompletionNotification, handle.get(),
             [this](const core::Ref<core::Notification> &n) {
-                auto data = core::cast<core::Data>(n->userInfo()->objectForKey(core::FileHandleNotificationDataItem));
+                auto data = core::cast<core::Data>(
+                    n->userInfo()->objectForKey(core::FileHandleNotificationDataItem));
                 if (!data || data->length() == 0) {
                     closed = true;
                     return;
@@ -73,7 +74,10 @@ public:
             return false;
         }
     }
-    bool sendMessage(const QByteArray &message) { return send(keelstone::FBMessage::frameWithMessage(message)); }
+    bool sendMessage(const QByteArray &message)
+    {
+        return send(keelstone::FBMessage::frameWithMessage(message));
+    }
     bool waitForReplies(size_t n)
     {
         waitUntil([&] { return replies.size() >= n || closed; });
@@ -128,10 +132,11 @@ public:
         auto *center = core::NotificationCenter::defaultCenter();
         center->addObserver(this, core::TaskDidTerminateNotification, task.get(),
                             [this](const core::Ref<core::Notification> &) { exited = true; });
-        center->addObserver(this, core::FileHandleReadCompletionNotification, output->fileHandleForReading().get(),
+        center->addObserver(this, core::FileHandleReadCompletionNotification,
+                            output->fileHandleForReading().get(),
                             [this](const core::Ref<core::Notification> &n) {
-                                auto data = core::cast<core::Data>(
-                                    n->userInfo()->objectForKey(core::FileHandleNotificationDataItem));
+                                auto data = core::cast<core::Data>(n->userInfo()->objectForKey(
+                                    core::FileHandleNotificationDataItem));
                                 if (!data || data->length() == 0) {
                                     outputEnded = true;
                                     return;
@@ -170,7 +175,10 @@ public:
             return -1;
         return task->terminationStatus();
     }
-    void writeLine(const QByteArray &line) { input->fileHandleForWriting()->writeData(line + '\n'); }
+    void writeLine(const QByteArray &line)
+    {
+        input->fileHandleForWriting()->writeData(line + '\n');
+    }
 
     core::Ref<core::Task> task;
     core::Ref<core::Pipe> output;
@@ -189,7 +197,9 @@ public:
     {
         core::NotificationCenter::defaultCenter()->addObserver(
             this, keelstone::FBClientDidDisconnectNotification, nullptr,
-            [this](const core::Ref<core::Notification> &n) { posted.append(n->object()->className()); });
+            [this](const core::Ref<core::Notification> &n) {
+                posted.append(n->object()->className());
+            });
     }
     ~DisconnectRecorder() { core::NotificationCenter::defaultCenter()->removeObserver(this); }
     DisconnectRecorder(const DisconnectRecorder &) = delete;

@@ -105,7 +105,8 @@ TEST(FBValue, AnswersObjectsAndBoxedScalars)
     EXPECT_EQ(value.determineValueOnObject(target, core::Array::with({given})), given);
     // The platform's own null marker is no database null: it passes either way.
     auto platformNull = core::Null::null();
-    EXPECT_EQ(value.determineValueOnObject(target, core::Array::with({platformNull})), platformNull);
+    EXPECT_EQ(value.determineValueOnObject(target, core::Array::with({platformNull})),
+              platformNull);
 
     FBValue doubled;
     doubled.setSelector("twice:");
@@ -120,11 +121,13 @@ TEST(FBValue, AnswersObjectsAndBoxedScalars)
 
     FBValue test;
     test.setSelector("isText:");
-    auto flag = core::cast<core::Value>(test.determineValueOnObject(target, core::Array::with({given})));
+    auto flag =
+        core::cast<core::Value>(test.determineValueOnObject(target, core::Array::with({given})));
     ASSERT_TRUE(flag);
     EXPECT_EQ(flag->objCType(), "c");
     EXPECT_EQ(flag->bytes(), QByteArray(1, '\1'));
-    auto no = core::cast<core::Value>(test.determineValueOnObject(target, core::Array::with({core::num(1)})));
+    auto no = core::cast<core::Value>(
+        test.determineValueOnObject(target, core::Array::with({core::num(1)})));
     ASSERT_TRUE(no);
     EXPECT_EQ(no->bytes(), QByteArray(1, '\0'));
 
@@ -147,5 +150,5 @@ TEST(FBValue, UnknownOperationsAreLoggedOnceAndNotCalled)
     action.setSelector("free:");
     action.performActionOnObject(target, core::Array::with({core::str("x")}));
     EXPECT_EQ(log.lines(), QStringList({"Value bad: ModelTestTarget has no operation dealloc",
-                                  "Action bad: ModelTestTarget has no operation free:"}));
+                                        "Action bad: ModelTestTarget has no operation free:"}));
 }

@@ -75,7 +75,8 @@ TEST(FBAttribute, FlatteningCopiesTheTargetsTypeData)
     EXPECT_EQ(flat->precision(), 7u);
     EXPECT_EQ(flat->scale(), -3);
     EXPECT_FALSE(flat->allowsNull());
-    EXPECT_TRUE(flat->readFormat().isNull()); // formats, read-only flag and user info are not copied
+    EXPECT_TRUE(
+        flat->readFormat().isNull()); // formats, read-only flag and user info are not copied
     EXPECT_TRUE(flat->isReadOnly());
     EXPECT_FALSE(flat->isDerived());
     EXPECT_EQ(m.file->attributes().size(), 4u); // flattened attributes are no columns
@@ -112,7 +113,8 @@ TEST(FBAttribute, FlatteningAnUnresolvedPathClearsTheTypeData)
 
     auto loose = core::make<FBAttribute>();
     EXPECT_EQ(reasonOf([&] { loose->setDefinition("a.b"); }),
-              "NSInternalInconsistencyException: attribute must have been added to an entity before setDefinition: "
+              "NSInternalInconsistencyException: attribute must have been added to an entity "
+              "before setDefinition: "
               "can be called");
     EXPECT_FALSE(loose->isFlattened());
 }
@@ -153,9 +155,10 @@ TEST(FBAttribute, ConversionAndFactoryReachOnlyRegisteredOperations)
     a.setValueClassName("NoSuchValueClass");
     EXPECT_EQ(a.attributeValueByConvertingAdaptorValue(raw), raw);
     EXPECT_EQ(a.attributeValueByConvertingAdaptorValue(raw), raw);
-    EXPECT_EQ(log.lines(), QStringList({"Attribute size: ModelTestMeasure has no conversion operation release",
-                                     "Attribute size: ModelTestMeasure has no initialiser dealloc:",
-                                     "Attribute size: NoSuchValueClass has no initialiser initWithText:"}));
+    EXPECT_EQ(log.lines(),
+              QStringList({"Attribute size: ModelTestMeasure has no conversion operation release",
+                           "Attribute size: ModelTestMeasure has no initialiser dealloc:",
+                           "Attribute size: NoSuchValueClass has no initialiser initWithText:"}));
 }
 
 TEST(FBAttribute, DescriptionEndsWithTheName)

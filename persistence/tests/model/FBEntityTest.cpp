@@ -17,11 +17,13 @@ TEST(FBEntity, AllAttributesPutsKeysFirstAndJoinsInheritanceLevels)
               QStringList({"fileId", "folderId", "fileName", "formatId", "pixelWidth"}));
     EXPECT_EQ(m.image->allAttributes().front(), m.file->attributeNamed("fileId"));
     // Flattened attributes are no columns.
-    EXPECT_EQ(namesOf(m.file->allAttributes()), QStringList({"fileId", "folderId", "fileName", "formatId"}));
+    EXPECT_EQ(namesOf(m.file->allAttributes()),
+              QStringList({"fileId", "folderId", "fileName", "formatId"}));
     // Each key position, ascending, is moved to the front in turn.
     EXPECT_EQ(namesOf(m.version->allAttributes()), QStringList({"version", "fileId", "comment"}));
     // A key that is not among the columns leaves the order alone.
-    m.format->setPrimaryKeyAttributes(core::Array::with({m.format->attributeNamed("name"), core::make<FBAttribute>()}));
+    m.format->setPrimaryKeyAttributes(
+        core::Array::with({m.format->attributeNamed("name"), core::make<FBAttribute>()}));
     EXPECT_EQ(namesOf(m.format->allAttributes()), QStringList({"formatId", "name"}));
 }
 
@@ -35,7 +37,8 @@ TEST(FBEntity, LookUpsFollowKeyPathsParentsAndSubEntities)
         Ref<FBAttribute> expected;
     };
     const Case attributeCases[] = {
-        {"inherited plain name", m.image->findAttributeNamed("fileName"), m.file->attributeNamed("fileName")},
+        {"inherited plain name", m.image->findAttributeNamed("fileName"),
+         m.file->attributeNamed("fileName")},
         {"path without paths allowed", m.image->findAttributeNamed("format.name"), nullptr},
         {"path with an inherited first step", m.image->findAttributeNamed("format.name", true),
          m.format->attributeNamed("name")},
@@ -43,12 +46,13 @@ TEST(FBEntity, LookUpsFollowKeyPathsParentsAndSubEntities)
          m.format->attributeNamed("name")},
         {"path to nothing", m.folder->findAttributeNamed("files.nothing", true), nullptr},
         {"definition of a plain miss", m.folder->attributeForDefinition("nothing"), nullptr},
-        {"sub-entity search finds the sub-entity's own", m.file->findAttributeNamed("pixelWidth", false, true),
+        {"sub-entity search finds the sub-entity's own",
+         m.file->findAttributeNamed("pixelWidth", false, true),
          m.image->attributeNamed("pixelWidth")},
         {"sub-entity search finds the receiver's through the sub-entity",
          m.file->findAttributeNamed("fileName", false, true), m.file->attributeNamed("fileName")},
-        {"sub-entity search of an entity without sub-entities", m.folder->findAttributeNamed("name", false, true),
-         m.folder->attributeNamed("name")},
+        {"sub-entity search of an entity without sub-entities",
+         m.folder->findAttributeNamed("name", false, true), m.folder->attributeNamed("name")},
         {"own table only", m.image->attributeNamed("fileName"), nullptr},
     };
     for (const Case &c : attributeCases)
@@ -63,8 +67,10 @@ TEST(FBEntity, LookUpsFollowKeyPathsParentsAndSubEntities)
     const RelationshipCase relationshipCases[] = {
         {"inherited plain name", m.image->findRelationshipNamed("versions"), m.versions},
         {"own path", m.file->findRelationshipNamed("versions.file", true), m.versionFile},
-        {"path with an inherited first step", m.image->findRelationshipNamed("versions.file", true), nullptr},
-        {"definition over two steps", m.folder->relationshipForDefinition("files.versions.file"), m.versionFile},
+        {"path with an inherited first step", m.image->findRelationshipNamed("versions.file", true),
+         nullptr},
+        {"definition over two steps", m.folder->relationshipForDefinition("files.versions.file"),
+         m.versionFile},
         {"sub-entity search", m.file->findRelationshipNamed("versions", false, true), m.versions},
         {"no such relationship", m.folder->findRelationshipNamed("nothing", true), nullptr},
     };
@@ -72,7 +78,8 @@ TEST(FBEntity, LookUpsFollowKeyPathsParentsAndSubEntities)
         EXPECT_EQ(c.found, c.expected) << c.what;
 
     auto by = [](const char *key) { return FBSortOrdering::sortOrderingWithKey(key, true); };
-    EXPECT_TRUE(m.image->checkSortOrderings(core::Array::with({by("fileName"), by("format.name")})));
+    EXPECT_TRUE(
+        m.image->checkSortOrderings(core::Array::with({by("fileName"), by("format.name")})));
     EXPECT_FALSE(m.image->checkSortOrderings(core::Array::with({by("fileName"), by("versions")})));
     EXPECT_TRUE(m.image->checkSortOrderings(core::make<core::Array>()));
     EXPECT_TRUE(m.image->checkSortOrderings(nullptr));
@@ -87,7 +94,8 @@ TEST(FBEntity, NameClashesRaiseWithTheLocalizedTextAndChangeNothing)
     FolderModel m;
     auto dup = column("fileName", "FILENAME2");
     EXPECT_EQ(reasonOf([&] { m.image->addAttribute(dup); }),
-              "NSInternalInconsistencyException: A property named fileName exists already in the entity ImageFile.");
+              "NSInternalInconsistencyException: A property named fileName exists already in the "
+              "entity ImageFile.");
     EXPECT_EQ(m.image->attributeNamed("fileName"), nullptr);
     EXPECT_EQ(dup->entity(), nullptr);
     // An attribute may not take the name of a parent's relationship either.
@@ -95,10 +103,11 @@ TEST(FBEntity, NameClashesRaiseWithTheLocalizedTextAndChangeNothing)
 
     auto clash = core::make<FBRelationship>();
     clash->setName("name");
-    clash->addJoin(FBJoin::initWithSourceAttributeDestinationAttribute(m.folder->attributeNamed("folderId"),
-                                                                       m.file->attributeNamed("folderId")));
+    clash->addJoin(FBJoin::initWithSourceAttributeDestinationAttribute(
+        m.folder->attributeNamed("folderId"), m.file->attributeNamed("folderId")));
     EXPECT_EQ(reasonOf([&] { m.folder->addRelationship(clash); }),
-              "NSInternalInconsistencyException: A relationship to FolderFile cannot be added under the name name: "
+              "NSInternalInconsistencyException: A relationship to FolderFile cannot be added "
+              "under the name name: "
               "the entity Folder has a property of that name already.");
     EXPECT_EQ(m.folder->relationshipNamed("name"), nullptr);
     EXPECT_EQ(clash->entity(), nullptr);
@@ -115,7 +124,8 @@ TEST(FBEntity, NameClashesRaiseWithTheLocalizedTextAndChangeNothing)
     auto again = core::make<FBAction>();
     again->setName("archive");
     EXPECT_EQ(reasonOf([&] { m.file->addAction(again); }),
-              "NSInternalInconsistencyException: A property named archive exists already in the entity FolderFile.");
+              "NSInternalInconsistencyException: A property named archive exists already in the "
+              "entity FolderFile.");
     EXPECT_EQ(m.file->actionNamed("archive"), action);
     auto value = core::make<FBValue>();
     value->setName("archive"); // a value may share an action's name
@@ -150,8 +160,10 @@ TEST(FBEntity, RelationshipListsCoverParentsAndChildren)
 {
     FolderModel m;
     auto thumbnail = joined(m.image, "thumbnail", m.format, {{"fileId", "formatId"}}, false);
-    EXPECT_EQ(namesOf(m.image->allRelationships()), QStringList({"format", "versions", "thumbnail"}));
-    EXPECT_EQ(namesOf(m.file->relationshipsVisitChildren()), QStringList({"format", "versions", "thumbnail"}));
+    EXPECT_EQ(namesOf(m.image->allRelationships()),
+              QStringList({"format", "versions", "thumbnail"}));
+    EXPECT_EQ(namesOf(m.file->relationshipsVisitChildren()),
+              QStringList({"format", "versions", "thumbnail"}));
     EXPECT_EQ(m.image->allRelationshipsVisitChildren().size(), 3u);
     EXPECT_EQ(namesOf(m.image->toManyRelationships()), QStringList({"versions"}));
     EXPECT_EQ(namesOf(m.image->toOneRelationships()), QStringList({"format", "thumbnail"}));
@@ -164,7 +176,8 @@ TEST(FBEntity, RelationshipListsCoverParentsAndChildren)
     EXPECT_TRUE(m.image->allOptionalToOneClassRelationships().empty());
     // A mandatory destination with sub-entities is left out as well.
     m.versionFile->setIsMandatory(true);
-    EXPECT_TRUE(m.version->allMandatoryToOneClassRelationshipsToEntitiesWithoutSubEntities().empty());
+    EXPECT_TRUE(
+        m.version->allMandatoryToOneClassRelationshipsToEntitiesWithoutSubEntities().empty());
 }
 
 TEST(FBEntity, InheritanceTree)

@@ -111,7 +111,8 @@ TEST(FBModelCoding, ModelCrossesToAnotherProcess)
     ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
 
-    auto read = core::cast<FBModel>(core::Unarchiver::unarchiveObjectWithData(child.readAllStandardOutput()));
+    auto read = core::cast<FBModel>(
+        core::Unarchiver::unarchiveObjectWithData(child.readAllStandardOutput()));
     ASSERT_TRUE(read);
     EXPECT_NE(read, m.model);
     EXPECT_EQ(graphFaults(*read), QStringList());
@@ -131,7 +132,8 @@ TEST(FBModelCoding, ModelCrossesToAnotherProcess)
     EXPECT_FALSE(formatName->allowsNull());
     EXPECT_FALSE(formatName->isReadOnly());
     EXPECT_TRUE(formatName->isFlattened());
-    EXPECT_EQ(read->entityNamed("ImageFile")->parentEntity(), read->entityNamed("FolderFile").get());
+    EXPECT_EQ(read->entityNamed("ImageFile")->parentEntity(),
+              read->entityNamed("FolderFile").get());
     EXPECT_EQ(read->entityNamed("FolderFile")->findValueNamed("isImage"), nullptr);
     EXPECT_EQ(read->entityNamed("ImageFile")->allActions().size(), 1u);
 }
@@ -139,8 +141,8 @@ TEST(FBModelCoding, ModelCrossesToAnotherProcess)
 TEST(FBModelCoding, SharedObjectsComeBackAsOne)
 {
     CodingModel m;
-    auto read = core::cast<FBModel>(
-        core::Unarchiver::unarchiveObjectWithData(core::Archiver::archivedDataWithRootObject(m.model)));
+    auto read = core::cast<FBModel>(core::Unarchiver::unarchiveObjectWithData(
+        core::Archiver::archivedDataWithRootObject(m.model)));
     ASSERT_TRUE(read);
     auto folder = read->entityNamed("Folder");
     auto file = read->entityNamed("FolderFile");
@@ -150,7 +152,8 @@ TEST(FBModelCoding, SharedObjectsComeBackAsOne)
     EXPECT_EQ(folder->primaryKeyAttribute(), folder->attributeNamed("folderId"));
     EXPECT_EQ(file->classProperties()->objectAtIndex(1), file->relationshipNamed("versions"));
     EXPECT_EQ(file->attributesUsedForLocking()->firstObject(), file->attributeNamed("fileId"));
-    EXPECT_EQ(folder->relationshipNamed("versions")->destinationEntity(), read->entityNamed("FileVersion"));
+    EXPECT_EQ(folder->relationshipNamed("versions")->destinationEntity(),
+              read->entityNamed("FileVersion"));
 }
 
 TEST(FBModelCoding, BackReferencesOutsideTheGraphAreDropped)
@@ -161,8 +164,8 @@ TEST(FBModelCoding, BackReferencesOutsideTheGraphAreDropped)
     auto key = column("strayId", "STRAYID");
     stray->addAttribute(key);
     m.format->setPrimaryKeyAttributes(core::Array::with({key}));
-    auto read = core::cast<FBModel>(
-        core::Unarchiver::unarchiveObjectWithData(core::Archiver::archivedDataWithRootObject(m.model)));
+    auto read = core::cast<FBModel>(core::Unarchiver::unarchiveObjectWithData(
+        core::Archiver::archivedDataWithRootObject(m.model)));
     ASSERT_TRUE(read);
     auto readKey = read->entityNamed("FileFormat")->primaryKeyAttribute();
     ASSERT_TRUE(readKey);
@@ -178,13 +181,15 @@ TEST(FBModelCoding, DamagedArchivesAreRefused)
         m.files->setDeleteRule(FBDeleteRule(7));
         QByteArray archive = core::Archiver::archivedDataWithRootObject(m.model);
         EXPECT_EQ(reasonOf([&] { (void)core::Unarchiver::unarchiveObjectWithData(archive); }),
-                  "NSArchiverArchiveInconsistency: damaged model archive: join semantic 0 or delete rule 7");
+                  "NSArchiverArchiveInconsistency: damaged model archive: join semantic 0 or "
+                  "delete rule 7");
     }
     {
         CodingModel m;
         m.model->entityDic()->setObjectForKey(core::str("no entity"), QStringLiteral("Bogus"));
         QByteArray archive = core::Archiver::archivedDataWithRootObject(m.model);
         EXPECT_EQ(reasonOf([&] { (void)core::Unarchiver::unarchiveObjectWithData(archive); }),
-                  "NSArchiverArchiveInconsistency: damaged model archive: a table holds an entry of the wrong kind");
+                  "NSArchiverArchiveInconsistency: damaged model archive: a table holds an entry "
+                  "of the wrong kind");
     }
 }

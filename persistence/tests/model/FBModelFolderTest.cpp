@@ -16,7 +16,6 @@
 
 using namespace modeltest;
 
-
 TEST(FBModelFolder, PropertyListCarriesEveryFolderField)
 {
     FolderModel m;
@@ -44,15 +43,18 @@ TEST(FBModelFolder, FaultyPropertyListsAnswerNil)
     auto folder = core::cast<core::MutableDictionary>(entities->objectAtIndex(0)->mutableCopy());
     auto relationships = core::cast<core::Array>(folder->objectForKey("relationships"));
     // A relationship named like an attribute of the same entity.
-    auto clash = core::cast<core::MutableDictionary>(relationships->objectAtIndex(0)->mutableCopy());
+    auto clash =
+        core::cast<core::MutableDictionary>(relationships->objectAtIndex(0)->mutableCopy());
     clash->setObjectForKey(core::str("name"), QStringLiteral("name"));
-    folder->setObjectForKey(relationships->arrayByAddingObject(clash), QStringLiteral("relationships"));
+    folder->setObjectForKey(relationships->arrayByAddingObject(clash),
+                            QStringLiteral("relationships"));
     auto list = core::cast<core::MutableArray>(entities->mutableCopy());
     list->replaceObjectAtIndexWithObject(0, folder);
     pl->setObjectForKey(list, QStringLiteral("entities"));
     LogCapture log;
     EXPECT_EQ(FBModel::initWithPropertyList(pl), nullptr);
-    EXPECT_TRUE(log.hasLineStartingWith("A relationship to FolderFile cannot be added under the name name"));
+    EXPECT_TRUE(log.hasLineStartingWith(
+        "A relationship to FolderFile cannot be added under the name name"));
     EXPECT_TRUE(log.hasLineStartingWith("Model could not be created from propertyList!"));
     EXPECT_EQ(FBModel::initWithPropertyList(nullptr), nullptr);
 }
@@ -63,7 +65,8 @@ TEST(FBModelFolder, EntryForms)
     auto file = m.file->propertyList();
     EXPECT_EQ(file->stringForKey(u"parent"), QString());
     EXPECT_EQ(m.image->propertyList()->stringForKey(u"parent"), "FolderFile");
-    EXPECT_TRUE(core::cast<core::Dictionary>(file->objectForKey("fetchSpecificationDictionary"))->isEmpty());
+    EXPECT_TRUE(core::cast<core::Dictionary>(file->objectForKey("fetchSpecificationDictionary"))
+                    ->isEmpty());
     EXPECT_TRUE(core::cast<core::Dictionary>(file->objectForKey("userInfo"))->isEmpty());
 
     auto fileName = m.file->attributeNamed("fileName")->propertyList();
@@ -82,7 +85,8 @@ TEST(FBModelFolder, EntryForms)
     EXPECT_EQ(files->stringForKey(u"deleteRule"), "EODeleteRuleNullify");
     EXPECT_EQ(files->stringForKey(u"joinSemantic"), "EOInnerJoin");
     EXPECT_EQ(files->objectForKey("definition"), nullptr);
-    auto join = core::cast<core::Dictionary>(core::cast<core::Array>(files->objectForKey("joins"))->firstObject());
+    auto join = core::cast<core::Dictionary>(
+        core::cast<core::Array>(files->objectForKey("joins"))->firstObject());
     EXPECT_EQ(join->stringForKey(u"sourceAttribute"), "folderId");
     EXPECT_EQ(join->stringForKey(u"destinationAttribute"), "folderId");
     EXPECT_EQ(m.folderVersions->propertyList()->stringForKey(u"definition"), "files.versions");
@@ -143,7 +147,10 @@ public:
     PrivatePrefix &operator=(const PrivatePrefix &) = delete;
 
     // A model folder in the main bundle.
-    [[nodiscard]] QString resource(const QString &name) const { return _main + "/" + name + ".eomodeld"; }
+    [[nodiscard]] QString resource(const QString &name) const
+    {
+        return _main + "/" + name + ".eomodeld";
+    }
     [[nodiscard]] QString scratch(const QString &name) const { return _dir.path() + "/" + name; }
 
 private:
@@ -164,7 +171,7 @@ void writeDocsFolders(const PrivatePrefix &prefix)
             connectionDictionary = {hostName = base.example; databaseName = Base; password = old; };
             entities = ({className = FBObject; name = Person; }, {className = FBObject; name = Person_Extra; });
         })",
-        {{"Person", R"({
+                {{"Person", R"({
             name = Person; className = FBObject; externalName = PERSON;
             attributes = (
                 {name = personId; columnName = PERSONID; externalType = INTEGER; valueClassName = NSNumber;
@@ -175,7 +182,7 @@ void writeDocsFolders(const PrivatePrefix &prefix)
             primaryKeyAttributes = (personId);
             relationships = ();
         })"},
-         {"Person_Extra", R"({
+                 {"Person_Extra", R"({
             name = Person_Extra; className = FBObject; externalName = PERSON_EXTRA; userInfo = {kind = view; };
             attributes = ({name = personId; columnName = PERSONID; externalType = INTEGER; },
                           {name = owner; columnName = OWNER; externalType = INTEGER; });
@@ -190,14 +197,14 @@ void writeDocsFolders(const PrivatePrefix &prefix)
             entities = ({className = Person; name = Person; }, {className = Document; name = Document; },
                         {className = Article; name = Article; }, {className = FBObject; name = Document_Extra; });
         })",
-        {{"Person", R"({
+                {{"Person", R"({
             name = Person; className = Ignored;
             attributes = ({name = email; columnName = EMAIL; externalType = "CHARACTER VARYING"; width = 120; });
             relationships = ({name = documents; destination = Document; isToMany = Y; deleteRule = EODeleteRuleCascade;
                               joinSemantic = EOLeftOuterJoin;
                               joins = ({sourceAttribute = personId; destinationAttribute = authorId; }); });
         })"},
-         {"Document", R"({
+                 {"Document", R"({
             name = Document; className = Document; externalName = "DOC.DOCUMENT";
             attributes = (
                 {name = title; columnName = TITLE; externalType = varchar; width = 200; allowsNull = Y; },
@@ -214,14 +221,14 @@ void writeDocsFolders(const PrivatePrefix &prefix)
                 {name = coAuthors; definition = "author.documents"; isToMany = N; deleteRule = EODeleteRuleDeny; }
             );
         })"},
-         {"Article", R"({
+                 {"Article", R"({
             name = Article; className = Article; externalName = ARTICLE; parent = Document;
             attributes = ({name = docId; columnName = DOCID; externalType = INTEGER; },
                           {name = journal; columnName = JOURNAL; externalType = VARCHAR; width = 100; });
             primaryKeyAttributes = (docId);
             relationships = ();
         })"},
-         {"Document_Extra", R"({
+                 {"Document_Extra", R"({
             name = Document_Extra; className = FBObject; userInfo = {kind = view; };
             attributes = ({name = docId; columnName = DOCID; externalType = INTEGER; });
         })"}});
@@ -269,7 +276,8 @@ TEST(FBModelFolder, HandWrittenFolderWithSuperModel)
     EXPECT_EQ(model->path(), prefix.resource("Docs"));
     EXPECT_EQ(model->adaptorName(), "FrontBase");
     EXPECT_EQ(model->host(), "docs.example");
-    EXPECT_EQ(model->connectionDictionary()->stringForKey(u"password"), "kept"); // stored passwords are taken
+    EXPECT_EQ(model->connectionDictionary()->stringForKey(u"password"),
+              "kept"); // stored passwords are taken
     EXPECT_EQ(model->entityNames().size(), 5);
 
     // The sub-model extends the super model's Person; its class name is not used.
@@ -282,7 +290,8 @@ TEST(FBModelFolder, HandWrittenFolderWithSuperModel)
     EXPECT_TRUE(person->attributeNamed("name")->allowsNull());
     EXPECT_FALSE(person->attributeNamed("email")->allowsNull()); // no "allowsNull": NO
     EXPECT_EQ(person->attributeNamed("email")->width(), 120u);
-    EXPECT_EQ(core::textOf(person->attributeNamed("name")->userInfo()->objectForKey("format")), "%@");
+    EXPECT_EQ(core::textOf(person->attributeNamed("name")->userInfo()->objectForKey("format")),
+              "%@");
     auto documents = person->relationshipNamed("documents");
     ASSERT_TRUE(documents);
     EXPECT_EQ(documents->deleteRule(), FBDeleteRuleCascade);
@@ -343,10 +352,12 @@ TEST(FBModelFolder, FilesInOtherEncodings)
     QTemporaryDir dir;
     QString folder = dir.path() + "/Encoded.eomodeld";
     // An index in UTF-16 with a byte-order mark, an entity file in the NEXTSTEP set.
-    QString index = QStringLiteral("{entities = ({name = \"Caf\u00e9\"; }); connectionDictionary = {userName = \"J\u00fcrgen\"; }; }");
+    QString index = QStringLiteral("{entities = ({name = \"Caf\u00e9\"; }); connectionDictionary = "
+                                   "{userName = \"J\u00fcrgen\"; }; }");
     QByteArray utf16("\xff\xfe");
     utf16.append(reinterpret_cast<const char *>(index.utf16()), index.size() * 2);
-    QByteArray nextStep = "{name = \"Caf?\"; externalName = CAFE; attributes = ({name = id; columnName = ID; externalType = INTEGER; }); }";
+    QByteArray nextStep = "{name = \"Caf?\"; externalName = CAFE; attributes = ({name = id; "
+                          "columnName = ID; externalType = INTEGER; }); }";
     nextStep[nextStep.indexOf('?')] = char(core::unicodeToNextStep(u'\u00e9'));
     writeFolder(folder, utf16, {{QStringLiteral("Caf\u00e9"), nextStep}});
     auto model = FBModel::initWithPath(folder);
@@ -361,7 +372,8 @@ TEST(FBModelFolder, FilesInOtherEncodings)
 TEST(FBModelFolder, FaultyFoldersFailWithAClearLog)
 {
     PrivatePrefix prefix;
-    const QByteArray person = "{name = Person; attributes = ({name = id; columnName = ID; externalType = INTEGER; }); }";
+    const QByteArray person =
+        "{name = Person; attributes = ({name = id; columnName = ID; externalType = INTEGER; }); }";
     struct Case
     {
         const char *what;
@@ -370,30 +382,43 @@ TEST(FBModelFolder, FaultyFoldersFailWithAClearLog)
         QString expectedLine; // "%1" stands for the folder
     };
     const Case cases[] = {
-        {"entity without file", "{entities = ({name = Ghost; }); }", {}, "%1/Ghost.plist could not be opened!"},
-        {"malformed entity file", "{entities = ({name = Bad; }); }", {{"Bad", "{name = Bad; attributes = ( }"}},
+        {"entity without file",
+         "{entities = ({name = Ghost; }); }",
+         {},
+         "%1/Ghost.plist could not be opened!"},
+        {"malformed entity file",
+         "{entities = ({name = Bad; }); }",
+         {{"Bad", "{name = Bad; attributes = ( }"}},
          "%1/Bad.plist: line 1, column"},
-        {"entity file that is no dictionary", "{entities = ({name = Bad; }); }", {{"Bad", "(Bad)"}},
+        {"entity file that is no dictionary",
+         "{entities = ({name = Bad; }); }",
+         {{"Bad", "(Bad)"}},
          "%1/Bad.plist: not a dictionary"},
         {"no index file", QByteArray(), {}, "%1/index.eomodeld could not be opened!"},
         {"empty index file", "{}", {}, "%1/index.eomodeld could not be opened!"},
         {"index that is no dictionary", "(a, b)", {}, "%1/index.eomodeld: not a dictionary"},
-        {"super model not found", "{superModel = NoSuchModel; entities = (); }", {},
+        {"super model not found",
+         "{superModel = NoSuchModel; entities = (); }",
+         {},
          "pathForResource: NoSuchModel failed!"},
         {"join to a missing attribute",
          "{entities = ({name = Person; }, {name = Note; }); }",
          {{"Person", person},
-          {"Note", "{name = Note; attributes = ({name = id; columnName = ID; externalType = INTEGER; });"
-                   " relationships = ({name = person; destination = Person;"
-                   " joins = ({sourceAttribute = id; destinationAttribute = nothing; }); }); }"}},
+          {"Note",
+           "{name = Note; attributes = ({name = id; columnName = ID; externalType = INTEGER; });"
+           " relationships = ({name = person; destination = Person;"
+           " joins = ({sourceAttribute = id; destinationAttribute = nothing; }); }); }"}},
          "Error while creating relationship"},
         {"property defined twice",
          "{entities = ({name = Person; }); }",
-         {{"Person", "{name = Person; attributes = ({name = id; columnName = ID; externalType = INTEGER; });"
-                     " relationships = ({name = id; destination = Person;"
-                     " joins = ({sourceAttribute = id; destinationAttribute = id; }); }); }"}},
+         {{"Person",
+           "{name = Person; attributes = ({name = id; columnName = ID; externalType = INTEGER; });"
+           " relationships = ({name = id; destination = Person;"
+           " joins = ({sourceAttribute = id; destinationAttribute = id; }); }); }"}},
          "A relationship to Person cannot be added under the name id"},
-        {"entity name leading out of the folder", "{entities = ({name = \"../Escape\"; }); }", {},
+        {"entity name leading out of the folder",
+         "{entities = ({name = \"../Escape\"; }); }",
+         {},
          "%1/../Escape.plist could not be opened!"},
     };
     int n = 0;
@@ -407,8 +432,10 @@ TEST(FBModelFolder, FaultyFoldersFailWithAClearLog)
         writeFile(folder + "/../Escape.plist", person);
         LogCapture log;
         EXPECT_EQ(FBModel::initWithPath(folder), nullptr);
-        EXPECT_TRUE(log.hasLineStartingWith(c.expectedLine.arg(folder))) << log.lines().join("\n").toStdString();
-        EXPECT_TRUE(log.hasLineStartingWith(QStringLiteral("Model could not be created from file %1!").arg(folder)));
+        EXPECT_TRUE(log.hasLineStartingWith(c.expectedLine.arg(folder)))
+            << log.lines().join("\n").toStdString();
+        EXPECT_TRUE(log.hasLineStartingWith(
+            QStringLiteral("Model could not be created from file %1!").arg(folder)));
     }
 }
 

@@ -51,14 +51,16 @@ TEST(FBModel, ConnectionDictionaryEntries)
 {
     FBModel model;
     model.setSessionName("s1");
-    model.setHostDatabasePortUsernamePasswordDatabasePassword("h", QString(), "20020", "u", "p", "dp");
+    model.setHostDatabasePortUsernamePasswordDatabasePassword("h", QString(), "20020", "u", "p",
+                                                              "dp");
     EXPECT_EQ(model.host(), "h");
     EXPECT_TRUE(model.database().isNull());
     EXPECT_EQ(model.databaseOrPort(), "20020");
     EXPECT_EQ(model.username(), "u");
     EXPECT_EQ(model.connectionDictionary()->stringForKey(u"sessionName"), "s1");
 
-    model.setHostDatabasePortUsernamePasswordDatabasePassword("h", "Veritome", QString(), "u", QString(), "");
+    model.setHostDatabasePortUsernamePasswordDatabasePassword("h", "Veritome", QString(), "u",
+                                                              QString(), "");
     EXPECT_TRUE(model.port().isNull());
     EXPECT_EQ(model.connectionDictionary()->objectForKey("port"), nullptr);
     EXPECT_EQ(model.connectionDictionary()->objectForKey("password"), nullptr);
@@ -66,8 +68,8 @@ TEST(FBModel, ConnectionDictionaryEntries)
     EXPECT_EQ(model.databaseOrPort(), "Veritome");
     EXPECT_EQ(model.connectionDictionary()->stringForKey(u"sessionName"), "s1");
 
-    model.setHostDatabasePortUsernamePasswordDatabasePassword(QString(), QString(), QString(), QString(), QString(),
-                                                              QString());
+    model.setHostDatabasePortUsernamePasswordDatabasePassword(QString(), QString(), QString(),
+                                                              QString(), QString(), QString());
     EXPECT_TRUE(model.databaseOrPort().isNull());
     model.setUserName("anna");
     model.setPassword("pw");
@@ -80,7 +82,8 @@ TEST(FBModel, SetConnectionDictionaryCopiesTheEntries)
 {
     FBModel model;
     auto own = model.connectionDictionary();
-    auto given = core::MutableDictionary::with({{"hostName", core::str("a")}, {"userName", core::str("b")}});
+    auto given =
+        core::MutableDictionary::with({{"hostName", core::str("a")}, {"userName", core::str("b")}});
     model.setConnectionDictionary(given);
     given->setObjectForKey(core::str("changed"), QStringLiteral("hostName"));
     given->removeObjectForKey(u"userName");
@@ -105,7 +108,8 @@ TEST(FBModel, ClashTextsComeFromTheLibrarysStringTable)
     EXPECT_EQ(reasonOf([&] { m.model->addEntity(entity("Folder", "F")); }),
               "NSInternalInconsistencyException: An entity named Folder exists already.");
     EXPECT_EQ(reasonOf([&] { m.folder->addAttribute(column("name", "N")); }),
-              "NSInternalInconsistencyException: A property named name exists already in the entity Folder.");
+              "NSInternalInconsistencyException: A property named name exists already in the "
+              "entity Folder.");
 
     // Another table under the library's key; a translation whose placeholders do not fit
     // its arguments gives way to the English text.
@@ -116,15 +120,18 @@ TEST(FBModel, ClashTextsComeFromTheLibrarysStringTable)
                 "\"PropertyExistsMessage\" = \"Property %d twice.\";\n");
     table.close();
     auto original = FBBundleExtension::resourcesBundleForKey("Keelstone");
-    FBBundleExtension::registerResourceBundleForKey(core::Bundle::bundleWithPath(dir.path()), "Keelstone");
+    FBBundleExtension::registerResourceBundleForKey(core::Bundle::bundleWithPath(dir.path()),
+                                                    "Keelstone");
     EXPECT_EQ(reasonOf([&] { m.model->addEntity(entity("Folder", "F")); }),
               "NSInternalInconsistencyException: Entity Folder twice.");
     EXPECT_EQ(reasonOf([&] { m.folder->addAttribute(column("name", "N")); }),
-              "NSInternalInconsistencyException: A property named name exists already in the entity Folder.");
+              "NSInternalInconsistencyException: A property named name exists already in the "
+              "entity Folder.");
     auto action = core::make<FBAction>();
     action->setName("name");
     m.folder->addAction(action);
     EXPECT_EQ(reasonOf([&] { m.folder->addAction(action); }),
-              "NSInternalInconsistencyException: A property named name exists already in the entity Folder.");
+              "NSInternalInconsistencyException: A property named name exists already in the "
+              "entity Folder.");
     FBBundleExtension::registerResourceBundleForKey(original, "Keelstone");
 }

@@ -46,9 +46,10 @@ TEST(FBRelationship, GeneratedInverseNameTakenRaises)
 {
     FolderModel m;
     m.file->addAttribute(column("backTo_Folder_files", "TAKEN"));
-    EXPECT_EQ(reasonOf([&] { m.files->anyInverseRelationship(); }),
-              "NSInternalInconsistencyException: A relationship to Folder cannot be added under the name "
-              "backTo_Folder_files: the entity FolderFile has a property of that name already.");
+    EXPECT_EQ(
+        reasonOf([&] { m.files->anyInverseRelationship(); }),
+        "NSInternalInconsistencyException: A relationship to Folder cannot be added under the name "
+        "backTo_Folder_files: the entity FolderFile has a property of that name already.");
     EXPECT_EQ(m.file->relationshipNamed("backTo_Folder_files"), nullptr);
 }
 
@@ -107,18 +108,21 @@ TEST(FBRelationship, FlatteningFollowsOwnRelationships)
     EXPECT_EQ(versionFormat->destinationEntity(), m.format);
 
     auto loose = core::make<FBRelationship>();
-    EXPECT_EQ(reasonOf([&] { loose->setDefinition("a.b"); }),
-              "NSInternalInconsistencyException: relationship must have been added to an entity before "
-              "setDefinition: can be called");
+    EXPECT_EQ(
+        reasonOf([&] { loose->setDefinition("a.b"); }),
+        "NSInternalInconsistencyException: relationship must have been added to an entity before "
+        "setDefinition: can be called");
     EXPECT_FALSE(loose->isFlattened());
 }
 
 TEST(FBRelationship, JoinsSetTheDestination)
 {
     FolderModel m;
-    EXPECT_EQ(FBJoin::initWithSourceAttributeDestinationAttribute(m.folder->attributeNamed("folderId"), nullptr),
+    EXPECT_EQ(FBJoin::initWithSourceAttributeDestinationAttribute(
+                  m.folder->attributeNamed("folderId"), nullptr),
               nullptr);
-    EXPECT_EQ(FBJoin::initWithSourceAttributeDestinationAttribute(nullptr, m.folder->attributeNamed("folderId")),
+    EXPECT_EQ(FBJoin::initWithSourceAttributeDestinationAttribute(
+                  nullptr, m.folder->attributeNamed("folderId")),
               nullptr);
     auto join = m.files->joins().front();
     auto swapped = FBJoin::initWithSourceAttributeDestinationAttribute(join->destinationAttribute(),

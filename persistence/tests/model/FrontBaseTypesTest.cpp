@@ -37,7 +37,8 @@ TEST(FrontBaseTypes, LookUpsIgnoreCase)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(FrontBaseTypes::internalTypeFor(c.name), c.code);
-        EXPECT_EQ(FrontBaseTypes::valueClassForType(c.name), c.valueClass ? QString(c.valueClass) : QString());
+        EXPECT_EQ(FrontBaseTypes::valueClassForType(c.name),
+                  c.valueClass ? QString(c.valueClass) : QString());
         EXPECT_EQ(FrontBaseTypes::valueClassForType(c.name).isNull(), c.valueClass == nullptr);
         EXPECT_EQ(FrontBaseTypes::isValidQualifierType(c.name), c.qualifier);
         EXPECT_EQ(FrontBaseTypes::hasWidth(c.name), c.width);
@@ -83,8 +84,9 @@ TEST(FrontBaseTypes, ExternalTypesAreSorted)
 
 TEST(FrontBaseTypes, RowsTakeTheScaleFlagBeforeThePrecisionFlag)
 {
-    auto row = keelstone::FBType::fbTypeExternalNameValueClassInternalTypeValidQualifierHasWidthHasScaleHasPrecision(
-        "X", "NSString", 99, true, false, true, false);
+    auto row = keelstone::FBType::
+        fbTypeExternalNameValueClassInternalTypeValidQualifierHasWidthHasScaleHasPrecision(
+            "X", "NSString", 99, true, false, true, false);
     EXPECT_TRUE(row->hasScale());
     EXPECT_FALSE(row->hasPrecision());
     EXPECT_EQ(row->externalType(), "X");

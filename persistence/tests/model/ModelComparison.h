@@ -14,15 +14,16 @@ inline QStringList joinNames(const Ref<FBRelationship> &r)
 {
     QStringList out;
     for (const auto &j : r->joins())
-        out.append(j->sourceAttribute()->name() + "->" + j->destinationAttribute()->name() + "@"
-                   + j->destinationAttribute()->entity()->name());
+        out.append(j->sourceAttribute()->name() + "->" + j->destinationAttribute()->name() + "@" +
+                   j->destinationAttribute()->entity()->name());
     return out;
 }
 
 // Every field that a model folder carries, compared entity by entity.
 inline void expectSameModel(const FBModel &read, const FBModel &written, bool withPasswords)
 {
-    auto connection = core::cast<core::MutableDictionary>(written.connectionDictionary()->mutableCopy());
+    auto connection =
+        core::cast<core::MutableDictionary>(written.connectionDictionary()->mutableCopy());
     if (!withPasswords) {
         connection->removeObjectForKey(u"password");
         connection->removeObjectForKey(u"databasePassword");
@@ -36,8 +37,9 @@ inline void expectSameModel(const FBModel &read, const FBModel &written, bool wi
         ASSERT_TRUE(r);
         EXPECT_EQ(r->className(), w->className());
         EXPECT_EQ(r->externalName(), w->externalName());
-        EXPECT_TRUE(core::isEqual(r->userInfo() ? core::Id(r->userInfo()) : core::Id(core::make<core::Dictionary>()),
-                                  w->userInfo() ? core::Id(w->userInfo()) : core::Id(core::make<core::Dictionary>())));
+        EXPECT_TRUE(core::isEqual(
+            r->userInfo() ? core::Id(r->userInfo()) : core::Id(core::make<core::Dictionary>()),
+            w->userInfo() ? core::Id(w->userInfo()) : core::Id(core::make<core::Dictionary>())));
         EXPECT_EQ(r->parentEntity() ? r->parentEntity()->name() : QString(),
                   w->parentEntity() ? w->parentEntity()->name() : QString());
         EXPECT_EQ(r->primaryKeyAttributeNames(), w->primaryKeyAttributeNames());
@@ -53,7 +55,8 @@ inline void expectSameModel(const FBModel &read, const FBModel &written, bool wi
             EXPECT_EQ(ra->valueClassName(), wa->valueClassName());
             EXPECT_EQ(ra->valueType(), wa->valueType());
             EXPECT_EQ(ra->valueFactoryMethodName(), wa->valueFactoryMethodName());
-            EXPECT_EQ(ra->adaptorValueConversionMethodName(), wa->adaptorValueConversionMethodName());
+            EXPECT_EQ(ra->adaptorValueConversionMethodName(),
+                      wa->adaptorValueConversionMethodName());
             EXPECT_EQ(ra->allowsNull(), wa->allowsNull());
             if (FrontBaseTypes::hasWidth(wa->externalType())) {
                 EXPECT_EQ(ra->width(), wa->width());
@@ -101,7 +104,8 @@ inline FolderModel &richen(FolderModel &m)
     m.versions->setJoinSemantic(FBRightOuterJoin);
     m.folderVersions->setDeleteRule(FBDeleteRuleNoAction);
     m.files->anyInverseRelationship();
-    m.folder->setUserInfo(core::Dictionary::with({{"note", core::str(QStringLiteral("Grüße, Ωmega"))}}));
+    m.folder->setUserInfo(
+        core::Dictionary::with({{"note", core::str(QStringLiteral("Grüße, Ωmega"))}}));
     auto name = m.folder->attributeNamed("name");
     name->setAllowsNull(false);
     name->setUserInfo(core::Dictionary::with({{"format", core::str("%@")}}));
@@ -117,7 +121,6 @@ inline FolderModel &richen(FolderModel &m)
     m.version->addAttribute(stamp);
     return m;
 }
-
 
 // What the coded form carries beyond a folder: formats, flags, user information, names,
 // actions and values.
@@ -193,7 +196,8 @@ inline QStringList graphFaults(const FBModel &model)
         for (const auto &sub : e->subEntities())
             if (sub->parentEntity() != e.get() || sub != model.entityNamed(sub->name()))
                 fault(n + ": sub-entity " + sub->name());
-        if (e->parentEntity() && e->parentEntity() != model.entityNamed(e->parentEntity()->name()).get())
+        if (e->parentEntity() &&
+            e->parentEntity() != model.entityNamed(e->parentEntity()->name()).get())
             fault(n + ": parent");
         for (const auto &r : e->relationships()) {
             const QString rn = n + "." + r->name();
@@ -205,7 +209,8 @@ inline QStringList graphFaults(const FBModel &model)
             for (const auto &j : r->joins()) {
                 if (j->sourceAttribute() != e->attributeNamed(j->sourceAttribute()->name()))
                     fault(rn + ": join source");
-                if (!d || j->destinationAttribute() != d->attributeNamed(j->destinationAttribute()->name()))
+                if (!d || j->destinationAttribute() !=
+                              d->attributeNamed(j->destinationAttribute()->name()))
                     fault(rn + ": join destination");
             }
         }

@@ -22,8 +22,8 @@ namespace modeltest {
 using namespace keelstone;
 using core::Ref;
 
-inline Ref<FBAttribute> column(const QString &name, const QString &column, const QString &type = "INTEGER",
-                               unsigned width = 0)
+inline Ref<FBAttribute> column(const QString &name, const QString &column,
+                               const QString &type = "INTEGER", unsigned width = 0)
 {
     auto a = core::make<FBAttribute>();
     a->setName(name);
@@ -52,21 +52,23 @@ inline void setKeys(const Ref<FBEntity> &e, std::initializer_list<QString> names
     e->setPrimaryKeyAttributes(core::Array::with(keys));
 }
 
-inline Ref<FBRelationship> joined(const Ref<FBEntity> &from, const QString &name, const Ref<FBEntity> &to,
-                                  std::initializer_list<std::pair<QString, QString>> pairs, bool toMany)
+inline Ref<FBRelationship> joined(const Ref<FBEntity> &from, const QString &name,
+                                  const Ref<FBEntity> &to,
+                                  std::initializer_list<std::pair<QString, QString>> pairs,
+                                  bool toMany)
 {
     auto r = core::make<FBRelationship>();
     r->setName(name);
     r->setToMany(toMany);
     for (const auto &[s, d] : pairs)
-        r->addJoin(FBJoin::initWithSourceAttributeDestinationAttribute(from->attributeNamed(s), to->attributeNamed(d)));
+        r->addJoin(FBJoin::initWithSourceAttributeDestinationAttribute(from->attributeNamed(s),
+                                                                       to->attributeNamed(d)));
     from->addRelationship(r);
     return r;
 }
 
 // The reason of the exception that f raises; an empty text when it raises none.
-template <class F>
-QString reasonOf(F &&f)
+template <class F> QString reasonOf(F &&f)
 {
     try {
         f();
@@ -134,8 +136,8 @@ struct FolderModel
         folder->addRelationship(folderVersions);
         folderVersions->setDefinition("files.versions");
 
-        model->setHostDatabasePortUsernamePasswordDatabasePassword("db.example", "Veritome", QString(), "ANNA",
-                                                                   "secret", "dbsecret");
+        model->setHostDatabasePortUsernamePasswordDatabasePassword(
+            "db.example", "Veritome", QString(), "ANNA", "secret", "dbsecret");
         model->setSessionName("writer");
     }
 };

@@ -71,7 +71,8 @@ TEST(FBEditingContext, RecordingChanges)
     EXPECT_FALSE(ctx->updatedObjects()->objectForKey(Id(fresh->globalID())));
     auto category = fetched(*ctx, m.category, {{"categoryId", core::num(3)}});
     ASSERT_TRUE(fresh->addObjectToBothSidesOfRelationshipWithKey(category, "categories"));
-    auto recorded = core::cast<core::Set>(ctx->updatedObjects()->objectForKey(Id(fresh->globalID())));
+    auto recorded =
+        core::cast<core::Set>(ctx->updatedObjects()->objectForKey(Id(fresh->globalID())));
     ASSERT_TRUE(recorded);
     EXPECT_TRUE(recorded->containsObject(s("categories")));
 }
@@ -109,7 +110,8 @@ TEST(FBEditingContext, Deleting)
 
     // An object of no context of this one's.
     auto stranger = make(m.document, {{"docId", core::num(4)}});
-    EXPECT_TRUE(ctx->messageForDeletingObject(stranger).contains(QStringLiteral(" does not know ")));
+    EXPECT_TRUE(
+        ctx->messageForDeletingObject(stranger).contains(QStringLiteral(" does not know ")));
 }
 
 TEST(FBEditingContext, LookingUpByObjectID)
@@ -124,19 +126,21 @@ TEST(FBEditingContext, LookingUpByObjectID)
     EXPECT_EQ(ctx->objectForObjectID(id), doc);
 
     // Another host or database finds nothing and asks nothing.
-    for (const auto &[host, database] : {std::pair{"elsewhere", "Veritome"}, std::pair{"localhost", "Other"}}) {
-        auto foreign = FBObjectID::initWithEntityNamePrimaryKey1PrimaryKey2HostDatabase("Document", 1, -1, host,
-                                                                                        database);
+    for (const auto &[host, database] :
+         {std::pair{"elsewhere", "Veritome"}, std::pair{"localhost", "Other"}}) {
+        auto foreign = FBObjectID::initWithEntityNamePrimaryKey1PrimaryKey2HostDatabase(
+            "Document", 1, -1, host, database);
         EXPECT_FALSE(ctx->objectForObjectID(foreign));
     }
     EXPECT_TRUE(ctx->fetches.empty());
 
     // An unregistered one is asked for by its key.
-    auto two = FBObjectID::initWithEntityNamePrimaryKey1PrimaryKey2HostDatabase("Version", 4, 2, "localhost",
-                                                                                "Veritome");
+    auto two = FBObjectID::initWithEntityNamePrimaryKey1PrimaryKey2HostDatabase(
+        "Version", 4, 2, "localhost", "Veritome");
     EXPECT_FALSE(ctx->objectForObjectID(two));
     ASSERT_EQ(ctx->fetches.size(), 1u);
-    EXPECT_EQ(ctx->fetches[0]->qualifier()->description(), QStringLiteral("(docId = 4 AND version = 2)"));
+    EXPECT_EQ(ctx->fetches[0]->qualifier()->description(),
+              QStringLiteral("(docId = 4 AND version = 2)"));
 }
 
 TEST(FBEditingContext, ShutdownDetachesEveryObject)

@@ -87,7 +87,8 @@ TEST(FBObjectRelationships, RemovingAnOwnedDestinationDeletesItUnlessPrevented)
     EXPECT_FALSE(holds(folder, "notes", gone));
     EXPECT_TRUE(ctx->deletedObjects()->containsObject(gone));
 
-    EXPECT_TRUE(folder->removeObjectFromBothSidesOfRelationshipWithKeyPreventDeletion(kept, "notes", true));
+    EXPECT_TRUE(
+        folder->removeObjectFromBothSidesOfRelationshipWithKeyPreventDeletion(kept, "notes", true));
     EXPECT_FALSE(holds(folder, "notes", kept));
     EXPECT_FALSE(ctx->deletedObjects()->containsObject(kept));
     EXPECT_FALSE(kept->valueForKey("folder"));
@@ -161,15 +162,18 @@ TEST(FBObjectRelationships, SettingTheMembersOfARelationship)
     auto a = make(m.note, {{"noteId", core::num(1)}});
     auto b = make(m.note, {{"noteId", core::num(2)}});
     auto c = make(m.note, {{"noteId", core::num(3)}});
-    ASSERT_TRUE(folder->addObjectsToBothSidesOfRelationshipWithKey(core::Array::with({a, b, c}), "notes"));
+    ASSERT_TRUE(
+        folder->addObjectsToBothSidesOfRelationshipWithKey(core::Array::with({a, b, c}), "notes"));
 
     Ref<core::Array> removed;
-    EXPECT_TRUE(folder->setObjectsForRelationshipWithKeyRemovedObjects(core::Array::with({c, a, b}), "notes", &removed));
+    EXPECT_TRUE(folder->setObjectsForRelationshipWithKeyRemovedObjects(core::Array::with({c, a, b}),
+                                                                       "notes", &removed));
     ASSERT_TRUE(removed);
     EXPECT_EQ(removed->count(), 0);
 
     // The three-argument form unlinks what it drops and hands it back, alive.
-    EXPECT_TRUE(folder->setObjectsForRelationshipWithKeyRemovedObjects(core::Array::with({a, c}), "notes", &removed));
+    EXPECT_TRUE(folder->setObjectsForRelationshipWithKeyRemovedObjects(core::Array::with({a, c}),
+                                                                       "notes", &removed));
     ASSERT_EQ(removed->count(), 1);
     EXPECT_EQ(removed->objectAtIndex(0), Id(b));
     EXPECT_FALSE(b->valueForKey("folder"));
@@ -191,13 +195,15 @@ TEST(FBObjectRelationships, SettingMembersAnswersWhatTheUnlinkingAnswered)
     auto folder = fetched(*ctx, m.folder, {{"folderId", core::num(5)}});
     auto stays = make(m.document, {{"docId", core::num(1)}});
     auto pinned = make(m.document, {{"docId", core::num(2)}});
-    ASSERT_TRUE(folder->addObjectsToBothSidesOfRelationshipWithKey(core::Array::with({stays, pinned}), "documents"));
+    ASSERT_TRUE(folder->addObjectsToBothSidesOfRelationshipWithKey(
+        core::Array::with({stays, pinned}), "documents"));
     // From now on no document may leave its folder.
     TestDocument::changeRules().push_back(
-        FBChangePropertyRule::ruleWithPropertyNameIsNotSetIsSetChangeAllowed("folder", {}, {}, false));
+        FBChangePropertyRule::ruleWithPropertyNameIsNotSetIsSetChangeAllowed("folder", {}, {},
+                                                                             false));
     Ref<core::Array> removed;
-    EXPECT_FALSE(folder->setObjectsForRelationshipWithKeyRemovedObjects(core::Array::with({stays}), "documents",
-                                                                        &removed));
+    EXPECT_FALSE(folder->setObjectsForRelationshipWithKeyRemovedObjects(core::Array::with({stays}),
+                                                                        "documents", &removed));
     ASSERT_TRUE(removed);
     EXPECT_EQ(removed->count(), 1);
     EXPECT_EQ(pinned->valueForKey("folder"), Id(folder));
@@ -212,10 +218,12 @@ TEST(FBObjectRelationships, ChangeRules)
     ContextScope ctx(m.model);
     auto doc = fetched(*ctx, m.document, {{"docId", core::num(1)}, {"size", core::num(0)}});
     TestDocument::changeRules() = {
-        FBChangePropertyRule::ruleWithPropertyNameIsNotSetIsSetChangeAllowed("title", {}, {}, false),
-        FBChangePropertyRule::ruleWithPropertyNameIsNotSetIsSetChangeAllowed("kind", {"size"}, {}, false),
-        FBChangePropertyRule::ruleWithPropertyNamesIsNotSetIsSetChangeAllowed({"kind", "weight"}, {}, {"size"},
-                                                                              false),
+        FBChangePropertyRule::ruleWithPropertyNameIsNotSetIsSetChangeAllowed("title", {}, {},
+                                                                             false),
+        FBChangePropertyRule::ruleWithPropertyNameIsNotSetIsSetChangeAllowed("kind", {"size"}, {},
+                                                                             false),
+        FBChangePropertyRule::ruleWithPropertyNamesIsNotSetIsSetChangeAllowed({"kind", "weight"},
+                                                                              {}, {"size"}, false),
     };
     struct Case
     {
@@ -227,9 +235,11 @@ TEST(FBObjectRelationships, ChangeRules)
     };
     const Case cases[] = {
         {"no conditions refuse always", core::num(0), "title", false, "title cannot be changed."},
-        {"zero is set for the not-set list and not set for the set list", core::num(0), "kind", true, nullptr},
+        {"zero is set for the not-set list and not set for the set list", core::num(0), "kind",
+         true, nullptr},
         {"missing is not set", {}, "kind", false, "kind cannot be changed while size is not set."},
-        {"above zero is set", core::num(3), "kind", false, "kind cannot be changed while size is set."},
+        {"above zero is set", core::num(3), "kind", false,
+         "kind cannot be changed while size is set."},
         {"rules about other properties do not decide", {}, "price", true, nullptr},
     };
     for (const Case &c : cases) {
@@ -275,7 +285,8 @@ TEST(FBObjectRelationships, DeleteRulesAndValidation)
     auto refusal = doc->validateForDelete();
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->name(), core::InternalInconsistencyException);
-    EXPECT_EQ(refusal->reason(), doc->description() + QStringLiteral(" cannot be deleted while title is set."));
+    EXPECT_EQ(refusal->reason(),
+              doc->description() + QStringLiteral(" cannot be deleted while title is set."));
     EXPECT_EQ(ctx->messageForDeletingObject(doc), refusal->reason());
 
     // A context that may not delete refuses with message 1, rules or not.
@@ -310,7 +321,8 @@ TEST(FBObjectRelationships, RowRolesAndUpgradesGoThroughTheContext)
     doc->become("Nothing");
     EXPECT_EQ(ctx->upgradedObjects()->count(), 0);
     doc->become("Article");
-    EXPECT_TRUE(core::isEqual(ctx->upgradedObjects()->objectForKey(Id(doc->globalID())), s("Article")));
+    EXPECT_TRUE(
+        core::isEqual(ctx->upgradedObjects()->objectForKey(Id(doc->globalID())), s("Article")));
     EXPECT_EQ(storeChanges, 4);
     core::NotificationCenter::defaultCenter()->removeObserver(&storeChanges);
 }
@@ -328,7 +340,8 @@ TEST(FBObjectRelationships, TheInverseOfAFlattenedRelationshipIsMatchedExactly)
     EXPECT_TRUE(doc->addObjectToBothSidesOfRelationshipWithKey(category, "categories"));
     EXPECT_FALSE(category->valueForKey("featured"));
     EXPECT_FALSE(category->valueForKey("featuredDocId"));
-    auto byName = core::cast<core::Dictionary>(ctx->flattenedModifications()->objectForKey(Id(doc->globalID())));
+    auto byName = core::cast<core::Dictionary>(
+        ctx->flattenedModifications()->objectForKey(Id(doc->globalID())));
     ASSERT_TRUE(byName);
     auto sets = core::cast<core::Dictionary>(byName->objectForKey("categories"));
     auto added = core::cast<core::Set>(sets->objectForKey("add"));

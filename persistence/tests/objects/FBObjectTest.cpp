@@ -45,7 +45,8 @@ TEST(FBObject, WritingThroughAPathPostsOneChangePerChange)
     EXPECT_TRUE(core::isEqual(doc->valueForKey("folder.name"), s("Atlas")));
     EXPECT_TRUE(core::isEqual(folder->valueDic()->objectForKey("name"), s("Atlas")));
     // The context recorded the change of the folder's property.
-    auto changed = core::cast<core::Set>(ctx->updatedObjects()->objectForKey(Id(folder->globalID())));
+    auto changed =
+        core::cast<core::Set>(ctx->updatedObjects()->objectForKey(Id(folder->globalID())));
     ASSERT_TRUE(changed);
     EXPECT_TRUE(changed->containsObject(s("name")));
     EXPECT_TRUE(ctx->isContextEdited());
@@ -76,8 +77,8 @@ TEST(FBObject, KeysReachAttributesRelationshipsAndRegisteredAccessorsOnly)
 {
     LibraryModel m("TestDocument");
     ContextScope ctx(m.model);
-    auto doc = core::cast<TestDocument>(
-        fetched(*ctx, m.document, {{"docId", core::num(1)}, {"title", s("T")}, {"size", core::num(3)}}));
+    auto doc = core::cast<TestDocument>(fetched(
+        *ctx, m.document, {{"docId", core::num(1)}, {"title", s("T")}, {"size", core::num(3)}}));
     ASSERT_TRUE(doc);
 
     EXPECT_TRUE(core::isEqual(doc->valueForKey("summary"), s("T/3")));
@@ -87,8 +88,8 @@ TEST(FBObject, KeysReachAttributesRelationshipsAndRegisteredAccessorsOnly)
     EXPECT_TRUE(changes.names.isEmpty());
 
     // Names of operations that are no accessors answer as unknown keys: nil, nothing done.
-    for (const char *key : {"invalidate", "releaseEditingContext", "shouldDelete", "validateForDelete",
-                            "setValid", "nothing"}) {
+    for (const char *key : {"invalidate", "releaseEditingContext", "shouldDelete",
+                            "validateForDelete", "setValid", "nothing"}) {
         EXPECT_FALSE(doc->valueForKey(key)) << key;
         doc->takeValueForKey(s("x"), key);
     }
@@ -97,11 +98,13 @@ TEST(FBObject, KeysReachAttributesRelationshipsAndRegisteredAccessorsOnly)
     EXPECT_TRUE(changes.names.isEmpty());
 
     // The same through a qualifier, a sort ordering and a template.
-    auto q = FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValue("invalidate", core::Selector("isEqualTo:"), {});
+    auto q = FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValue(
+        "invalidate", core::Selector("isEqualTo:"), {});
     EXPECT_TRUE(q->evaluateWithObject(doc));
     auto other = fetched(*ctx, m.document, {{"docId", core::num(2)}});
-    auto sorted = sortedArrayUsingSortOrderings(core::Array::with({doc, other}),
-                                                core::Array::with({FBSortOrdering::sortOrderingWithKey("invalidate", true)}));
+    auto sorted = sortedArrayUsingSortOrderings(
+        core::Array::with({doc, other}),
+        core::Array::with({FBSortOrdering::sortOrderingWithKey("invalidate", true)}));
     EXPECT_EQ(sorted->count(), 2);
     EXPECT_EQ(stringAfterFillingPlaceHoldersFromObject("<KEY:invalidate>|<KEY:summary>", doc, 0),
               QStringLiteral("|T/3"));
@@ -190,12 +193,13 @@ TEST(FBObject, TheFirstChangeAfterATransactionWorksOnTheRowAsItStands)
     ContextScope ctx(m.model);
     auto doc = FBObject::createObjectForEntity(m.document);
     doc->setValuesForAttributes({core::num(1), s("Old"), core::num(2)},
-                                {m.document->attributeNamed("docId"), m.document->attributeNamed("title"),
+                                {m.document->attributeNamed("docId"),
+                                 m.document->attributeNamed("title"),
                                  m.document->attributeNamed("size")});
     ctx->recordObject(doc);
     doc->transactionDidEnd();
-    ctx->rows["Document"] = core::Dictionary::with({{"docId", core::num(1)}, {"title", s("Server")},
-                                                   {"size", core::num(9)}});
+    ctx->rows["Document"] = core::Dictionary::with(
+        {{"docId", core::num(1)}, {"title", s("Server")}, {"size", core::num(9)}});
     doc->takeValueForKey(s("New"), "title");
     EXPECT_EQ(ctx->rereads, 1);
     EXPECT_TRUE(core::isEqual(doc->valueForKey("title"), s("New")));
@@ -212,7 +216,8 @@ TEST(FBObject, RelationshipsAreFetchedOnFirstUse)
     auto folder = fetched(*ctx, m.folder, {{"folderId", core::num(5)}});
     auto a = fetched(*ctx, m.document, {{"docId", core::num(1)}, {"folderId", core::num(5)}});
     auto b = fetched(*ctx, m.document, {{"docId", core::num(2)}, {"folderId", core::num(5)}});
-    auto elsewhere = fetched(*ctx, m.document, {{"docId", core::num(3)}, {"folderId", core::num(6)}});
+    auto elsewhere =
+        fetched(*ctx, m.document, {{"docId", core::num(3)}, {"folderId", core::num(6)}});
     ctx->stored["Document"] = {a, b, elsewhere};
 
     auto first = core::cast<core::Array>(folder->valueForKey("documents"));
@@ -232,8 +237,8 @@ TEST(FBObject, RelationshipsAreFetchedOnFirstUse)
 
     // Fetched anew, narrowed by an extra qualifier.
     auto narrowed = folder->valuesForDetailKeyAdditionalQualifier(
-        "documents", FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValue("docId", core::Selector("isEqualTo:"),
-                                                                                core::num(2)));
+        "documents", FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValue(
+                         "docId", core::Selector("isEqualTo:"), core::num(2)));
     ASSERT_EQ(narrowed->count(), 1);
     EXPECT_EQ(narrowed->objectAtIndex(0), Id(b));
     EXPECT_EQ(ctx->fetches.size(), 2u);
@@ -262,7 +267,8 @@ TEST(FBObject, AMissingMandatoryDestinationIsMade)
 TEST(FBObject, ValueDictionariesAndKeys)
 {
     LibraryModel m;
-    auto version = make(m.version, {{"docId", core::num(4)}, {"version", core::num(2)}, {"comment", s("c")}});
+    auto version =
+        make(m.version, {{"docId", core::num(4)}, {"version", core::num(2)}, {"comment", s("c")}});
     auto keys = version->primaryKeys();
     ASSERT_TRUE(keys);
     EXPECT_TRUE(keys->isEqual(core::Array::with({core::num(4), core::num(2)}).get()));

@@ -52,7 +52,8 @@ inline Ref<FBAttribute> column(const QString &name, const QString &type = "INTEG
     return a;
 }
 
-inline Ref<FBEntity> entity(const Ref<FBModel> &model, const QString &name, const QString &className,
+inline Ref<FBEntity> entity(const Ref<FBModel> &model, const QString &name,
+                            const QString &className,
                             std::initializer_list<std::pair<QString, QString>> columns,
                             std::initializer_list<QString> keys)
 {
@@ -70,20 +71,23 @@ inline Ref<FBEntity> entity(const Ref<FBModel> &model, const QString &name, cons
     return e;
 }
 
-inline Ref<FBRelationship> joined(const Ref<FBEntity> &from, const QString &name, const Ref<FBEntity> &to,
-                                  std::initializer_list<std::pair<QString, QString>> pairs, bool toMany)
+inline Ref<FBRelationship> joined(const Ref<FBEntity> &from, const QString &name,
+                                  const Ref<FBEntity> &to,
+                                  std::initializer_list<std::pair<QString, QString>> pairs,
+                                  bool toMany)
 {
     auto r = core::make<FBRelationship>();
     r->setName(name);
     r->setToMany(toMany);
     for (const auto &[src, dst] : pairs)
         r->addJoin(FBJoin::initWithSourceAttributeDestinationAttribute(from->attributeNamed(src),
-                                                                        to->attributeNamed(dst)));
+                                                                       to->attributeNamed(dst)));
     from->addRelationship(r);
     return r;
 }
 
-inline Ref<FBRelationship> flattened(const Ref<FBEntity> &from, const QString &name, const QString &path)
+inline Ref<FBRelationship> flattened(const Ref<FBEntity> &from, const QString &name,
+                                     const QString &path)
 {
     auto r = core::make<FBRelationship>();
     r->setName(name);
@@ -111,7 +115,8 @@ struct LibraryModel
 
     explicit LibraryModel(const QString &documentClass = "FBObject")
     {
-        folder = entity(model, "Folder", "", {{"folderId", "INTEGER"}, {"name", "VARCHAR"}}, {"folderId"});
+        folder = entity(model, "Folder", "", {{"folderId", "INTEGER"}, {"name", "VARCHAR"}},
+                        {"folderId"});
         document = entity(model, "Document", documentClass,
                           {{"docId", "INTEGER"},
                            {"folderId", "INTEGER"},
@@ -127,19 +132,24 @@ struct LibraryModel
                            {"stamp", "TIMESTAMP"},
                            {"body", "CLOB"}},
                           {"docId"});
-        note = entity(model, "Note", "", {{"noteId", "INTEGER"}, {"folderId", "INTEGER"}, {"text", "VARCHAR"}},
+        note = entity(model, "Note", "",
+                      {{"noteId", "INTEGER"}, {"folderId", "INTEGER"}, {"text", "VARCHAR"}},
                       {"noteId"});
-        file = entity(model, "File", "", {{"fileId", "INTEGER"}, {"folderId", "INTEGER"}}, {"fileId"});
+        file =
+            entity(model, "File", "", {{"fileId", "INTEGER"}, {"folderId", "INTEGER"}}, {"fileId"});
         version = entity(model, "Version", "",
                          {{"docId", "INTEGER"}, {"version", "INTEGER"}, {"comment", "VARCHAR"}},
                          {"docId", "version"});
-        link = entity(model, "Link", "", {{"linkId", "INTEGER"}, {"docId", "INTEGER"}, {"categoryId", "INTEGER"}},
+        link = entity(model, "Link", "",
+                      {{"linkId", "INTEGER"}, {"docId", "INTEGER"}, {"categoryId", "INTEGER"}},
                       {"linkId"});
-        category = entity(model, "Category", "",
-                          {{"categoryId", "INTEGER"}, {"name", "VARCHAR"}, {"featuredDocId", "INTEGER"}},
-                          {"categoryId"});
+        category =
+            entity(model, "Category", "",
+                   {{"categoryId", "INTEGER"}, {"name", "VARCHAR"}, {"featuredDocId", "INTEGER"}},
+                   {"categoryId"});
         report = entity(model, "Report", "", {{"reportId", "INTEGER"}}, {"reportId"});
-        stats = entity(model, "Stats", "", {{"statsId", "INTEGER"}, {"words", "INTEGER"}}, {"statsId"});
+        stats =
+            entity(model, "Stats", "", {{"statsId", "INTEGER"}, {"words", "INTEGER"}}, {"statsId"});
 
         documents = joined(folder, "documents", document, {{"folderId", "folderId"}}, true);
         docFolder = joined(document, "folder", folder, {{"folderId", "folderId"}}, false);
@@ -156,13 +166,14 @@ struct LibraryModel
         categoryDocuments = flattened(category, "documents", "links.document");
         reportStats = joined(report, "stats", stats, {{"reportId", "statsId"}}, false);
         reportStats->setIsMandatory(true);
-        model->setHostDatabasePortUsernamePasswordDatabasePassword("localhost", "Veritome", "", "ANNA", "",
-                                                                   "");
+        model->setHostDatabasePortUsernamePasswordDatabasePassword("localhost", "Veritome", "",
+                                                                   "ANNA", "", "");
     }
 };
 
 // A stored object with the given values, made without context; its values count as loaded.
-inline Ref<FBObject> make(const Ref<FBEntity> &e, std::initializer_list<std::pair<QString, Id>> values)
+inline Ref<FBObject> make(const Ref<FBEntity> &e,
+                          std::initializer_list<std::pair<QString, Id>> values)
 {
     auto o = FBObject::createObjectForEntity(e);
     for (const auto &[k, v] : values)
@@ -188,7 +199,8 @@ class TestContext : public FBEditingContext
 public:
     explicit TestContext(const Ref<FBModel> &model) : FBEditingContext(model) {}
 
-    Ref<core::Array> objectsWithFetchSpecification(const Ref<FBFetchSpecification> &fetchSpec) override
+    Ref<core::Array>
+    objectsWithFetchSpecification(const Ref<FBFetchSpecification> &fetchSpec) override
     {
         fetches.push_back(fetchSpec);
         std::vector<Id> out;

@@ -14,10 +14,19 @@ class TestDocument : public FBObject
 {
     CORE_OBJECT(TestDocument)
 public:
-    QString summary() { return core::textOf(valueForKey("title")) + u'/' + core::textOf(valueForKey("size")); }
+    QString summary()
+    {
+        return core::textOf(valueForKey("title")) + u'/' + core::textOf(valueForKey("size"));
+    }
     void setNickname(const QString &name) { nickname = name; }
-    std::vector<Ref<FBChangePropertyRule>> changePropertyRules() const override { return changeRules(); }
-    std::vector<Ref<FBDeleteObjectRule>> deleteObjectRules() const override { return deleteRules(); }
+    std::vector<Ref<FBChangePropertyRule>> changePropertyRules() const override
+    {
+        return changeRules();
+    }
+    std::vector<Ref<FBDeleteObjectRule>> deleteObjectRules() const override
+    {
+        return deleteRules();
+    }
 
     static std::vector<Ref<FBChangePropertyRule>> &changeRules()
     {
@@ -44,7 +53,10 @@ public:
         lastDate = date;
         return core::str(QStringLiteral("then"));
     }
-    void setHistoryAttributeFromDic(const Ref<core::Dictionary> &entry) { recorded.push_back(entry); }
+    void setHistoryAttributeFromDic(const Ref<core::Dictionary> &entry)
+    {
+        recorded.push_back(entry);
+    }
 
     QStringList asked;
     Id lastDate;

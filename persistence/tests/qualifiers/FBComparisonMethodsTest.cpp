@@ -95,6 +95,7 @@ TEST(FBComparisonMethods, AnOperationTheReceiverLacksFailsTheParameterAssertion)
         FAIL() << "no exception";
     } catch (const core::Exception &e) {
         EXPECT_EQ(e.name(), core::InternalInconsistencyException);
-        EXPECT_EQ(e.reason(), QStringLiteral("Invalid parameter not satisfying: methodIMP != NULL"));
+        EXPECT_EQ(e.reason(),
+                  QStringLiteral("Invalid parameter not satisfying: methodIMP != NULL"));
     }
 }

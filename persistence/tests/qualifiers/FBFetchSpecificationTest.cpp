@@ -19,7 +19,8 @@ namespace {
 // Key-value descriptions show every operator as "=": the operators are checked apart.
 Ref<FBQualifier> kv(const char *key, const char *op, const core::Id &value, bool invert = false)
 {
-    return FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValueInvert(key, core::Selector(op), value, invert);
+    return FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValueInvert(key, core::Selector(op),
+                                                                            value, invert);
 }
 
 } // namespace
@@ -32,10 +33,12 @@ TEST(FBFetchSpecification, AKeyWindowAroundAnEqualityWithANumber)
         int value;
         const char *qualifier;
         unsigned location, length;
-    } cases[] = {{500, "(docId = 425 AND docId = 575)", 425, 150}, {10, "(docId = 0 AND docId = 85)", 0, 85}};
+    } cases[] = {{500, "(docId = 425 AND docId = 575)", 425, 150},
+                 {10, "(docId = 0 AND docId = 85)", 0, 85}};
     for (const auto &c : cases) {
-        auto fetchSpec = FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
-            "Document", kv("docId", "isEqualTo:", core::num(c.value)), order);
+        auto fetchSpec =
+            FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
+                "Document", kv("docId", "isEqualTo:", core::num(c.value)), order);
         ASSERT_TRUE(fetchSpec->isExpandable());
         FBFetchSpecification::Range range;
         auto wide = fetchSpec->expandedFetchSpecificationWithMarginRange(75, &range);
@@ -69,15 +72,18 @@ TEST(FBFetchSpecification, OnlyAPlainEqualityWithANumberIsExpandable)
         nullptr,
     };
     for (const auto &q : cases) {
-        auto fetchSpec = FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings("Document", q, {});
+        auto fetchSpec =
+            FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings("Document",
+                                                                                         q, {});
         EXPECT_FALSE(fetchSpec->isExpandable()) << (q ? q->description().toStdString() : "nil");
         FBFetchSpecification::Range range{7, 8};
         EXPECT_FALSE(fetchSpec->expandedFetchSpecificationWithMarginRange(75, &range));
         EXPECT_EQ(range.location, 7u);
         EXPECT_EQ(range.length, 8u);
     }
-    auto notAsked = FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderingsDetailKeyExpandable(
-        "Document", kv("docId", "isEqualTo:", core::num(5)), {}, "title", false);
+    auto notAsked = FBFetchSpecification::
+        fetchSpecificationWithEntityNameQualifierSortOrderingsDetailKeyExpandable(
+            "Document", kv("docId", "isEqualTo:", core::num(5)), {}, "title", false);
     EXPECT_FALSE(notAsked->isExpandable());
     EXPECT_EQ(notAsked->detailKey(), QStringLiteral("title"));
     EXPECT_EQ(notAsked->originalQualifier(), notAsked->qualifier());
@@ -86,8 +92,10 @@ TEST(FBFetchSpecification, OnlyAPlainEqualityWithANumberIsExpandable)
 
 TEST(FBFetchSpecification, AUnionHoldsItsSpecifications)
 {
-    auto a = FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings("Document", {}, {});
-    auto b = FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings("Folder", {}, {});
+    auto a = FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
+        "Document", {}, {});
+    auto b = FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings("Folder",
+                                                                                          {}, {});
     auto list = core::MutableArray::with({a, b});
     auto u = FBUnionFetchSpecification::fetchSpecificationWithFetchSpecifications(list);
     list->removeAllObjects();

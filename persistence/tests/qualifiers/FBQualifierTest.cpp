@@ -88,7 +88,8 @@ TEST(FBQualifier, OperatorTable)
         texts << core::textOf(e.key);
     EXPECT_EQ(texts.join(u' '), QStringLiteral("= <> < > <= >= contains like"));
     EXPECT_EQ(FBQualifier::operatorSelectorForString(QStringLiteral("<>")), op("isNotEqualTo:"));
-    EXPECT_EQ(FBQualifier::operatorSelectorForString(QStringLiteral("contains")), op("doesContain:"));
+    EXPECT_EQ(FBQualifier::operatorSelectorForString(QStringLiteral("contains")),
+              op("doesContain:"));
     EXPECT_TRUE(FBQualifier::operatorSelectorForString(QStringLiteral("!=")).isNull());
     EXPECT_TRUE(FBQualifier::operatorSelectorForString(QStringLiteral("LIKE")).isNull());
     EXPECT_EQ(FBQualifier::stringForOperatorSelector(op("isNotEqualTo:")), QStringLiteral("!="));
@@ -112,7 +113,8 @@ TEST(FBQualifier, KeyValueEvaluation)
         {"nil = nil", kv("name", "isEqualTo:", nullptr), empty, true},
         {"nil = nil inverted stays", kv("name", "isEqualTo:", nullptr, true, true), empty, true},
         {"value = nil", kv("name", "isEqualTo:", nullptr), withName, false},
-        {"value = nil inverted stays", kv("name", "isEqualTo:", nullptr, true, true), withName, false},
+        {"value = nil inverted stays", kv("name", "isEqualTo:", nullptr, true, true), withName,
+         false},
         {"nil = value", kv("name", "isEqualTo:", s("ABC")), empty, false},
         {"case-insensitive equal", kv("name", "isEqualTo:", s("abc"), false), withName, true},
         {"case-sensitive equal", kv("name", "isEqualTo:", s("abc")), withName, false},
@@ -148,7 +150,8 @@ TEST(FBQualifier, KeyValueOperatorTheValueLacksFailsTheParameterAssertion)
         (void)q->evaluateWithObject(row({{"name", s("y")}}));
         FAIL() << "no exception";
     } catch (const core::Exception &e) {
-        EXPECT_EQ(e.reason(), QStringLiteral("Invalid parameter not satisfying: methodIMP != NULL"));
+        EXPECT_EQ(e.reason(),
+                  QStringLiteral("Invalid parameter not satisfying: methodIMP != NULL"));
     }
 }
 
@@ -214,10 +217,10 @@ TEST(FBQualifier, KeyArrayAndNullTests)
     const Id x = s("x"), y = s("y"), z = s("z");
     const auto xyz = row({{"items", core::Array::with({x, y, z})}});
     const auto onlyX = row({{"items", core::Array::with({x})}});
-    const auto all = FBKeyArrayQualifier::qualifierWithKeyAndArray(
-        QStringLiteral("items"), true, core::Array::with({x, y}));
-    const auto some = FBKeyArrayQualifier::qualifierWithKeyAndArray(
-        QStringLiteral("items"), false, core::Array::with({x, y}));
+    const auto all = FBKeyArrayQualifier::qualifierWithKeyAndArray(QStringLiteral("items"), true,
+                                                                   core::Array::with({x, y}));
+    const auto some = FBKeyArrayQualifier::qualifierWithKeyAndArray(QStringLiteral("items"), false,
+                                                                    core::Array::with({x, y}));
     EXPECT_TRUE(all->evaluateWithObject(xyz));
     EXPECT_FALSE(all->evaluateWithObject(onlyX));
     EXPECT_TRUE(some->evaluateWithObject(onlyX));
@@ -259,7 +262,8 @@ TEST(FBQualifier, ConjunctionsAndDisjunctionsStayFlat)
     EXPECT_EQ(FBOrQualifier::qualifierWithQualifierArray({nullptr, b}), b);
 
     const auto bc = FBAndQualifier::qualifierWithQualifierArray({b, c});
-    const auto abc = core::cast<FBAndQualifier>(FBAndQualifier::qualifierWithQualifierArray({a, bc}));
+    const auto abc =
+        core::cast<FBAndQualifier>(FBAndQualifier::qualifierWithQualifierArray({a, bc}));
     ASSERT_TRUE(abc);
     ASSERT_EQ(abc->qualifiers().size(), 3u);
     EXPECT_EQ(abc->qualifiers()[0], a);
@@ -277,7 +281,8 @@ TEST(FBQualifier, ConjunctionsAndDisjunctionsStayFlat)
     ASSERT_EQ(spread->qualifiers().size(), 3u);
     EXPECT_TRUE(dynamic_cast<FBKeyIsNullQualifier *>(spread->qualifiers()[1].get()));
 
-    EXPECT_TRUE(abc->evaluateWithObject(row({{"a", core::num(1)}, {"b", core::num(2)}, {"c", core::num(3)}})));
+    EXPECT_TRUE(abc->evaluateWithObject(
+        row({{"a", core::num(1)}, {"b", core::num(2)}, {"c", core::num(3)}})));
     EXPECT_FALSE(abc->evaluateWithObject(row({{"a", core::num(1)}, {"b", core::num(2)}})));
     EXPECT_TRUE(bOrC->evaluateWithObject(row({{"c", core::num(3)}})));
     EXPECT_FALSE(bOrC->evaluateWithObject(row({})));
@@ -288,10 +293,10 @@ TEST(FBQualifier, EvaluationStopsAtTheFirstDecidingMember)
     // The second member would raise: its operator is unknown to every value.
     const Ref<FBQualifier> raising = kv("a", "isRoughly:", core::num(1));
     const auto obj = row({{"a", core::num(1)}});
-    const auto and_ = FBAndQualifier::qualifierWithQualifierArray(
-        {kv("a", "isEqualTo:", core::num(2)), raising});
-    const auto or_ = FBOrQualifier::qualifierWithQualifierArray(
-        {kv("a", "isEqualTo:", core::num(1)), raising});
+    const auto and_ =
+        FBAndQualifier::qualifierWithQualifierArray({kv("a", "isEqualTo:", core::num(2)), raising});
+    const auto or_ =
+        FBOrQualifier::qualifierWithQualifierArray({kv("a", "isEqualTo:", core::num(1)), raising});
     EXPECT_FALSE(and_->evaluateWithObject(obj));
     EXPECT_TRUE(or_->evaluateWithObject(obj));
 }
@@ -359,7 +364,9 @@ TEST(FBQualifier, EachKindHandsItselfToItsSQLOperation)
                   ->sqlStringForSQLExpression(r),
               QStringLiteral("NOTIN(n)"));
     // Kinds the renderer leaves alone answer no text.
-    EXPECT_TRUE(FBSQLQualifier::qualifierWithSQL(QStringLiteral("x"))->sqlStringForSQLExpression(r).isNull());
+    EXPECT_TRUE(FBSQLQualifier::qualifierWithSQL(QStringLiteral("x"))
+                    ->sqlStringForSQLExpression(r)
+                    .isNull());
 }
 
 TEST(FBQualifier, FilteredArrayOfDictionaries)
@@ -372,5 +379,6 @@ TEST(FBQualifier, FilteredArrayOfDictionaries)
     const auto big = filteredArrayUsingQualifier(all, kv("n", "isGreaterThan:", core::num(2)));
     ASSERT_EQ(big->count(), 1);
     EXPECT_EQ(big->objectAtIndex(0), Id(b));
-    EXPECT_EQ(filteredArrayUsingQualifier(all, FBKeyIsNullQualifier::qualifierWithKey("n"))->count(), 1);
+    EXPECT_EQ(
+        filteredArrayUsingQualifier(all, FBKeyIsNullQualifier::qualifierWithKey("n"))->count(), 1);
 }

@@ -37,7 +37,8 @@ QString shape(const Ref<FBQualifier> &q)
                  kv->value()->className(), core::describe(kv->value()));
     if (auto c = core::cast<FBKeyComparisonQualifier>(q))
         return QStringLiteral("cmp(%1 %2 %3)")
-            .arg(c->leftKey(), FBQualifier::stringForOperatorSelector(c->selector()), c->rightKey());
+            .arg(c->leftKey(), FBQualifier::stringForOperatorSelector(c->selector()),
+                 c->rightKey());
     if (auto n = core::cast<FBKeyIsNullQualifier>(q))
         return QStringLiteral("null(%1)").arg(n->key());
     if (auto n = core::cast<FBKeyIsNotNullQualifier>(q))
@@ -137,12 +138,15 @@ TEST(NSStringQualifierExtension, TextHelpers)
     EXPECT_FALSE(isBalanced("(a"));
     EXPECT_EQ(stringAfterRemovingLeadingAndTailingSpaces("  a b \t "), QStringLiteral("a b \t"));
     EXPECT_EQ(stringAfterRemovingLeadingAndTailingBrackets("((a))"), QStringLiteral("a"));
-    EXPECT_EQ(stringAfterRemovingLeadingAndTailingBrackets("(a) AND (b)"), QStringLiteral("(a) AND (b)"));
-    EXPECT_EQ(stringAfterRemovingLeadingAndTailingBrackets("((a) AND (b))"), QStringLiteral("(a) AND (b)"));
+    EXPECT_EQ(stringAfterRemovingLeadingAndTailingBrackets("(a) AND (b)"),
+              QStringLiteral("(a) AND (b)"));
+    EXPECT_EQ(stringAfterRemovingLeadingAndTailingBrackets("((a) AND (b))"),
+              QStringLiteral("(a) AND (b)"));
     EXPECT_EQ(stringAfterRemovingLeadingAndTailingBrackets(""), QString());
     EXPECT_EQ(cleanedString(" ( a ) "), QStringLiteral(" a "));
     QString left, right;
-    EXPECT_EQ(operatorSelectorForLeftRight("a <= 3", &left, &right), core::Selector("isLessThanOrEqualTo:"));
+    EXPECT_EQ(operatorSelectorForLeftRight("a <= 3", &left, &right),
+              core::Selector("isLessThanOrEqualTo:"));
     EXPECT_EQ(left, QStringLiteral("a"));
     EXPECT_EQ(right, QStringLiteral("3"));
     EXPECT_TRUE(operatorSelectorForLeftRight("a<=3", &left, &right).isNull());
@@ -153,7 +157,8 @@ TEST(NSStringQualifierExtension, AReadConditionFiltersStoredObjectsAndDictionari
     LibraryModel m;
     const auto q = FBQualifier::qualifierWithQualifierStringEntity(
         "name = \"A\" OR size > 3 AND kind IS NOT NULL", *m.document);
-    EXPECT_EQ(shape(q), QStringLiteral("and(or(kv(name = String:A),kv(size > Number:3)),notnull(kind))"));
+    EXPECT_EQ(shape(q),
+              QStringLiteral("and(or(kv(name = String:A),kv(size > Number:3)),notnull(kind))"));
 
     struct Row
     {
@@ -173,7 +178,8 @@ TEST(NSStringQualifierExtension, AReadConditionFiltersStoredObjectsAndDictionari
     for (const Row &r : rows) {
         auto o = make(m.document, {{"title", s(r.label)}});
         auto d = core::MutableDictionary::with({{"title", s(r.label)}});
-        for (const auto &[key, v] : {std::pair{"name", r.name}, std::pair{"size", r.size}, std::pair{"kind", r.kind}})
+        for (const auto &[key, v] :
+             {std::pair{"name", r.name}, std::pair{"size", r.size}, std::pair{"kind", r.kind}})
             if (v) {
                 o->valueDic()->setObjectForKey(v, QString::fromUtf8(key));
                 d->setObjectForKey(v, QString::fromUtf8(key));

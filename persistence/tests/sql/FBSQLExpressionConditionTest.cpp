@@ -121,8 +121,9 @@ TEST(FBSQLExpression, KeyArrayOfStoredObjects)
     category->setValuesForAttributes({core::num(3)}, {m.category->attributeNamed("pk")});
     category->setValid();
     auto q = FBKeyArrayQualifier::qualifierWithKeyAndArray("categories", true, values({category}));
-    EXPECT_EQ(select(m.document, q)->whereClauseString(),
-              "(t0.\"PK\" IN (SELECT \"DOCUMENT_PK\" FROM \"JOIN_TABLE\" WHERE \"CATEGORY_PK\" = 3))");
+    EXPECT_EQ(
+        select(m.document, q)->whereClauseString(),
+        "(t0.\"PK\" IN (SELECT \"DOCUMENT_PK\" FROM \"JOIN_TABLE\" WHERE \"CATEGORY_PK\" = 3))");
 }
 
 } // namespace

@@ -63,7 +63,8 @@ TEST(Runtime, PerformConvertsArgumentsAndResults)
 {
     Ref<Sample> s = make<Sample>();
     s->setSize(3);
-    Argument r = s->perform("scaled:by:", {Argument::fromInt(2), Argument(Id(Number::withDouble(1.5)))});
+    Argument r =
+        s->perform("scaled:by:", {Argument::fromInt(2), Argument(Id(Number::withDouble(1.5)))});
     EXPECT_EQ(r.type(), 'd');
     EXPECT_DOUBLE_EQ(r.doubleValue(), 9.0);
     EXPECT_EQ(s->methodSignatureForSelector(Selector("scaled:by:")), QByteArray("did"));

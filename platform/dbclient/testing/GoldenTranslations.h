@@ -22,7 +22,8 @@ struct GoldenCase
 
 inline QString goldenPath()
 {
-    return QStringLiteral(QUILLARY_SOURCE_DIR) + QStringLiteral("/platform/dbclient/tests/data/translator/golden.txt");
+    return QStringLiteral(QUILLARY_SOURCE_DIR) +
+           QStringLiteral("/platform/dbclient/tests/data/translator/golden.txt");
 }
 
 inline std::vector<GoldenCase> readGolden()
@@ -52,12 +53,14 @@ inline QStringList translationLines(const QString &frontBase)
     for (const SQLStep &s : t->steps) {
         switch (s.kind) {
         case SQLStep::Kind::Sql:
-            out << QStringLiteral("PG: ") + s.sql + (s.withVerifier ? QStringLiteral("   [$1: verifier of %1]").arg(s.user) : QString())
-                       + (s.discardRows ? QStringLiteral("   [no rows]") : QString());
+            out << QStringLiteral("PG: ") + s.sql +
+                       (s.withVerifier ? QStringLiteral("   [$1: verifier of %1]").arg(s.user)
+                                       : QString()) +
+                       (s.discardRows ? QStringLiteral("   [no rows]") : QString());
             break;
         case SQLStep::Kind::Extract:
             out << QStringLiteral("ACTION: Extract %1 %2%3")
-                       .arg(s.object == SQLStep::Object::Schema ? QStringLiteral("SCHEMA")
+                       .arg(s.object == SQLStep::Object::Schema  ? QStringLiteral("SCHEMA")
                             : s.object == SQLStep::Object::Table ? QStringLiteral("TABLE")
                                                                  : QStringLiteral("VIEW"),
                             s.schema.isEmpty() ? QString() : s.schema + QLatin1Char('.'), s.name);
@@ -66,10 +69,13 @@ inline QStringList translationLines(const QString &frontBase)
             out << QStringLiteral("ACTION: DefaultSchema %1 %2").arg(s.user, s.schema);
             break;
         case SQLStep::Kind::SetTransaction:
-            out << QStringLiteral("ACTION: SetTransaction serializable=%1 readOnly=%2").arg(int(s.serializable)).arg(int(s.readOnly));
+            out << QStringLiteral("ACTION: SetTransaction serializable=%1 readOnly=%2")
+                       .arg(int(s.serializable))
+                       .arg(int(s.readOnly));
             break;
         case SQLStep::Kind::SessionAuthorization:
-            out << QStringLiteral("ACTION: SessionAuthorization %1%2").arg(s.user, s.hasPassword ? QStringLiteral(" with password") : QString());
+            out << QStringLiteral("ACTION: SessionAuthorization %1%2")
+                       .arg(s.user, s.hasPassword ? QStringLiteral(" with password") : QString());
             break;
         case SQLStep::Kind::Commit:
             out << QStringLiteral("ACTION: Commit");

@@ -25,8 +25,10 @@ struct Live
         if (!launcher.ok())
             return;
         auto h = dbclient::FBExecHandler::handlerForHost(QStringLiteral("localhost"));
-        created = h && h->startDatabaseNamedWithOptions(DatabaseName, QStringLiteral("-create -rlpriv"))
-                  && h->statusForDatabaseNamed(DatabaseName) == dbclient::FBRunning;
+        created =
+            h &&
+            h->startDatabaseNamedWithOptions(DatabaseName, QStringLiteral("-create -rlpriv")) &&
+            h->statusForDatabaseNamed(DatabaseName) == dbclient::FBRunning;
     }
 };
 
@@ -50,15 +52,17 @@ public:
     void TearDown() override { liveSlot().reset(); }
 };
 
-inline core::Ref<dbclient::FBDatabaseConnection> connectAs(const QString &user = QStringLiteral("_SYSTEM"),
-                                                           const QString &digest = QString())
+inline core::Ref<dbclient::FBDatabaseConnection>
+connectAs(const QString &user = QStringLiteral("_SYSTEM"), const QString &digest = QString())
 {
     if (!live().created)
         return {};
-    auto c = dbclient::FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(DatabaseName, QStringLiteral("localhost"), QString());
+    auto c = dbclient::FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(
+        DatabaseName, QStringLiteral("localhost"), QString());
     if (!c)
         return {};
-    auto m = c->createSessionSessionUserPasswordSystemUser(QStringLiteral("livetest"), user, digest, QStringLiteral("tester"));
+    auto m = c->createSessionSessionUserPasswordSystemUser(QStringLiteral("livetest"), user, digest,
+                                                           QStringLiteral("tester"));
     if (m->errorsFound())
         return {};
     return c;

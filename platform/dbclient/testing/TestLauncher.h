@@ -36,7 +36,8 @@ public:
         socketPath = root + QStringLiteral("/run/launcher.sock");
         dataFolder = root + QStringLiteral("/data");
         ::setenv("QUILLARY_LAUNCHER_SOCKET", socketPath.toLocal8Bit().constData(), 1);
-        QStringList args{QStringLiteral("--socket"), socketPath, QStringLiteral("--data"), dataFolder, QStringLiteral("--test")};
+        QStringList args{QStringLiteral("--socket"), socketPath, QStringLiteral("--data"),
+                         dataFolder, QStringLiteral("--test")};
         args << extraArgs;
         pid = start(args);
         if (pid <= 0)
@@ -67,11 +68,13 @@ public:
     static QString program(const char *name)
     {
 #ifdef QUILLARY_BINARY_DIR
-        return QStringLiteral(QUILLARY_BINARY_DIR) + QStringLiteral("/bin/") + QString::fromLatin1(name);
+        return QStringLiteral(QUILLARY_BINARY_DIR) + QStringLiteral("/bin/") +
+               QString::fromLatin1(name);
 #else
         char exe[4096] = {};
         ssize_t n = ::readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-        QString dir = n > 0 ? QString::fromLocal8Bit(exe, int(n)).section(QLatin1Char('/'), 0, -2) : QString();
+        QString dir = n > 0 ? QString::fromLocal8Bit(exe, int(n)).section(QLatin1Char('/'), 0, -2)
+                            : QString();
         return dir + QStringLiteral("/../") + QString::fromLatin1(name);
 #endif
     }
@@ -99,9 +102,10 @@ public:
     [[nodiscard]] bool answers() const
     {
         QByteArray p = socketPath.toLocal8Bit();
-        sockaddr_un addr {};
+        sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
-        std::memcpy(addr.sun_path, p.constData(), std::min<size_t>(size_t(p.size()), sizeof(addr.sun_path) - 1));
+        std::memcpy(addr.sun_path, p.constData(),
+                    std::min<size_t>(size_t(p.size()), sizeof(addr.sun_path) - 1));
         int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0;
         ::close(fd);

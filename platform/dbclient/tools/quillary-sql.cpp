@@ -39,7 +39,8 @@ QString show(const core::Id &v, FBDatabaseConnection &c)
     if (auto h = core::cast<FBBlobHandle>(v)) {
         if (h->isText())
             return cls + QStringLiteral(" CLOB '") + c.readCLOB(v)->string() + QLatin1Char('\'');
-        return cls + QStringLiteral(" BLOB <") + QString::fromLatin1(c.readBLOB(v)->bytes().toHex()) + QLatin1Char('>');
+        return cls + QStringLiteral(" BLOB <") +
+               QString::fromLatin1(c.readBLOB(v)->bytes().toHex()) + QLatin1Char('>');
     }
     return cls + QLatin1Char(' ') + v->description();
 }
@@ -76,7 +77,8 @@ int main(int argc, char **argv)
         }
     }
     if (args.size() != 2) {
-        std::fprintf(stderr, "usage: quillary-sql [--host HOST] [--password-file FILE] DATABASE USER\n");
+        std::fprintf(stderr,
+                     "usage: quillary-sql [--host HOST] [--password-file FILE] DATABASE USER\n");
         return 2;
     }
     const QString database = args.at(0);
@@ -93,17 +95,22 @@ int main(int argc, char **argv)
         exec->startDatabaseNamed(database);
     for (int i = 0; i < 100 && exec->statusForDatabaseNamed(database) != FBRunning; ++i)
         ::usleep(100 * 1000);
-    auto conn = FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(database, host, QString());
+    auto conn =
+        FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(database, host, QString());
     if (!conn) {
-        std::fprintf(stderr, "quillary-sql: %s\n", qPrintable(FBDatabaseConnection::errorMessage()));
+        std::fprintf(stderr, "quillary-sql: %s\n",
+                     qPrintable(FBDatabaseConnection::errorMessage()));
         return 1;
     }
     passwd *pw = ::getpwuid(::getuid());
-    const QString digest = password.isEmpty() ? QString() : FBPasswordDigest::digestPassword(password, user);
-    auto session = conn->createSessionSessionUserPasswordSystemUser(QStringLiteral("quillary-sql"), user, digest,
-                                                                      pw ? QString::fromLocal8Bit(pw->pw_name) : QString());
+    const QString digest =
+        password.isEmpty() ? QString() : FBPasswordDigest::digestPassword(password, user);
+    auto session = conn->createSessionSessionUserPasswordSystemUser(
+        QStringLiteral("quillary-sql"), user, digest,
+        pw ? QString::fromLocal8Bit(pw->pw_name) : QString());
     if (session->errorsFound()) {
-        std::fprintf(stderr, "quillary-sql: %s\n", qPrintable(conn->errorMetaData()->allErrorMessages()));
+        std::fprintf(stderr, "quillary-sql: %s\n",
+                     qPrintable(conn->errorMetaData()->allErrorMessages()));
         return 1;
     }
     std::printf("connected to %s as %s\n", qPrintable(database), qPrintable(user));
@@ -123,7 +130,8 @@ int main(int argc, char **argv)
                     printError(*conn);
                 else
                     std::printf("ok\n");
-            } else if ((cmd == QLatin1String("\\clob") || cmd == QLatin1String("\\blob")) && parts.size() >= 2) {
+            } else if ((cmd == QLatin1String("\\clob") || cmd == QLatin1String("\\blob")) &&
+                       parts.size() >= 2) {
                 const QString value = trimmed.section(QLatin1Char(' '), 2);
                 if (cmd == QLatin1String("\\clob")) {
                     core::Id h = conn->writeCLOB(value);
@@ -133,7 +141,8 @@ int main(int argc, char **argv)
                     }
                     handles.insert(parts.at(1), core::textOf(h));
                 } else {
-                    auto h = conn->writeBLOB(core::Data::with(QByteArray::fromHex(value.toLatin1())));
+                    auto h =
+                        conn->writeBLOB(core::Data::with(QByteArray::fromHex(value.toLatin1())));
                     handles.insert(parts.at(1), h->handle());
                 }
                 std::printf("handle %s\n", qPrintable(parts.at(1)));

@@ -22,7 +22,8 @@ int usage()
     std::fprintf(stderr,
                  "usage: quillary-launcher [--host HOST] COMMAND\n"
                  "  list | status NAME | create NAME [OPTIONS...] | start NAME [OPTIONS...]\n"
-                 "  stop NAME [--user USER] (password of the system user on standard input, empty for none)\n"
+                 "  stop NAME [--user USER] (password of the system user on standard input, empty "
+                 "for none)\n"
                  "  delete NAME | watch | set-password (password on standard input)\n");
     return 2;
 }
@@ -85,7 +86,9 @@ int main(int argc, char **argv)
         if (args.size() == 2 && args.first() == QLatin1String("--user"))
             user = args.at(1).toUpper();
         const QString password = core::readSecretLine(QStringLiteral("Password: "));
-        const QString digest = password.isEmpty() ? QString() : dbclient::FBPasswordDigest::digestPassword(password, user);
+        const QString digest = password.isEmpty()
+                                   ? QString()
+                                   : dbclient::FBPasswordDigest::digestPassword(password, user);
         auto r = h->stopDatabase(name, user, digest);
         if (!r)
             return fail(r.error());
@@ -111,14 +114,16 @@ int main(int argc, char **argv)
         return 0;
     }
     if (cmd == QLatin1String("set-password") && args.isEmpty()) {
-        auto r = h->setLauncherPassword(core::readSecretLine(QStringLiteral("New launcher password: ")));
+        auto r =
+            h->setLauncherPassword(core::readSecretLine(QStringLiteral("New launcher password: ")));
         if (!r)
             return fail(r.error());
         return 0;
     }
     if (cmd == QLatin1String("watch") && args.isEmpty()) {
         core::NotificationCenter::defaultCenter()->addObserver(
-            &app, FBExecHandler::FBExecBroadcastNotification(), nullptr, [](const core::Ref<core::Notification> &n) {
+            &app, FBExecHandler::FBExecBroadcastNotification(), nullptr,
+            [](const core::Ref<core::Notification> &n) {
                 std::printf("%s\n", qPrintable(core::textOf(n->object())));
                 std::fflush(stdout);
             });

@@ -10,10 +10,10 @@ namespace {
 
 void usage()
 {
-    std::fprintf(stderr,
-                 "usage: quillary-launcherd [--socket PATH] [--data FOLDER] [--listen ADDR:PORT]\n"
-                 "                          [--run-as ACCOUNT] [--port-base N] [--test] [--daemon]\n"
-                 "                          [--test-kit-version N]\n");
+    std::fprintf(
+        stderr, "usage: quillary-launcherd [--socket PATH] [--data FOLDER] [--listen ADDR:PORT]\n"
+                "                          [--run-as ACCOUNT] [--port-base N] [--test] [--daemon]\n"
+                "                          [--test-kit-version N]\n");
 }
 
 } // namespace

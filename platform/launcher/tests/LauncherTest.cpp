@@ -52,14 +52,18 @@ bool waitForBroadcast(const QString &text)
 
 uid_t ownerOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     ::lstat(path.toLocal8Bit().constData(), &st);
     return st.st_uid;
 }
 
 mode_t modeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     ::lstat(path.toLocal8Bit().constData(), &st);
     return st.st_mode & 07777;
 }
@@ -97,11 +101,13 @@ TEST(Launcher, CreateStopDeleteWithBroadcasts)
     ASSERT_TRUE(h);
     EXPECT_EQ(h->statusForDatabaseNamed(QStringLiteral("Veritome")), FBUnknownStatus);
     // Create answers once the database runs.
-    ASSERT_TRUE(h->startDatabaseNamedWithOptions(QStringLiteral("Veritome"), QStringLiteral("-rlpriv -create -bogus")));
+    ASSERT_TRUE(h->startDatabaseNamedWithOptions(QStringLiteral("Veritome"),
+                                                 QStringLiteral("-rlpriv -create -bogus")));
     EXPECT_EQ(h->statusForDatabaseNamed(QStringLiteral("Veritome")), FBRunning);
     auto dbs = h->availableDatabases();
     EXPECT_EQ(dbs->count(), 1);
-    EXPECT_TRUE(waitForBroadcast(QStringLiteral("$Veritome$2$54320"))) << received().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(waitForBroadcast(QStringLiteral("$Veritome$2$54320")))
+        << received().join(QLatin1Char(' ')).toStdString();
     ASSERT_FALSE(received().isEmpty());
     EXPECT_TRUE(received().last().startsWith(QStringLiteral("FBX$100$localhost$Veritome$2$")));
 
@@ -122,11 +128,14 @@ TEST(Launcher, CreateStopDeleteWithBroadcasts)
     // A running database is not deleted; a stop needs the system user's credentials.
     EXPECT_FALSE(h->deleteDatabaseNamed(QStringLiteral("Veritome")));
     EXPECT_EQ(FBExecHandler::errorMessage(), QStringLiteral("The database is not stopped"));
-    auto refused = h->stopDatabase(QStringLiteral("Veritome"), QStringLiteral("_SYSTEM"), QStringLiteral("0123"));
+    auto refused = h->stopDatabase(QStringLiteral("Veritome"), QStringLiteral("_SYSTEM"),
+                                   QStringLiteral("0123"));
     EXPECT_FALSE(refused.ok());
-    EXPECT_FALSE(h->stopDatabase(QStringLiteral("Veritome"), QStringLiteral("BOB"), QString()).ok());
+    EXPECT_FALSE(
+        h->stopDatabase(QStringLiteral("Veritome"), QStringLiteral("BOB"), QString()).ok());
     received().clear();
-    ASSERT_TRUE(h->stopDatabase(QStringLiteral("Veritome"), QStringLiteral("_SYSTEM"), QString()).ok());
+    ASSERT_TRUE(
+        h->stopDatabase(QStringLiteral("Veritome"), QStringLiteral("_SYSTEM"), QString()).ok());
     EXPECT_TRUE(waitForBroadcast(QStringLiteral("$Veritome$0$54320")));
     ASSERT_GE(received().size(), 2);
     EXPECT_TRUE(received().at(0).contains(QLatin1String("$Veritome$3$")));
@@ -167,7 +176,8 @@ QString asBootstrap(const FBExecHandler::Location &loc, const char *sql)
     const char *keys[] = {"host", "port", "dbname", "user", nullptr};
     const char *values[] = {host.constData(), port.constData(), "fbdata", "fbexec", nullptr};
     PGconn *c = PQconnectdbParams(keys, values, 0);
-    PQsetNoticeProcessor(c, [](void *, const char *) {}, nullptr);
+    PQsetNoticeProcessor(
+        c, [](void *, const char *) {}, nullptr);
     PGresult *r = PQexec(c, sql);
     QString out;
     if (PQresultStatus(r) == PGRES_TUPLES_OK)
@@ -191,15 +201,18 @@ TEST(Launcher, OlderKitsAreUpgradedNewerOnesRefused)
     ASSERT_TRUE(h->startDatabaseNamedWithOptions(name, QStringLiteral("-create -rlpriv")));
     auto loc = h->locateDatabase(name, QString());
     ASSERT_TRUE(loc.ok());
-    EXPECT_EQ(asBootstrap(*loc, dbclient::ServerKit::versionQuery().toUtf8().constData()), QStringLiteral("1"));
+    EXPECT_EQ(asBootstrap(*loc, dbclient::ServerKit::versionQuery().toUtf8().constData()),
+              QStringLiteral("1"));
     // A table as the first kit's clients made them, with rows and a used key counter.
-    EXPECT_EQ(asBootstrap(*loc, "SET ROLE \"_SYSTEM\"; "
-                                "CREATE TABLE \"_SYSTEM\".\"OLD\" (\"PK\" integer, \"NAME\" varchar(20), "
-                                "CONSTRAINT \"OLD_NN_PK\" CHECK (\"PK\" IS NOT NULL)); "
-                                "COMMENT ON COLUMN \"_SYSTEM\".\"OLD\".\"PK\" IS 'FB:INTEGER|0|0'; "
-                                "CREATE SEQUENCE \"_SYSTEM\".\"OLD$UNIQUE\" AS integer OWNED BY \"_SYSTEM\".\"OLD\".\"PK\"; "
-                                "INSERT INTO \"_SYSTEM\".\"OLD\" VALUES (1, 'one'); "
-                                "SELECT setval('\"_SYSTEM\".\"OLD$UNIQUE\"', 7)"),
+    EXPECT_EQ(asBootstrap(*loc,
+                          "SET ROLE \"_SYSTEM\"; "
+                          "CREATE TABLE \"_SYSTEM\".\"OLD\" (\"PK\" integer, \"NAME\" varchar(20), "
+                          "CONSTRAINT \"OLD_NN_PK\" CHECK (\"PK\" IS NOT NULL)); "
+                          "COMMENT ON COLUMN \"_SYSTEM\".\"OLD\".\"PK\" IS 'FB:INTEGER|0|0'; "
+                          "CREATE SEQUENCE \"_SYSTEM\".\"OLD$UNIQUE\" AS integer OWNED BY "
+                          "\"_SYSTEM\".\"OLD\".\"PK\"; "
+                          "INSERT INTO \"_SYSTEM\".\"OLD\" VALUES (1, 'one'); "
+                          "SELECT setval('\"_SYSTEM\".\"OLD$UNIQUE\"', 7)"),
               QStringLiteral("7"));
     ASSERT_TRUE(h->stopDatabase(name, QStringLiteral("_SYSTEM"), QString()).ok());
     for (int i = 0; i < 200 && h->statusForDatabaseNamed(name) != FBStopped; ++i)
@@ -208,7 +221,8 @@ TEST(Launcher, OlderKitsAreUpgradedNewerOnesRefused)
     // The same folder under a launcher with the current kit.
     ::kill(l.pid, SIGTERM);
     ::waitpid(l.pid, nullptr, 0);
-    l.pid = TestLauncher::start({QStringLiteral("--socket"), l.socketPath, QStringLiteral("--data"), l.dataFolder, QStringLiteral("--test")});
+    l.pid = TestLauncher::start({QStringLiteral("--socket"), l.socketPath, QStringLiteral("--data"),
+                                 l.dataFolder, QStringLiteral("--test")});
     for (int i = 0; i < 250 && !l.answers(); ++i)
         ::usleep(20 * 1000);
     FBExecHandler::resetHandlers();
@@ -218,30 +232,46 @@ TEST(Launcher, OlderKitsAreUpgradedNewerOnesRefused)
     ASSERT_EQ(settledStatus(h, name), FBRunning);
     loc = h->locateDatabase(name, QString());
     ASSERT_TRUE(loc.ok());
-    EXPECT_EQ(asBootstrap(*loc, dbclient::ServerKit::versionQuery().toUtf8().constData()), QString::number(dbclient::ServerKit::Version));
-    EXPECT_EQ(asBootstrap(*loc, "SELECT \"_ROW_OWNER\" || '|' || \"_ROW_PRIVS\" || '|' || relrowsecurity "
-                                "FROM \"_SYSTEM\".\"OLD\", pg_class WHERE oid = '\"_SYSTEM\".\"OLD\"'::regclass"),
+    EXPECT_EQ(asBootstrap(*loc, dbclient::ServerKit::versionQuery().toUtf8().constData()),
+              QString::number(dbclient::ServerKit::Version));
+    EXPECT_EQ(asBootstrap(
+                  *loc,
+                  "SELECT \"_ROW_OWNER\" || '|' || \"_ROW_PRIVS\" || '|' || relrowsecurity "
+                  "FROM \"_SYSTEM\".\"OLD\", pg_class WHERE oid = '\"_SYSTEM\".\"OLD\"'::regclass"),
               QStringLiteral("_SYSTEM|511|true"));
-    auto c = dbclient::FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(name, QStringLiteral("localhost"), QString());
+    auto c = dbclient::FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(
+        name, QStringLiteral("localhost"), QString());
     ASSERT_TRUE(c);
-    ASSERT_EQ(c->createSessionSessionUserPasswordSystemUser(QStringLiteral("t"), QStringLiteral("_SYSTEM"), QString(), QStringLiteral("t"))->errorsFound(), 0);
+    ASSERT_EQ(c->createSessionSessionUserPasswordSystemUser(
+                   QStringLiteral("t"), QStringLiteral("_SYSTEM"), QString(), QStringLiteral("t"))
+                  ->errorsFound(),
+              0);
     auto described = c->executeDirectSQL(QStringLiteral("EXTRACT TABLE \"OLD\""));
     ASSERT_EQ(described->errorsFound(), 0) << c->errorMetaData()->allErrorMessages().toStdString();
-    EXPECT_FALSE(described->message().contains(QLatin1String("_ROW_"))) << described->message().toStdString();
+    EXPECT_FALSE(described->message().contains(QLatin1String("_ROW_")))
+        << described->message().toStdString();
     core::Id batch;
-    auto next = c->executeDirectSQLPreFetchInto(QStringLiteral("SELECT UNIQUE FROM \"OLD\";"), 10, &batch);
+    auto next =
+        c->executeDirectSQLPreFetchInto(QStringLiteral("SELECT UNIQUE FROM \"OLD\";"), 10, &batch);
     ASSERT_EQ(next->errorsFound(), 0) << c->errorMetaData()->allErrorMessages().toStdString();
-    EXPECT_EQ(core::textOf(core::cast<core::Array>(c->buildRowsFrom(batch)->objectAtIndex(0))->objectAtIndex(0)), QStringLiteral("8"));
+    EXPECT_EQ(
+        core::textOf(
+            core::cast<core::Array>(c->buildRowsFrom(batch)->objectAtIndex(0))->objectAtIndex(0)),
+        QStringLiteral("8"));
     c->close();
 
     // A kit newer than the launcher's: the database is not started.
-    EXPECT_EQ(asBootstrap(*loc, "UPDATE \"_FB\".\"CONFIG\" SET value = '99' WHERE key = 'kit_version'"), QString());
+    EXPECT_EQ(
+        asBootstrap(*loc, "UPDATE \"_FB\".\"CONFIG\" SET value = '99' WHERE key = 'kit_version'"),
+        QString());
     ASSERT_TRUE(h->stopDatabase(name, QStringLiteral("_SYSTEM"), QString()).ok());
     for (int i = 0; i < 200 && h->statusForDatabaseNamed(name) != FBStopped; ++i)
         ::usleep(50 * 1000);
     ASSERT_TRUE(h->startDatabaseNamed(name));
     int status = FBStarting;
-    for (int i = 0; i < 600 && ((status = h->statusForDatabaseNamed(name)) == FBStarting || status == FBRunning); ++i) {
+    for (int i = 0; i < 600 && ((status = h->statusForDatabaseNamed(name)) == FBStarting ||
+                                status == FBRunning);
+         ++i) {
         ASSERT_NE(status, FBRunning);
         ::usleep(50 * 1000);
     }
@@ -255,8 +285,8 @@ TEST(Launcher, InvalidNamesAreRefused)
     ASSERT_TRUE(l.ok());
     auto h = FBExecHandler::handlerForHost(QStringLiteral("localhost"));
     ASSERT_TRUE(h);
-    for (const QString &name : {QStringLiteral("../evil"), QString(), QString(64, QLatin1Char('a')), QStringLiteral("a/b"),
-                                QStringLiteral(".hidden")}) {
+    for (const QString &name : {QStringLiteral("../evil"), QString(), QString(64, QLatin1Char('a')),
+                                QStringLiteral("a/b"), QStringLiteral(".hidden")}) {
         auto r = h->request(QStringLiteral("START"), {name, QStringLiteral("-create")});
         EXPECT_FALSE(r.ok()) << name.toStdString();
         EXPECT_FALSE(h->deleteDatabaseNamed(name));
@@ -267,7 +297,8 @@ TEST(Launcher, InvalidNamesAreRefused)
     // Starting an unknown database without -create is refused too.
     EXPECT_FALSE(h->startDatabaseNamed(QStringLiteral("Nothing")));
     // The handler's names: compacted, local names are one handler.
-    EXPECT_EQ(FBExecHandler::compactDatabaseName(QStringLiteral(" Veri tome ")), QStringLiteral("Veritome"));
+    EXPECT_EQ(FBExecHandler::compactDatabaseName(QStringLiteral(" Veri tome ")),
+              QStringLiteral("Veritome"));
     EXPECT_EQ(FBExecHandler::handlerForHost(QString()), h);
     EXPECT_EQ(FBExecHandler::handlerForHost(QStringLiteral("127.0.0.1")), h);
 }
@@ -283,8 +314,9 @@ TEST(Launcher, RefusesFoldersOpenToOthers)
         passwd *pw = ::getpwnam("postgres");
         ASSERT_EQ(::chown(open.toLocal8Bit().constData(), pw->pw_uid, pw->pw_gid), 0);
     }
-    pid_t pid = TestLauncher::start({QStringLiteral("--socket"), open + QStringLiteral("/l.sock"), QStringLiteral("--data"),
-                                     l.root + QStringLiteral("/data2"), QStringLiteral("--test")});
+    pid_t pid = TestLauncher::start({QStringLiteral("--socket"), open + QStringLiteral("/l.sock"),
+                                     QStringLiteral("--data"), l.root + QStringLiteral("/data2"),
+                                     QStringLiteral("--test")});
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status));
@@ -298,7 +330,7 @@ TEST(Launcher, RefusesFoldersOpenToOthers)
 int freeTcpPort()
 {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sin {};
+    sockaddr_in sin{};
     sin.sin_family = AF_INET;
     sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(fd, reinterpret_cast<sockaddr *>(&sin), sizeof(sin));
@@ -321,17 +353,20 @@ TEST(Launcher, NetworkClientsNeedTheLauncherPassword)
     ASSERT_NE(remote, local);
     EXPECT_EQ(remote->statusForDatabaseNamed(QStringLiteral("X")), FBUnknownStatus);
     // Without a launcher password nothing is started from the network.
-    EXPECT_FALSE(remote->startDatabaseNamedWithOptions(QStringLiteral("X"), QStringLiteral("-create")));
+    EXPECT_FALSE(
+        remote->startDatabaseNamedWithOptions(QStringLiteral("X"), QStringLiteral("-create")));
     EXPECT_EQ(FBExecHandler::errorMessage(), QStringLiteral("Launcher password required"));
     EXPECT_FALSE(remote->setLauncherPassword(QStringLiteral("pw")).ok());
     ASSERT_TRUE(local->setLauncherPassword(QStringLiteral("launcher pw")).ok());
-    EXPECT_FALSE(remote->deleteDatabaseNamedFbexecPassword(QStringLiteral("X"), QStringLiteral("wrong")));
+    EXPECT_FALSE(
+        remote->deleteDatabaseNamedFbexecPassword(QStringLiteral("X"), QStringLiteral("wrong")));
     EXPECT_EQ(FBExecHandler::errorMessage(), QStringLiteral("Launcher password required"));
     // The right password passes the check (the database is unknown: a different refusal).
     FBExecHandler::resetHandlers();
     remote = FBExecHandler::handlerForHost(QStringLiteral("127.0.0.1:%1").arg(port));
     ASSERT_TRUE(remote);
-    EXPECT_FALSE(remote->deleteDatabaseNamedFbexecPassword(QStringLiteral("X"), QStringLiteral("launcher pw")));
+    EXPECT_FALSE(remote->deleteDatabaseNamedFbexecPassword(QStringLiteral("X"),
+                                                           QStringLiteral("launcher pw")));
     EXPECT_EQ(FBExecHandler::errorMessage(), QStringLiteral("No database X"));
     // The stored password is a salted key, never the password.
     QFile stored(l.dataFolder + QStringLiteral("/launcher.json"));
@@ -354,7 +389,7 @@ TEST(Launcher, OnlyItsOwnAccountAndRootAreTrustedLocally)
         if (::setgid(pw->pw_gid) != 0 || ::setuid(pw->pw_uid) != 0)
             ::_exit(3);
         QByteArray p = l.socketPath.toLocal8Bit();
-        sockaddr_un addr {};
+        sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -374,7 +409,8 @@ TEST(Launcher, OnlyItsOwnAccountAndRootAreTrustedLocally)
 
 TEST(ExecProtocol, FieldsSurviveTheLineFormat)
 {
-    const QStringList fields{QStringLiteral("1"), QStringLiteral("a\tb\nc%d"), QString(), QStringLiteral("ümlaut")};
+    const QStringList fields{QStringLiteral("1"), QStringLiteral("a\tb\nc%d"), QString(),
+                             QStringLiteral("ümlaut")};
     const QByteArray line = ExecProtocol::encodeLine(fields);
     EXPECT_EQ(line.count('\n'), 1);
     EXPECT_EQ(ExecProtocol::decodeLine(line), fields);

@@ -45,7 +45,8 @@ int main(int argc, char **argv)
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     bool ok = false;
     const int testsNumber = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt(&ok) : 0;
-    if ((mode != QLatin1String("text") && mode != QLatin1String("platform")) || !ok || testsNumber < 0) {
+    if ((mode != QLatin1String("text") && mode != QLatin1String("platform")) || !ok ||
+        testsNumber < 0) {
         std::fprintf(stderr, "usage: keelstone_ids_peer text|platform <n>\n");
         return 2;
     }
@@ -54,7 +55,8 @@ int main(int argc, char **argv)
 
     // The row the ID names, registered in a context of this process.
     auto model = core::make<FBModel>();
-    model->setHostDatabasePortUsernamePasswordDatabasePassword("localhost", "Veritome", "", "", "", "");
+    model->setHostDatabasePortUsernamePasswordDatabasePassword("localhost", "Veritome", "", "", "",
+                                                               "");
     auto book = core::make<FBEntity>();
     book->setName("IdsCrossBook");
     for (const char *name : {"bookId", "title"}) {
@@ -72,10 +74,12 @@ int main(int argc, char **argv)
     context->recordObject(row);
 
     try {
-        const QByteArray input = core::FileHandle::fileHandleWithStandardInput()->readDataToEndOfFile()->bytes();
+        const QByteArray input =
+            core::FileHandle::fileHandleWithStandardInput()->readDataToEndOfFile()->bytes();
         core::Id read;
         if (mode == QLatin1String("text"))
-            read = FBUnarchiver::unarchivedPropertyList(FBDeserializer::deserializePropertyListFromData(input));
+            read = FBUnarchiver::unarchivedPropertyList(
+                FBDeserializer::deserializePropertyListFromData(input));
         else
             read = core::Unarchiver::unarchiveObjectWithData(input);
         auto id = core::cast<FBObjectID>(read);
@@ -84,7 +88,8 @@ int main(int argc, char **argv)
             answer->setObjectForKey(id, QStringLiteral("read"));
             answer->setObjectForKey(core::num(int(id->identifier())), QStringLiteral("identifier"));
             if (auto found = context->objectForObjectID(id))
-                answer->setObjectForKey(found->valueForKey(QStringLiteral("title")), QStringLiteral("found"));
+                answer->setObjectForKey(found->valueForKey(QStringLiteral("title")),
+                                        QStringLiteral("found"));
         }
         answer->setObjectForKey(row->objectID(), QStringLiteral("own"));
         const QByteArray output =

@@ -87,8 +87,9 @@ int serve(int uid)
     }
     connection->setRootObject(service, messagingTestServiceProtocol());
     bool gone = false;
-    NotificationCenter::defaultCenter()->addObserver(&gone, FBClientDidDisconnectNotification, connection.get(),
-                                                     [&](const Ref<Notification> &) { gone = true; });
+    NotificationCenter::defaultCenter()->addObserver(
+        &gone, FBClientDidDisconnectNotification, connection.get(),
+        [&](const Ref<Notification> &) { gone = true; });
     say(QStringLiteral("port %1").arg(port));
     // A server whose test has gone does not linger.
     bool done = RunLoop::currentRunLoop()->runUntil([&] { return gone; }, QDeadlineTimer(60000));
@@ -114,21 +115,28 @@ int basic(const Ref<FBConnection> &connection)
     }
     step("root-again", [&] { return yesNo(connection->rootProxy() == root); });
     step("echo", [&] {
-        auto sent = Dictionary::with({{QStringLiteral("list"),
-                                       Array::with({num(1), str(QStringLiteral("x")),
-                                                    make<Data>(QByteArray("\x01\x02", 2))})},
-                                      {QStringLiteral("text"), str(QStringLiteral("caf\u00e9"))}});
+        auto sent = Dictionary::with(
+            {{QStringLiteral("list"), Array::with({num(1), str(QStringLiteral("x")),
+                                                   make<Data>(QByteArray("\x01\x02", 2))})},
+             {QStringLiteral("text"), str(QStringLiteral("caf\u00e9"))}});
         Id back = root->perform("echo:", {Id(sent)}).object();
-        auto n = cast<Number>(cast<Array>(cast<Dictionary>(back)->objectForKey("list"))->objectAtIndex(0));
-        return yesNo(isEqual(back, sent)) + (n->kind() == Number::Kind::Double ? QStringLiteral(" double")
-                                                                               : QStringLiteral(" integer"));
+        auto n = cast<Number>(
+            cast<Array>(cast<Dictionary>(back)->objectForKey("list"))->objectAtIndex(0));
+        return yesNo(isEqual(back, sent)) + (n->kind() == Number::Kind::Double
+                                                 ? QStringLiteral(" double")
+                                                 : QStringLiteral(" integer"));
     });
     step("echo-nil", [&] { return describe(root->perform("echo:", {nullptr}).object()); });
     step("add", [&] {
-        return QString::number(root->perform("add:to:", {Argument::fromInt(2), Argument::fromInt(40)}).longLongValue());
+        return QString::number(
+            root->perform("add:to:", {Argument::fromInt(2), Argument::fromInt(40)})
+                .longLongValue());
     });
-    step("isPositive", [&] { return yesNo(root->perform("isPositive:", {Argument::fromInt(3)}).boolValue()); });
-    step("half", [&] { return QString::number(root->perform("half:", {Argument::fromDouble(5)}).doubleValue()); });
+    step("isPositive",
+         [&] { return yesNo(root->perform("isPositive:", {Argument::fromInt(3)}).boolValue()); });
+    step("half", [&] {
+        return QString::number(root->perform("half:", {Argument::fromDouble(5)}).doubleValue());
+    });
     step("nothing", [&] { return QString(QChar::fromLatin1(root->perform("nothing").type())); });
     step("nilResult", [&] { return describe(root->perform("nilResult").object()); });
     step("fail", [&]() -> QString {
@@ -136,12 +144,15 @@ int basic(const Ref<FBConnection> &connection)
             root->perform("fail:", {Id(str(QStringLiteral("went wrong")))});
             return QStringLiteral("no exception");
         } catch (const Exception &e) {
-            return failureText(e) + QStringLiteral(" | ") + textOf(e.userInfo()->objectForKey("detail"));
+            return failureText(e) + QStringLiteral(" | ") +
+                   textOf(e.userInfo()->objectForKey("detail"));
         }
     });
     step("secret", [&] { return textOf(root->perform("secret").object()); });
     step("undeclared", [&] { return textOf(root->perform("undeclared").object()); });
-    step("noncodable", [&] { return textOf(root->perform("echo:", {Id(make<MessagingTestUnserved>())}).object()); });
+    step("noncodable", [&] {
+        return textOf(root->perform("echo:", {Id(make<MessagingTestUnserved>())}).object());
+    });
     step("unserved", [&] { return describe(root->perform("makeUnserved").object()); });
     step("description", [&] { return root->description(); });
     // The root handed out again as a result: the same handle, so the same proxy.
@@ -157,7 +168,8 @@ int basic(const Ref<FBConnection> &connection)
         counter->setProtocolForProxy(messagingTestCounterProtocol());
         step("counter", [&] {
             counter->perform("increment");
-            return counter->className() + u' ' + QString::number(counter->perform("increment").longLongValue());
+            return counter->className() + u' ' +
+                   QString::number(counter->perform("increment").longLongValue());
         });
         step("counter-as-argument", [&] {
             return QString::number(root->perform("valueOfCounter:", {Id(counter)}).longLongValue());
@@ -171,7 +183,9 @@ int basic(const Ref<FBConnection> &connection)
     }
     // The counter's proxy is gone: its release has travelled before the next request.
     step("live", [&] {
-        return QStringLiteral("%1 then %2").arg(live).arg(root->perform("liveCounters").longLongValue());
+        return QStringLiteral("%1 then %2")
+            .arg(live)
+            .arg(root->perform("liveCounters").longLongValue());
     });
     return 0;
 }
@@ -179,7 +193,8 @@ int basic(const Ref<FBConnection> &connection)
 // A handle is good only on the connection that received it.
 int twoClients(const Ref<FBConnection> &first, int port)
 {
-    Ref<FBConnection> second = FBConnection::connectionWithPortHost(port, QStringLiteral("127.0.0.1"));
+    Ref<FBConnection> second =
+        FBConnection::connectionWithPortHost(port, QStringLiteral("127.0.0.1"));
     Ref<FBProxy> rootA = rootOf(first, messagingTestServiceProtocol());
     Ref<FBProxy> rootB = second ? rootOf(second, messagingTestServiceProtocol()) : nullptr;
     if (!rootA || !rootB) {
@@ -211,14 +226,18 @@ int afterClose(const Ref<FBConnection> &connection)
     }
     say(QStringLiteral("ready"));
     (void)FileHandle::fileHandleWithStandardInput()->availableData();
-    step("call", [&] { return QString::number(root->perform("add:to:", {Argument::fromInt(1), Argument::fromInt(1)}).longLongValue()); });
+    step("call", [&] {
+        return QString::number(
+            root->perform("add:to:", {Argument::fromInt(1), Argument::fromInt(1)}).longLongValue());
+    });
     step("again", [&] { return QString::number(root->perform("liveCounters").longLongValue()); });
     return 0;
 }
 
 int call(int port, const QString &scenario)
 {
-    Ref<FBConnection> connection = FBConnection::connectionWithPortHost(port, QStringLiteral("localhost"));
+    Ref<FBConnection> connection =
+        FBConnection::connectionWithPortHost(port, QStringLiteral("localhost"));
     if (!connection) {
         say(QStringLiteral("no connection: ") + FBErrorManager::errorMessage());
         return 1;
@@ -245,7 +264,8 @@ int intrude(int port)
         return 1;
     }
     try {
-        FBMessage::sendMessage(**socket, FBMessage::messageWithCommandParameter(FBRootRequestCommand, nullptr));
+        FBMessage::sendMessage(
+            **socket, FBMessage::messageWithCommandParameter(FBRootRequestCommand, nullptr));
         Ref<Data> reply = (*socket)->availableData();
         say(reply->length() == 0 ? QStringLiteral("closed") : QStringLiteral("answered"));
     } catch (const Exception &) {
@@ -267,6 +287,7 @@ int main(int argc, char **argv)
         return call(args[2].toInt(), args[3]);
     if (args.size() >= 3 && args[1] == u"intrude")
         return intrude(args[2].toInt());
-    std::fputs("usage: keelstone_messaging_peer serve | call <port> <scenario> | intrude <port>\n", stderr);
+    std::fputs("usage: keelstone_messaging_peer serve | call <port> <scenario> | intrude <port>\n",
+               stderr);
     return 64;
 }

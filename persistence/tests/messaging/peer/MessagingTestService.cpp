@@ -50,8 +50,8 @@ CORE_DEFINE_CLASS(MessagingTestCounter, core::Object, "MessagingTestCounter")
 {
     c.method("increment", &MessagingTestCounter::increment);
     c.method("value", &MessagingTestCounter::value);
-    keelstone::FBConnection::setRemoteProtocolForClass(core::Protocol::named(QStringLiteral("FBTestCounterProtocol")),
-                                                       c.classObject());
+    keelstone::FBConnection::setRemoteProtocolForClass(
+        core::Protocol::named(QStringLiteral("FBTestCounterProtocol")), c.classObject());
 }
 
 MessagingTestCounter::MessagingTestCounter()
@@ -92,8 +92,9 @@ CORE_DEFINE_CLASS(MessagingTestService, core::Object, "MessagingTestService")
 
 void MessagingTestService::fail(const QString &reason)
 {
-    core::Exception::raise(QStringLiteral("TestFailure"), reason,
-                           core::Dictionary::with({{QStringLiteral("detail"), core::str(QStringLiteral("more"))}}));
+    core::Exception::raise(
+        QStringLiteral("TestFailure"), reason,
+        core::Dictionary::with({{QStringLiteral("detail"), core::str(QStringLiteral("more"))}}));
 }
 
 core::Ref<MessagingTestCounter> MessagingTestService::makeCounter()

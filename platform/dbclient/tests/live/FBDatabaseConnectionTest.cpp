@@ -23,10 +23,11 @@ QString errors(FBDatabaseConnection &c)
     return c.errorMetaData()->allErrorMessages();
 }
 
-#define EXEC_OK(conn, sql)                                                                                     \
-    do {                                                                                                       \
-        auto m_ = (conn)->executeDirectSQL(sql);                                                               \
-        ASSERT_EQ(m_->errorsFound(), 0) << (sql).toStdString() << "\n" << errors(*(conn)).toStdString();        \
+#define EXEC_OK(conn, sql)                                                                         \
+    do {                                                                                           \
+        auto m_ = (conn)->executeDirectSQL(sql);                                                   \
+        ASSERT_EQ(m_->errorsFound(), 0) << (sql).toStdString() << "\n"                             \
+                                        << errors(*(conn)).toStdString();                          \
     } while (0)
 
 // Every translated form of the golden table runs on the server (refusals stay refused).
@@ -41,8 +42,10 @@ TEST(FBDatabaseConnection, GoldenFormsRunOnTheServer)
             EXPECT_EQ(errors(*c), g.expected.value(0).mid(5)) << g.frontBase.toStdString();
             continue;
         }
-        ASSERT_EQ(m->errorsFound(), 0) << g.frontBase.toStdString() << "\n" << errors(*c).toStdString();
-        ASSERT_EQ(c->commit()->errorsFound(), 0) << g.frontBase.toStdString() << "\n" << errors(*c).toStdString();
+        ASSERT_EQ(m->errorsFound(), 0) << g.frontBase.toStdString() << "\n"
+                                       << errors(*c).toStdString();
+        ASSERT_EQ(c->commit()->errorsFound(), 0) << g.frontBase.toStdString() << "\n"
+                                                 << errors(*c).toStdString();
     }
 }
 
@@ -51,23 +54,36 @@ TEST(FBDatabaseConnection, RowValuesHaveTheValueClassOfTheirColumnType)
 {
     auto c = connectAs();
     ASSERT_TRUE(c);
-    EXEC_OK(c, QStringLiteral("CREATE TABLE \"V\" (\"PK\" INTEGER NOT NULL,\"S\" VARCHAR(20) ,\"CH\" CHAR(3) ,\"BY\" BYTE VARYING(8) ,"
-                              "\"BO\" BOOLEAN ,\"SI\" SMALLINT ,\"F\" FLOAT ,\"R\" REAL ,\"TI\" TIME ,\"TZ\" TIME WITH TIME ZONE ,"
-                              "\"YM\" INTERVAL YEAR TO MONTH ,\"DS\" INTERVAL DAY TO SECOND(1) ,\"CL\" CLOB ,\"BL\" BLOB ,"
-                              "\"N\" NUMERIC(10,2) ,\"DA\" DATE ,\"TS\" TIMESTAMP ,\"TT\" TIMESTAMP WITH TIME ZONE )"));
+    EXEC_OK(c, QStringLiteral("CREATE TABLE \"V\" (\"PK\" INTEGER NOT NULL,\"S\" VARCHAR(20) "
+                              ",\"CH\" CHAR(3) ,\"BY\" BYTE VARYING(8) ,"
+                              "\"BO\" BOOLEAN ,\"SI\" SMALLINT ,\"F\" FLOAT ,\"R\" REAL ,\"TI\" "
+                              "TIME ,\"TZ\" TIME WITH TIME ZONE ,"
+                              "\"YM\" INTERVAL YEAR TO MONTH ,\"DS\" INTERVAL DAY TO SECOND(1) "
+                              ",\"CL\" CLOB ,\"BL\" BLOB ,"
+                              "\"N\" NUMERIC(10,2) ,\"DA\" DATE ,\"TS\" TIMESTAMP ,\"TT\" "
+                              "TIMESTAMP WITH TIME ZONE )"));
     core::Id clob = c->writeCLOB(QStringLiteral("it's a clob"));
     auto blob = c->writeBLOB(core::Data::with(QByteArray("\x00\xff\x10", 3)));
     ASSERT_TRUE(clob);
     ASSERT_TRUE(blob);
-    EXEC_OK(c, QStringLiteral("INSERT INTO \"V\" (\"PK\",\"S\",\"CH\",\"BY\",\"BO\",\"SI\",\"F\",\"R\",\"TI\",\"TZ\",\"YM\",\"DS\",\"CL\",\"BL\","
-                              "\"N\",\"DA\",\"TS\",\"TT\") VALUES "
-                              "(1,'O''Neil','ab',X'0A1F',TRUE,-3,2.5,0.25,TIME '13:45:10',TIME '13:45:10',INTERVAL -'1-02' YEAR TO MONTH,"
-                              "INTERVAL '01 01:01:01.5' DAY(2) TO SECOND(1),%1,%2,12345678.90,DATE '2024-02-29',"
-                              "TIMESTAMP '2024-02-29 13:45:10',TIMESTAMP '2024-02-29 13:45:10-05:30');")
-                   .arg(core::textOf(clob), blob->handle()));
+    EXEC_OK(c,
+            QStringLiteral(
+                "INSERT INTO \"V\" "
+                "(\"PK\",\"S\",\"CH\",\"BY\",\"BO\",\"SI\",\"F\",\"R\",\"TI\",\"TZ\",\"YM\",\"DS\","
+                "\"CL\",\"BL\","
+                "\"N\",\"DA\",\"TS\",\"TT\") VALUES "
+                "(1,'O''Neil','ab',X'0A1F',TRUE,-3,2.5,0.25,TIME '13:45:10',TIME "
+                "'13:45:10',INTERVAL -'1-02' YEAR TO MONTH,"
+                "INTERVAL '01 01:01:01.5' DAY(2) TO SECOND(1),%1,%2,12345678.90,DATE '2024-02-29',"
+                "TIMESTAMP '2024-02-29 13:45:10',TIMESTAMP '2024-02-29 13:45:10-05:30');")
+                .arg(core::textOf(clob), blob->handle()));
     EXEC_OK(c, QStringLiteral("INSERT INTO \"V\" (\"PK\",\"BO\") VALUES (2,UNKNOWN);"));
-    auto rows = rowsOf(*c, QStringLiteral("SELECT t0.\"PK\",t0.\"S\",t0.\"CH\",t0.\"BY\",t0.\"BO\",t0.\"SI\",t0.\"F\",t0.\"R\",t0.\"TI\",t0.\"TZ\","
-                                          "t0.\"YM\",t0.\"DS\",t0.\"CL\",t0.\"BL\",t0.\"N\",t0.\"DA\",t0.\"TS\",t0.\"TT\" FROM \"V\" as t0 ORDER BY t0.\"PK\" ASC;"));
+    auto rows =
+        rowsOf(*c, QStringLiteral("SELECT "
+                                  "t0.\"PK\",t0.\"S\",t0.\"CH\",t0.\"BY\",t0.\"BO\",t0.\"SI\",t0."
+                                  "\"F\",t0.\"R\",t0.\"TI\",t0.\"TZ\","
+                                  "t0.\"YM\",t0.\"DS\",t0.\"CL\",t0.\"BL\",t0.\"N\",t0.\"DA\",t0."
+                                  "\"TS\",t0.\"TT\" FROM \"V\" as t0 ORDER BY t0.\"PK\" ASC;"));
     ASSERT_TRUE(rows) << errors(*c).toStdString();
     ASSERT_EQ(rows->count(), 2);
     auto number = [&](int col) { return core::cast<core::Number>(cell(rows, 0, col)); };
@@ -99,19 +115,23 @@ TEST(FBDatabaseConnection, RowValuesHaveTheValueClassOfTheirColumnType)
     EXPECT_EQ(decimal->stringValue(), QStringLiteral("12345678.9"));
     auto day = core::cast<core::CalendarDate>(cell(rows, 0, 15));
     ASSERT_TRUE(day);
-    EXPECT_EQ(day->descriptionWithCalendarFormat(QStringLiteral("%Y-%m-%d %H:%M:%S")), QStringLiteral("2024-02-29 00:00:00"));
+    EXPECT_EQ(day->descriptionWithCalendarFormat(QStringLiteral("%Y-%m-%d %H:%M:%S")),
+              QStringLiteral("2024-02-29 00:00:00"));
     EXPECT_TRUE(day->timeZone()->isEqual(core::TimeZone::defaultTimeZone().get()));
     auto stamp = core::cast<core::CalendarDate>(cell(rows, 0, 16));
     ASSERT_TRUE(stamp);
-    EXPECT_EQ(stamp->descriptionWithCalendarFormat(QStringLiteral("%Y-%m-%d %H:%M:%S")), QStringLiteral("2024-02-29 13:45:10"));
+    EXPECT_EQ(stamp->descriptionWithCalendarFormat(QStringLiteral("%Y-%m-%d %H:%M:%S")),
+              QStringLiteral("2024-02-29 13:45:10"));
     // A timestamp with zone is the same moment, whatever zone the server answered in.
     auto zoned = core::cast<core::CalendarDate>(cell(rows, 0, 17));
     ASSERT_TRUE(zoned);
     auto expected = core::CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(
         2024, 2, 29, 13, 45, 10, core::TimeZone::timeZoneForSecondsFromGMT(-(5 * 3600 + 30 * 60)));
-    EXPECT_DOUBLE_EQ(zoned->timeIntervalSinceReferenceDate(), expected->timeIntervalSinceReferenceDate());
+    EXPECT_DOUBLE_EQ(zoned->timeIntervalSinceReferenceDate(),
+                     expected->timeIntervalSinceReferenceDate());
     // An unread fetched handle written back renders its own literal.
-    EXEC_OK(c, QStringLiteral("UPDATE \"V\" SET \"BL\" = %1, \"CL\" = %2 WHERE \"PK\" = 2;").arg(blobBack->handle(), clobBack->handle()));
+    EXEC_OK(c, QStringLiteral("UPDATE \"V\" SET \"BL\" = %1, \"CL\" = %2 WHERE \"PK\" = 2;")
+                   .arg(blobBack->handle(), clobBack->handle()));
     auto copied = rowsOf(*c, QStringLiteral("SELECT \"CL\", \"BL\" FROM \"V\" WHERE \"PK\" = 2;"));
     ASSERT_TRUE(copied);
     EXPECT_EQ(c->readCLOB(cell(copied, 0, 0))->string(), QStringLiteral("it's a clob"));
@@ -152,7 +172,8 @@ TEST(FBDatabaseConnection, UniqueKeysIncreaseAcrossRollback)
     ASSERT_EQ(c->rollback()->errorsFound(), 0);
     auto second = rowsOf(*c, QStringLiteral("SELECT UNIQUE FROM \"K\";"));
     ASSERT_TRUE(second);
-    EXPECT_LT(core::cast<core::Number>(cell(first, 0, 0))->intValue(), core::cast<core::Number>(cell(second, 0, 0))->intValue());
+    EXPECT_LT(core::cast<core::Number>(cell(first, 0, 0))->intValue(),
+              core::cast<core::Number>(cell(second, 0, 0))->intValue());
     // SET UNIQUE moves the counter past the keys in use.
     EXEC_OK(c, QStringLiteral("INSERT INTO \"K\" (\"PK\") VALUES (41);"));
     EXEC_OK(c, QStringLiteral("SET UNIQUE FOR \"K\" (PK);"));
@@ -172,7 +193,9 @@ TEST(FBDatabaseConnection, RefusedStatementThenRollbackRecovers)
     EXPECT_EQ(c->executeDirectSQL(QStringLiteral("VALUES(CURRENT_USER);"))->errorsFound(), 1);
     // A commit of the failed transaction is a failure, not a silent rollback.
     EXPECT_EQ(c->commit()->errorsFound(), 1);
-    EXPECT_EQ(errors(*c), QStringLiteral("The transaction was aborted by an earlier error and has been rolled back"));
+    EXPECT_EQ(
+        errors(*c),
+        QStringLiteral("The transaction was aborted by an earlier error and has been rolled back"));
     auto rows = rowsOf(*c, QStringLiteral("VALUES(CURRENT_USER);"));
     ASSERT_TRUE(rows);
     EXPECT_EQ(core::textOf(cell(rows, 0, 0)), QStringLiteral("_SYSTEM"));
@@ -185,7 +208,10 @@ TEST(FBDatabaseConnection, RefusedStatementThenRollbackRecovers)
     EXPECT_EQ(c->rollback()->errorsFound(), 0);
     // A semicolon inside brackets never starts a second server statement.
     EXEC_OK(c, QStringLiteral("CREATE TABLE \"KEEP\" (\"PK\" INTEGER NOT NULL);COMMIT;"));
-    EXPECT_EQ(c->executeDirectSQL(QStringLiteral("SELECT (\"PK\"; DROP TABLE \"KEEP\") FROM \"KEEP\";"))->errorsFound(), 1);
+    EXPECT_EQ(
+        c->executeDirectSQL(QStringLiteral("SELECT (\"PK\"; DROP TABLE \"KEEP\") FROM \"KEEP\";"))
+            ->errorsFound(),
+        1);
     ASSERT_EQ(c->rollback()->errorsFound(), 0);
     EXPECT_TRUE(rowsOf(*c, QStringLiteral("SELECT \"PK\" FROM \"KEEP\";")));
 }
@@ -195,13 +221,15 @@ TEST(FBDatabaseConnection, FetchHandsOutBatches)
 {
     auto c = connectAs();
     ASSERT_TRUE(c);
-    EXEC_OK(c, QStringLiteral("CREATE TABLE \"R\" (\"PK\" INTEGER NOT NULL,\"NAME\" VARCHAR(20) )"));
+    EXEC_OK(c,
+            QStringLiteral("CREATE TABLE \"R\" (\"PK\" INTEGER NOT NULL,\"NAME\" VARCHAR(20) )"));
     QString inserts;
     for (int i = 0; i < 2100; ++i)
         inserts += QStringLiteral("INSERT INTO \"R\" (\"PK\",\"NAME\") VALUES (%1,'n%1');").arg(i);
     EXEC_OK(c, inserts);
     core::Id batch;
-    auto meta = c->executeDirectSQLPreFetchInto(QStringLiteral("SELECT \"PK\",\"NAME\" FROM \"R\" ORDER BY \"PK\";"), 1000, &batch);
+    auto meta = c->executeDirectSQLPreFetchInto(
+        QStringLiteral("SELECT \"PK\",\"NAME\" FROM \"R\" ORDER BY \"PK\";"), 1000, &batch);
     ASSERT_EQ(meta->errorsFound(), 0);
     ASSERT_GT(meta->fetchHandle(), 0);
     std::vector<qsizetype> sizes;
@@ -214,7 +242,8 @@ TEST(FBDatabaseConnection, FetchHandsOutBatches)
     c->cancelFetch(meta->fetchHandle());
     EXPECT_FALSE(c->fetchHandle(1000, meta->fetchHandle()));
     // A statement with no rows gives one empty batch.
-    meta = c->executeDirectSQLPreFetchInto(QStringLiteral("SELECT \"PK\" FROM \"R\" WHERE \"PK\" < 0;"), 1000, &batch);
+    meta = c->executeDirectSQLPreFetchInto(
+        QStringLiteral("SELECT \"PK\" FROM \"R\" WHERE \"PK\" < 0;"), 1000, &batch);
     ASSERT_TRUE(batch);
     EXPECT_EQ(c->buildRowsFrom(batch)->count(), 0);
     EXPECT_FALSE(c->fetchHandle(1000, meta->fetchHandle()));
@@ -226,7 +255,8 @@ TEST(FBDatabaseConnection, ExpressionRewritesKeepTheirMeaning)
     auto c = connectAs();
     ASSERT_TRUE(c);
     EXEC_OK(c, QStringLiteral("CREATE TABLE \"W\" (\"PK\" INTEGER NOT NULL,\"T\" VARCHAR(20) )"));
-    EXEC_OK(c, QStringLiteral("INSERT INTO \"W\" (\"PK\",\"T\") VALUES (1,'a\\b');INSERT INTO \"W\" (\"PK\",\"T\") VALUES (2,'Müller');"
+    EXEC_OK(c, QStringLiteral("INSERT INTO \"W\" (\"PK\",\"T\") VALUES (1,'a\\b');INSERT INTO "
+                              "\"W\" (\"PK\",\"T\") VALUES (2,'Müller');"
                               "INSERT INTO \"W\" (\"PK\",\"T\") VALUES (3,'a_b');"));
     struct Case
     {
@@ -234,16 +264,14 @@ TEST(FBDatabaseConnection, ExpressionRewritesKeepTheirMeaning)
         int count;
     };
     const Case cases[] = {
-        {"t0.\"T\" like 'a\\b'", 1},
-        {"t0.\"T\" like 'a_b'", 2},
-        {"UPPER(t0.\"T\") like 'MÜLL%'", 1},
-        {"t0.\"T\" contains '_'", 1},
-        {"t0.\"T\" contains 'ü'", 1},
-        {"NOT (t0.\"T\" contains 'a')", 1},
+        {"t0.\"T\" like 'a\\b'", 1},         {"t0.\"T\" like 'a_b'", 2},
+        {"UPPER(t0.\"T\") like 'MÜLL%'", 1}, {"t0.\"T\" contains '_'", 1},
+        {"t0.\"T\" contains 'ü'", 1},        {"NOT (t0.\"T\" contains 'a')", 1},
         {"t0.\"T\" = UNKNOWN", 0},
     };
     for (const Case &k : cases) {
-        auto rows = rowsOf(*c, QStringLiteral("SELECT t0.\"PK\" FROM \"W\" as t0 WHERE %1;").arg(QString::fromUtf8(k.where)));
+        auto rows = rowsOf(*c, QStringLiteral("SELECT t0.\"PK\" FROM \"W\" as t0 WHERE %1;")
+                                   .arg(QString::fromUtf8(k.where)));
         ASSERT_TRUE(rows) << k.where << errors(*c).toStdString();
         EXPECT_EQ(rows->count(), k.count) << k.where;
     }
@@ -254,7 +282,9 @@ TEST(FBDatabaseConnection, SessionAuthorizationOfTheSystemUser)
 {
     auto c = connectAs();
     ASSERT_TRUE(c);
-    EXPECT_EQ(c->executeDirectSQL(QStringLiteral("SET SESSION AUTHORIZATION '_SYSTEM', 'wrong';"))->errorsFound(), 1);
+    EXPECT_EQ(c->executeDirectSQL(QStringLiteral("SET SESSION AUTHORIZATION '_SYSTEM', 'wrong';"))
+                  ->errorsFound(),
+              1);
     EXPECT_EQ(errors(*c), QStringLiteral("Session authorization refused for user \"_SYSTEM\""));
     EXEC_OK(c, QStringLiteral("SET SESSION AUTHORIZATION '_SYSTEM', '';"));
     EXEC_OK(c, QStringLiteral("VALUES(CURRENT_USER);"));
@@ -264,7 +294,8 @@ TEST(FBDatabaseConnection, SessionAuthorizationOfTheSystemUser)
     ASSERT_TRUE(rows);
     EXPECT_EQ(core::textOf(cell(rows, 0, 0)), QStringLiteral("_SYSTEM"));
     // A user the server does not know is refused by the server.
-    EXPECT_EQ(c->executeDirectSQL(QStringLiteral("SET SESSION AUTHORIZATION 'META';"))->errorsFound(), 1);
+    EXPECT_EQ(
+        c->executeDirectSQL(QStringLiteral("SET SESSION AUTHORIZATION 'META';"))->errorsFound(), 1);
     EXPECT_TRUE(errors(*c).contains(QLatin1String("\"META\" does not exist")));
 }
 
@@ -272,15 +303,19 @@ TEST(FBDatabaseConnection, SessionAuthorizationOfTheSystemUser)
 TEST(FBDatabaseConnection, LoginFailuresNeverShowTheDigest)
 {
     ASSERT_TRUE(live().created);
-    auto c = FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(DatabaseName, QStringLiteral("localhost"), QString());
+    auto c = FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(
+        DatabaseName, QStringLiteral("localhost"), QString());
     ASSERT_TRUE(c);
-    const QString digest = FBPasswordDigest::digestPassword(QStringLiteral("secret"), QStringLiteral("_SYSTEM"));
-    auto m = c->createSessionSessionUserPasswordSystemUser(QStringLiteral("t"), QStringLiteral("_system"), digest, QStringLiteral("tester"));
+    const QString digest =
+        FBPasswordDigest::digestPassword(QStringLiteral("secret"), QStringLiteral("_SYSTEM"));
+    auto m = c->createSessionSessionUserPasswordSystemUser(
+        QStringLiteral("t"), QStringLiteral("_system"), digest, QStringLiteral("tester"));
     EXPECT_EQ(m->errorsFound(), 1);
     EXPECT_FALSE(c->connected());
     EXPECT_TRUE(errors(*c).contains(QLatin1String("password authentication failed")));
     EXPECT_FALSE(errors(*c).contains(digest));
-    EXPECT_FALSE(FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(QStringLiteral("Missing"), QStringLiteral("localhost"), QString()));
+    EXPECT_FALSE(FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(
+        QStringLiteral("Missing"), QStringLiteral("localhost"), QString()));
     EXPECT_EQ(FBDatabaseConnection::errorMessage(), QStringLiteral("No database Missing"));
 }
 
@@ -292,9 +327,13 @@ TEST(FBDatabaseConnection, ConnectByPortAndReconnect)
     auto h = FBExecHandler::handlerForHost(QStringLiteral("localhost"));
     auto loc = h->locateDatabase(DatabaseName, QString());
     ASSERT_TRUE(loc.ok());
-    auto c = FBDatabaseConnection::connectToDatabaseUsingPortOnHostPassword(loc->port, QStringLiteral(""), QString());
+    auto c = FBDatabaseConnection::connectToDatabaseUsingPortOnHostPassword(
+        loc->port, QStringLiteral(""), QString());
     ASSERT_TRUE(c);
-    ASSERT_EQ(c->createSessionSessionUserPasswordSystemUser(QStringLiteral("p"), QStringLiteral("_SYSTEM"), QString(), QStringLiteral("t"))->errorsFound(), 0);
+    ASSERT_EQ(c->createSessionSessionUserPasswordSystemUser(
+                   QStringLiteral("p"), QStringLiteral("_SYSTEM"), QString(), QStringLiteral("t"))
+                  ->errorsFound(),
+              0);
     EXPECT_TRUE(c->connected());
     EXPECT_TRUE(c->reconnect());
     auto rows = rowsOf(*c, QStringLiteral("VALUES(CURRENT_SCHEMA);"));

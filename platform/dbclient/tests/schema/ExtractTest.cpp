@@ -10,15 +10,17 @@ namespace {
 std::string messageOf(dbclient::FBDatabaseConnection &c, const QString &statement)
 {
     auto m = c.executeDirectSQL(statement);
-    EXPECT_EQ(m->errorsFound(), 0) << statement.toStdString() << "\n" << c.errorMetaData()->allErrorMessages().toStdString();
+    EXPECT_EQ(m->errorsFound(), 0) << statement.toStdString() << "\n"
+                                   << c.errorMetaData()->allErrorMessages().toStdString();
     return m->message().toStdString();
 }
 
-#define EXEC_OK(conn, sql)                                                                                          \
-    do {                                                                                                            \
-        auto m_ = (conn)->executeDirectSQL(sql);                                                                    \
-        ASSERT_EQ(m_->errorsFound(), 0) << QString(sql).toStdString() << "\n"                                       \
-                                        << (conn)->errorMetaData()->allErrorMessages().toStdString();               \
+#define EXEC_OK(conn, sql)                                                                         \
+    do {                                                                                           \
+        auto m_ = (conn)->executeDirectSQL(sql);                                                   \
+        ASSERT_EQ(m_->errorsFound(), 0)                                                            \
+            << QString(sql).toStdString() << "\n"                                                  \
+            << (conn)->errorMetaData()->allErrorMessages().toStdString();                          \
     } while (0)
 
 // The answers as the schema update reads them: declarations as they were spelled, the
@@ -27,12 +29,19 @@ TEST(Extract, AnswersDescribeWhatTheStatementsMade)
 {
     auto c = connectAs();
     ASSERT_TRUE(c);
-    EXEC_OK(c, "CREATE TABLE \"P\" (\"PK\" INT NOT NULL,\"NAME\" Varchar(40) ,\"AMOUNT\" DECIMAL(8,3) )");
-    EXEC_OK(c, "CREATE TABLE \"E\" (\"PK\" INTEGER NOT NULL,\"P_PK\" INTEGER ,\"Q_PK\" INTEGER ,\"DS\" INTERVAL DAY TO SECOND(0) )");
+    EXEC_OK(
+        c,
+        "CREATE TABLE \"P\" (\"PK\" INT NOT NULL,\"NAME\" Varchar(40) ,\"AMOUNT\" DECIMAL(8,3) )");
+    EXEC_OK(c, "CREATE TABLE \"E\" (\"PK\" INTEGER NOT NULL,\"P_PK\" INTEGER ,\"Q_PK\" INTEGER "
+               ",\"DS\" INTERVAL DAY TO SECOND(0) )");
     EXEC_OK(c, "ALTER TABLE \"P\" ADD PRIMARY KEY (\"PK\") NOT DEFERRABLE INITIALLY IMMEDIATE;");
-    EXEC_OK(c, "ALTER TABLE \"E\" ADD PRIMARY KEY (\"PK\",\"P_PK\") NOT DEFERRABLE INITIALLY IMMEDIATE;");
-    EXEC_OK(c, "ALTER TABLE \"E\" ADD FOREIGN KEY (\"P_pk\") REFERENCES \"P\" (\"Pk\") DEFERRABLE INITIALLY DEFERRED;");
-    EXEC_OK(c, "CREATE VIEW \"P_EXTRA\" (\"P_EXTRAID\",\"OWNER\",\"OTHER_PRIVILEGES\") AS SELECT \"PK\",USER,PRIVILEGES(*) FROM \"P\"");
+    EXEC_OK(
+        c,
+        "ALTER TABLE \"E\" ADD PRIMARY KEY (\"PK\",\"P_PK\") NOT DEFERRABLE INITIALLY IMMEDIATE;");
+    EXEC_OK(c, "ALTER TABLE \"E\" ADD FOREIGN KEY (\"P_pk\") REFERENCES \"P\" (\"Pk\") DEFERRABLE "
+               "INITIALLY DEFERRED;");
+    EXEC_OK(c, "CREATE VIEW \"P_EXTRA\" (\"P_EXTRAID\",\"OWNER\",\"OTHER_PRIVILEGES\") AS SELECT "
+               "\"PK\",USER,PRIVILEGES(*) FROM \"P\"");
     EXEC_OK(c, "COMMIT");
 
     EXPECT_EQ(messageOf(*c, "EXTRACT TABLE \"P\""),
@@ -52,10 +61,13 @@ TEST(Extract, AnswersDescribeWhatTheStatementsMade)
     EXPECT_EQ(messageOf(*c, "EXTRACT VIEW \"P_EXTRA\""),
               "{COLUMNS = ({NAME = \"P_EXTRAID\"; DATATYPE = \"INT\"; WIDTH = 0; SCALE = 0; }, "
               "{NAME = \"OWNER\"; DATATYPE = \"VARCHAR\"; WIDTH = 256; SCALE = 0; }, "
-              "{NAME = \"OTHER_PRIVILEGES\"; DATATYPE = \"VARCHAR\"; WIDTH = 2147483647; SCALE = 0; }); }");
-    EXPECT_EQ(messageOf(*c, "EXTRACT SCHEMA \"_SYSTEM\""), "{TABLES = (\"E\", \"P\"); VIEWS = (\"P_EXTRA\"); }");
+              "{NAME = \"OTHER_PRIVILEGES\"; DATATYPE = \"VARCHAR\"; WIDTH = 2147483647; SCALE = "
+              "0; }); }");
+    EXPECT_EQ(messageOf(*c, "EXTRACT SCHEMA \"_SYSTEM\""),
+              "{TABLES = (\"E\", \"P\"); VIEWS = (\"P_EXTRA\"); }");
     EXPECT_EQ(messageOf(*c, "EXTRACT SCHEMA \"INFORMATION_SCHEMA\""),
-              "{TABLES = (); VIEWS = (\"GROUPS\", \"GROUP_MEMBERS\", \"ROW_PRIVILEGES_DEFAULTS\", \"SCHEMATA\", \"TABLES\", \"USERS\"); }");
+              "{TABLES = (); VIEWS = (\"GROUPS\", \"GROUP_MEMBERS\", \"ROW_PRIVILEGES_DEFAULTS\", "
+              "\"SCHEMATA\", \"TABLES\", \"USERS\"); }");
 
     // What is not there, in the current schema, is refused (the schema update then
     // creates it).
@@ -74,7 +86,8 @@ TEST(Extract, AnswersDescribeWhatTheStatementsMade)
         {"EXTRACT TABLE \"CONFIG\"", "Table \"CONFIG\" not found"},
     };
     for (const Missing &m : missing) {
-        EXPECT_EQ(c->executeDirectSQL(QString::fromUtf8(m.statement))->errorsFound(), 1) << m.statement;
+        EXPECT_EQ(c->executeDirectSQL(QString::fromUtf8(m.statement))->errorsFound(), 1)
+            << m.statement;
         EXPECT_EQ(c->errorMetaData()->allErrorMessages().toStdString(), std::string(m.error));
         ASSERT_EQ(c->rollback()->errorsFound(), 0);
     }
@@ -98,10 +111,13 @@ TEST(Extract, WriterSurvivesTheRepairStep)
     };
     auto columns = core::MutableArray::with();
     for (const QString &t : texts)
-        columns->addObject(core::Dictionary::with({{QStringLiteral("NAME"), core::str(t)},
-                                                   {QStringLiteral("WIDTH"), core::Number::withInt(12)}}));
-    auto plist = core::Dictionary::with({{QStringLiteral("COLUMNS"), columns},
-                                         {QStringLiteral("PRIMARY KEY"), core::Dictionary::with({{QStringLiteral("NAME"), core::str(QStringLiteral("}"))}})}});
+        columns->addObject(
+            core::Dictionary::with({{QStringLiteral("NAME"), core::str(t)},
+                                    {QStringLiteral("WIDTH"), core::Number::withInt(12)}}));
+    auto plist = core::Dictionary::with(
+        {{QStringLiteral("COLUMNS"), columns},
+         {QStringLiteral("PRIMARY KEY"),
+          core::Dictionary::with({{QStringLiteral("NAME"), core::str(QStringLiteral("}"))}})}});
     const QString written = dbclient::detail::writeExtractPropertyList(plist);
     EXPECT_EQ(keelstone::fixPropertyListString(written).toStdString(), written.toStdString());
     auto read = core::readPropertyList(keelstone::fixPropertyListString(written).toUtf8());
@@ -116,7 +132,9 @@ TEST(Extract, WriterSurvivesTheRepairStep)
         EXPECT_EQ(column->stringForKey(u"NAME").toStdString(), texts[i].toStdString());
         EXPECT_EQ(core::textOf(column->objectForKey("WIDTH")).toInt(), 12);
     }
-    EXPECT_EQ(core::cast<core::Dictionary>(back->objectForKey("PRIMARY KEY"))->stringForKey(u"NAME"), QStringLiteral("}"));
+    EXPECT_EQ(
+        core::cast<core::Dictionary>(back->objectForKey("PRIMARY KEY"))->stringForKey(u"NAME"),
+        QStringLiteral("}"));
 }
 
 } // namespace

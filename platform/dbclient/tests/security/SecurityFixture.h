@@ -28,23 +28,25 @@ inline std::string errorsOf(dbclient::FBDatabaseConnection &c)
     return c.errorMetaData()->allErrorMessages().toStdString();
 }
 
-#define EXEC_OK(conn, sql)                                                                                           \
-    do {                                                                                                             \
-        const QString text_ = (sql);                                                                                 \
-        auto m_ = (conn)->executeDirectSQL(text_);                                                                   \
-        ASSERT_EQ(m_->errorsFound(), 0) << text_.toStdString() << "\n" << securitytest::errorsOf(*(conn));           \
+#define EXEC_OK(conn, sql)                                                                         \
+    do {                                                                                           \
+        const QString text_ = (sql);                                                               \
+        auto m_ = (conn)->executeDirectSQL(text_);                                                 \
+        ASSERT_EQ(m_->errorsFound(), 0) << text_.toStdString() << "\n"                             \
+                                        << securitytest::errorsOf(*(conn));                        \
     } while (0)
 
 // A statement the server (or the client) refuses, with the words of the refusal; the
 // transaction is rolled back as the channel does.
-#define EXEC_REFUSED(conn, sql, words)                                                                               \
-    do {                                                                                                             \
-        const QString text_ = (sql);                                                                                 \
-        auto m_ = (conn)->executeDirectSQL(text_);                                                                   \
-        EXPECT_EQ(m_->errorsFound(), 1) << text_.toStdString();                                                      \
-        EXPECT_TRUE((conn)->errorMetaData()->allErrorMessages().contains(QStringLiteral(words)))                     \
-            << text_.toStdString() << "\n" << securitytest::errorsOf(*(conn));                                       \
-        (conn)->rollback();                                                                                          \
+#define EXEC_REFUSED(conn, sql, words)                                                             \
+    do {                                                                                           \
+        const QString text_ = (sql);                                                               \
+        auto m_ = (conn)->executeDirectSQL(text_);                                                 \
+        EXPECT_EQ(m_->errorsFound(), 1) << text_.toStdString();                                    \
+        EXPECT_TRUE((conn)->errorMetaData()->allErrorMessages().contains(QStringLiteral(words)))   \
+            << text_.toStdString() << "\n"                                                         \
+            << securitytest::errorsOf(*(conn));                                                    \
+        (conn)->rollback();                                                                        \
     } while (0)
 
 // Sets up the users once per program.
@@ -73,7 +75,8 @@ inline bool usersMade()
     return true;
 }
 
-inline core::Ref<dbclient::FBDatabaseConnection> as(const QString &user, const QString &digest = QString())
+inline core::Ref<dbclient::FBDatabaseConnection> as(const QString &user,
+                                                    const QString &digest = QString())
 {
     if (!usersMade())
         return {};
@@ -97,9 +100,11 @@ public:
         const QByteArray u = user.toUtf8();
         const QByteArray pw = dbclient::FBPasswordDigest::effectivePassword(digest, user).toUtf8();
         const char *keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-        const char *values[] = {host.constData(), port.constData(), "fbdata", u.constData(), pw.constData(), nullptr};
+        const char *values[] = {host.constData(), port.constData(), "fbdata",
+                                u.constData(),    pw.constData(),   nullptr};
         _c = PQconnectdbParams(keys, values, 0);
-        PQsetNoticeProcessor(_c, [](void *, const char *) {}, nullptr);
+        PQsetNoticeProcessor(
+            _c, [](void *, const char *) {}, nullptr);
     }
     ~Raw() { PQfinish(_c); }
     Raw(const Raw &) = delete;
@@ -111,7 +116,9 @@ public:
     {
         PGresult *r = PQexec(_c, sql);
         const auto st = PQresultStatus(r);
-        QString e = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK ? QString() : QString::fromUtf8(PQerrorMessage(_c)).trimmed();
+        QString e = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK
+                        ? QString()
+                        : QString::fromUtf8(PQerrorMessage(_c)).trimmed();
         PQclear(r);
         return e;
     }
@@ -119,7 +126,9 @@ public:
     QString value(const char *sql)
     {
         PGresult *r = PQexec(_c, sql);
-        QString v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QString();
+        QString v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0
+                        ? QString::fromUtf8(PQgetvalue(r, 0, 0))
+                        : QString();
         PQclear(r);
         return v;
     }

@@ -17,17 +17,21 @@ TEST(Users, PasswordsAndLogins)
     auto system = as(QStringLiteral("_SYSTEM"));
     auto carol = as(QStringLiteral("CAROL"));
     ASSERT_TRUE(system && carol);
-    const QString digest = FBPasswordDigest::digestPassword(QStringLiteral("geheim"), QStringLiteral("CAROL"));
+    const QString digest =
+        FBPasswordDigest::digestPassword(QStringLiteral("geheim"), QStringLiteral("CAROL"));
     EXEC_OK(carol, QStringLiteral("ALTER USER \"CAROL\" SET PASSWD '%1';").arg(digest));
     EXEC_OK(carol, QStringLiteral("COMMIT"));
     EXPECT_FALSE(connectAs(QStringLiteral("CAROL"), QString()));
-    EXPECT_FALSE(connectAs(QStringLiteral("CAROL"), FBPasswordDigest::digestPassword(QStringLiteral("wrong"), QStringLiteral("CAROL"))));
+    EXPECT_FALSE(connectAs(
+        QStringLiteral("CAROL"),
+        FBPasswordDigest::digestPassword(QStringLiteral("wrong"), QStringLiteral("CAROL"))));
     auto again = connectAs(QStringLiteral("CAROL"), digest);
     ASSERT_TRUE(again);
 
     auto bob = as(QStringLiteral("BOB"));
     ASSERT_TRUE(bob);
-    EXEC_REFUSED(bob, QStringLiteral("ALTER USER \"CAROL\" SET PASSWD '';"), "Only the user CAROL or the system user");
+    EXEC_REFUSED(bob, QStringLiteral("ALTER USER \"CAROL\" SET PASSWD '';"),
+                 "Only the user CAROL or the system user");
     EXPECT_TRUE(connectAs(QStringLiteral("CAROL"), digest)) << "the refused change changed nothing";
     // The system user clears it: the empty password works again.
     EXEC_OK(system, QStringLiteral("ALTER USER \"CAROL\" SET PASSWD '';"));
@@ -35,29 +39,40 @@ TEST(Users, PasswordsAndLogins)
     EXPECT_TRUE(connectAs(QStringLiteral("CAROL"), QString()));
 
     // The catalogs tell whether a user has a password, never what it is.
-    EXEC_OK(system, QStringLiteral("CREATE USER \"ERIN\";SET DEFAULT SCHEMA \"_SYSTEM\" FOR USER \"ERIN\";"));
+    EXEC_OK(system, QStringLiteral(
+                        "CREATE USER \"ERIN\";SET DEFAULT SCHEMA \"_SYSTEM\" FOR USER \"ERIN\";"));
     EXEC_OK(system, QStringLiteral("ALTER USER \"ERIN\" SET PASSWD '%1';")
-                        .arg(FBPasswordDigest::digestPassword(QStringLiteral("erin"), QStringLiteral("ERIN"))));
+                        .arg(FBPasswordDigest::digestPassword(QStringLiteral("erin"),
+                                                              QStringLiteral("ERIN"))));
     EXEC_OK(system, QStringLiteral("COMMIT"));
-    auto users = rowsOf(*carol, QStringLiteral("SELECT t0.\"USER_NAME\", t0.\"PASSWORD\" FROM \"INFORMATION_SCHEMA\".\"USERS\" t0 "
-                                               "ORDER BY t0.\"USER_NAME\";"));
+    auto users = rowsOf(
+        *carol,
+        QStringLiteral(
+            "SELECT t0.\"USER_NAME\", t0.\"PASSWORD\" FROM \"INFORMATION_SCHEMA\".\"USERS\" t0 "
+            "ORDER BY t0.\"USER_NAME\";"));
     ASSERT_TRUE(users) << errorsOf(*carol);
     QStringList seen;
     for (qsizetype i = 0; i < users->count(); ++i) {
         const QString password = textAt(users, i, 1);
         EXPECT_TRUE(password.isEmpty() || password == QLatin1String("*")) << password.toStdString();
-        if (textAt(users, i, 0) != QLatin1String("META") && textAt(users, i, 0) != QLatin1String("DAVE"))
+        if (textAt(users, i, 0) != QLatin1String("META") &&
+            textAt(users, i, 0) != QLatin1String("DAVE"))
             seen << textAt(users, i, 0) + QLatin1Char('=') + password;
     }
-    EXPECT_EQ(seen.join(QLatin1Char(' ')).toStdString(), "ALICE= BOB= CAROL= ERIN=* INFORMATION_SCHEMA= _PUBLIC= _SYSTEM=");
+    EXPECT_EQ(seen.join(QLatin1Char(' ')).toStdString(),
+              "ALICE= BOB= CAROL= ERIN=* INFORMATION_SCHEMA= _PUBLIC= _SYSTEM=");
     Raw raw(QStringLiteral("CAROL"));
     ASSERT_TRUE(raw.connected());
-    EXPECT_TRUE(raw.error("SELECT rolpassword FROM pg_authid").contains(QLatin1String("permission denied")));
-    EXPECT_TRUE(raw.error("SELECT * FROM \"_FB\".\"USERS\"").contains(QLatin1String("permission denied")));
-    EXPECT_EQ(raw.value("SELECT rolpassword FROM pg_roles WHERE rolname = 'ERIN'"), QStringLiteral("********"));
+    EXPECT_TRUE(raw.error("SELECT rolpassword FROM pg_authid")
+                    .contains(QLatin1String("permission denied")));
+    EXPECT_TRUE(
+        raw.error("SELECT * FROM \"_FB\".\"USERS\"").contains(QLatin1String("permission denied")));
+    EXPECT_EQ(raw.value("SELECT rolpassword FROM pg_roles WHERE rolname = 'ERIN'"),
+              QStringLiteral("********"));
 
     // Neither a password nor a digest reaches the server's log.
-    QFile log(live().launcher.dataFolder + QLatin1Char('/') + DatabaseName + QStringLiteral("/server.log"));
+    QFile log(live().launcher.dataFolder + QLatin1Char('/') + DatabaseName +
+              QStringLiteral("/server.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray text = log.readAll();
     EXPECT_FALSE(text.contains(digest.toLatin1()));
@@ -72,13 +87,20 @@ TEST(Users, TheServerRefusesRoleWork)
 {
     auto bob = as(QStringLiteral("BOB"));
     ASSERT_TRUE(bob);
-    EXEC_REFUSED(bob, QStringLiteral("CREATE USER \"EVE\""), "Only the system user may create users");
-    EXEC_REFUSED(bob, QStringLiteral("DROP USER \"ALICE\" CASCADE"), "Only the system user may drop users");
-    EXEC_REFUSED(bob, QStringLiteral("CREATE GROUP \"H\""), "Only the system user may create groups");
-    EXEC_REFUSED(bob, QStringLiteral("ALTER GROUP \"G\" ADD USER \"CAROL\""), "Only the system user may change groups");
-    EXEC_REFUSED(bob, QStringLiteral("ALTER USER \"ALICE\" SET DEFAULT GROUP NULL"), "Only the user ALICE or the system user");
-    EXEC_REFUSED(bob, QStringLiteral("ALTER USER \"ALICE\" SET PASSWD 'x'"), "Only the user ALICE or the system user");
-    EXEC_REFUSED(bob, QStringLiteral("SET DEFAULT SCHEMA \"BOB\" FOR USER \"ALICE\""), "Only the user ALICE or the system user");
+    EXEC_REFUSED(bob, QStringLiteral("CREATE USER \"EVE\""),
+                 "Only the system user may create users");
+    EXEC_REFUSED(bob, QStringLiteral("DROP USER \"ALICE\" CASCADE"),
+                 "Only the system user may drop users");
+    EXEC_REFUSED(bob, QStringLiteral("CREATE GROUP \"H\""),
+                 "Only the system user may create groups");
+    EXEC_REFUSED(bob, QStringLiteral("ALTER GROUP \"G\" ADD USER \"CAROL\""),
+                 "Only the system user may change groups");
+    EXEC_REFUSED(bob, QStringLiteral("ALTER USER \"ALICE\" SET DEFAULT GROUP NULL"),
+                 "Only the user ALICE or the system user");
+    EXEC_REFUSED(bob, QStringLiteral("ALTER USER \"ALICE\" SET PASSWD 'x'"),
+                 "Only the user ALICE or the system user");
+    EXEC_REFUSED(bob, QStringLiteral("SET DEFAULT SCHEMA \"BOB\" FOR USER \"ALICE\""),
+                 "Only the user ALICE or the system user");
     EXEC_REFUSED(bob, QStringLiteral("SET SESSION AUTHORIZATION '_SYSTEM'"), "permission denied");
     EXEC_REFUSED(bob, QStringLiteral("SET SESSION AUTHORIZATION 'ALICE'"), "permission denied");
 
@@ -88,27 +110,36 @@ TEST(Users, TheServerRefusesRoleWork)
     EXPECT_TRUE(b.error("CREATE ROLE \"EVE\" LOGIN").contains(QLatin1String("permission denied")));
     EXPECT_FALSE(b.error("GRANT pg_execute_server_program TO \"BOB\"").isEmpty());
     EXPECT_FALSE(b.error("SET ROLE \"_SYSTEM\"").isEmpty());
-    EXPECT_TRUE(b.error("SELECT \"_FB\".create_user('EVE', 'SCRAM-SHA-256$4096:x')").contains(QLatin1String("Only the system user")));
-    EXPECT_TRUE(b.error("SELECT \"_FB\".set_password('ALICE', 'SCRAM-SHA-256$4096:x', true)").contains(QLatin1String("Only the user ALICE")));
-    EXPECT_TRUE(b.error("SELECT \"_FB\".secure_table('\"_FB\".\"CONFIG\"'::regclass, NULL)").contains(QLatin1String("permission denied")));
-    EXPECT_TRUE(b.error("INSERT INTO \"_FB\".\"GROUPS\" VALUES ('H')").contains(QLatin1String("permission denied")));
+    EXPECT_TRUE(b.error("SELECT \"_FB\".create_user('EVE', 'SCRAM-SHA-256$4096:x')")
+                    .contains(QLatin1String("Only the system user")));
+    EXPECT_TRUE(b.error("SELECT \"_FB\".set_password('ALICE', 'SCRAM-SHA-256$4096:x', true)")
+                    .contains(QLatin1String("Only the user ALICE")));
+    EXPECT_TRUE(b.error("SELECT \"_FB\".secure_table('\"_FB\".\"CONFIG\"'::regclass, NULL)")
+                    .contains(QLatin1String("permission denied")));
+    EXPECT_TRUE(b.error("INSERT INTO \"_FB\".\"GROUPS\" VALUES ('H')")
+                    .contains(QLatin1String("permission denied")));
 
     // Nor does the system user hold such rights itself.
     Raw system(QStringLiteral("_SYSTEM"));
     ASSERT_TRUE(system.connected());
-    EXPECT_TRUE(system.error("CREATE ROLE \"EVE\" LOGIN").contains(QLatin1String("permission denied")));
+    EXPECT_TRUE(
+        system.error("CREATE ROLE \"EVE\" LOGIN").contains(QLatin1String("permission denied")));
     EXPECT_FALSE(system.error("GRANT pg_execute_server_program TO \"_SYSTEM\"").isEmpty());
     EXPECT_FALSE(system.error("ALTER ROLE \"_SYSTEM\" CREATEROLE").isEmpty());
-    EXPECT_TRUE(system.error("SELECT \"_FB\".create_user('EVE', 'plain text')").contains(QLatin1String("verifier")));
+    EXPECT_TRUE(system.error("SELECT \"_FB\".create_user('EVE', 'plain text')")
+                    .contains(QLatin1String("verifier")));
 
     auto s = as(QStringLiteral("_SYSTEM"));
     ASSERT_TRUE(s);
     for (const char *reserved : {"_SYSTEM", "META", "_PUBLIC", "INFORMATION_SCHEMA"})
-        EXEC_REFUSED(s, QStringLiteral("DROP USER \"%1\" CASCADE").arg(QLatin1String(reserved)), "cannot be dropped");
+        EXEC_REFUSED(s, QStringLiteral("DROP USER \"%1\" CASCADE").arg(QLatin1String(reserved)),
+                     "cannot be dropped");
     EXEC_REFUSED(s, QStringLiteral("CREATE USER \"ALICE\""), "exists already");
     EXEC_REFUSED(s, QStringLiteral("CREATE GROUP \"BOB\""), "exists already");
-    EXEC_REFUSED(s, QStringLiteral("ALTER USER \"ALICE\" SET DEFAULT GROUP \"NOGROUP\""), "Group \"NOGROUP\" does not exist");
-    EXEC_REFUSED(s, QStringLiteral("ALTER GROUP \"G\" ADD USER \"NOBODY\""), "User \"NOBODY\" does not exist");
+    EXEC_REFUSED(s, QStringLiteral("ALTER USER \"ALICE\" SET DEFAULT GROUP \"NOGROUP\""),
+                 "Group \"NOGROUP\" does not exist");
+    EXEC_REFUSED(s, QStringLiteral("ALTER GROUP \"G\" ADD USER \"NOBODY\""),
+                 "User \"NOBODY\" does not exist");
 }
 
 // Groups and their members as the administration pages read them; a dropped user or
@@ -117,16 +148,19 @@ TEST(Users, GroupsMembersAndDrops)
 {
     auto s = as(QStringLiteral("_SYSTEM"));
     ASSERT_TRUE(s);
-    EXEC_OK(s, QStringLiteral("CREATE USER \"DAVE\";SET DEFAULT SCHEMA \"_SYSTEM\" FOR USER \"DAVE\";"));
+    EXEC_OK(s, QStringLiteral(
+                   "CREATE USER \"DAVE\";SET DEFAULT SCHEMA \"_SYSTEM\" FOR USER \"DAVE\";"));
     EXEC_OK(s, QStringLiteral("CREATE GROUP \"H\";"));
     EXEC_OK(s, QStringLiteral("ALTER GROUP \"H\" ADD USER \"DAVE\";"));
     EXEC_OK(s, QStringLiteral("ALTER GROUP \"H\" ADD USER \"ALICE\";"));
     EXEC_OK(s, QStringLiteral("ALTER USER \"DAVE\" SET DEFAULT GROUP \"H\";"));
     EXEC_OK(s, QStringLiteral("COMMIT"));
-    const QString members = QStringLiteral(
-        "SELECT t1.\"GROUP_NAME\", t2.\"USER_NAME\" FROM \"INFORMATION_SCHEMA\".\"GROUP_MEMBERS\" t0, "
-        "\"INFORMATION_SCHEMA\".\"GROUPS\" t1, \"INFORMATION_SCHEMA\".\"USERS\" t2 "
-        "WHERE t0.\"GROUP_ID\" = t1.\"GROUP_ID\" AND t0.\"USER_ID\" = t2.\"USER_ID\" ORDER BY t1.\"GROUP_NAME\", t2.\"USER_NAME\";");
+    const QString members =
+        QStringLiteral("SELECT t1.\"GROUP_NAME\", t2.\"USER_NAME\" FROM "
+                       "\"INFORMATION_SCHEMA\".\"GROUP_MEMBERS\" t0, "
+                       "\"INFORMATION_SCHEMA\".\"GROUPS\" t1, \"INFORMATION_SCHEMA\".\"USERS\" t2 "
+                       "WHERE t0.\"GROUP_ID\" = t1.\"GROUP_ID\" AND t0.\"USER_ID\" = "
+                       "t2.\"USER_ID\" ORDER BY t1.\"GROUP_NAME\", t2.\"USER_NAME\";");
     auto list = [&] {
         auto rows = rowsOf(*s, members);
         QStringList out;
@@ -135,8 +169,11 @@ TEST(Users, GroupsMembersAndDrops)
         return out.join(QLatin1Char(' '));
     };
     EXPECT_EQ(list(), QStringLiteral("G:BOB H:ALICE H:DAVE"));
-    auto group = rowsOf(*s, QStringLiteral("SELECT t1.\"GROUP_NAME\" FROM \"INFORMATION_SCHEMA\".\"USERS\" t0, \"INFORMATION_SCHEMA\".\"GROUPS\" t1 "
-                                           "WHERE t0.\"DEFAULT_GROUP_ID\" = t1.\"GROUP_ID\" AND t0.\"USER_NAME\" = 'DAVE';"));
+    auto group = rowsOf(
+        *s, QStringLiteral(
+                "SELECT t1.\"GROUP_NAME\" FROM \"INFORMATION_SCHEMA\".\"USERS\" t0, "
+                "\"INFORMATION_SCHEMA\".\"GROUPS\" t1 "
+                "WHERE t0.\"DEFAULT_GROUP_ID\" = t1.\"GROUP_ID\" AND t0.\"USER_NAME\" = 'DAVE';"));
     ASSERT_TRUE(group);
     ASSERT_EQ(group->count(), 1);
     EXPECT_EQ(core::textOf(cell(group, 0, 0)), QStringLiteral("H"));
@@ -148,7 +185,8 @@ TEST(Users, GroupsMembersAndDrops)
     EXPECT_FALSE(connectAs(QStringLiteral("DAVE")));
     EXEC_OK(s, QStringLiteral("DROP GROUP \"H\" CASCADE;"));
     EXEC_OK(s, QStringLiteral("COMMIT"));
-    auto groups = rowsOf(*s, QStringLiteral("SELECT t0.\"GROUP_NAME\" FROM \"INFORMATION_SCHEMA\".\"GROUPS\" t0;"));
+    auto groups = rowsOf(
+        *s, QStringLiteral("SELECT t0.\"GROUP_NAME\" FROM \"INFORMATION_SCHEMA\".\"GROUPS\" t0;"));
     ASSERT_TRUE(groups);
     EXPECT_EQ(groups->count(), 1);
 }
@@ -180,15 +218,20 @@ TEST(Users, MetaIsReachedOnlyByTheSystemUsersSwitch)
 {
     auto s = as(QStringLiteral("_SYSTEM"));
     ASSERT_TRUE(s);
-    EXEC_OK(s, QStringLiteral("SET TRANSACTION ISOLATION LEVEL SERIALIZABLE, LOCKING PESSIMISTIC;"));
+    EXEC_OK(s,
+            QStringLiteral("SET TRANSACTION ISOLATION LEVEL SERIALIZABLE, LOCKING PESSIMISTIC;"));
     EXEC_REFUSED(s, QStringLiteral("SET SESSION AUTHORIZATION 'META'"), "\"META\" does not exist");
-    for (const char *text : {"SET SESSION AUTHORIZATION '_SYSTEM'", "CREATE USER \"META\"", "COMMIT", "CREATE SCHEMA AUTHORIZATION \"META\"",
-                             "COMMIT", "SET DEFAULT SCHEMA \"META\" for user \"META\"", "COMMIT", "SET SESSION AUTHORIZATION 'META'"})
+    for (const char *text : {"SET SESSION AUTHORIZATION '_SYSTEM'", "CREATE USER \"META\"",
+                             "COMMIT", "CREATE SCHEMA AUTHORIZATION \"META\"", "COMMIT",
+                             "SET DEFAULT SCHEMA \"META\" for user \"META\"", "COMMIT",
+                             "SET SESSION AUTHORIZATION 'META'"})
         EXEC_OK(s, QString::fromUtf8(text));
     auto who = rowsOf(*s, QStringLiteral("VALUES(CURRENT_SCHEMA);"));
     ASSERT_TRUE(who);
     EXPECT_EQ(core::textOf(cell(who, 0, 0)), QStringLiteral("META"));
-    EXEC_OK(s, QStringLiteral("CREATE TABLE \"_MODEL_\" (\"_MODEL_ID\" INTEGER NOT NULL,\"NAME\" VARCHAR(80) )"));
+    EXEC_OK(s,
+            QStringLiteral(
+                "CREATE TABLE \"_MODEL_\" (\"_MODEL_ID\" INTEGER NOT NULL,\"NAME\" VARCHAR(80) )"));
     EXEC_OK(s, QStringLiteral("GRANT ALL PRIVILEGES ON \"_MODEL_\" TO PUBLIC"));
     EXEC_OK(s, QStringLiteral("COMMIT"));
     auto described = s->executeDirectSQL(QStringLiteral("EXTRACT SCHEMA \"META\""));
@@ -196,13 +239,15 @@ TEST(Users, MetaIsReachedOnlyByTheSystemUsersSwitch)
     EXPECT_EQ(described->message(), QStringLiteral("{TABLES = (\"_MODEL_\"); VIEWS = (); }"));
 
     // The session user and its schema outlive a rollback.
-    EXEC_OK(s, QStringLiteral("INSERT INTO \"_MODEL_\" (\"_MODEL_ID\",\"NAME\") VALUES (1,'_SYSTEM');"));
+    EXEC_OK(s, QStringLiteral(
+                   "INSERT INTO \"_MODEL_\" (\"_MODEL_ID\",\"NAME\") VALUES (1,'_SYSTEM');"));
     ASSERT_EQ(s->rollback()->errorsFound(), 0);
     auto after = rowsOf(*s, QStringLiteral("VALUES(CURRENT_USER);"));
     ASSERT_TRUE(after);
     EXPECT_EQ(core::textOf(cell(after, 0, 0)), QStringLiteral("META"));
 
-    EXEC_REFUSED(s, QStringLiteral("SET SESSION AUTHORIZATION '_SYSTEM', 'wrong'"), "Session authorization refused");
+    EXEC_REFUSED(s, QStringLiteral("SET SESSION AUTHORIZATION '_SYSTEM', 'wrong'"),
+                 "Session authorization refused");
     EXEC_OK(s, QStringLiteral("SET SESSION AUTHORIZATION '_SYSTEM', ''"));
     auto back = rowsOf(*s, QStringLiteral("VALUES(CURRENT_USER);"));
     ASSERT_TRUE(back);
@@ -226,20 +271,28 @@ TEST(Users, WithoutRowPrivilegesEveryRowIsEverybodys)
     ASSERT_TRUE(usersMade());
     auto h = dbclient::FBExecHandler::handlerForHost(QStringLiteral("localhost"));
     ASSERT_TRUE(h);
-    ASSERT_TRUE(h->startDatabaseNamedWithOptions(QStringLiteral("Plain"), QStringLiteral("-create")));
+    ASSERT_TRUE(
+        h->startDatabaseNamedWithOptions(QStringLiteral("Plain"), QStringLiteral("-create")));
     auto open = [](const QString &user) {
-        auto c = dbclient::FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(QStringLiteral("Plain"), QStringLiteral("localhost"), QString());
-        if (c && c->createSessionSessionUserPasswordSystemUser(QStringLiteral("t"), user, QString(), QStringLiteral("t"))->errorsFound())
+        auto c = dbclient::FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(
+            QStringLiteral("Plain"), QStringLiteral("localhost"), QString());
+        if (c && c->createSessionSessionUserPasswordSystemUser(QStringLiteral("t"), user, QString(),
+                                                               QStringLiteral("t"))
+                     ->errorsFound())
             return core::Ref<dbclient::FBDatabaseConnection>();
         return c;
     };
     auto s = open(QStringLiteral("_SYSTEM"));
     ASSERT_TRUE(s);
-    EXEC_OK(s, QStringLiteral("CREATE USER \"ALICE\";SET DEFAULT SCHEMA \"_SYSTEM\" FOR USER \"ALICE\";"));
-    EXEC_OK(s, QStringLiteral("CREATE USER \"BOB\";SET DEFAULT SCHEMA \"_SYSTEM\" FOR USER \"BOB\";"));
+    EXEC_OK(s, QStringLiteral(
+                   "CREATE USER \"ALICE\";SET DEFAULT SCHEMA \"_SYSTEM\" FOR USER \"ALICE\";"));
+    EXEC_OK(s,
+            QStringLiteral("CREATE USER \"BOB\";SET DEFAULT SCHEMA \"_SYSTEM\" FOR USER \"BOB\";"));
     EXEC_OK(s, QStringLiteral("CREATE TABLE \"T\" (\"PK\" INTEGER NOT NULL)"));
     EXEC_OK(s, QStringLiteral("GRANT ALL PRIVILEGES ON \"T\" TO PUBLIC"));
-    EXEC_OK(s, QStringLiteral("CREATE VIEW \"T_EXTRA\" (\"T_EXTRAID\",\"OWNER\",\"USER_PRIVILEGES\") AS SELECT \"PK\",USER,PRIVILEGES(USER) FROM \"T\""));
+    EXEC_OK(s,
+            QStringLiteral("CREATE VIEW \"T_EXTRA\" (\"T_EXTRAID\",\"OWNER\",\"USER_PRIVILEGES\") "
+                           "AS SELECT \"PK\",USER,PRIVILEGES(USER) FROM \"T\""));
     EXEC_OK(s, QStringLiteral("GRANT ALL PRIVILEGES ON \"T_EXTRA\" TO PUBLIC"));
     EXEC_OK(s, QStringLiteral("ALTER TABLE \"T\" SET DEFAULT PRIVILEGES (USER = SELECT)"));
     EXEC_OK(s, QStringLiteral("COMMIT"));
@@ -248,7 +301,8 @@ TEST(Users, WithoutRowPrivilegesEveryRowIsEverybodys)
     ASSERT_TRUE(alice && bob);
     EXEC_OK(alice, QStringLiteral("INSERT INTO \"T\" (\"PK\") VALUES (1);"));
     EXEC_OK(alice, QStringLiteral("COMMIT"));
-    auto rows = rowsOf(*bob, QStringLiteral("SELECT t0.\"OWNER\", t0.\"USER_PRIVILEGES\" FROM \"T_EXTRA\" t0;"));
+    auto rows = rowsOf(
+        *bob, QStringLiteral("SELECT t0.\"OWNER\", t0.\"USER_PRIVILEGES\" FROM \"T_EXTRA\" t0;"));
     ASSERT_TRUE(rows) << errorsOf(*bob);
     ASSERT_EQ(rows->count(), 1);
     EXPECT_EQ(core::textOf(cell(rows, 0, 0)), QStringLiteral("ALICE"));

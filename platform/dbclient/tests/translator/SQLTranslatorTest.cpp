@@ -39,14 +39,16 @@ TEST(SQLTranslator, PasswordTextsAreNeverEchoed)
         EXPECT_EQ(t.error(), QStringLiteral("Unsupported FrontBase statement"));
     }
     // A password change sends the server a verifier made by the connection, never the digest.
-    auto change = SQLTranslator::translate(QStringLiteral("ALTER USER \"alice\" SET PASSWD 'abc123'"));
+    auto change =
+        SQLTranslator::translate(QStringLiteral("ALTER USER \"alice\" SET PASSWD 'abc123'"));
     ASSERT_TRUE(change.ok());
     EXPECT_TRUE(change->secret);
     ASSERT_EQ(change->steps.size(), 1u);
     EXPECT_FALSE(change->steps[0].sql.contains(QLatin1String("abc123")));
     EXPECT_TRUE(change->steps[0].withVerifier);
     EXPECT_EQ(change->steps[0].user, QStringLiteral("ALICE"));
-    auto ok = SQLTranslator::translate(QStringLiteral("SET SESSION AUTHORIZATION '_system', 'it''s'"));
+    auto ok =
+        SQLTranslator::translate(QStringLiteral("SET SESSION AUTHORIZATION '_system', 'it''s'"));
     ASSERT_TRUE(ok.ok());
     EXPECT_TRUE(ok->secret);
     ASSERT_EQ(ok->steps.size(), 1u);
@@ -86,10 +88,12 @@ TEST(SQLTranslator, RefusesWhatCouldWidenTheStatement)
 
 TEST(SQLTranslator, MultiStatementTextsSplitAtTopLevelSemicolonsOnly)
 {
-    auto t = SQLTranslator::translate(QStringLiteral("INSERT INTO \"P\" (\"PK\",\"NAME\") VALUES (1,'a;b');COMMIT;"));
+    auto t = SQLTranslator::translate(
+        QStringLiteral("INSERT INTO \"P\" (\"PK\",\"NAME\") VALUES (1,'a;b');COMMIT;"));
     ASSERT_TRUE(t.ok());
     ASSERT_EQ(t->steps.size(), 2u);
-    EXPECT_EQ(t->steps[0].sql, QStringLiteral("INSERT INTO \"P\" (\"PK\",\"NAME\") VALUES (1,'a;b')"));
+    EXPECT_EQ(t->steps[0].sql,
+              QStringLiteral("INSERT INTO \"P\" (\"PK\",\"NAME\") VALUES (1,'a;b')"));
     EXPECT_EQ(t->steps[1].kind, SQLStep::Kind::Commit);
 }
 
@@ -111,14 +115,17 @@ TEST(SQLTranslator, ColumnTypesAndTheirDeclarations)
         {"NUMERIC", 10, 2, true, true, "numeric(10,2)", "FB:NUMERIC|10|2"},
         {"INT", 0, 0, false, false, "integer", "FB:INT|0|0"},
         {"Integer", 0, 0, false, false, "integer", "FB:Integer|0|0"},
-        {"INTERVAL DAY TO SECOND", 9, 0, true, false, "interval day to second(6)", "FB:INTERVAL DAY TO SECOND|9|0"},
-        {"TIMESTAMP WITH TIME ZONE", 0, 0, false, false, "timestamptz", "FB:TIMESTAMP WITH TIME ZONE|0|0"},
+        {"INTERVAL DAY TO SECOND", 9, 0, true, false, "interval day to second(6)",
+         "FB:INTERVAL DAY TO SECOND|9|0"},
+        {"TIMESTAMP WITH TIME ZONE", 0, 0, false, false, "timestamptz",
+         "FB:TIMESTAMP WITH TIME ZONE|0|0"},
         {"BIT KEY", 12, 0, true, false, "bytea", "FB:BIT KEY|12|0"},
         {"CLOB", 0, 0, false, false, "text", "FB:CLOB|0|0"},
         {"CHAR", 0, 0, false, false, "char(1)", "FB:CHAR|0|0"},
     };
     for (const Case &c : cases) {
-        auto t = SQLTranslator::columnType(QString::fromUtf8(c.type), c.width, c.scale, c.hasWidth, c.hasScale);
+        auto t = SQLTranslator::columnType(QString::fromUtf8(c.type), c.width, c.scale, c.hasWidth,
+                                           c.hasScale);
         ASSERT_TRUE(t.ok()) << c.type;
         EXPECT_EQ(t->pgType, QString::fromUtf8(c.pg)) << c.type;
         EXPECT_EQ(t->comment, QString::fromUtf8(c.comment)) << c.type;
