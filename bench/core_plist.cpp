@@ -1,11 +1,11 @@
 // Reading and writing the same nested data as an OpenStep property list and as JSON
 // through QJsonDocument. The property-list reader is to stay at least half as fast as
 // the JSON reader.
-#include <platform/core/Array.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Number.h>
-#include <platform/core/PropertyList.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/serialization/PropertyList.h>
+#include <platform/core/values/String.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,13 +1,13 @@
 // 10,000 rows of 8 columns fetched and typed through FBDatabaseConnection, beside the same
 // SELECT through bare libpq converting every value to the same types. The client layer
 // should cost at most 1.5 times the bare side.
-#include <platform/core/Array.h>
-#include <platform/core/CalendarDate.h>
-#include <platform/core/Data.h>
-#include <platform/core/DecimalNumber.h>
-#include <platform/core/TimeZone.h>
-#include <platform/core/Number.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/CalendarDate.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/values/DecimalNumber.h>
+#include <platform/core/values/TimeZone.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
 #include <platform/dbclient/FBDatabaseConnection.h>
 #include <platform/dbclient/FBErrorMetaData.h>
 #include <platform/dbclient/FBExecHandler.h>

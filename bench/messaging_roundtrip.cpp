@@ -8,20 +8,20 @@
 #include <persistence/messaging/FBMessage.h>
 #include <persistence/messaging/FBProxy.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Class.h>
-#include <platform/core/Data.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/FileHandle.h>
-#include <platform/core/Log.h>
-#include <platform/core/Notification.h>
-#include <platform/core/NotificationCenter.h>
-#include <platform/core/Pipe.h>
-#include <platform/core/Protocol.h>
-#include <platform/core/RunLoop.h>
-#include <platform/core/Socket.h>
-#include <platform/core/String.h>
-#include <platform/core/Task.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/io/FileHandle.h>
+#include <platform/core/runtime/Log.h>
+#include <platform/core/events/Notification.h>
+#include <platform/core/events/NotificationCenter.h>
+#include <platform/core/io/Pipe.h>
+#include <platform/core/runtime/Protocol.h>
+#include <platform/core/events/RunLoop.h>
+#include <platform/core/io/Socket.h>
+#include <platform/core/values/String.h>
+#include <platform/core/io/Task.h>
 
 #include <QCoreApplication>
 

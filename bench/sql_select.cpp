@@ -12,9 +12,9 @@
 #include <persistence/objects/FBKeyValueQualifier.h>
 #include <persistence/sql/FBSQLExpression.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Number.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
 
 #include <QCoreApplication>
 

@@ -3,15 +3,15 @@
 #include "FBArchiving.h"
 #include "FBArchivingSupport_p.h"
 
-#include <platform/core/Array.h>
-#include <platform/core/Class.h>
-#include <platform/core/Data.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Exception.h>
-#include <platform/core/FileManager.h>
-#include <platform/core/Log.h>
-#include <platform/core/PropertyList.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/io/FileManager.h>
+#include <platform/core/runtime/Log.h>
+#include <platform/core/serialization/PropertyList.h>
+#include <platform/core/values/String.h>
 
 namespace keelstone {
 

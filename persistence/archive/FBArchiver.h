@@ -2,8 +2,8 @@
 
 #include "FBClassInfo.h"
 
-#include <platform/core/Geometry.h>
-#include <platform/core/Object.h>
+#include <platform/core/values/Geometry.h>
+#include <platform/core/runtime/Object.h>
 
 #include <QHash>
 #include <QString>

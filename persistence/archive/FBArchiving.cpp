@@ -5,19 +5,19 @@
 #include "FBTextHash_p.h"
 #include "FBUnarchiver.h"
 
-#include <platform/core/Archiver.h>
-#include <platform/core/Array.h>
-#include <platform/core/CalendarDate.h>
-#include <platform/core/Class.h>
-#include <platform/core/Data.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Exception.h>
-#include <platform/core/Log.h>
-#include <platform/core/Number.h>
-#include <platform/core/Protocol.h>
-#include <platform/core/String.h>
-#include <platform/core/Unarchiver.h>
-#include <platform/core/Value.h>
+#include <platform/core/serialization/Archiver.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/CalendarDate.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/runtime/Log.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/runtime/Protocol.h>
+#include <platform/core/values/String.h>
+#include <platform/core/serialization/Unarchiver.h>
+#include <platform/core/values/Value.h>
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #include "FBClassInfo.h"
 
-#include <platform/core/Class.h>
+#include <platform/core/runtime/Class.h>
 
 namespace keelstone {
 

@@ -3,7 +3,7 @@
 #include "FBUnarchiver.h"
 #include "FBValueArchive_p.h"
 
-#include <platform/core/PropertyList.h>
+#include <platform/core/serialization/PropertyList.h>
 
 namespace keelstone {
 

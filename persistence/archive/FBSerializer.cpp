@@ -3,8 +3,8 @@
 #include "FBArchiver.h"
 #include "FBValueArchive_p.h"
 
-#include <platform/core/Dictionary.h>
-#include <platform/core/PropertyList.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/serialization/PropertyList.h>
 
 namespace keelstone {
 

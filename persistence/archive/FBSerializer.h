@@ -1,6 +1,6 @@
 #pragma once
 
-#include <platform/core/Fwd.h>
+#include <platform/core/runtime/Fwd.h>
 
 #include <QByteArray>
 

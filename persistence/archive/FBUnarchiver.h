@@ -1,7 +1,7 @@
 #pragma once
 
-#include <platform/core/Geometry.h>
-#include <platform/core/Object.h>
+#include <platform/core/values/Geometry.h>
+#include <platform/core/runtime/Object.h>
 
 #include <QString>
 

@@ -3,12 +3,12 @@
 #include "FBArchivingSupport_p.h"
 #include "FBTextHash_p.h"
 
-#include <platform/core/Array.h>
-#include <platform/core/Data.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Number.h>
-#include <platform/core/PropertyListText.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/serialization/PropertyListText.h>
+#include <platform/core/values/String.h>
 
 #include <cctype>
 #include <cstring>

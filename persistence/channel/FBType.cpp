@@ -1,6 +1,6 @@
 #include "FBType.h"
 
-#include <platform/core/Class.h>
+#include <platform/core/runtime/Class.h>
 
 namespace keelstone {
 

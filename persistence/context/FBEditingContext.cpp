@@ -13,12 +13,12 @@
 #include <persistence/objects/FBQualifier.h>
 #include <persistence/objects/QualifierGeneration.h>
 
-#include <platform/core/Class.h>
-#include <platform/core/Exception.h>
-#include <platform/core/Format.h>
-#include <platform/core/NotificationCenter.h>
-#include <platform/core/Set.h>
-#include <platform/core/String.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/text/Format.h>
+#include <platform/core/events/NotificationCenter.h>
+#include <platform/core/values/Set.h>
+#include <platform/core/values/String.h>
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "FBEntityManager.h"
 
-#include <platform/core/Class.h>
-#include <platform/core/Exception.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/runtime/Exception.h>
 
 namespace keelstone {
 

@@ -3,8 +3,8 @@
 #include <persistence/objects/FBAndQualifier.h>
 #include <persistence/objects/FBKeyValueQualifier.h>
 
-#include <platform/core/Class.h>
-#include <platform/core/Number.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/values/Number.h>
 
 #include <algorithm>
 

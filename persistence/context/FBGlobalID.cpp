@@ -8,11 +8,11 @@
 #include <persistence/model/FBEntity.h>
 #include <persistence/objects/FBObject.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Class.h>
-#include <platform/core/Log.h>
-#include <platform/core/Number.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/runtime/Log.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
 
 #include <QStringList>
 

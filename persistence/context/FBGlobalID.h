@@ -2,8 +2,8 @@
 
 #include <persistence/archive/FBArchiving.h>
 
-#include <platform/core/Coding.h>
-#include <platform/core/Object.h>
+#include <platform/core/runtime/Coding.h>
+#include <platform/core/runtime/Object.h>
 
 #include <QString>
 

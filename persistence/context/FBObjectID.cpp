@@ -9,9 +9,9 @@
 #include <persistence/model/FBModel.h>
 #include <persistence/objects/FBObject.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Class.h>
-#include <platform/core/Log.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/runtime/Log.h>
 
 namespace keelstone {
 

@@ -4,7 +4,7 @@
 
 #include <persistence/objects/FBObject.h>
 
-#include <platform/core/Class.h>
+#include <platform/core/runtime/Class.h>
 
 namespace keelstone {
 

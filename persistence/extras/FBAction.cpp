@@ -4,10 +4,10 @@
 
 #include <persistence/model/FBEntity.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Class.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Number.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/values/Number.h>
 
 namespace keelstone {
 

@@ -2,8 +2,8 @@
 
 #include "FBUndoOperation.h"
 
-#include <platform/core/Class.h>
-#include <platform/core/Exception.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/runtime/Exception.h>
 
 namespace keelstone {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <platform/core/Array.h>
+#include <platform/core/values/Array.h>
 
 namespace keelstone {
 

@@ -1,6 +1,6 @@
 #include "FBUndoOperation.h"
 
-#include <platform/core/Class.h>
+#include <platform/core/runtime/Class.h>
 
 namespace keelstone {
 

@@ -4,11 +4,11 @@
 
 #include <persistence/model/FBEntity.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Class.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Number.h>
-#include <platform/core/Value.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/Value.h>
 
 namespace keelstone {
 

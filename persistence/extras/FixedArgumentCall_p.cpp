@@ -6,11 +6,11 @@
 
 #include <platform/dbclient/FBNull.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Class.h>
-#include <platform/core/Coding.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Number.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/runtime/Coding.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/values/Number.h>
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <platform/core/Argument.h>
-#include <platform/core/Fwd.h>
+#include <platform/core/runtime/Argument.h>
+#include <platform/core/runtime/Fwd.h>
 
 namespace core {
 class Coder;

@@ -1,11 +1,11 @@
 #include "FBBundleExtension.h"
 
-#include <platform/core/Array.h>
-#include <platform/core/Bundle.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/InstallPaths.h>
-#include <platform/core/Log.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/system/Bundle.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/io/InstallPaths.h>
+#include <platform/core/runtime/Log.h>
+#include <platform/core/values/String.h>
 
 namespace keelstone {
 

@@ -1,7 +1,7 @@
 #include "FBCalendarDateExtension.h"
 
-#include <platform/core/CalendarDate.h>
-#include <platform/core/Exception.h>
+#include <platform/core/values/CalendarDate.h>
+#include <platform/core/runtime/Exception.h>
 
 #include <limits>
 

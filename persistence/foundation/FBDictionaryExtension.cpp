@@ -1,8 +1,8 @@
 #include "FBDictionaryExtension.h"
 
-#include <platform/core/Array.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Number.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/values/Number.h>
 
 namespace keelstone {
 

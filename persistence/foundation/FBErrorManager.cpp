@@ -2,8 +2,8 @@
 
 #include "FBBundleExtension.h"
 
-#include <platform/core/Bundle.h>
-#include <platform/core/Log.h>
+#include <platform/core/system/Bundle.h>
+#include <platform/core/runtime/Log.h>
 
 #include <QFileInfo>
 #include <QStringList>

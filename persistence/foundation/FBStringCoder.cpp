@@ -1,7 +1,7 @@
 #include "FBStringCoder.h"
 
-#include <platform/core/Encoding.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Encoding.h>
+#include <platform/core/values/String.h>
 
 #include <QStringList>
 

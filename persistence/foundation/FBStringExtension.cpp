@@ -1,10 +1,10 @@
 #include "FBStringExtension.h"
 
-#include <platform/core/Array.h>
-#include <platform/core/CharacterSet.h>
-#include <platform/core/Data.h>
-#include <platform/core/Encoding.h>
-#include <platform/core/FileManager.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/text/CharacterSet.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/values/Encoding.h>
+#include <platform/core/io/FileManager.h>
 
 namespace keelstone {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <platform/core/Geometry.h>
+#include <platform/core/values/Geometry.h>
 
 #include <QString>
 

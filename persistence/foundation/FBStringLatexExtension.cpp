@@ -2,8 +2,8 @@
 
 #include "FBCharacterTable_p.h"
 
-#include <platform/core/Dictionary.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/values/String.h>
 
 #include <utility>
 #include <vector>

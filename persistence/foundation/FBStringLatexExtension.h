@@ -1,7 +1,7 @@
 #pragma once
 
-#include <platform/core/Fwd.h>
-#include <platform/core/Geometry.h>
+#include <platform/core/runtime/Fwd.h>
+#include <platform/core/values/Geometry.h>
 
 #include <QString>
 

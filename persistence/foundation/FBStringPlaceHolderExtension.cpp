@@ -3,12 +3,12 @@
 #include "FBStringHTMLExtension.h"
 #include "FBStringLatexExtension.h"
 
-#include <platform/core/Array.h>
-#include <platform/core/CalendarDate.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Number.h>
-#include <platform/core/Set.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/CalendarDate.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/Set.h>
+#include <platform/core/values/String.h>
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 
 #include "FBBundleExtension.h"
 
-#include <platform/core/Bundle.h>
-#include <platform/core/Class.h>
+#include <platform/core/system/Bundle.h>
+#include <platform/core/runtime/Class.h>
 
 namespace keelstone {
 

@@ -2,7 +2,7 @@
 
 #include "FBFrameReader.h"
 
-#include <platform/core/Object.h>
+#include <platform/core/runtime/Object.h>
 
 #include <QHash>
 #include <QString>

@@ -9,10 +9,10 @@
 #include <persistence/archive/FBDeserializer.h>
 #include <persistence/archive/FBSerializer.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Data.h>
-#include <platform/core/Exception.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/values/String.h>
 
 namespace keelstone {
 

@@ -3,12 +3,12 @@
 #include <persistence/archive/FBDeserializer.h>
 #include <persistence/archive/FBSerializer.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Data.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Exception.h>
-#include <platform/core/FileHandle.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/io/FileHandle.h>
+#include <platform/core/values/String.h>
 
 #include <QtEndian>
 

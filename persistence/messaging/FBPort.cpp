@@ -5,18 +5,18 @@
 #include "FBMessage.h"
 #include "FBProxy.h"
 
-#include <platform/core/Array.h>
-#include <platform/core/CalendarDate.h>
-#include <platform/core/Class.h>
-#include <platform/core/Data.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Exception.h>
-#include <platform/core/FileHandle.h>
-#include <platform/core/Log.h>
-#include <platform/core/Notification.h>
-#include <platform/core/NotificationCenter.h>
-#include <platform/core/Protocol.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/CalendarDate.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/io/FileHandle.h>
+#include <platform/core/runtime/Log.h>
+#include <platform/core/events/Notification.h>
+#include <platform/core/events/NotificationCenter.h>
+#include <platform/core/runtime/Protocol.h>
+#include <platform/core/values/String.h>
 
 namespace keelstone {
 

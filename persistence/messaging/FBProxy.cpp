@@ -4,13 +4,13 @@
 #include "FBInvocationCoding.h"
 #include "FBMessage.h"
 
-#include <platform/core/Array.h>
-#include <platform/core/Class.h>
-#include <platform/core/Data.h>
-#include <platform/core/Exception.h>
-#include <platform/core/Log.h>
-#include <platform/core/Protocol.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/runtime/Log.h>
+#include <platform/core/runtime/Protocol.h>
+#include <platform/core/values/String.h>
 
 namespace keelstone {
 

@@ -11,11 +11,11 @@
 #include <persistence/extras/FBValue.h>
 #include <persistence/foundation/FBSortOrdering.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Class.h>
-#include <platform/core/Exception.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/values/String.h>
 
 #include <algorithm>
 #include <unordered_set>

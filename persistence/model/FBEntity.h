@@ -1,8 +1,8 @@
 #pragma once
 
-#include <platform/core/Coding.h>
-#include <platform/core/Array.h>
-#include <platform/core/Dictionary.h>
+#include <platform/core/runtime/Coding.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Dictionary.h>
 
 #include <QStringList>
 

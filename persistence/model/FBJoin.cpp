@@ -4,7 +4,7 @@
 #include "ModelCoding_p.h"
 #include "PropertyListValues_p.h"
 
-#include <platform/core/Class.h>
+#include <platform/core/runtime/Class.h>
 
 namespace keelstone {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <platform/core/Coding.h>
-#include <platform/core/Object.h>
+#include <platform/core/runtime/Coding.h>
+#include <platform/core/runtime/Object.h>
 
 namespace keelstone {
 

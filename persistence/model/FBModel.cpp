@@ -4,12 +4,12 @@
 #include "FBRelationship.h"
 #include "ModelResources_p.h"
 
-#include <platform/core/Array.h>
-#include <platform/core/Class.h>
-#include <platform/core/Exception.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Log.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/runtime/Log.h>
+#include <platform/core/values/String.h>
 
 namespace keelstone {
 

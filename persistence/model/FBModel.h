@@ -1,7 +1,7 @@
 #pragma once
 
-#include <platform/core/Coding.h>
-#include <platform/core/Dictionary.h>
+#include <platform/core/runtime/Coding.h>
+#include <platform/core/values/Dictionary.h>
 
 #include <QStringList>
 

@@ -4,12 +4,12 @@
 #include "ModelResources_p.h"
 #include "PropertyListValues_p.h"
 
-#include <platform/core/Data.h>
-#include <platform/core/Encoding.h>
-#include <platform/core/Exception.h>
-#include <platform/core/FileManager.h>
-#include <platform/core/Log.h>
-#include <platform/core/PropertyList.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/values/Encoding.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/io/FileManager.h>
+#include <platform/core/runtime/Log.h>
+#include <platform/core/serialization/PropertyList.h>
 
 #include <QStringDecoder>
 

@@ -6,8 +6,8 @@
 #include "FBRelationship.h"
 #include "PropertyListValues_p.h"
 
-#include <platform/core/Exception.h>
-#include <platform/core/Log.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/runtime/Log.h>
 
 // The in-memory property-list form of a whole model and the building of a model from it.
 

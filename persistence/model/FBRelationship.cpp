@@ -8,9 +8,9 @@
 #include "ModelResources_p.h"
 #include "PropertyListValues_p.h"
 
-#include <platform/core/Class.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Exception.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/runtime/Exception.h>
 
 #include <algorithm>
 

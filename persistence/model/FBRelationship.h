@@ -3,8 +3,8 @@
 #include "FBDeleteRule.h"
 #include "FBJoinSemantic.h"
 
-#include <platform/core/Coding.h>
-#include <platform/core/Dictionary.h>
+#include <platform/core/runtime/Coding.h>
+#include <platform/core/values/Dictionary.h>
 
 #include <QStringList>
 

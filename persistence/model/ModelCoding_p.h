@@ -1,10 +1,10 @@
 #pragma once
 
-#include <platform/core/Array.h>
-#include <platform/core/Coding.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Exception.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/runtime/Coding.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/values/String.h>
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "ModelLog_p.h"
 
-#include <platform/core/Log.h>
+#include <platform/core/runtime/Log.h>
 
 #include <QSet>
 

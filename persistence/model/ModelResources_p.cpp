@@ -3,10 +3,10 @@
 #include <persistence/foundation/FBBundleExtension.h>
 #include <persistence/foundation/FBErrorManager.h>
 
-#include <platform/core/Bundle.h>
-#include <platform/core/Exception.h>
-#include <platform/core/Format.h>
-#include <platform/core/String.h>
+#include <platform/core/system/Bundle.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/text/Format.h>
+#include <platform/core/values/String.h>
 
 #include <QHash>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <platform/core/Array.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/values/String.h>
 
 namespace keelstone::detail {
 

@@ -3,8 +3,8 @@
 #include "FBObject.h"
 #include "RuleDecision_p.h"
 
-#include <platform/core/Class.h>
-#include <platform/core/String.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/values/String.h>
 
 namespace keelstone {
 

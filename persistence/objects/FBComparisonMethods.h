@@ -2,8 +2,8 @@
 
 #include <persistence/foundation/FBSortOrdering.h> // compareObjects
 
-#include <platform/core/Fwd.h>
-#include <platform/core/Selector.h>
+#include <platform/core/runtime/Fwd.h>
+#include <platform/core/runtime/Selector.h>
 
 namespace keelstone {
 

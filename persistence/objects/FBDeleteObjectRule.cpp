@@ -3,7 +3,7 @@
 #include "FBObject.h"
 #include "RuleDecision_p.h"
 
-#include <platform/core/Class.h>
+#include <platform/core/runtime/Class.h>
 
 namespace keelstone {
 

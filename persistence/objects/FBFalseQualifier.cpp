@@ -2,7 +2,7 @@
 
 #include <persistence/model/FBEntity.h>
 
-#include <platform/core/Class.h>
+#include <platform/core/runtime/Class.h>
 
 namespace keelstone {
 

@@ -3,8 +3,8 @@
 #include "FBKeyComparisonQualifier.h"
 #include "FBQualifierSQLRenderer.h"
 
-#include <platform/core/Array.h>
-#include <platform/core/Class.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/runtime/Class.h>
 
 namespace keelstone {
 

@@ -4,8 +4,8 @@
 
 #include <persistence/model/FBRelationship.h>
 
-#include <platform/core/Class.h>
-#include <platform/core/Dictionary.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/values/Dictionary.h>
 
 namespace keelstone {
 

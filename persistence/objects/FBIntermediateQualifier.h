@@ -4,7 +4,7 @@
 
 #include <persistence/model/FBRelationship.h>
 
-#include <platform/core/Dictionary.h>
+#include <platform/core/values/Dictionary.h>
 
 namespace keelstone {
 

@@ -4,8 +4,8 @@
 
 #include <persistence/foundation/FBArrayExtension.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Class.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/runtime/Class.h>
 
 namespace keelstone {
 

@@ -2,7 +2,7 @@
 
 #include "FBQualifier.h"
 
-#include <platform/core/Array.h>
+#include <platform/core/values/Array.h>
 
 namespace keelstone {
 

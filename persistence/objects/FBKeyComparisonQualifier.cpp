@@ -3,7 +3,7 @@
 #include "FBComparisonMethods.h"
 #include "FBQualifierSQLRenderer.h"
 
-#include <platform/core/Class.h>
+#include <platform/core/runtime/Class.h>
 
 namespace keelstone {
 

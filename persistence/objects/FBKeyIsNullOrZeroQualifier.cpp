@@ -4,8 +4,8 @@
 #include "FBKeyIsNullQualifier.h"
 #include "FBKeyValueQualifier.h"
 
-#include <platform/core/Class.h>
-#include <platform/core/Number.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/values/Number.h>
 
 namespace keelstone {
 

@@ -2,7 +2,7 @@
 
 #include "FBQualifierSQLRenderer.h"
 
-#include <platform/core/Class.h>
+#include <platform/core/runtime/Class.h>
 
 namespace keelstone {
 

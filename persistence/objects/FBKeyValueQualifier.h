@@ -2,7 +2,7 @@
 
 #include "FBQualifier.h"
 
-#include <platform/core/Selector.h>
+#include <platform/core/runtime/Selector.h>
 
 namespace keelstone {
 

@@ -16,11 +16,11 @@
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBRelationship.h>
 
-#include <platform/core/CalendarDate.h>
-#include <platform/core/Class.h>
-#include <platform/core/NotificationCenter.h>
-#include <platform/core/Set.h>
-#include <platform/core/String.h>
+#include <platform/core/values/CalendarDate.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/events/NotificationCenter.h>
+#include <platform/core/values/Set.h>
+#include <platform/core/values/String.h>
 #include <platform/dbclient/FBNull.h>
 
 namespace keelstone {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <platform/core/Array.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Exception.h>
-#include <platform/core/Object.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/runtime/Object.h>
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 #include "CompoundQualifier_p.h"
 #include "FBQualifierSQLRenderer.h"
 
-#include <platform/core/Class.h>
+#include <platform/core/runtime/Class.h>
 
 #include <QStringList>
 

@@ -2,9 +2,9 @@
 
 #include "FBQualifierSQLRenderer.h"
 
-#include <platform/core/Class.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/String.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/values/String.h>
 
 namespace keelstone {
 

@@ -11,7 +11,7 @@
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
 
-#include <platform/core/Exception.h>
+#include <platform/core/runtime/Exception.h>
 
 namespace keelstone {
 

@@ -2,8 +2,8 @@
 
 #include "FBObject.h"
 
-#include <platform/core/Array.h>
-#include <platform/core/Class.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/runtime/Class.h>
 
 namespace keelstone {
 

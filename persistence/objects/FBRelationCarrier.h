@@ -1,7 +1,7 @@
 #pragma once
 
-#include <platform/core/Object.h>
-#include <platform/core/Set.h>
+#include <platform/core/runtime/Object.h>
+#include <platform/core/values/Set.h>
 
 namespace keelstone {
 

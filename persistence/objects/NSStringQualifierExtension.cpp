@@ -5,11 +5,11 @@
 #include <persistence/channel/FrontBaseTypes.h>
 #include <persistence/model/FBAttribute.h>
 
-#include <platform/core/CalendarDate.h>
-#include <platform/core/DecimalNumber.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Number.h>
-#include <platform/core/String.h>
+#include <platform/core/values/CalendarDate.h>
+#include <platform/core/values/DecimalNumber.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
 
 #include <QRegularExpression>
 

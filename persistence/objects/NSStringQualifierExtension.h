@@ -1,7 +1,7 @@
 #pragma once
 
-#include <platform/core/Fwd.h>
-#include <platform/core/Selector.h>
+#include <platform/core/runtime/Fwd.h>
+#include <platform/core/runtime/Selector.h>
 
 #include <QString>
 

@@ -11,8 +11,8 @@
 #include <persistence/model/FBJoin.h>
 #include <persistence/model/FBRelationship.h>
 
-#include <platform/core/Dictionary.h>
-#include <platform/core/Number.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/values/Number.h>
 #include <platform/dbclient/FBNull.h>
 
 namespace keelstone {

@@ -6,10 +6,10 @@
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBRelationship.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Exception.h>
-#include <platform/core/Format.h>
-#include <platform/core/Number.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/text/Format.h>
+#include <platform/core/values/Number.h>
 
 namespace keelstone::detail {
 

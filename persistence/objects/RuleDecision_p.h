@@ -1,6 +1,6 @@
 #pragma once
 
-#include <platform/core/Argument.h>
+#include <platform/core/runtime/Argument.h>
 
 #include <QStringList>
 

@@ -11,11 +11,11 @@
 #include <persistence/model/FBRelationship.h>
 #include <persistence/objects/FBQualifier.h>
 
-#include <platform/core/Class.h>
-#include <platform/core/Exception.h>
-#include <platform/core/Number.h>
-#include <platform/core/String.h>
-#include <platform/core/Value.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
+#include <platform/core/values/Value.h>
 
 #include <QStringBuilder>
 

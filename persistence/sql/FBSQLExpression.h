@@ -3,10 +3,10 @@
 #include <persistence/model/FBJoinSemantic.h>
 #include <persistence/objects/FBQualifierSQLRenderer.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Object.h>
-#include <platform/core/Selector.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/runtime/Object.h>
+#include <platform/core/runtime/Selector.h>
 
 #include <QString>
 #include <QStringList>

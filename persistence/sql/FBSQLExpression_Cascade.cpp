@@ -10,9 +10,9 @@
 #include <persistence/objects/FBQualifier.h>
 #include <persistence/objects/QualifierGeneration.h>
 
-#include <platform/core/Exception.h>
-#include <platform/core/Number.h>
-#include <platform/core/String.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
 
 #include <algorithm>
 

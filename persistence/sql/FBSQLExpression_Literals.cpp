@@ -7,13 +7,13 @@
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
 
-#include <platform/core/CalendarDate.h>
-#include <platform/core/Data.h>
-#include <platform/core/Exception.h>
-#include <platform/core/Log.h>
-#include <platform/core/Number.h>
-#include <platform/core/String.h>
-#include <platform/core/TimeZone.h>
+#include <platform/core/values/CalendarDate.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/runtime/Log.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
+#include <platform/core/values/TimeZone.h>
 #include <platform/dbclient/FBBlobHandle.h>
 #include <platform/dbclient/FBNull.h>
 

@@ -20,8 +20,8 @@
 #include <persistence/objects/FBQualifier.h>
 #include <persistence/objects/FBSQLQualifier.h>
 
-#include <platform/core/Exception.h>
-#include <platform/core/String.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/values/String.h>
 
 #include <QStringBuilder>
 

@@ -7,7 +7,7 @@
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBRelationship.h>
 
-#include <platform/core/Exception.h>
+#include <platform/core/runtime/Exception.h>
 
 namespace keelstone {
 

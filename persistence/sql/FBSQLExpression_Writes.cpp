@@ -7,9 +7,9 @@
 #include <persistence/model/FBEntity.h>
 #include <persistence/objects/FBQualifier.h>
 
-#include <platform/core/Exception.h>
-#include <platform/core/Log.h>
-#include <platform/core/String.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/runtime/Log.h>
+#include <platform/core/values/String.h>
 
 namespace keelstone {
 

@@ -2,7 +2,7 @@
 
 #include <persistence/model/FBRelationship.h>
 
-#include <platform/core/Ref.h>
+#include <platform/core/runtime/Ref.h>
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "SQLErrors_p.h"
 
-#include <platform/core/Exception.h>
+#include <platform/core/runtime/Exception.h>
 
 namespace keelstone::sqlerrors {
 

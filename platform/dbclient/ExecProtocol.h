@@ -1,6 +1,6 @@
 #pragma once
 
-#include <platform/core/Result.h>
+#include <platform/core/runtime/Result.h>
 
 #include <QByteArray>
 #include <QString>

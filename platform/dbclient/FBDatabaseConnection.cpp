@@ -12,11 +12,11 @@
 #include "SchemaExtract_p.h"
 #include "ServerKit.h"
 
-#include <platform/core/Array.h>
-#include <platform/core/Class.h>
-#include <platform/core/Data.h>
-#include <platform/core/String.h>
-#include <platform/core/TimeZone.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/values/String.h>
+#include <platform/core/values/TimeZone.h>
 
 #include <QDateTime>
 #include <QFileInfo>

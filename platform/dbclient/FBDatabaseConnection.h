@@ -1,7 +1,7 @@
 #pragma once
 
-#include <platform/core/Fwd.h>
-#include <platform/core/Object.h>
+#include <platform/core/runtime/Fwd.h>
+#include <platform/core/runtime/Object.h>
 
 #include <QString>
 

@@ -2,13 +2,13 @@
 
 #include "ExecProtocol.h"
 
-#include <platform/core/Class.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Log.h>
-#include <platform/core/NotificationCenter.h>
-#include <platform/core/Number.h>
-#include <platform/core/RunLoop.h>
-#include <platform/core/String.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/runtime/Log.h>
+#include <platform/core/events/NotificationCenter.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/events/RunLoop.h>
+#include <platform/core/values/String.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

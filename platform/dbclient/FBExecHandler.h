@@ -2,8 +2,8 @@
 
 #include "FBDatabaseStatus.h"
 
-#include <platform/core/Object.h>
-#include <platform/core/Result.h>
+#include <platform/core/runtime/Object.h>
+#include <platform/core/runtime/Result.h>
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "FBNull.h"
 
-#include <platform/core/Class.h>
+#include <platform/core/runtime/Class.h>
 
 namespace dbclient {
 

@@ -2,10 +2,10 @@
 
 #include "FBBlobHandle.h"
 
-#include <platform/core/Data.h>
-#include <platform/core/Encoding.h>
-#include <platform/core/Number.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/values/Encoding.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
 
 #include <cmath>
 #include <cstdlib>

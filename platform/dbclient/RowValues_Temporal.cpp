@@ -1,9 +1,9 @@
 #include "RowValues_p.h"
 
-#include <platform/core/CalendarDate.h>
-#include <platform/core/DecimalNumber.h>
-#include <platform/core/String.h>
-#include <platform/core/TimeZone.h>
+#include <platform/core/values/CalendarDate.h>
+#include <platform/core/values/DecimalNumber.h>
+#include <platform/core/values/String.h>
+#include <platform/core/values/TimeZone.h>
 
 #include <cstdlib>
 #include <cstring>

@@ -2,10 +2,10 @@
 
 #include "ServerKit.h"
 
-#include <platform/core/Array.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Number.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
 
 #include <libpq-fe.h>
 

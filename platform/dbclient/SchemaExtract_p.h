@@ -2,8 +2,8 @@
 
 #include "SQLTranslator.h"
 
-#include <platform/core/Fwd.h>
-#include <platform/core/Result.h>
+#include <platform/core/runtime/Fwd.h>
+#include <platform/core/runtime/Result.h>
 
 #include <QString>
 

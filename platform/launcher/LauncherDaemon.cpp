@@ -1,6 +1,6 @@
 #include "LauncherDaemon.h"
 
-#include <platform/core/Log.h>
+#include <platform/core/runtime/Log.h>
 #include <platform/dbclient/ExecProtocol.h>
 #include <platform/dbclient/FBPasswordDigest.h>
 #include <platform/dbclient/ServerKit.h>

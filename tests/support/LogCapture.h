@@ -3,7 +3,7 @@
 // Collects what the system log receives while it lives and keeps it off stderr (syslog
 // still gets it). Captures nest: the innermost one collects, and each hands the log back
 // to the one around it.
-#include <platform/core/Log.h>
+#include <platform/core/runtime/Log.h>
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 // Readable failure output for every test program: texts in double quotes, bytes as text
 // with escapes for what is not printable ASCII, objects by their description.
-#include <platform/core/Object.h>
+#include <platform/core/runtime/Object.h>
 
 #include <QByteArray>
 #include <QString>

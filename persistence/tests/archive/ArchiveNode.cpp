@@ -3,8 +3,8 @@
 #include <persistence/archive/FBArchiver.h>
 #include <persistence/archive/FBUnarchiver.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Class.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/runtime/Class.h>
 
 CORE_DEFINE_CLASS(ArchiveNode, core::Object, "ArchiveNode")
 {

@@ -2,7 +2,7 @@
 
 #include <persistence/archive/FBArchiving.h>
 
-#include <platform/core/Object.h>
+#include <platform/core/runtime/Object.h>
 
 // A small class of the system that archives itself: a name, a reference, a conditional
 // reference and a list.

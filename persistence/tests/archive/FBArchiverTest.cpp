@@ -6,14 +6,14 @@
 #include <persistence/archive/FBSerializer.h>
 #include <persistence/archive/FBUnarchiver.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Class.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Exception.h>
-#include <platform/core/Null.h>
-#include <platform/core/Number.h>
-#include <platform/core/PropertyList.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/values/Null.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/serialization/PropertyList.h>
+#include <platform/core/values/String.h>
 
 #include <QTemporaryDir>
 

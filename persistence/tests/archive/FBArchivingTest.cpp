@@ -4,15 +4,15 @@
 
 #include <persistence/archive/FBArchiving.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/CalendarDate.h>
-#include <platform/core/Data.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Exception.h>
-#include <platform/core/Null.h>
-#include <platform/core/Number.h>
-#include <platform/core/String.h>
-#include <platform/core/Value.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/CalendarDate.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/values/Null.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
+#include <platform/core/values/Value.h>
 
 #include <gtest/gtest.h>
 

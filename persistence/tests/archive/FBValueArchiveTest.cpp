@@ -5,13 +5,13 @@
 #include <persistence/archive/FBUnarchiver.h>
 #include <persistence/archive/FBValueArchive_p.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Data.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Exception.h>
-#include <platform/core/Number.h>
-#include <platform/core/PropertyList.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/serialization/PropertyList.h>
+#include <platform/core/values/String.h>
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include <persistence/extras/FBUndoManager.h>
 #include <persistence/extras/FBUndoOperation.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Class.h>
-#include <platform/core/Exception.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/values/String.h>
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include <persistence/foundation/FBBundleExtension.h>
 #include <persistence/foundation/Keelstone.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Bundle.h>
-#include <platform/core/Class.h>
-#include <platform/core/InstallPaths.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/system/Bundle.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/io/InstallPaths.h>
+#include <platform/core/values/String.h>
 
 #include <tests/support/Printers.h>
 #include "TestPrefix.h"

@@ -2,8 +2,8 @@
 #include <persistence/foundation/FBErrorManager.h>
 #include <persistence/foundation/Keelstone.h>
 
-#include <platform/core/Bundle.h>
-#include <platform/core/InstallPaths.h>
+#include <platform/core/system/Bundle.h>
+#include <platform/core/io/InstallPaths.h>
 
 #include <tests/support/Printers.h>
 #include "TestPrefix.h"

@@ -2,9 +2,9 @@
 #include <persistence/foundation/FBDataExtension.h>
 #include <persistence/foundation/FBStringExtension.h>
 
-#include <platform/core/CalendarDate.h>
-#include <platform/core/CharacterSet.h>
-#include <platform/core/TimeZone.h>
+#include <platform/core/values/CalendarDate.h>
+#include <platform/core/text/CharacterSet.h>
+#include <platform/core/values/TimeZone.h>
 
 #include <tests/support/Printers.h>
 

@@ -1,8 +1,8 @@
 #include <persistence/foundation/FBStringLatexExtension.h>
 
-#include <platform/core/Dictionary.h>
-#include <platform/core/InstallPaths.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/io/InstallPaths.h>
+#include <platform/core/values/String.h>
 
 #include <QFile>
 #include <QProcess>

@@ -1,13 +1,13 @@
 #include <persistence/foundation/FBStringPlaceHolderExtension.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/CalendarDate.h>
-#include <platform/core/TimeZone.h>
-#include <platform/core/Class.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Exception.h>
-#include <platform/core/Number.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/CalendarDate.h>
+#include <platform/core/values/TimeZone.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
 
 #include <tests/support/Printers.h>
 

@@ -1,10 +1,10 @@
 #include <persistence/foundation/Keelstone.h>
 
-#include <platform/core/Dictionary.h>
-#include <platform/core/Format.h>
-#include <platform/core/Number.h>
-#include <platform/core/PropertyList.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/text/Format.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/serialization/PropertyList.h>
+#include <platform/core/values/String.h>
 
 #include <tests/support/Printers.h>
 

@@ -3,13 +3,13 @@
 #include <persistence/context/FBObjectID.h>
 #include <persistence/context/FBTemporaryGlobalID.h>
 
-#include <platform/core/Archiver.h>
-#include <platform/core/Array.h>
-#include <platform/core/Exception.h>
-#include <platform/core/Log.h>
-#include <platform/core/Number.h>
-#include <platform/core/String.h>
-#include <platform/core/Unarchiver.h>
+#include <platform/core/serialization/Archiver.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/runtime/Log.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
+#include <platform/core/serialization/Unarchiver.h>
 
 #include <QStringList>
 

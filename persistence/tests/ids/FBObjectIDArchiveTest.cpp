@@ -7,16 +7,16 @@
 #include <persistence/context/FBObjectID.h>
 #include <persistence/context/FBTemporaryGlobalID.h>
 
-#include <platform/core/Archiver.h>
-#include <platform/core/Array.h>
-#include <platform/core/Data.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/FileHandle.h>
-#include <platform/core/Number.h>
-#include <platform/core/Pipe.h>
-#include <platform/core/String.h>
-#include <platform/core/Task.h>
-#include <platform/core/Unarchiver.h>
+#include <platform/core/serialization/Archiver.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/io/FileHandle.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/io/Pipe.h>
+#include <platform/core/values/String.h>
+#include <platform/core/io/Task.h>
+#include <platform/core/serialization/Unarchiver.h>
 
 #include <tests/support/LogCapture.h>
 #include <tests/support/Printers.h>

@@ -9,10 +9,10 @@
 #include <persistence/messaging/FBPort.h>
 #include <persistence/messaging/FBProxy.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/CalendarDate.h>
-#include <platform/core/Number.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/CalendarDate.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
 
 #include <QtEndian>
 

@@ -5,12 +5,12 @@
 #include <persistence/messaging/FBInvocationCoding.h>
 #include <persistence/messaging/FBMessage.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Data.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Exception.h>
-#include <platform/core/Number.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
 
 #include <gtest/gtest.h>
 

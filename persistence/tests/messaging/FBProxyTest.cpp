@@ -5,9 +5,9 @@
 #include <persistence/messaging/FBConnection.h>
 #include <persistence/messaging/FBProxy.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Number.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
 
 #include <gtest/gtest.h>
 

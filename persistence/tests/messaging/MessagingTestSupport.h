@@ -8,16 +8,16 @@
 #include <persistence/messaging/FBFrameReader.h>
 #include <persistence/messaging/FBMessage.h>
 
-#include <platform/core/Data.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Exception.h>
-#include <platform/core/FileHandle.h>
-#include <platform/core/Notification.h>
-#include <platform/core/NotificationCenter.h>
-#include <platform/core/Pipe.h>
-#include <platform/core/RunLoop.h>
-#include <platform/core/Socket.h>
-#include <platform/core/Task.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/io/FileHandle.h>
+#include <platform/core/events/Notification.h>
+#include <platform/core/events/NotificationCenter.h>
+#include <platform/core/io/Pipe.h>
+#include <platform/core/events/RunLoop.h>
+#include <platform/core/io/Socket.h>
+#include <platform/core/io/Task.h>
 
 #include <QDeadlineTimer>
 

@@ -5,11 +5,11 @@
 
 #include <platform/dbclient/FBNull.h>
 
-#include <platform/core/Class.h>
-#include <platform/core/Log.h>
-#include <platform/core/Null.h>
-#include <platform/core/Number.h>
-#include <platform/core/Value.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/runtime/Log.h>
+#include <platform/core/values/Null.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/Value.h>
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #include "ModelFixture.h"
 
-#include <platform/core/Class.h>
-#include <platform/core/Log.h>
-#include <platform/core/Number.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/runtime/Log.h>
+#include <platform/core/values/Number.h>
 
 using namespace modeltest;
 

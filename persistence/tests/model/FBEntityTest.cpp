@@ -4,8 +4,8 @@
 #include <persistence/extras/FBValue.h>
 #include <persistence/foundation/FBSortOrdering.h>
 
-#include <platform/core/Class.h>
-#include <platform/core/Dictionary.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/values/Dictionary.h>
 
 using namespace modeltest;
 

@@ -1,8 +1,8 @@
 #include "ModelComparison.h"
 
-#include <platform/core/Archiver.h>
-#include <platform/core/Number.h>
-#include <platform/core/Unarchiver.h>
+#include <platform/core/serialization/Archiver.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/serialization/Unarchiver.h>
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,11 +3,11 @@
 #include <persistence/channel/FrontBaseTypes.h>
 #include <persistence/foundation/FBErrorManager.h>
 
-#include <platform/core/Dictionary.h>
-#include <platform/core/Encoding.h>
-#include <platform/core/InstallPaths.h>
-#include <platform/core/Log.h>
-#include <platform/core/PropertyList.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/values/Encoding.h>
+#include <platform/core/io/InstallPaths.h>
+#include <platform/core/runtime/Log.h>
+#include <platform/core/serialization/PropertyList.h>
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 #include <persistence/foundation/FBBundleExtension.h>
 #include <persistence/foundation/Keelstone.h>
 
-#include <platform/core/Bundle.h>
-#include <platform/core/Dictionary.h>
+#include <platform/core/system/Bundle.h>
+#include <platform/core/values/Dictionary.h>
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include <persistence/extras/FBAction.h>
 #include <persistence/extras/FBValue.h>
 
-#include <platform/core/Dictionary.h>
+#include <platform/core/values/Dictionary.h>
 
 namespace modeltest {
 

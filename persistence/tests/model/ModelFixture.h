@@ -6,9 +6,9 @@
 #include <persistence/model/FBModel.h>
 #include <persistence/model/FBRelationship.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Exception.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/values/String.h>
 
 #include <QString>
 

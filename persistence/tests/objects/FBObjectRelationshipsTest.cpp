@@ -3,7 +3,7 @@
 
 #include <persistence/objects/FBRelationCarrier.h>
 
-#include <platform/core/Set.h>
+#include <platform/core/values/Set.h>
 
 using namespace objectstest;
 

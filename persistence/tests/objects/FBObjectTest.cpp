@@ -6,8 +6,8 @@
 #include <persistence/objects/FBKeyValueQualifier.h>
 #include <persistence/objects/FBRelationCarrier.h>
 
-#include <platform/core/CalendarDate.h>
-#include <platform/core/Class.h>
+#include <platform/core/values/CalendarDate.h>
+#include <platform/core/runtime/Class.h>
 #include <platform/dbclient/FBNull.h>
 
 using namespace objectstest;

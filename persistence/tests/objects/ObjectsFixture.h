@@ -14,14 +14,14 @@
 #include <persistence/objects/FBObject.h>
 #include <persistence/objects/FBQualifier.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Exception.h>
-#include <platform/core/Notification.h>
-#include <platform/core/NotificationCenter.h>
-#include <platform/core/Number.h>
-#include <platform/core/Set.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/events/Notification.h>
+#include <platform/core/events/NotificationCenter.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/Set.h>
+#include <platform/core/values/String.h>
 
 #include <QHash>
 #include <QStringList>

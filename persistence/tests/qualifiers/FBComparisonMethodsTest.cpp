@@ -1,11 +1,11 @@
 #include <persistence/objects/FBComparisonMethods.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Date.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Exception.h>
-#include <platform/core/Number.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Date.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include <persistence/objects/FBAndQualifier.h>
 #include <persistence/objects/FBKeyValueQualifier.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Number.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
 
 #include <tests/support/Printers.h>
 

@@ -8,8 +8,8 @@
 #include <persistence/objects/FBOrQualifier.h>
 #include <persistence/objects/NSStringQualifierExtension.h>
 
-#include <platform/core/CalendarDate.h>
-#include <platform/core/DecimalNumber.h>
+#include <platform/core/values/CalendarDate.h>
+#include <platform/core/values/DecimalNumber.h>
 
 using namespace objectstest;
 

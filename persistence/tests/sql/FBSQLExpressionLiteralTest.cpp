@@ -1,9 +1,9 @@
 #include "SQLTestModel.h"
 
-#include <platform/core/CalendarDate.h>
-#include <platform/core/Data.h>
-#include <platform/core/DecimalNumber.h>
-#include <platform/core/TimeZone.h>
+#include <platform/core/values/CalendarDate.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/values/DecimalNumber.h>
+#include <platform/core/values/TimeZone.h>
 #include <platform/dbclient/FBBlobHandle.h>
 #include <platform/dbclient/FBNull.h>
 

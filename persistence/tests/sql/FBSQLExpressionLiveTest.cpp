@@ -4,10 +4,10 @@
 #include <persistence/objects/FBObject.h>
 #include <persistence/sql/FBSQLFormatting.h>
 
-#include <platform/core/CalendarDate.h>
-#include <platform/core/Data.h>
-#include <platform/core/DecimalNumber.h>
-#include <platform/core/TimeZone.h>
+#include <platform/core/values/CalendarDate.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/values/DecimalNumber.h>
+#include <platform/core/values/TimeZone.h>
 #include <platform/dbclient/FBBlobHandle.h>
 #include <platform/dbclient/FBNull.h>
 #include <platform/dbclient/testing/LiveDatabase.h>

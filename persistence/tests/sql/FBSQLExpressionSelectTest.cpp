@@ -2,7 +2,7 @@
 
 #include <persistence/objects/FBKeyIsNullQualifier.h>
 
-#include <platform/core/Value.h>
+#include <platform/core/values/Value.h>
 
 using namespace sqltest;
 

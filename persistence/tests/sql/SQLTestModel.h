@@ -14,11 +14,11 @@
 #include <persistence/objects/FBOrQualifier.h>
 #include <persistence/sql/FBSQLExpression.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Exception.h>
-#include <platform/core/Number.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
 
 #include <QFile>
 #include <QString>

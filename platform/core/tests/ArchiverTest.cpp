@@ -1,16 +1,16 @@
 #include <tests/support/Printers.h>
 
-#include <platform/core/Archiver.h>
-#include <platform/core/Array.h>
-#include <platform/core/Class.h>
-#include <platform/core/Data.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Exception.h>
-#include <platform/core/Null.h>
-#include <platform/core/Number.h>
-#include <platform/core/Set.h>
-#include <platform/core/String.h>
-#include <platform/core/Unarchiver.h>
+#include <platform/core/serialization/Archiver.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/values/Null.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/Set.h>
+#include <platform/core/values/String.h>
+#include <platform/core/serialization/Unarchiver.h>
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "RoundTrip.h"
 #include <tests/support/Printers.h>
 
-#include <platform/core/AttributedString.h>
-#include <platform/core/Class.h>
-#include <platform/core/Exception.h>
-#include <platform/core/Number.h>
-#include <platform/core/String.h>
+#include <platform/core/text/AttributedString.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include <platform/core/Array.h>
-#include <platform/core/Bundle.h>
-#include <platform/core/InstallPaths.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/system/Bundle.h>
+#include <platform/core/io/InstallPaths.h>
+#include <platform/core/values/String.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include <platform/core/CharacterSet.h>
-#include <platform/core/Class.h>
+#include <platform/core/text/CharacterSet.h>
+#include <platform/core/runtime/Class.h>
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include <tests/support/Printers.h>
-#include <platform/core/CalendarDate.h>
-#include <platform/core/Class.h>
-#include <platform/core/Date.h>
-#include <platform/core/Exception.h>
-#include <platform/core/Number.h>
-#include <platform/core/String.h>
-#include <platform/core/TimeZone.h>
+#include <platform/core/values/CalendarDate.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/values/Date.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
+#include <platform/core/values/TimeZone.h>
 
 #include <gtest/gtest.h>
 

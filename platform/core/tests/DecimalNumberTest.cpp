@@ -1,10 +1,10 @@
 #include <tests/support/Printers.h>
 #include "RoundTrip.h"
 
-#include <platform/core/Class.h>
-#include <platform/core/DecimalNumber.h>
-#include <platform/core/Exception.h>
-#include <platform/core/String.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/values/DecimalNumber.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/values/String.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <tests/support/Printers.h>
 
-#include <platform/core/Encoding.h>
+#include <platform/core/values/Encoding.h>
 
 #include <gtest/gtest.h>
 

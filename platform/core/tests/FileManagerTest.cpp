@@ -1,10 +1,10 @@
-#include <platform/core/Array.h>
-#include <platform/core/Data.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Date.h>
-#include <platform/core/FileManager.h>
-#include <platform/core/Number.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/values/Date.h>
+#include <platform/core/io/FileManager.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
 
 #include <QDir>
 #include <QFile>

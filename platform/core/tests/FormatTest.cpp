@@ -1,12 +1,12 @@
 #include <tests/support/Printers.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Data.h>
-#include <platform/core/Exception.h>
-#include <platform/core/Format.h>
-#include <platform/core/Null.h>
-#include <platform/core/Number.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/text/Format.h>
+#include <platform/core/values/Null.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <platform/core/InstallPaths.h>
+#include <platform/core/io/InstallPaths.h>
 
 #include <QDir>
 

@@ -1,10 +1,10 @@
-#include <platform/core/Dictionary.h>
-#include <platform/core/FileHandle.h>
-#include <platform/core/Notification.h>
-#include <platform/core/NotificationCenter.h>
-#include <platform/core/PeerCredentials.h>
-#include <platform/core/RunLoop.h>
-#include <platform/core/Socket.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/io/FileHandle.h>
+#include <platform/core/events/Notification.h>
+#include <platform/core/events/NotificationCenter.h>
+#include <platform/core/io/PeerCredentials.h>
+#include <platform/core/events/RunLoop.h>
+#include <platform/core/io/Socket.h>
 
 #include <gtest/gtest.h>
 

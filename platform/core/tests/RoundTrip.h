@@ -1,7 +1,7 @@
 #pragma once
 
-#include <platform/core/Archiver.h>
-#include <platform/core/Unarchiver.h>
+#include <platform/core/serialization/Archiver.h>
+#include <platform/core/serialization/Unarchiver.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include <platform/core/Class.h>
-#include <platform/core/Exception.h>
-#include <platform/core/RunLoop.h>
-#include <platform/core/String.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/events/RunLoop.h>
+#include <platform/core/values/String.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <tests/support/Printers.h>
 
-#include <platform/core/Exception.h>
-#include <platform/core/Scanner.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/text/Scanner.h>
 
 #include <gtest/gtest.h>
 

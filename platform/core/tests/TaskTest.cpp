@@ -1,13 +1,13 @@
-#include <platform/core/Data.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Exception.h>
-#include <platform/core/FileHandle.h>
-#include <platform/core/Notification.h>
-#include <platform/core/NotificationCenter.h>
-#include <platform/core/Pipe.h>
-#include <platform/core/RunLoop.h>
-#include <platform/core/String.h>
-#include <platform/core/Task.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/io/FileHandle.h>
+#include <platform/core/events/Notification.h>
+#include <platform/core/events/NotificationCenter.h>
+#include <platform/core/io/Pipe.h>
+#include <platform/core/events/RunLoop.h>
+#include <platform/core/values/String.h>
+#include <platform/core/io/Task.h>
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -1,11 +1,11 @@
-#include <platform/core/Array.h>
-#include <platform/core/Data.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Exception.h>
-#include <platform/core/Null.h>
-#include <platform/core/Number.h>
-#include <platform/core/String.h>
-#include <platform/core/UserDefaults.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/values/Null.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
+#include <platform/core/system/UserDefaults.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "RoundTrip.h"
 #include <tests/support/Printers.h>
 
-#include <platform/core/Class.h>
-#include <platform/core/Geometry.h>
-#include <platform/core/Number.h>
-#include <platform/core/String.h>
-#include <platform/core/Value.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/values/Geometry.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
+#include <platform/core/values/Value.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // One database on a private launcher per test program, made on first use.
-#include <platform/core/Array.h>
+#include <platform/core/values/Array.h>
 #include <platform/dbclient/FBDatabaseConnection.h>
 #include <platform/dbclient/FBErrorMetaData.h>
 #include <platform/dbclient/FBExecHandler.h>

@@ -5,11 +5,11 @@
 //   \clob NAME TEXT   writes TEXT as a large object; ${NAME} then stands for its handle
 //   \blob NAME HEX    the same for data given in hexadecimal
 //   \commit  \rollback
-#include <platform/core/Array.h>
-#include <platform/core/Class.h>
-#include <platform/core/Data.h>
-#include <platform/core/Terminal.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/io/Terminal.h>
+#include <platform/core/values/String.h>
 #include <platform/dbclient/FBBlobHandle.h>
 #include <platform/dbclient/FBDatabaseConnection.h>
 #include <platform/dbclient/FBErrorMetaData.h>

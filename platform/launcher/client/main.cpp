@@ -1,10 +1,10 @@
-#include <platform/core/Dictionary.h>
-#include <platform/core/Log.h>
-#include <platform/core/Notification.h>
-#include <platform/core/NotificationCenter.h>
-#include <platform/core/Number.h>
-#include <platform/core/String.h>
-#include <platform/core/Terminal.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/runtime/Log.h>
+#include <platform/core/events/Notification.h>
+#include <platform/core/events/NotificationCenter.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
+#include <platform/core/io/Terminal.h>
 #include <platform/dbclient/FBExecHandler.h>
 #include <platform/dbclient/FBPasswordDigest.h>
 

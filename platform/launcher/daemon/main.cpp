@@ -1,4 +1,4 @@
-#include <platform/core/Log.h>
+#include <platform/core/runtime/Log.h>
 #include <platform/launcher/LauncherDaemon.h>
 
 #include <QCoreApplication>

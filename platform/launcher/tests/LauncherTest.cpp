@@ -1,9 +1,9 @@
-#include <platform/core/Array.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Notification.h>
-#include <platform/core/NotificationCenter.h>
-#include <platform/core/RunLoop.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/events/Notification.h>
+#include <platform/core/events/NotificationCenter.h>
+#include <platform/core/events/RunLoop.h>
+#include <platform/core/values/String.h>
 #include <platform/dbclient/ExecProtocol.h>
 #include <platform/dbclient/FBDatabaseConnection.h>
 #include <platform/dbclient/FBErrorMetaData.h>

@@ -19,18 +19,18 @@
 
 #include <persistence/foundation/FBErrorManager.h>
 
-#include <platform/core/Array.h>
-#include <platform/core/Data.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Exception.h>
-#include <platform/core/FileHandle.h>
-#include <platform/core/Log.h>
-#include <platform/core/Notification.h>
-#include <platform/core/NotificationCenter.h>
-#include <platform/core/Number.h>
-#include <platform/core/RunLoop.h>
-#include <platform/core/Socket.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/io/FileHandle.h>
+#include <platform/core/runtime/Log.h>
+#include <platform/core/events/Notification.h>
+#include <platform/core/events/NotificationCenter.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/events/RunLoop.h>
+#include <platform/core/io/Socket.h>
+#include <platform/core/values/String.h>
 
 #include <QCoreApplication>
 

@@ -2,11 +2,11 @@
 
 #include <persistence/foundation/FBErrorManager.h>
 
-#include <platform/core/Class.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/Exception.h>
-#include <platform/core/Protocol.h>
-#include <platform/core/String.h>
+#include <platform/core/runtime/Class.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/runtime/Protocol.h>
+#include <platform/core/values/String.h>
 
 CORE_DEFINE_PROTOCOL(FBTestServiceProtocol)
 {

@@ -7,7 +7,7 @@
 
 #include <persistence/messaging/FBConnection.h>
 
-#include <platform/core/Object.h>
+#include <platform/core/runtime/Object.h>
 
 namespace core {
 class Protocol;

@@ -1,11 +1,11 @@
 #include <platform/dbclient/testing/LiveDatabase.h>
 
-#include <platform/core/CalendarDate.h>
-#include <platform/core/Data.h>
-#include <platform/core/DecimalNumber.h>
-#include <platform/core/TimeZone.h>
-#include <platform/core/Number.h>
-#include <platform/core/String.h>
+#include <platform/core/values/CalendarDate.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/values/DecimalNumber.h>
+#include <platform/core/values/TimeZone.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
 #include <platform/dbclient/FBBlobHandle.h>
 #include <platform/dbclient/FBNull.h>
 #include <platform/dbclient/FBPasswordDigest.h>

@@ -1,6 +1,6 @@
 #include "SchemaComparison.h"
 
-#include <platform/core/Number.h>
+#include <platform/core/values/Number.h>
 #include <platform/dbclient/SchemaExtract_p.h>
 
 using namespace livetest;

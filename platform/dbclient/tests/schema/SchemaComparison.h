@@ -12,10 +12,10 @@
 #include <persistence/model/FBRelationship.h>
 #include <persistence/sql/FBSQLExpression.h>
 #include <persistence/sql/FBSQLFormatting.h>
-#include <platform/core/Array.h>
-#include <platform/core/Dictionary.h>
-#include <platform/core/PropertyList.h>
-#include <platform/core/String.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/serialization/PropertyList.h>
+#include <platform/core/values/String.h>
 #include <platform/dbclient/FBDatabaseConnection.h>
 #include <platform/dbclient/FBMetaData.h>
 #include <platform/dbclient/testing/LiveDatabase.h>

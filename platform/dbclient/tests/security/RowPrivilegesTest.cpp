@@ -1,7 +1,7 @@
 #include "SecurityFixture.h"
 
-#include <platform/core/Array.h>
-#include <platform/core/Number.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Number.h>
 
 using namespace securitytest;
 using namespace livetest;

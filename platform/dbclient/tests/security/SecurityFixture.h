@@ -3,7 +3,7 @@
 // One database with row privileges for the program, the users ALICE, BOB and CAROL made
 // as the administration makes them (default schema "_SYSTEM"), a group G holding BOB,
 // and raw server connections for what a user could send without this client.
-#include <platform/core/String.h>
+#include <platform/core/values/String.h>
 #include <platform/dbclient/FBDatabaseConnection.h>
 #include <platform/dbclient/FBErrorMetaData.h>
 #include <platform/dbclient/FBExecHandler.h>

@@ -1,6 +1,6 @@
 #include "SecurityFixture.h"
 
-#include <platform/core/Array.h>
+#include <platform/core/values/Array.h>
 
 #include <QFile>
 

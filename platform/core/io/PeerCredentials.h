@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/core/runtime/Result.h"
+
+#include <sys/types.h>
+
+namespace core {
+
+// The user id of the process at the other end of a local connection, for checking who
+// talks to a service. A TCP connection counts only when both ends are on the loopback
+// interface; the answer then comes from the kernel's socket table (socket diagnostics
+// over netlink, or /proc/net/tcp and tcp6 where that is not available). A Unix socket
+// answers its peer's credentials. Anything else is an error, never a guess.
+class PeerCredentials
+{
+public:
+    // Chooses by the socket's family.
+    static Result<uid_t> peerUserId(int fd);
+    static Result<uid_t> peerUserIdOfTcpConnection(int fd);
+    static Result<uid_t> peerUserIdOfUnixSocket(int fd);
+    // The two sources of the TCP answer, one by one.
+    static Result<uid_t> peerUserIdFromSocketDiagnostics(int fd);
+    static Result<uid_t> peerUserIdFromProcNet(int fd);
+};
+
+} // namespace core
