@@ -8,7 +8,8 @@
 
 namespace core::detail {
 
-// An insertion-ordered hash index of objects, shared by Dictionary and Set. Entries
+// An insertion-ordered hash index of objects, shared by Dictionary and Set (their
+// inline members need it, so it is public; nothing else uses it). Entries
 // keep their order; removal compacts the entry list and rebuilds the buckets (rare).
 template <class Entry> class OrderedHash
 {
