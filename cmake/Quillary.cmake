@@ -1,10 +1,20 @@
 # Helpers shared by every library of the tree.
 
-# quillary_library(<target> [DIRS dir...] [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+include(GenerateExportHeader)
+
+# quillary_include_root(<target> <visibility> <folder>)
+# Gives <target> the include root of <folder>.
+function(quillary_include_root target visibility folder)
+  target_include_directories(${target} ${visibility} ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# quillary_library(<target> EXPORT <Name> [DIRS dir...] [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
 # Sources are collected from the listed folders (relative to the calling CMakeLists),
-# so adding a class means adding its two files, nothing more.
+# so adding a class means adding its two files, nothing more. Symbols are hidden unless
+# marked with <NAME>_EXPORT from the generated <folder>/<Name>Export.h, and the library
+# must link without undefined symbols: a call into a layer above does not link.
 function(quillary_library target)
-  cmake_parse_arguments(ARG "" "" "DIRS;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXPORT" "DIRS;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
   if(NOT ARG_DIRS)
     set(ARG_DIRS .)
   endif()
@@ -16,9 +26,17 @@ function(quillary_library target)
     list(APPEND sources ${found})
   endforeach()
   add_library(${target} SHARED ${sources})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  quillary_include_root(${target} PUBLIC ${folder})
+  string(TOUPPER ${ARG_EXPORT} upper)
+  set(generated ${CMAKE_BINARY_DIR}/generated/${target})
+  generate_export_header(${target} BASE_NAME ${upper}
+    EXPORT_FILE_NAME ${generated}/${folder}/${ARG_EXPORT}Export.h)
+  target_include_directories(${target} PUBLIC ${generated})
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET default)
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  set_target_properties(${target} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
 # quillary_tests(<target> <prefix> <dir> LIBS ...)

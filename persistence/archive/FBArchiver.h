@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include "FBClassInfo.h"
 
 #include <platform/core/values/Geometry.h>
@@ -21,7 +23,7 @@ namespace keelstone {
 // second writes. Raises NSInconsistentArchiveException for a root write begun inside
 // another, the unrecognised-selector exception for an object that cannot be archived,
 // and NSInvalidArgumentException for a graph nested deeper than MaxNesting.
-class FBArchiver : public core::Object
+class KEELSTONE_EXPORT FBArchiver : public core::Object
 {
     CORE_OBJECT(FBArchiver)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/runtime/Fwd.h>
 
 #include <QString>
@@ -20,7 +22,7 @@ inline const QString FBArchivingProtocolName = QStringLiteral("FBArchiving");
 // registered class operation "createObjectForFBUnarchiver:" when there is one, else its
 // factory), registers it under its label so that references back to it resolve, and
 // then asks it to read its fields.
-class FBArchiving
+class KEELSTONE_EXPORT FBArchiving
 {
 public:
     virtual ~FBArchiving();
@@ -47,7 +49,7 @@ public:
 // The name written under "isa" for the object: "NSMutableArray" for every array,
 // "NSString" or "NSMutableString" for texts, the registered class name for classes of the
 // system.
-[[nodiscard]] QString archiveClassNameForObject(const core::Object *object);
+[[nodiscard]] KEELSTONE_EXPORT QString archiveClassNameForObject(const core::Object *object);
 // Writes the object's fields; raises the unrecognised-selector exception for an object
 // that cannot be archived.
 void encodeObjectWithFBArchiver(const core::Object *object, FBArchiver &archiver);
@@ -55,8 +57,8 @@ void encodeObjectWithFBArchiver(const core::Object *object, FBArchiver &archiver
 // array when every element is codable (else it logs "%@ is not codable!" with the class
 // of the first element that is not); for a dictionary when its values are; for an
 // object of the system what it answers; NO for everything else.
-[[nodiscard]] bool isCodable(const core::Object *object);
-inline bool isCodable(const core::Id &object)
+[[nodiscard]] KEELSTONE_EXPORT bool isCodable(const core::Object *object);
+KEELSTONE_EXPORT inline bool isCodable(const core::Id &object)
 {
     return isCodable(object.get());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/runtime/Object.h>
 
 #include <QString>
@@ -8,7 +10,7 @@ namespace keelstone {
 
 // A class-name substitution of the archive writer: the name to write for a class, its
 // version, and whether it was written.
-class FBClassInfo : public core::Object
+class KEELSTONE_EXPORT FBClassInfo : public core::Object
 {
     CORE_OBJECT(FBClassInfo)
 public:

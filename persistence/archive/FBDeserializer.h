@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/runtime/Fwd.h>
 
 #include <QByteArrayView>
@@ -10,7 +12,7 @@ namespace keelstone {
 // is no property list raises NSParseErrorException; a property list that is not a
 // dictionary raises NSInvalidArgumentException (callers that fall back to another form
 // rely on an exception for anything that is not a text archive).
-class FBDeserializer
+class KEELSTONE_EXPORT FBDeserializer
 {
 public:
     // The object under "rootObject".

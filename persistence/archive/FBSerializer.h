@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/runtime/Fwd.h>
 
 #include <QByteArray>
@@ -10,7 +12,7 @@ namespace keelstone {
 // root dictionary in the OpenStep property-list form. The messaging layer sends every
 // message so; the object model is stored so. Raises what archiving raises (the
 // unrecognised-selector exception for an object that cannot be archived).
-class FBSerializer
+class KEELSTONE_EXPORT FBSerializer
 {
 public:
     // The archive of the object under the root name "rootObject".

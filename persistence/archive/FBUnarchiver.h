@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/values/Geometry.h>
 #include <platform/core/runtime/Object.h>
 
@@ -20,7 +22,7 @@ namespace keelstone {
 // logged and read as nil or zero. Archives from outside cannot exhaust the stack: a chain
 // of objects owned one by another longer than MaxNesting raises
 // NSArchiverArchiveInconsistency.
-class FBUnarchiver : public core::Object
+class KEELSTONE_EXPORT FBUnarchiver : public core::Object
 {
     CORE_OBJECT(FBUnarchiver)
 public:

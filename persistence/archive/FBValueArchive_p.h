@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/runtime/Fwd.h>
 
 #include <QByteArray>
@@ -18,8 +20,8 @@ namespace keelstone::detail {
 // also reports what is wrong.
 
 // The text of the archive of the object under "rootObject".
-[[nodiscard]] std::optional<QByteArray> writeValueArchive(const core::Id &object);
+[[nodiscard]] KEELSTONE_EXPORT std::optional<QByteArray> writeValueArchive(const core::Id &object);
 // The object under "rootObject" of an archive text.
-[[nodiscard]] std::optional<core::Id> readValueArchive(QByteArrayView text);
+[[nodiscard]] KEELSTONE_EXPORT std::optional<core::Id> readValueArchive(QByteArrayView text);
 
 } // namespace keelstone::detail

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/runtime/Object.h>
 
 namespace keelstone {
@@ -7,7 +9,7 @@ namespace keelstone {
 // One row of the column-type table: a FrontBase type name, the class of the values that
 // stand for it in memory, its type code and what its declaration takes. Rows are made
 // once by FrontBaseTypes and never change.
-class FBType : public core::Object
+class KEELSTONE_EXPORT FBType : public core::Object
 {
     CORE_OBJECT(FBType)
 public:

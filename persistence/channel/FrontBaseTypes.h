@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <QString>
 #include <QStringList>
 
@@ -7,7 +9,7 @@ namespace keelstone {
 
 // The process-wide table of FrontBase column types, built on first use. Every look-up
 // upper-cases the name first; an unknown name answers -1, nil or NO.
-class FrontBaseTypes
+class KEELSTONE_EXPORT FrontBaseTypes
 {
 public:
     FrontBaseTypes() = delete;

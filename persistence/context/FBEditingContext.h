@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/runtime/Object.h>
@@ -31,7 +33,7 @@ class FBRelationship;
 //
 // Posts "ModelryChangedInStoreNotification" (object: the context) after an insert, every
 // recorded change, an outermost deletion, an upgrade mark and a row-privilege change.
-class FBEditingContext : public core::Object
+class KEELSTONE_EXPORT FBEditingContext : public core::Object
 {
     CORE_OBJECT(FBEditingContext)
 public:

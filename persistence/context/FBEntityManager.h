@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/runtime/Object.h>
 
 #include <QStringList>
@@ -11,7 +13,7 @@ namespace keelstone {
 // The process's one table of entity names: the position of a name is the small integer
 // that global IDs carry for it. Identifiers are handed out 0, 1, 2 ... in the order names
 // are first asked for, so they differ between processes; the table only grows.
-class FBEntityManager : public core::Object
+class KEELSTONE_EXPORT FBEntityManager : public core::Object
 {
     CORE_OBJECT(FBEntityManager)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/values/Array.h>
 #include <platform/core/runtime/Object.h>
 
@@ -16,7 +18,7 @@ class FBQualifier;
 // answer the distinct values under that key instead of the objects. Expandable: expansion
 // was requested and the qualifier tests a plain key (no path) for equality with a number,
 // not inverted; such a lookup may be widened into a window of neighbouring keys.
-class FBFetchSpecification : public core::Object
+class KEELSTONE_EXPORT FBFetchSpecification : public core::Object
 {
     CORE_OBJECT(FBFetchSpecification)
 public:
@@ -68,7 +70,7 @@ protected:
 
 // A query whose result is the union of those of its specifications; its own entity name,
 // qualifier and detail key are nil.
-class FBUnionFetchSpecification : public FBFetchSpecification
+class KEELSTONE_EXPORT FBUnionFetchSpecification : public FBFetchSpecification
 {
     CORE_OBJECT(FBUnionFetchSpecification)
 public:

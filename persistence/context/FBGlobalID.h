@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <persistence/archive/FBArchiving.h>
 
 #include <platform/core/runtime/Coding.h>
@@ -25,7 +27,7 @@ class FBObject;
 // Both archivers carry it: the platform archiver with the entity's name (the pasteboard),
 // the text archive with the bare identifier, which means the same entity only inside the
 // process that wrote it; temporary IDs go into the text archive as plain ones.
-class FBGlobalID : public core::Object, public core::Coding, public FBArchiving
+class KEELSTONE_EXPORT FBGlobalID : public core::Object, public core::Coding, public FBArchiving
 {
     CORE_OBJECT(FBGlobalID)
 public:

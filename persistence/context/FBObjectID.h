@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include "FBGlobalID.h"
 
 namespace keelstone {
@@ -9,7 +11,7 @@ namespace keelstone {
 // none), so that another process finds the object in its own context on that database.
 // Equal only to an object ID with equal host, database, entity name and keys; the
 // identifier, which differs between processes, is not compared.
-class FBObjectID : public FBGlobalID
+class KEELSTONE_EXPORT FBObjectID : public FBGlobalID
 {
     CORE_OBJECT(FBObjectID)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include "FBGlobalID.h"
 
 namespace keelstone {
@@ -7,7 +9,7 @@ namespace keelstone {
 // The identity of a stored object that has no primary key yet: a text key made from the
 // object's description. Equal only to a temporary ID with an equal key; every temporary ID
 // hashes to 0. Its identifier and keys stay 0.
-class FBTemporaryGlobalID : public FBGlobalID
+class KEELSTONE_EXPORT FBTemporaryGlobalID : public FBGlobalID
 {
     CORE_OBJECT(FBTemporaryGlobalID)
 public:

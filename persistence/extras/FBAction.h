@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/runtime/Coding.h>
 #include <platform/core/values/Dictionary.h>
 
@@ -12,7 +14,7 @@ class FBEntity;
 // fixed argument set for it or else the next given one; an FBNull given reaches the
 // operation as nil. Only registered operations run: one that the object does not have
 // is logged once and nothing is sent.
-class FBAction : public core::Object, public core::Coding
+class KEELSTONE_EXPORT FBAction : public core::Object, public core::Coding
 {
     CORE_OBJECT(FBAction)
 public:

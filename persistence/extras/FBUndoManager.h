@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/values/Array.h>
 
 namespace keelstone {
@@ -16,7 +18,7 @@ enum UNDOMANAGER_CONDITION
 // Undo and redo stacks of reversals. Each change registers the operation that reverses
 // it; undo performs the latest one, and what that reversal registers lands on the redo
 // stack (and the other way round for redo). The manager owns both stacks.
-class FBUndoManager : public core::Object
+class KEELSTONE_EXPORT FBUndoManager : public core::Object
 {
     CORE_OBJECT(FBUndoManager)
 public:

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/runtime/Object.h>
 
 namespace keelstone {
 
 // One registered reversal: an operation taking one object argument, the object to send it
 // to and that argument. Target and argument are held.
-class FBUndoOperation : public core::Object
+class KEELSTONE_EXPORT FBUndoOperation : public core::Object
 {
     CORE_OBJECT(FBUndoOperation)
 public:

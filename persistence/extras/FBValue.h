@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/runtime/Coding.h>
 #include <platform/core/values/Dictionary.h>
 
@@ -11,7 +13,7 @@ class FBEntity;
 // fixed in advance, whose result is answered as an object. Arguments are placed as for
 // FBAction, but an FBNull given is passed on unchanged. Only registered operations run:
 // one that the object does not have is logged once and nil is answered.
-class FBValue : public core::Object, public core::Coding
+class KEELSTONE_EXPORT FBValue : public core::Object, public core::Coding
 {
     CORE_OBJECT(FBValue)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/runtime/Fwd.h>
 
 #include <QString>
@@ -20,7 +22,7 @@ namespace keelstone {
 // named and fallback bundles are "<name>.bundle" and "<key>Resources.bundle" in
 // <prefix>/share/quillary/Bundles, a library's own bundle is
 // <prefix>/share/quillary/Frameworks/<Library>.framework.
-class FBBundleExtension
+class KEELSTONE_EXPORT FBBundleExtension
 {
 public:
     FBBundleExtension() = delete;

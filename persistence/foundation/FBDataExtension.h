@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <QByteArray>
 #include <QString>
 
@@ -9,6 +11,6 @@ namespace keelstone {
 
 // The image format that a block of bytes starts with: "gif", "pdf", "png", "tiff"
 // (big-endian only) or "jpg"; nothing for a block shorter than 8 bytes or another format.
-[[nodiscard]] std::optional<QString> imageType(const QByteArray &bytes);
+[[nodiscard]] KEELSTONE_EXPORT std::optional<QString> imageType(const QByteArray &bytes);
 
 } // namespace keelstone

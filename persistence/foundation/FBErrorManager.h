@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <QString>
 
 #include <functional>
@@ -13,7 +15,7 @@ namespace keelstone {
 // shown at once through outputMessage; off, it is collected for its owner to read with
 // errorMessage and empty with clear. Process-wide state, main thread only; nothing here
 // raises.
-class FBErrorManager
+class KEELSTONE_EXPORT FBErrorManager
 {
 public:
     FBErrorManager() = delete;

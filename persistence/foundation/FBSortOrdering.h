@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/runtime/Object.h>
 
 #include <QString>
@@ -10,7 +12,7 @@ namespace keelstone {
 // the first decides, the later ones only break its ties. The key is an attribute name, a
 // dotted key path or the name of a registered operation without arguments; it is read
 // through the elements' key-value access. Both fields are fixed at creation.
-class FBSortOrdering : public core::Object
+class KEELSTONE_EXPORT FBSortOrdering : public core::Object
 {
     CORE_OBJECT(FBSortOrdering)
 public:
@@ -33,11 +35,12 @@ private:
 // empty text, a missing number as 0, a missing date after all others (ascending); a pair
 // with both values missing, or a key an element cannot read, counts as in order.
 [[nodiscard]] core::Ref<core::Array>
-sortedArrayUsingSortOrderings(const core::Ref<core::Array> &array,
-                              const core::Ref<core::Array> &orderings);
+    KEELSTONE_EXPORT sortedArrayUsingSortOrderings(const core::Ref<core::Array> &array,
+                                                   const core::Ref<core::Array> &orderings);
 // Whether a must come after b under the orderings (a non-empty array of FBSortOrdering).
-[[nodiscard]] bool exchangeAndKeyOrderArray(const core::Id &a, const core::Id &b,
-                                            const core::Ref<core::Array> &orderings);
+[[nodiscard]] KEELSTONE_EXPORT bool
+exchangeAndKeyOrderArray(const core::Id &a, const core::Id &b,
+                         const core::Ref<core::Array> &orderings);
 
 // -1, 0 or 1 by the receiver's "compare:" (texts, numbers and dates compare directly).
 [[nodiscard]] int compareObjects(const core::Id &receiver, const core::Id &other);

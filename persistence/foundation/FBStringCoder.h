@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <QByteArray>
 #include <QString>
 
@@ -8,16 +10,16 @@
 namespace keelstone {
 
 // The letter of a code 0 to 51 (A to Z, then a to z) and back; exact inverses.
-[[nodiscard]] char letterForCode(unsigned char code);
+[[nodiscard]] KEELSTONE_EXPORT char letterForCode(unsigned char code);
 // The code of a letter, or -1 for any other character.
-[[nodiscard]] int codeForLetter(char letter);
+[[nodiscard]] KEELSTONE_EXPORT int codeForLetter(char letter);
 
 // Codes bytes and texts with a password the caller holds, and writes bytes as a text of
 // ASCII letters and digits. A text carries a one-byte checksum that tells on decoding
 // whether the password was right. This hides a text from casual reading; it is no
 // protection against anyone who wants to read it. Nothing here raises: every failure is
 // answered with nothing. No state.
-class FBStringCoder
+class KEELSTONE_EXPORT FBStringCoder
 {
 public:
     FBStringCoder() = delete;

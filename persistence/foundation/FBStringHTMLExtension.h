@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/values/Geometry.h>
 
 #include <QString>
@@ -11,19 +13,19 @@ namespace keelstone {
 // characters pass unchanged; the page's encoding carries them.
 
 // The markup characters replaced, then the character table applied.
-[[nodiscard]] QString htmlRepresentation(const QString &s);
+[[nodiscard]] KEELSTONE_EXPORT QString htmlRepresentation(const QString &s);
 
 // The range of the first character within `range` that the markup table (the character
 // table) holds, Range::notFound() when none; its replacement through `replacement` when
 // found and given.
-[[nodiscard]] core::Range rangeOfControlCharacterWithHTMLReplacement(const QString &s,
-                                                                     QString *replacement,
-                                                                     core::Range range);
-[[nodiscard]] core::Range rangeOfUnicodeWithHTMLReplacement(const QString &s, QString *replacement,
-                                                            core::Range range);
+[[nodiscard]] KEELSTONE_EXPORT core::Range
+rangeOfControlCharacterWithHTMLReplacement(const QString &s, QString *replacement,
+                                           core::Range range);
+[[nodiscard]] KEELSTONE_EXPORT core::Range
+rangeOfUnicodeWithHTMLReplacement(const QString &s, QString *replacement, core::Range range);
 
 // In place; each answers its argument. Inserted references are never searched again.
-QString &replaceControlCharactersForHTML(QString &s);
-QString &replaceUnicodesForHTML(QString &s);
+KEELSTONE_EXPORT QString &replaceControlCharactersForHTML(QString &s);
+KEELSTONE_EXPORT QString &replaceUnicodesForHTML(QString &s);
 
 } // namespace keelstone

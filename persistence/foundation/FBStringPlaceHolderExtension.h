@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/runtime/Fwd.h>
 
 #include <QString>
@@ -26,13 +28,13 @@ enum FBDocumentFormat
 
 // The template with every placeholder of that one tag ("CKEY", "KEY", "CITEM", "ITEM")
 // filled from the object.
-[[nodiscard]] QString replacePlaceHolders(const QString &tpl, const QString &tag,
-                                          const core::Id &object, int format);
+[[nodiscard]] KEELSTONE_EXPORT QString replacePlaceHolders(const QString &tpl, const QString &tag,
+                                                           const core::Id &object, int format);
 // The whole template filled. A block whose collection is empty vanishes together with the
 // rest of the line of its closing tag (and the start of that line when the block stands on
 // one line). An unterminated placeholder or block loses its opening tag.
-[[nodiscard]] QString stringAfterFillingPlaceHoldersFromObject(const QString &tpl,
-                                                               const core::Id &object, int format);
+[[nodiscard]] KEELSTONE_EXPORT QString
+stringAfterFillingPlaceHoldersFromObject(const QString &tpl, const core::Id &object, int format);
 
 // The text one placeholder receives for a value.
 [[nodiscard]] QString placeHolderText(const core::Id &value, int format);

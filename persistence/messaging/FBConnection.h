@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include "FBFrameReader.h"
 
 #include <platform/core/runtime/Object.h>
@@ -39,7 +41,7 @@ class FBProxy;
 //
 // Socket failures are not raised: their texts are collected in the error manager and the
 // factories answer nil. Everything runs on the thread of the run loop; nothing is locked.
-class FBConnection final : public core::Object
+class KEELSTONE_EXPORT FBConnection final : public core::Object
 {
     CORE_OBJECT(FBConnection)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -9,7 +11,7 @@ namespace keelstone {
 // socket delivers, however they are cut: one byte at a time, a bare header, several
 // frames in one chunk. A header announcing more than MaxMessageLength is reported before
 // any of that message is awaited or allocated; the connection cannot go on after it.
-class FBFrameReader
+class KEELSTONE_EXPORT FBFrameReader
 {
 public:
     static constexpr quint32 MaxMessageLength = 64u * 1024u * 1024u;

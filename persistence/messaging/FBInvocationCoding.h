@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/runtime/Argument.h>
 
 #include <QByteArray>
@@ -18,7 +20,7 @@ class FBPort;
 // (a proxy, or an object that cannot be copied) or as an object copy; a scalar as the
 // archive of its value, which carries the type codes "c", "C" and "i" (others arrive as
 // zero).
-class FBInvocationCoding
+class KEELSTONE_EXPORT FBInvocationCoding
 {
 public:
     FBInvocationCoding() = delete;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/runtime/Fwd.h>
 
 #include <QByteArray>
@@ -34,7 +36,7 @@ inline const QString FBMessagingNilMarker = QStringLiteral("<nil>");
 // command as decimal text) and "p" (the parameters) or "e" (an exception). Inside the
 // parameters, a handle entry is 4 bytes (big-endian), a handle text its signed decimal
 // form, an object copy the text archive of a one-element array.
-class FBMessage
+class KEELSTONE_EXPORT FBMessage
 {
 public:
     FBMessage() = delete;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include "FBFrameReader.h"
 
 #include <platform/core/runtime/Object.h>
@@ -23,7 +25,7 @@ class FBProxy;
 // this port are accepted from its client. When the client closes its socket, sends a
 // frame longer than FBFrameReader::MaxMessageLength or a message that cannot be read, the
 // port closes and posts FBClientDidDisconnectNotification with itself as object.
-class FBPort final : public core::Object
+class KEELSTONE_EXPORT FBPort final : public core::Object
 {
     CORE_OBJECT(FBPort)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/runtime/Object.h>
 
 namespace core {
@@ -22,7 +24,7 @@ class FBConnection;
 // The connection keeps a table of its proxies without owning them; a proxy takes itself
 // out when freed. Tear-down of a connection cuts its proxies off (connectionForProxy
 // becomes nil).
-class FBProxy final : public core::Object
+class KEELSTONE_EXPORT FBProxy final : public core::Object
 {
     CORE_OBJECT(FBProxy)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/runtime/Coding.h>
 #include <platform/core/values/Dictionary.h>
 
@@ -15,7 +17,7 @@ class FBEntity;
 // reached through a dotted path of relationships. Texts are copied, a null QString is
 // nil; the user info is the dictionary given. The entity back reference is set by the
 // entity's addAttribute and cleared when that entity goes away.
-class FBAttribute : public core::Object, public core::Coding
+class KEELSTONE_EXPORT FBAttribute : public core::Object, public core::Coding
 {
     CORE_OBJECT(FBAttribute)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/runtime/Coding.h>
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Dictionary.h>
@@ -22,7 +24,7 @@ class FBValue;
 // are cleared by their owners. Tables answer their entries in the order they were added.
 // Adding a property whose name is taken raises the internal-inconsistency exception with
 // the localized "PropertyExistsMessage" or "RelationshipExistsMessage" and changes nothing.
-class FBEntity : public core::Object, public core::Coding
+class KEELSTONE_EXPORT FBEntity : public core::Object, public core::Coding
 {
     CORE_OBJECT(FBEntity)
 public:

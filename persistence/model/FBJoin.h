@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/runtime/Coding.h>
 #include <platform/core/runtime/Object.h>
 
@@ -9,7 +11,7 @@ class FBAttribute;
 
 // One pair of a relationship's source and destination attributes; holds both and does
 // not change after it is made.
-class FBJoin : public core::Object, public core::Coding
+class KEELSTONE_EXPORT FBJoin : public core::Object, public core::Coding
 {
     CORE_OBJECT(FBJoin)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/runtime/Coding.h>
 #include <platform/core/values/Dictionary.h>
 
@@ -19,7 +21,7 @@ class FBEntity;
 // Connection dictionary keys: "hostName", "databaseName", "port", "userName",
 // "password", "databasePassword", "sessionName"; all values are texts. It holds
 // passwords: never log it.
-class FBModel : public core::Object, public core::Coding
+class KEELSTONE_EXPORT FBModel : public core::Object, public core::Coding
 {
     CORE_OBJECT(FBModel)
 public:

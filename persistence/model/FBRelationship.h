@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include "FBDeleteRule.h"
 #include "FBJoinSemantic.h"
 
@@ -22,7 +24,7 @@ class FBJoin;
 // entity's addRelationship and cleared when that entity goes away. A model breaks the
 // destination links of its entities when it goes away, since relationships and their
 // inverses hold each other's entities.
-class FBRelationship : public core::Object, public core::Coding
+class KEELSTONE_EXPORT FBRelationship : public core::Object, public core::Coding
 {
     CORE_OBJECT(FBRelationship)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include "FBQualifier.h"
 
 #include <vector>
@@ -8,7 +10,7 @@ namespace keelstone {
 
 // All members hold. Members are kept flat: a conjunction given as a member contributes its
 // own members in their order. Evaluation stops at the first member that answers NO.
-class FBAndQualifier : public FBQualifier
+class KEELSTONE_EXPORT FBAndQualifier : public FBQualifier
 {
     CORE_OBJECT(FBAndQualifier)
 public:

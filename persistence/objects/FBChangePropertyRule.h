@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/runtime/Object.h>
 
 #include <QStringList>
@@ -16,7 +18,7 @@ class FBObject;
 // not-set list that is not set, else the first of the set list that is set, makes the rule
 // decide; with both lists empty it always decides. Deciding with changeAllowed NO leaves
 // Keelstone's message 6, 5 or 7. Immutable.
-class FBChangePropertyRule : public core::Object
+class KEELSTONE_EXPORT FBChangePropertyRule : public core::Object
 {
     CORE_OBJECT(FBChangePropertyRule)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <persistence/foundation/FBSortOrdering.h> // compareObjects
 
 #include <platform/core/runtime/Fwd.h>
@@ -18,8 +20,8 @@ namespace keelstone {
 // platform's unknown-operation exception, except that isNotEqualTo: of such a receiver
 // (a stored object, say) answers whether the two are different objects.
 [[nodiscard]] bool isEqualTo(const core::Id &receiver, const core::Id &other);
-[[nodiscard]] bool isNotEqualTo(const core::Id &receiver, const core::Id &other);
-[[nodiscard]] bool isLessThan(const core::Id &receiver, const core::Id &other);
+[[nodiscard]] KEELSTONE_EXPORT bool isNotEqualTo(const core::Id &receiver, const core::Id &other);
+[[nodiscard]] KEELSTONE_EXPORT bool isLessThan(const core::Id &receiver, const core::Id &other);
 [[nodiscard]] bool isLessThanOrEqualTo(const core::Id &receiver, const core::Id &other);
 [[nodiscard]] bool isGreaterThan(const core::Id &receiver, const core::Id &other);
 [[nodiscard]] bool isGreaterThanOrEqualTo(const core::Id &receiver, const core::Id &other);
@@ -33,7 +35,7 @@ namespace keelstone {
 // Sends the comparison named by the selector to the receiver (by name, so a class's own
 // registration answers). A receiver without that operation raises the
 // internal-inconsistency exception "Invalid parameter not satisfying: methodIMP != NULL".
-[[nodiscard]] bool performComparison(const core::Id &receiver, core::Selector comparison,
-                                     const core::Id &other);
+[[nodiscard]] KEELSTONE_EXPORT bool
+performComparison(const core::Id &receiver, core::Selector comparison, const core::Id &other);
 
 } // namespace keelstone

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/runtime/Object.h>
 
 #include <QStringList>
@@ -10,7 +12,7 @@ class FBObject;
 
 // Decides whether a stored object may be deleted, by which of its properties are set; the
 // same tests as FBChangePropertyRule, with Keelstone's messages 9, 8 and 10. Immutable.
-class FBDeleteObjectRule : public core::Object
+class KEELSTONE_EXPORT FBDeleteObjectRule : public core::Object
 {
     CORE_OBJECT(FBDeleteObjectRule)
 public:

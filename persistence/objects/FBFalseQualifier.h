@@ -1,11 +1,13 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include "FBKeyIsNullQualifier.h"
 
 namespace keelstone {
 
 // A condition no stored row satisfies: the entity's primary key is null.
-class FBFalseQualifier : public FBKeyIsNullQualifier
+class KEELSTONE_EXPORT FBFalseQualifier : public FBKeyIsNullQualifier
 {
     CORE_OBJECT(FBFalseQualifier)
 public:

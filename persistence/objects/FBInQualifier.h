@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include "FBQualifier.h"
 
 #include <platform/core/values/Array.h>
@@ -7,7 +9,7 @@
 namespace keelstone {
 
 // Whether the value under the key is one of the array's values; a nil value answers NO.
-class FBInQualifier : public FBQualifier
+class KEELSTONE_EXPORT FBInQualifier : public FBQualifier
 {
     CORE_OBJECT(FBInQualifier)
 public:

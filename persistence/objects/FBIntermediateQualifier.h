@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include "FBQualifier.h"
 
 #include <persistence/model/FBRelationship.h>
@@ -11,7 +13,7 @@ namespace keelstone {
 // The destinations of a flattened relationship for one source object: the relationship and
 // the source's values of the first step's join source attributes (attribute name -> value).
 // It exists only in SQL: in memory it answers NO.
-class FBIntermediateQualifier : public FBQualifier
+class KEELSTONE_EXPORT FBIntermediateQualifier : public FBQualifier
 {
     CORE_OBJECT(FBIntermediateQualifier)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include "FBQualifier.h"
 
 #include <platform/core/values/Array.h>
@@ -8,7 +10,7 @@ namespace keelstone {
 
 // Whether the to-many value under the key holds all (all flag) or at least one of the
 // objects of the array. A nil value answers NO.
-class FBKeyArrayQualifier : public FBQualifier
+class KEELSTONE_EXPORT FBKeyArrayQualifier : public FBQualifier
 {
     CORE_OBJECT(FBKeyArrayQualifier)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include "FBQualifier.h"
 
 #include <platform/core/runtime/Selector.h>
@@ -8,7 +10,7 @@ namespace keelstone {
 
 // leftKey <operator> rightKey, both read from the same object. With a nil side, equality
 // answers whether both are nil and every other operator answers NO.
-class FBKeyComparisonQualifier : public FBQualifier
+class KEELSTONE_EXPORT FBKeyComparisonQualifier : public FBQualifier
 {
     CORE_OBJECT(FBKeyComparisonQualifier)
 public:

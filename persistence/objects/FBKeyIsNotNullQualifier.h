@@ -1,11 +1,13 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include "FBQualifier.h"
 
 namespace keelstone {
 
 // Whether the object has a value under the key.
-class FBKeyIsNotNullQualifier : public FBQualifier
+class KEELSTONE_EXPORT FBKeyIsNotNullQualifier : public FBQualifier
 {
     CORE_OBJECT(FBKeyIsNotNullQualifier)
 public:

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include "FBOrQualifier.h"
 
 namespace keelstone {
 
 // key IS NULL OR key = 0, as a disjunction of those two members.
-class FBKeyIsNullOrZeroQualifier : public FBOrQualifier
+class KEELSTONE_EXPORT FBKeyIsNullOrZeroQualifier : public FBOrQualifier
 {
     CORE_OBJECT(FBKeyIsNullOrZeroQualifier)
 public:

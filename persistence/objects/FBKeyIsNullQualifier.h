@@ -1,11 +1,13 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include "FBQualifier.h"
 
 namespace keelstone {
 
 // Whether the object has no value under the key (only a missing value counts as null).
-class FBKeyIsNullQualifier : public FBQualifier
+class KEELSTONE_EXPORT FBKeyIsNullQualifier : public FBQualifier
 {
     CORE_OBJECT(FBKeyIsNullQualifier)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include "FBQualifier.h"
 
 #include <platform/core/runtime/Selector.h>
@@ -11,7 +13,7 @@ namespace keelstone {
 // other operators keep case. The invert flag negates the answer where both sides are
 // present; with a nil side, equality answers whether both are nil and every other
 // operator answers NO, whatever the flag.
-class FBKeyValueQualifier : public FBQualifier
+class KEELSTONE_EXPORT FBKeyValueQualifier : public FBQualifier
 {
     CORE_OBJECT(FBKeyValueQualifier)
 public:

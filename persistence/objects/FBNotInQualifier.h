@@ -1,12 +1,14 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include "FBInQualifier.h"
 
 namespace keelstone {
 
 // Whether the value under the key is none of the array's values; a nil value answers YES,
 // and so does every object when the array is empty.
-class FBNotInQualifier : public FBInQualifier
+class KEELSTONE_EXPORT FBNotInQualifier : public FBInQualifier
 {
     CORE_OBJECT(FBNotInQualifier)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/runtime/Exception.h>
@@ -41,7 +43,7 @@ class FBRelationship;
 // Subclasses are made by the entity's class name; they extend initWithEntity,
 // awakeFromFetchInEditingContext, awakeFromInsertionInEditingContext and invalidate by
 // calling the base first, and refuse a save by answering an exception from validateForSave.
-class FBObject : public core::Object
+class KEELSTONE_EXPORT FBObject : public core::Object
 {
     CORE_OBJECT(FBObject)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include "FBQualifier.h"
 
 #include <vector>
@@ -9,7 +11,7 @@ namespace keelstone {
 // Some member holds. Members are kept flat: a disjunction given as a member (an
 // FBKeyIsNullOrZeroQualifier too) contributes its own members in their order. Evaluation
 // stops at the first member that answers YES.
-class FBOrQualifier : public FBQualifier
+class KEELSTONE_EXPORT FBOrQualifier : public FBQualifier
 {
     CORE_OBJECT(FBOrQualifier)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/runtime/Object.h>
 
 #include <QString>
@@ -15,7 +17,7 @@ class FBQualifierSQLRenderer;
 //
 // Operators are the selectors of the comparison operations (FBComparisonMethods.h); the
 // operator table maps their texts "=", "<>", "<", ">", "<=", ">=", "contains" and "like".
-class FBQualifier : public core::Object
+class KEELSTONE_EXPORT FBQualifier : public core::Object
 {
     CORE_OBJECT(FBQualifier)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/runtime/Fwd.h>
 
 #include <QString>
@@ -23,7 +25,7 @@ class FBIntermediateQualifier;
 // sqlStringForSQLExpression calls the operation for its kind (conjunctions and disjunctions
 // pass their members). The SQL expression implements it; an operation left as it is here
 // answers no text (a null QString), and compound conditions leave such members out.
-class FBQualifierSQLRenderer
+class KEELSTONE_EXPORT FBQualifierSQLRenderer
 {
 public:
     virtual ~FBQualifierSQLRenderer() = default;

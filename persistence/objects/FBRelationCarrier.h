@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <platform/core/runtime/Object.h>
 #include <platform/core/values/Set.h>
 
@@ -10,7 +12,7 @@ class FBObject;
 // The value of one relationship of one stored object: the destination (to-one) or a set of
 // destinations (to-many, each once, in no defined order), and whether that value reflects
 // the database (or was set explicitly). Owns its value.
-class FBRelationCarrier : public core::Object
+class KEELSTONE_EXPORT FBRelationCarrier : public core::Object
 {
     CORE_OBJECT(FBRelationCarrier)
 public:

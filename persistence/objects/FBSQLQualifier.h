@@ -1,12 +1,14 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include "FBQualifier.h"
 
 namespace keelstone {
 
 // A condition written in SQL, used unchanged in a statement. It exists only in SQL: in
 // memory it answers NO.
-class FBSQLQualifier : public FBQualifier
+class KEELSTONE_EXPORT FBSQLQualifier : public FBQualifier
 {
     CORE_OBJECT(FBSQLQualifier)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <persistence/model/FBJoinSemantic.h>
 #include <persistence/objects/FBQualifierSQLRenderer.h>
 
@@ -39,7 +41,7 @@ class FBRelationship;
 // A branch is one set of aliases: a key path that reaches, through another relationship
 // path, a table the current branch already aliases opens a new branch, so that the table
 // is joined a second time. Outside a SELECT no aliases are used.
-class FBSQLExpression : public core::Object, public FBQualifierSQLRenderer
+class KEELSTONE_EXPORT FBSQLExpression : public core::Object, public FBQualifierSQLRenderer
 {
     CORE_OBJECT(FBSQLExpression)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <persistence/KeelstoneExport.h>
+
 #include <persistence/model/FBRelationship.h>
 
 #include <platform/core/runtime/Ref.h>
@@ -16,7 +18,7 @@ class FBEntity;
 // The text operations that write names and prepared texts into FrontBase SQL. Quoted
 // names are delimited identifiers: the name without any double quote of its own, enclosed
 // in double quotes, its case kept. Nothing here raises.
-class FBSQLFormatting
+class KEELSTONE_EXPORT FBSQLFormatting
 {
 public:
     FBSQLFormatting() = delete;
@@ -63,11 +65,12 @@ public:
 
 // Questions the SQL generation asks of an entity.
 // Whether the attributes are exactly the entity's key attributes (by name, in any order).
-[[nodiscard]] bool isPrimaryKeyAttributes(const FBEntity &entity,
-                                          const std::vector<core::Ref<FBAttribute>> &attributes);
+[[nodiscard]] KEELSTONE_EXPORT bool
+isPrimaryKeyAttributes(const FBEntity &entity,
+                       const std::vector<core::Ref<FBAttribute>> &attributes);
 // Whether the external name holds a schema part.
-[[nodiscard]] bool externalNameHasSchema(const FBEntity &entity);
+[[nodiscard]] KEELSTONE_EXPORT bool externalNameHasSchema(const FBEntity &entity);
 // The quoted table name of the entity's external name.
-[[nodiscard]] QString tableNameOfEntity(const FBEntity &entity);
+[[nodiscard]] KEELSTONE_EXPORT QString tableNameOfEntity(const FBEntity &entity);
 
 } // namespace keelstone

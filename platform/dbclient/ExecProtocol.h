@@ -1,5 +1,7 @@
 #pragma once
 
+#include <platform/dbclient/DBClientExport.h>
+
 #include <platform/core/runtime/Result.h>
 
 #include <QByteArray>
@@ -23,30 +25,31 @@ inline constexpr int MaxLineLength = 64 * 1024;
 
 [[nodiscard]] QByteArray escapeField(const QString &field);
 [[nodiscard]] QString unescapeField(QByteArrayView field);
-[[nodiscard]] QByteArray encodeLine(const QStringList &fields);
-[[nodiscard]] QStringList decodeLine(QByteArrayView line);
+[[nodiscard]] DBCLIENT_EXPORT QByteArray encodeLine(const QStringList &fields);
+[[nodiscard]] DBCLIENT_EXPORT QStringList decodeLine(QByteArrayView line);
 
 // ^[A-Za-z0-9][A-Za-z0-9_.-]{0,62}$ : a name that can never climb out of its folder.
-[[nodiscard]] bool isValidDatabaseName(const QString &name);
+[[nodiscard]] DBCLIENT_EXPORT bool isValidDatabaseName(const QString &name);
 // Trimmed, inner white space removed, case kept.
 [[nodiscard]] QString compactDatabaseName(const QString &name);
 
 // The launcher's local socket: $QUILLARY_LAUNCHER_SOCKET when set; as root
 // /run/quillary/launcher.sock; else $XDG_RUNTIME_DIR/quillary/launcher.sock, or, without
 // XDG_RUNTIME_DIR, /tmp/quillary-<uid>/launcher.sock (its folder checked before use).
-[[nodiscard]] QString defaultSocketPath();
+[[nodiscard]] DBCLIENT_EXPORT QString defaultSocketPath();
 
 // A folder that only `owner` may enter: a real directory (no link), owned by `owner`,
 // no rights for group or others. With `create`, a missing folder is made with mode 0700
 // (and given to `owner`); an existing one is never changed, only checked.
-core::Result<void> ensurePrivateFolder(const QString &path, uid_t owner, gid_t group, bool create);
+DBCLIENT_EXPORT core::Result<void> ensurePrivateFolder(const QString &path, uid_t owner,
+                                                       gid_t group, bool create);
 
 // Launcher password proofs: the launcher keeps salt and key = PBKDF2-HMAC-SHA256 of the
 // password; a TCP client proves knowledge with HMAC(key, nonce + verb + name), so the
 // password never crosses the network.
-[[nodiscard]] QByteArray deriveKey(const QString &password, const QByteArray &salt);
-[[nodiscard]] QString proof(const QByteArray &key, const QString &nonce, const QString &verb,
-                            const QString &name);
+[[nodiscard]] DBCLIENT_EXPORT QByteArray deriveKey(const QString &password, const QByteArray &salt);
+[[nodiscard]] DBCLIENT_EXPORT QString proof(const QByteArray &key, const QString &nonce,
+                                            const QString &verb, const QString &name);
 
 } // namespace ExecProtocol
 } // namespace dbclient

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <platform/dbclient/DBClientExport.h>
+
 #include <platform/core/runtime/Object.h>
 
 #include <QByteArray>
@@ -10,7 +12,7 @@ namespace dbclient {
 // A large object: the row value of a BLOB or CLOB column, and what writing one answers.
 // It holds the whole value (fetched eagerly); `handle` is the text that stands for it in
 // SQL, so an unread fetched handle written back renders its own literal.
-class FBBlobHandle final : public core::Object
+class DBCLIENT_EXPORT FBBlobHandle final : public core::Object
 {
     CORE_OBJECT(FBBlobHandle)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <platform/dbclient/DBClientExport.h>
+
 #include <platform/core/runtime/Fwd.h>
 #include <platform/core/runtime/Object.h>
 
@@ -20,7 +22,7 @@ class FBMetaData;
 // that leaves rows keeps them whole under a fetch handle, handed out in batches that
 // `buildRowsFrom` turns into rows of values typed by the columns' declared types.
 // Passwords and digests never appear in an error text or a log.
-class FBDatabaseConnection final : public core::Object
+class DBCLIENT_EXPORT FBDatabaseConnection final : public core::Object
 {
     CORE_OBJECT(FBDatabaseConnection)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <platform/dbclient/DBClientExport.h>
+
 #include <platform/core/runtime/Object.h>
 
 #include <QStringList>
@@ -7,7 +9,7 @@
 namespace dbclient {
 
 // The errors of the last failed call of a connection.
-class FBErrorMetaData final : public core::Object
+class DBCLIENT_EXPORT FBErrorMetaData final : public core::Object
 {
     CORE_OBJECT(FBErrorMetaData)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <platform/dbclient/DBClientExport.h>
+
 #include "FBDatabaseStatus.h"
 
 #include <platform/core/runtime/Object.h>
@@ -17,7 +19,7 @@ namespace dbclient {
 // the host's databases, and the launcher's status broadcasts, posted as the notification
 // named FBExecBroadcastNotification() with the broadcast text as object. One handler per
 // host, kept for the process; the local launcher is started when it does not answer.
-class FBExecHandler final : public core::Object
+class DBCLIENT_EXPORT FBExecHandler final : public core::Object
 {
     CORE_OBJECT(FBExecHandler)
 public:

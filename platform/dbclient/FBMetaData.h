@@ -1,5 +1,7 @@
 #pragma once
 
+#include <platform/dbclient/DBClientExport.h>
+
 #include <platform/core/runtime/Object.h>
 
 namespace dbclient {
@@ -7,7 +9,7 @@ namespace dbclient {
 // The answer of a session, statement, commit, rollback or stop: whether it failed, the
 // handle of the rows it left for fetching (0 when none) and the text answer of an
 // EXTRACT statement.
-class FBMetaData final : public core::Object
+class DBCLIENT_EXPORT FBMetaData final : public core::Object
 {
     CORE_OBJECT(FBMetaData)
 public:

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <platform/dbclient/DBClientExport.h>
+
 #include <platform/core/runtime/Object.h>
 
 namespace dbclient {
 
 // The database's null marker in fetched rows; one shared instance, tested by class.
-class FBNull final : public core::Object
+class DBCLIENT_EXPORT FBNull final : public core::Object
 {
     CORE_OBJECT(FBNull)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <platform/dbclient/DBClientExport.h>
+
 #include <QString>
 
 namespace dbclient {
@@ -7,7 +9,7 @@ namespace dbclient {
 // The digest sent in place of a password: lower-case hex SHA-256 of
 // "FB1:" + upper-cased user + ":" + password. It is the effective password of the
 // server; the server keeps only a SCRAM verifier of it.
-class FBPasswordDigest
+class DBCLIENT_EXPORT FBPasswordDigest
 {
 public:
     [[nodiscard]] static QString digestPassword(const QString &password, const QString &user);

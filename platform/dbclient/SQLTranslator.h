@@ -1,5 +1,7 @@
 #pragma once
 
+#include <platform/dbclient/DBClientExport.h>
+
 #include <platform/core/runtime/Result.h>
 
 #include <QString>
@@ -10,7 +12,7 @@ namespace dbclient {
 
 // One step of a translated statement text: a server statement, or an action that the
 // connection performs itself.
-struct SQLStep
+struct DBCLIENT_EXPORT SQLStep
 {
     enum class Kind
     {
@@ -54,7 +56,7 @@ struct SQLStep
     QString name;
 };
 
-struct SQLTranslation
+struct DBCLIENT_EXPORT SQLTranslation
 {
     std::vector<SQLStep> steps;
     // The text bears a password: it is never echoed in an error or a log.
@@ -65,7 +67,7 @@ struct SQLTranslation
 // identifier, quoted or bare, becomes a quoted upper-case identifier; texts made of
 // several statements are split at top-level ";". Whatever is not a known statement form
 // is refused: the client is the only door to the server and does not widen it.
-class SQLTranslator
+class DBCLIENT_EXPORT SQLTranslator
 {
 public:
     static core::Result<SQLTranslation> translate(const QString &text);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <platform/dbclient/DBClientExport.h>
+
 #include "SQLTranslator.h"
 
 #include <platform/core/runtime/Fwd.h>
@@ -22,7 +24,7 @@ core::Result<core::Id> describeObject(pg_conn *conn, const SQLStep &step);
 // The property list text of an answer. Every string is quoted and every entry ends with
 // ";", so the reader's repair step changes nothing; the only escapes are \" and \U,
 // which that repair leaves alone (it collapses runs of backslashes).
-QString writeExtractPropertyList(const core::Id &plist);
+DBCLIENT_EXPORT QString writeExtractPropertyList(const core::Id &plist);
 
 // A declaration from a column comment "FB:<TYPE>|<WIDTH>|<SCALE>"; false when the
 // comment is not one.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <platform/dbclient/DBClientExport.h>
+
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +14,7 @@ namespace dbclient {
 // launcher runs these statements as the bootstrap superuser, in one transaction: the
 // whole kit when it creates a database, the steps above a database's version when it
 // starts one made by an older kit.
-class ServerKit
+class DBCLIENT_EXPORT ServerKit
 {
 public:
     // Version 1: configuration, "_SYSTEM", key counters. Version 2: users, groups, row

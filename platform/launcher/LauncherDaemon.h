@@ -1,5 +1,7 @@
 #pragma once
 
+#include <platform/launcher/LauncherExport.h>
+
 #include <platform/core/runtime/Result.h>
 
 #include <QByteArray>
@@ -21,7 +23,7 @@ namespace launcher {
 // It serves a local socket (clients of its own account and root only) and, when told to
 // listen, TCP clients, whose start, create and delete need the launcher password.
 // Single-threaded: one poll loop over the sockets, the children and a signal pipe.
-class LauncherDaemon
+class LAUNCHER_EXPORT LauncherDaemon
 {
 public:
     struct Options

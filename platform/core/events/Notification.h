@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/runtime/Object.h"
 
 #include <QString>
@@ -8,7 +10,7 @@ namespace core {
 
 // What a notification center delivers: a name, the object that posted it (nil allowed)
 // and optional user information. Immutable once made.
-class Notification : public Object
+class CORE_EXPORT Notification : public Object
 {
     CORE_OBJECT(Notification)
 public:

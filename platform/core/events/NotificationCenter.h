@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/runtime/Object.h"
 
 #include <QString>
@@ -21,7 +23,7 @@ class Notification;
 // destructor. Removing observers (itself or others) while a post is being delivered is
 // safe: a removed observer is not called any more, also not by the post in progress; one
 // added during a post hears from the next post on.
-class NotificationCenter : public Object
+class CORE_EXPORT NotificationCenter : public Object
 {
     CORE_OBJECT(NotificationCenter)
 public:

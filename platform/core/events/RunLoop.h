@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/runtime/Object.h"
 
 #include <QDeadlineTimer>
@@ -35,7 +37,7 @@ inline constexpr int ModalResponseAbort = -1001;
 // or is cancelled. An exception that escapes a perform or a background completion never
 // crosses Qt's event delivery: it goes to the uncaught-exception handler (by default the
 // system log).
-class RunLoop : public Object
+class CORE_EXPORT RunLoop : public Object
 {
     CORE_OBJECT(RunLoop)
 public:
@@ -116,13 +118,14 @@ private:
 };
 
 // The platform's perform and cancel operations of every object, on the current run loop.
-void performSelectorWithObjectAfterDelay(const Id &target, Selector selector, const Id &argument,
-                                         double delay);
-void performSelectorWithObjectAfterDelayInModes(const Id &target, Selector selector,
-                                                const Id &argument, double delay,
-                                                const QStringList &modes);
-void cancelPreviousPerformRequestsWithTarget(const Object *target);
-void cancelPreviousPerformRequestsWithTargetSelectorObject(const Object *target, Selector selector,
-                                                           const Object *argument);
+CORE_EXPORT void performSelectorWithObjectAfterDelay(const Id &target, Selector selector,
+                                                     const Id &argument, double delay);
+CORE_EXPORT void performSelectorWithObjectAfterDelayInModes(const Id &target, Selector selector,
+                                                            const Id &argument, double delay,
+                                                            const QStringList &modes);
+CORE_EXPORT void cancelPreviousPerformRequestsWithTarget(const Object *target);
+CORE_EXPORT void cancelPreviousPerformRequestsWithTargetSelectorObject(const Object *target,
+                                                                       Selector selector,
+                                                                       const Object *argument);
 
 } // namespace core

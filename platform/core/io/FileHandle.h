@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/runtime/Object.h"
 
 #include <QByteArray>
@@ -31,7 +33,7 @@ inline const QString FileHandleError = QStringLiteral("NSFileHandleError");
 // The handle is kept alive while it posts. A handle owns its descriptor when made with
 // closeOnDealloc (every handle this layer opens or accepts does): it closes it when
 // freed. Handles are always owned through Ref.
-class FileHandle : public Object
+class CORE_EXPORT FileHandle : public Object
 {
     CORE_OBJECT(FileHandle)
 public:

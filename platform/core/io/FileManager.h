@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/runtime/Object.h"
 
 #include <QString>
@@ -23,7 +25,7 @@ inline const QString FileTypeUnknown = QStringLiteral("NSFileTypeUnknown");
 // system's reason). Nothing follows a symbolic link it removes, copies or moves: the link
 // itself is handled. Writes of whole files are atomic (a reader sees the old or the new
 // contents, never a part).
-class FileManager : public Object
+class CORE_EXPORT FileManager : public Object
 {
     CORE_OBJECT(FileManager)
 public:

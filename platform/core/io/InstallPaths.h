@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include <QString>
 
 namespace core {
@@ -10,7 +12,7 @@ namespace core {
 // set. Resources live under <prefix>/share/quillary: the program folders in Applications,
 // named and fallback bundles in Bundles, the libraries' bundles in Frameworks. Per-user
 // files live in the XDG folders; temporary files in a private folder of the user.
-class InstallPaths
+class CORE_EXPORT InstallPaths
 {
 public:
     // The running program, as /proc/self/exe names it, and its file name (the process

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/runtime/Result.h"
 
 #include <sys/types.h>
@@ -11,7 +13,7 @@ namespace core {
 // interface; the answer then comes from the kernel's socket table (socket diagnostics
 // over netlink, or /proc/net/tcp and tcp6 where that is not available). A Unix socket
 // answers its peer's credentials. Anything else is an error, never a guess.
-class PeerCredentials
+class CORE_EXPORT PeerCredentials
 {
 public:
     // Chooses by the socket's family.

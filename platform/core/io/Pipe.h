@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/runtime/Object.h"
 
 namespace core {
@@ -9,7 +11,7 @@ class FileHandle;
 // A one-way channel: what is written to the writing handle is read from the reading
 // handle. Both handles own their descriptors (close-on-exec); a task given the pipe
 // closes this process's copy of the end the child uses once it is launched.
-class Pipe : public Object
+class CORE_EXPORT Pipe : public Object
 {
     CORE_OBJECT(Pipe)
 public:

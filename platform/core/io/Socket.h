@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/runtime/Fwd.h"
 #include "platform/core/runtime/Result.h"
 
@@ -10,7 +12,7 @@ namespace core {
 class FileHandle;
 
 // An IPv4 address and port, the address as dotted text.
-struct SocketAddress
+struct CORE_EXPORT SocketAddress
 {
     QString address;
     quint16 port = 0;
@@ -21,7 +23,7 @@ struct SocketAddress
 // close-on-exec and owned by the handle answered. Listening sockets are IPv4 on the
 // loopback interface only, and set no address reuse unless asked: a port that an
 // earlier socket still holds cannot be bound then.
-class Socket
+class CORE_EXPORT Socket
 {
 public:
     static Result<Ref<FileHandle>> createTcpSocket();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/runtime/Object.h"
 
 #include <QString>
@@ -23,7 +25,7 @@ inline const QString TaskDidTerminateNotification =
 // end is closed at launch, so reading the other end ends when the child does) or a
 // FileHandle. Misuse (launching twice, asking for the status of a running task) and a
 // program that cannot be started raise InvalidArgumentException.
-class Task : public Object
+class CORE_EXPORT Task : public Object
 {
     CORE_OBJECT(Task)
 public:

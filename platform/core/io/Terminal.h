@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include <QString>
 
 namespace core {
@@ -8,6 +10,7 @@ namespace core {
 // stderr and the typed text is not echoed. When standard input is not a terminal the
 // line is read as it comes, unless onlyFromTerminal (standard input then carries other
 // data): the answer is then empty.
-[[nodiscard]] QString readSecretLine(const QString &prompt, bool onlyFromTerminal = false);
+[[nodiscard]] CORE_EXPORT QString readSecretLine(const QString &prompt,
+                                                 bool onlyFromTerminal = false);
 
 } // namespace core

@@ -1,6 +1,7 @@
 #include "Argument.h"
 
 #include "Exception.h"
+#include "TypeCodes.h"
 #include "platform/core/values/Number.h"
 #include "platform/core/values/String.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "Fwd.h"
 #include "Selector.h"
 
@@ -11,7 +13,7 @@ namespace core {
 // codes are those of method signatures: 'v' nothing, '@' object, ':' selector,
 // 'c' BOOL/char, 'C' unsigned char, 's' 'S' short, 'i' 'I' int, 'q' 'Q' 64-bit,
 // 'f' float, 'd' double, 'B' C++ bool.
-class Argument
+class CORE_EXPORT Argument
 {
 public:
     Argument() noexcept = default; // 'v'

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "Argument.h"
 #include "Object.h"
 #include "TypeCodes.h"
@@ -20,7 +22,7 @@ class Protocol;
 
 // A registered operation: its selector, its type codes (return type first, then one
 // per argument) and the function that runs it on a receiver.
-struct Method
+struct CORE_EXPORT Method
 {
     using Invoker = std::function<Argument(Object *self, std::span<const Argument> args)>;
     Selector selector;
@@ -38,7 +40,7 @@ struct Method
 // method tables (instance and class operations) and the protocols it declares.
 // Class descriptors live for the whole process; a Class is itself an object, so a
 // class can be stored in collections and receive class operations by name.
-class Class final : public Object
+class CORE_EXPORT Class final : public Object
 {
 public:
     using Factory = std::function<Id()>;
@@ -100,7 +102,7 @@ private:
 
 // A call in flight: target, selector, arguments and the return value. Proxies and
 // responder chains receive unknown calls as an invocation and pass them on.
-class Invocation
+class CORE_EXPORT Invocation
 {
 public:
     Invocation(Id target, Selector sel, std::span<const Argument> args)
@@ -127,9 +129,9 @@ private:
 
 namespace detail {
 
-Protocol *protocolNamed(const char *name);
+CORE_EXPORT Protocol *protocolNamed(const char *name);
 // Names registered twice (a collision leaves the first registration in place).
-QStringList classRegistrationCollisions();
+CORE_EXPORT QStringList classRegistrationCollisions();
 
 template <class F> struct FunctionTraits;
 template <class R, class... A> struct FunctionTraits<R (*)(A...)>
@@ -293,8 +295,8 @@ private:
 };
 
 namespace detail {
-Class *defineClass(const QString &name, Class *superclass, Class::Factory factory);
-void registerClassLoader(Class *(*loader)());
+CORE_EXPORT Class *defineClass(const QString &name, Class *superclass, Class::Factory factory);
+CORE_EXPORT void registerClassLoader(Class *(*loader)());
 
 template <class T> Class::Factory factoryFor()
 {
@@ -316,7 +318,7 @@ Class *defineClass(const char *name, Class *superclass, void (*setup)(ClassBuild
 }
 
 // Registers a class when its library is loaded (static registrar).
-struct ClassRegistrar
+struct CORE_EXPORT ClassRegistrar
 {
     explicit ClassRegistrar(Class *(*loader)()) { detail::registerClassLoader(loader); }
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "Argument.h"
 #include "Fwd.h"
 #include "Object.h"
@@ -12,7 +14,7 @@ namespace core {
 // The sequential coder of the platform archiver: items are written and read back in the
 // same order. Objects are written once; later occurrences refer to the first, so shared
 // objects and cycles come back as one graph. Scalars travel with their type code.
-class Coder
+class CORE_EXPORT Coder
 {
 public:
     virtual ~Coder();
@@ -79,7 +81,7 @@ protected:
 // Implemented by every class whose objects the platform archiver can write. Reading
 // makes the instance with the class's registered factory, registers it (so that cycles
 // back to it resolve) and then calls initWithCoder on it.
-class Coding
+class CORE_EXPORT Coding
 {
 public:
     virtual ~Coding();

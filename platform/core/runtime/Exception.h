@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "Coding.h"
 #include "Object.h"
 
@@ -24,7 +26,7 @@ inline const QString FileHandleOperationException =
 
 // A named exception with a reason and optional user information. It is an object (it
 // travels in messages and collections) and is thrown by value as a C++ exception.
-class Exception : public Object, public Coding, public std::exception
+class CORE_EXPORT Exception : public Object, public Coding, public std::exception
 {
     CORE_OBJECT(Exception)
 public:
@@ -52,7 +54,7 @@ private:
     QByteArray _what;
 };
 
-[[noreturn]] void raiseInvalidParameter(const char *condition);
+CORE_EXPORT [[noreturn]] void raiseInvalidParameter(const char *condition);
 
 } // namespace core
 

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include <QString>
 
 namespace core {
 
 // The system log: syslog with the process name, and stderr unless the process is a
 // daemon. Never pass a password, a digest or a connection dictionary holding one.
-class Log
+class CORE_EXPORT Log
 {
 public:
     enum class Level

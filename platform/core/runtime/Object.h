@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "Argument.h"
 #include "Fwd.h"
 #include "Selector.h"
@@ -20,7 +22,7 @@ public:                                                                         
 
 // The root of every dynamically typed object. The reference count is intrusive and
 // single-threaded; a new object starts at 0 and is owned by the first Ref made of it.
-class Object
+class CORE_EXPORT Object
 {
 public:
     Object() noexcept = default;
@@ -84,14 +86,14 @@ private:
 };
 
 // nil-safe equality, as the platform's isEqual: with a nil receiver.
-[[nodiscard]] bool isEqual(const Object *a, const Object *b);
-inline bool isEqual(const Id &a, const Id &b)
+[[nodiscard]] CORE_EXPORT bool isEqual(const Object *a, const Object *b);
+CORE_EXPORT inline bool isEqual(const Id &a, const Id &b)
 {
     return isEqual(a.get(), b.get());
 }
 // description of nil is "(null)".
-[[nodiscard]] QString describe(const Object *o);
-inline QString describe(const Id &o)
+[[nodiscard]] CORE_EXPORT QString describe(const Object *o);
+CORE_EXPORT inline QString describe(const Id &o)
 {
     return describe(o.get());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "Object.h"
 
 #include <QByteArray>
@@ -9,7 +11,7 @@
 
 namespace core {
 
-struct MethodDescription
+struct CORE_EXPORT MethodDescription
 {
     Selector selector;
     QByteArray types; // return type first, then one code per argument
@@ -19,7 +21,7 @@ struct MethodDescription
 // A named list of operations with their signatures, inheriting other protocols.
 // Protocols are registered at library load; `named` creates the descriptor on first
 // mention so that classes can declare conformance before the protocol's definition runs.
-class Protocol
+class CORE_EXPORT Protocol
 {
 public:
     static Protocol *named(const QString &name);
@@ -50,7 +52,7 @@ private:
     std::vector<Protocol *> _inherited; // not owned: protocols live for the process
 };
 
-struct ProtocolRegistrar
+struct CORE_EXPORT ProtocolRegistrar
 {
     explicit ProtocolRegistrar(void (*definer)()) { definer(); }
 };

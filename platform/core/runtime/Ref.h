@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include <cstddef>
 #include <functional>
 #include <type_traits>
@@ -7,7 +9,7 @@
 
 namespace core {
 
-[[noreturn]] void throwNilReference();
+[[noreturn]] CORE_EXPORT void throwNilReference();
 
 // Owning pointer to an object with an intrusive reference count. A null Ref is nil;
 // calling through it throws instead of crashing.

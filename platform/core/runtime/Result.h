@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include <QString>
 
 #include <optional>
@@ -11,7 +13,7 @@ namespace core {
 // The outcome of an outside operation inside the platform layers (files, processes,
 // libpq): a value, or the text of what failed. Public operations turn it into one of
 // the system's error channels.
-struct Error
+struct CORE_EXPORT Error
 {
     QString message;
 };

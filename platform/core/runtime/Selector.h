@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -10,7 +12,7 @@ namespace core {
 
 // An interned operation name ("objectForKey:", "addObject:toBothSidesOfRelationshipWithKey:").
 // Two selectors with the same name are the same selector; comparison is by pointer.
-class Selector
+class CORE_EXPORT Selector
 {
 public:
     Selector() noexcept = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "Argument.h"
 
 #include <QString>
@@ -12,9 +14,9 @@ namespace core {
 // Argument. Objects travel as Ref (checked down-cast), texts as String, scalars by value.
 template <class T, class Enable = void> struct TypeCode;
 
-[[noreturn]] void throwArgumentTypeMismatch(const char *expected, const Object *got);
-QString stringFromArgument(const Argument &a);
-Argument argumentFromString(const QString &s);
+[[noreturn]] CORE_EXPORT void throwArgumentTypeMismatch(const char *expected, const Object *got);
+CORE_EXPORT QString stringFromArgument(const Argument &a);
+CORE_EXPORT Argument argumentFromString(const QString &s);
 
 template <> struct TypeCode<void>
 {

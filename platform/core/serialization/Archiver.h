@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/runtime/Coding.h"
 
 #include <QByteArray>
@@ -20,7 +22,7 @@ inline constexpr int MaxArchiveDepth = 1000;
 // refer to it, so shared objects and cycles keep their identity. Scalars carry their
 // type code. Raises NSInvalidArgumentException for an object whose class does not
 // implement Coding or cannot be made by name, and for a graph nested too deeply.
-class Archiver final : public Coder
+class CORE_EXPORT Archiver final : public Coder
 {
 public:
     Archiver();

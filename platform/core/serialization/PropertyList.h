@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/runtime/Fwd.h"
 #include "platform/core/runtime/Result.h"
 
@@ -38,18 +40,18 @@ inline constexpr int MaxPropertyListDepth = 512;
 // inside data, a missing last ';' in a dictionary, a trailing ',' in an array; the last
 // of equal keys wins. Unquoted strings consist of A-Z a-z 0-9 _ $ . / : -.
 // The error reads "line L, column C (offset O): what" (columns count characters).
-[[nodiscard]] Result<Id> readPropertyList(QByteArrayView text,
-                                          PlistMutability mutability = PlistMutability::Immutable);
+[[nodiscard]] CORE_EXPORT Result<Id>
+readPropertyList(QByteArrayView text, PlistMutability mutability = PlistMutability::Immutable);
 // The same, answering nil for text that is not valid UTF-8 and raising
 // NSParseErrorException (with the error above as reason) for any other fault.
-[[nodiscard]] Id propertyListFromData(QByteArrayView text,
-                                      PlistMutability mutability = PlistMutability::Immutable);
+[[nodiscard]] CORE_EXPORT Id
+propertyListFromData(QByteArrayView text, PlistMutability mutability = PlistMutability::Immutable);
 
 // A string table: "key" = "value"; entries, "key"; meaning "key" = "key";, comments,
 // no enclosing braces. Errors as above.
-[[nodiscard]] Result<Ref<Dictionary>>
+[[nodiscard]] Result<Ref<Dictionary>> CORE_EXPORT
 readStringsFile(QByteArrayView text, PlistMutability mutability = PlistMutability::Immutable);
-[[nodiscard]] Ref<Dictionary>
+[[nodiscard]] Ref<Dictionary> CORE_EXPORT
 stringsFileFromData(QByteArrayView text, PlistMutability mutability = PlistMutability::Immutable);
 
 // Writes pure ASCII. A string is unquoted only when it is non-empty, made of the
@@ -58,19 +60,19 @@ stringsFileFromData(QByteArrayView text, PlistMutability mutability = PlistMutab
 // as \U with four lower-case hex digits per UTF-16 unit. Data is "<0a1b2c3d 4e>",
 // arrays "(a, b)", dictionaries "{ key = value; }" in the dictionary's order.
 // Raises NSInvalidArgumentException for nil or nesting deeper than the limit (a cycle).
-[[nodiscard]] QByteArray writePropertyList(const Id &plist,
-                                           PlistLayout layout = PlistLayout::Compact);
+[[nodiscard]] CORE_EXPORT QByteArray writePropertyList(const Id &plist,
+                                                       PlistLayout layout = PlistLayout::Compact);
 // One "key" = "value"; line per entry.
-[[nodiscard]] QByteArray writeStringsFile(const Ref<Dictionary> &table);
+[[nodiscard]] CORE_EXPORT QByteArray writeStringsFile(const Ref<Dictionary> &table);
 
 // The binary serialized form: versioned, every length and count checked against the
 // input. The same objects as the text writer (other objects become strings).
-[[nodiscard]] QByteArray serializePropertyList(const Id &plist);
+[[nodiscard]] CORE_EXPORT QByteArray serializePropertyList(const Id &plist);
 [[nodiscard]] Result<Id>
-readSerializedPropertyList(QByteArrayView bytes,
-                           PlistMutability mutability = PlistMutability::Immutable);
+    CORE_EXPORT readSerializedPropertyList(QByteArrayView bytes,
+                                           PlistMutability mutability = PlistMutability::Immutable);
 // Raises NSParseErrorException on damaged or hostile input.
-[[nodiscard]] Id deserializePropertyList(QByteArrayView bytes,
-                                         PlistMutability mutability = PlistMutability::Immutable);
+[[nodiscard]] CORE_EXPORT Id deserializePropertyList(
+    QByteArrayView bytes, PlistMutability mutability = PlistMutability::Immutable);
 
 } // namespace core

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include <QByteArrayView>
 #include <QStringView>
 
@@ -10,7 +12,7 @@
 // buffer with `char *claim(qsizetype n)` that appends n bytes and answers where.
 namespace core::plist {
 
-struct CharTables
+struct CORE_EXPORT CharTables
 {
     bool bare[256] = {};  // unquoted strings: A-Z a-z 0-9 _ $ . / : -
     bool space[256] = {}; // blanks between items (and inside data)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/runtime/Coding.h"
 
 #include <QByteArray>
@@ -17,7 +19,7 @@ class Class;
 // counts or kinds, unknown classes, references to objects not yet made, lengths beyond
 // the data, nesting beyond MaxArchiveDepth) raises NSArchiverArchiveInconsistency; no
 // input makes it crash or allocate more than a small multiple of the input's size.
-class Unarchiver final : public Coder
+class CORE_EXPORT Unarchiver final : public Coder
 {
 public:
     // Checks the header; raises as above.

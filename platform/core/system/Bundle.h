@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/runtime/Object.h"
 
 #include <QHash>
@@ -13,7 +15,7 @@ namespace core {
 // the process; each library declares its bundle when it is loaded (FrameworkRegistrar),
 // which makes it one of allFrameworks(). Nothing is found outside a bundle's folder: a
 // resource name with a path separator finds nothing.
-class Bundle : public Object
+class CORE_EXPORT Bundle : public Object
 {
     CORE_OBJECT(Bundle)
 public:
@@ -56,7 +58,7 @@ private:
 
 // Declares a library's bundle when the library is loaded:
 //   static const core::FrameworkRegistrar keelstoneFramework{"Keelstone"};
-struct FrameworkRegistrar
+struct CORE_EXPORT FrameworkRegistrar
 {
     explicit FrameworkRegistrar(const char *library);
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/runtime/Object.h"
 
 #include <QString>
@@ -15,7 +17,7 @@ namespace core {
 // arrays, dictionaries); anything else raises InvalidArgumentException. Changes are
 // written by synchronize(); a file that cannot be read is logged and set aside as
 // <domain>.plist.unreadable before the next write, never overwritten.
-class UserDefaults : public Object
+class CORE_EXPORT UserDefaults : public Object
 {
     CORE_OBJECT(UserDefaults)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/runtime/Coding.h"
 #include "platform/core/values/Dictionary.h"
 #include "platform/core/values/Geometry.h"
@@ -17,7 +19,7 @@ namespace core {
 // runs never hold equal neighbours or no characters. Every character has a dictionary
 // (empty when it has no attributes), never nil. Indexes and ranges outside the text
 // raise the range exception.
-class AttributedString : public Object, public Coding
+class CORE_EXPORT AttributedString : public Object, public Coding
 {
     CORE_OBJECT(AttributedString)
 public:
@@ -94,7 +96,7 @@ protected:
 // The changeable form. Every change reaches the storage through two primitives,
 // replaceCharactersInRange and setAttributes, which a subclass (a text storage) overrides
 // to see each change; the other operations are made of them.
-class MutableAttributedString : public AttributedString
+class CORE_EXPORT MutableAttributedString : public AttributedString
 {
     CORE_OBJECT(MutableAttributedString)
 public:

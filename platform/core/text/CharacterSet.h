@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/values/Geometry.h"
 #include "platform/core/runtime/Object.h"
 
@@ -13,7 +15,7 @@ namespace core {
 // An immutable set of UTF-16 code units. The standard sets follow the Unicode general
 // categories of each unit (a lone surrogate belongs to none of them); they are built
 // once and shared.
-class CharacterSet : public Object
+class CORE_EXPORT CharacterSet : public Object
 {
     CORE_OBJECT(CharacterSet)
 public:

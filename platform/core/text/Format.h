@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/runtime/Argument.h"
 #include "platform/core/runtime/Fwd.h"
 
@@ -22,10 +24,10 @@ namespace core {
 // Raises NSInvalidArgumentException, naming the format, for a missing argument, an
 // argument that cannot serve its conversion, an unknown conversion or a width or
 // precision above 100000. Arguments beyond those the format uses are ignored.
-[[nodiscard]] QString format(const QString &fmt, std::span<const Argument> args);
+[[nodiscard]] CORE_EXPORT QString format(const QString &fmt, std::span<const Argument> args);
 
 namespace detail {
-inline Argument formatArgument(const Argument &a)
+CORE_EXPORT inline Argument formatArgument(const Argument &a)
 {
     return a;
 }
@@ -33,12 +35,12 @@ template <class T> Argument formatArgument(const Ref<T> &o)
 {
     return Argument(Id(o));
 }
-inline Argument formatArgument(std::nullptr_t)
+CORE_EXPORT inline Argument formatArgument(std::nullptr_t)
 {
     return Argument(nullptr);
 }
-Argument formatArgument(const QString &s);
-Argument formatArgument(const char *s);
+CORE_EXPORT Argument formatArgument(const QString &s);
+CORE_EXPORT Argument formatArgument(const char *s);
 template <class T>
 requires std::is_arithmetic_v<T> Argument formatArgument(T v)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "CharacterSet.h"
 #include "platform/core/runtime/Object.h"
 
@@ -12,7 +14,7 @@ namespace core {
 // nothing) are passed over. Every scan answers whether it found its item; a failed scan
 // leaves the position where it was, skipped characters included. Out-parameters may be
 // null. Matching of given texts ignores case unless caseSensitive is set.
-class Scanner : public Object
+class CORE_EXPORT Scanner : public Object
 {
     CORE_OBJECT(Scanner)
 public:

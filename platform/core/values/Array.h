@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/runtime/Coding.h"
 #include "platform/core/runtime/Object.h"
 
@@ -10,7 +12,7 @@
 namespace core {
 
 // An ordered list of objects; nil cannot be an element (use Null).
-class Array : public Object, public Coding
+class CORE_EXPORT Array : public Object, public Coding
 {
     CORE_OBJECT(Array)
 public:
@@ -64,7 +66,7 @@ protected:
     std::vector<Id> _items;
 };
 
-class MutableArray : public Array
+class CORE_EXPORT MutableArray : public Array
 {
     CORE_OBJECT(MutableArray)
 public:

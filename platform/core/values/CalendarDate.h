@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "Date.h"
 #include "TimeZone.h"
 
@@ -16,7 +18,7 @@ namespace core {
 // %p AM/PM, %M minute, %S second, %F millisecond, %z offset "+0100", %Z the zone's
 // abbreviation, %a %A weekday and %b %B month in English (short and long), %% a percent
 // sign. Any other character stands for itself.
-class CalendarDate : public Date
+class CORE_EXPORT CalendarDate : public Date
 {
     CORE_OBJECT(CalendarDate)
 public:
@@ -102,6 +104,6 @@ private:
 };
 
 // Days since 1970-01-01 of a date of the proleptic Gregorian calendar (year 0 is 1 BC).
-[[nodiscard]] long long daysFromCivil(long long year, int month, int day);
+[[nodiscard]] CORE_EXPORT long long daysFromCivil(long long year, int month, int day);
 
 } // namespace core

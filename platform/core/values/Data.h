@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/runtime/Coding.h"
 #include "platform/core/runtime/Object.h"
 
@@ -7,7 +9,7 @@
 
 namespace core {
 
-class Data : public Object, public Coding
+class CORE_EXPORT Data : public Object, public Coding
 {
     CORE_OBJECT(Data)
 public:
@@ -31,7 +33,7 @@ protected:
     QByteArray _bytes;
 };
 
-class MutableData : public Data
+class CORE_EXPORT MutableData : public Data
 {
     CORE_OBJECT(MutableData)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/runtime/Coding.h"
 #include "platform/core/runtime/Object.h"
 
@@ -7,7 +9,7 @@ namespace core {
 
 // A moment, as seconds since the reference date 2001-01-01 00:00:00 GMT. Dates are equal
 // when they are the same moment, whatever their class or time zone; they order by time.
-class Date : public Object, public Coding
+class CORE_EXPORT Date : public Object, public Coding
 {
     CORE_OBJECT(Date)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "Number.h"
 
 #include <QStringView>
@@ -21,7 +23,7 @@ inline const QString DecimalNumberDivideByZeroException =
 // exception, division by zero the divide-by-zero exception; "not a number" in an
 // operation gives "not a number". A decimal number is equal to any number of the same
 // value (a Number 5, or the double 0.1 as its shortest text reads) and hashes alike.
-class DecimalNumber : public Number
+class CORE_EXPORT DecimalNumber : public Number
 {
     CORE_OBJECT(DecimalNumber)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/runtime/Coding.h"
 #include "platform/core/runtime/Object.h"
 #include "OrderedHash.h"
@@ -14,7 +16,7 @@ namespace core {
 // A map from keys to objects that enumerates in insertion order. Keys are copied when
 // set (a mutable text used as a key cannot change under the map); nil keys and values
 // are refused.
-class Dictionary : public Object, public Coding
+class CORE_EXPORT Dictionary : public Object, public Coding
 {
     CORE_OBJECT(Dictionary)
 public:
@@ -80,7 +82,7 @@ protected:
     detail::OrderedHash<Entry> _hash;
 };
 
-class MutableDictionary : public Dictionary
+class CORE_EXPORT MutableDictionary : public Dictionary
 {
     CORE_OBJECT(MutableDictionary)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -10,7 +12,7 @@ namespace core {
 
 // A run of UTF-16 positions: [location, location + length). The named invalid state is
 // Range::notFound() (location NotFound), what searches answer when nothing was found.
-struct Range
+struct CORE_EXPORT Range
 {
     static constexpr qsizetype NotFound = -1;
 
@@ -53,7 +55,7 @@ struct Range
     [[nodiscard]] static Range fromString(QStringView s);
 };
 
-struct Point
+struct CORE_EXPORT Point
 {
     double x = 0;
     double y = 0;
@@ -63,7 +65,7 @@ struct Point
     [[nodiscard]] static Point fromString(QStringView s);
 };
 
-struct Size
+struct CORE_EXPORT Size
 {
     double width = 0;
     double height = 0;
@@ -74,7 +76,7 @@ struct Size
 };
 
 // A rectangle in a y-up or y-down space alike: origin is its minimum corner.
-struct Rect
+struct CORE_EXPORT Rect
 {
     Point origin;
     Size size;
@@ -137,9 +139,9 @@ struct Rect
 };
 
 // Readable test failures.
-void PrintTo(const Range &r, std::ostream *os);
-void PrintTo(const Point &p, std::ostream *os);
-void PrintTo(const Size &s, std::ostream *os);
-void PrintTo(const Rect &r, std::ostream *os);
+CORE_EXPORT void PrintTo(const Range &r, std::ostream *os);
+CORE_EXPORT void PrintTo(const Point &p, std::ostream *os);
+CORE_EXPORT void PrintTo(const Size &s, std::ostream *os);
+CORE_EXPORT void PrintTo(const Rect &r, std::ostream *os);
 
 } // namespace core

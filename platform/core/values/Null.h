@@ -1,12 +1,14 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/runtime/Coding.h"
 #include "platform/core/runtime/Object.h"
 
 namespace core {
 
 // The null marker of collections; one shared instance.
-class Null final : public Object, public Coding
+class CORE_EXPORT Null final : public Object, public Coding
 {
     CORE_OBJECT(Null)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/runtime/Coding.h"
 #include "platform/core/runtime/Object.h"
 
@@ -7,7 +9,7 @@ namespace core {
 
 // A boxed scalar that keeps its kind; numbers of different kinds are equal when their
 // values are.
-class Number : public Object, public Coding
+class CORE_EXPORT Number : public Object, public Coding
 {
     CORE_OBJECT(Number)
 public:

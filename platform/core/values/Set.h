@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/runtime/Coding.h"
 #include "platform/core/runtime/Object.h"
 #include "OrderedHash.h"
@@ -10,7 +12,7 @@
 namespace core {
 
 // A set of objects by isEqual, enumerated in insertion order.
-class Set : public Object, public Coding
+class CORE_EXPORT Set : public Object, public Coding
 {
     CORE_OBJECT(Set)
 public:
@@ -51,7 +53,7 @@ protected:
     detail::OrderedHash<Entry> _hash;
 };
 
-class MutableSet : public Set
+class CORE_EXPORT MutableSet : public Set
 {
     CORE_OBJECT(MutableSet)
 public:

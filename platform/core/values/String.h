@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/runtime/Coding.h"
 #include "platform/core/runtime/Object.h"
 
@@ -9,7 +11,7 @@
 namespace core {
 
 // An immutable text (UTF-16, as the system counts characters).
-class String : public Object, public Coding
+class CORE_EXPORT String : public Object, public Coding
 {
     CORE_OBJECT(String)
 public:
@@ -43,7 +45,7 @@ protected:
     QString _s;
 };
 
-class MutableString : public String
+class CORE_EXPORT MutableString : public String
 {
     CORE_OBJECT(MutableString)
 public:
@@ -69,8 +71,8 @@ inline Ref<String> str(QString s)
 }
 
 // The text of a String (null QString for nil); other objects give their description.
-[[nodiscard]] QString textOf(const Object *o);
-inline QString textOf(const Id &o)
+[[nodiscard]] CORE_EXPORT QString textOf(const Object *o);
+CORE_EXPORT inline QString textOf(const Id &o)
 {
     return textOf(o.get());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/runtime/Coding.h"
 #include "platform/core/runtime/Object.h"
 
@@ -11,7 +13,7 @@ namespace core {
 // A time zone: a named zone of the time-zone database ("Europe/Berlin", "UTC") with its
 // daylight-saving rules, or a fixed offset from GMT, named "GMT" or "GMT+0130". Immutable.
 // The process has a default time zone, the system's unless one was set.
-class TimeZone : public Object, public Coding
+class CORE_EXPORT TimeZone : public Object, public Coding
 {
     CORE_OBJECT(TimeZone)
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CoreExport.h"
+
 #include "platform/core/runtime/Coding.h"
 #include "Geometry.h"
 #include "platform/core/runtime/Object.h"
@@ -11,7 +13,7 @@ namespace core {
 // A small value as an object: a range, point, size or rectangle, or the raw bytes of a
 // scalar under its type code (a BOOL result of a call by name is the one byte of type
 // "c"). Immutable; equal to another value of the same kind and contents.
-class Value : public Object, public Coding
+class CORE_EXPORT Value : public Object, public Coding
 {
     CORE_OBJECT(Value)
 public:
