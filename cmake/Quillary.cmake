@@ -3,9 +3,17 @@
 include(GenerateExportHeader)
 
 # quillary_include_root(<target> <visibility> <folder>)
-# Gives <target> the include root of <folder>.
+# Gives <target> an include root of its own that holds only <folder> (a symbolic link
+# build/include/<target>/<folder> to the source folder), so that a target sees the
+# headers of the libraries it links and of no other.
 function(quillary_include_root target visibility folder)
-  target_include_directories(${target} ${visibility} ${PROJECT_SOURCE_DIR})
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT IS_SYMLINK ${root}/${folder})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+  endif()
+  target_include_directories(${target} ${visibility} ${root})
 endfunction()
 
 # quillary_library(<target> EXPORT <Name> [DIRS dir...] [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])

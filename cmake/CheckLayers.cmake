@@ -1,0 +1,94 @@
+# The layer check (test build.layers): cmake -DSOURCE_DIR=<tree> -P CheckLayers.cmake
+# Fails when a source file includes a header of a library its layer does not link, when
+# a public header includes a private (_p.h) header, or when a file includes another
+# library's private header. The compiler enforces the first rule too (each target sees
+# only the include roots of what it links); this check also covers folders no target
+# builds yet and says which rule broke.
+
+cmake_minimum_required(VERSION 3.25)
+
+# Library folders, and the library folders each may include besides its own.
+set(layers
+  platform/core platform/ui platform/dbclient platform/launcher
+  persistence objectmodel interfacekit formula document app tools installer tests/support)
+set(allowed_platform/core "")
+set(allowed_platform/ui platform/core)
+set(allowed_platform/dbclient platform/core)
+set(allowed_platform/launcher platform/core platform/dbclient)
+set(allowed_persistence platform/core platform/dbclient)
+set(allowed_objectmodel platform/core platform/dbclient persistence)
+set(allowed_interfacekit platform/core platform/ui platform/dbclient persistence objectmodel)
+# Tessaline is built from two folders: each may include the other.
+set(tessaline platform/core platform/ui platform/dbclient persistence objectmodel interfacekit)
+set(allowed_formula ${tessaline} document)
+set(allowed_document ${tessaline} formula)
+set(allowed_app ${tessaline} formula document)
+set(allowed_tools ${tessaline} formula document)
+set(allowed_installer platform/core platform/ui)
+set(allowed_tests/support platform/core)
+
+# Files that break a rule knowingly, by name, with the reason.
+# The database client's schema tests read EXTRACT answers through Keelstone until they
+# move to Keelstone's own tests.
+set(known_exceptions
+  "platform/dbclient/tests/schema/.*\\.(h|cpp) includes persistence")
+
+function(library_of path out)
+  set(found "")
+  foreach(layer IN LISTS layers)
+    string(LENGTH "${layer}/" n)
+    string(SUBSTRING "${path}" 0 ${n} head)
+    if(head STREQUAL "${layer}/")
+      set(found ${layer})
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+set(failures "")
+foreach(layer IN LISTS layers)
+  file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
+    ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
+  foreach(file IN LISTS files)
+    get_filename_component(name ${file} NAME)
+    set(public_header FALSE)
+    if(name MATCHES "\\.h$" AND NOT name MATCHES "_p\\.h$"
+       AND NOT file MATCHES "/(tests|testing)/")
+      set(public_header TRUE)
+    endif()
+    file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*" "\\1" header "${line}")
+      if(public_header AND header MATCHES "_p\\.h$")
+        list(APPEND failures "${file}: a public header includes the private header ${header}")
+      endif()
+      library_of("${header}" lib)
+      if(lib STREQUAL "" OR lib STREQUAL layer)
+        continue()
+      endif()
+      if(header MATCHES "_p\\.h$")
+        list(APPEND failures "${file}: includes ${header}, a private header of ${lib}")
+      endif()
+      if(lib STREQUAL "tests/support" AND file MATCHES "/tests/")
+        continue()
+      endif()
+      if(NOT lib IN_LIST allowed_${layer})
+        set(known FALSE)
+        foreach(exception IN LISTS known_exceptions)
+          if("${file} includes ${lib}" MATCHES "^${exception}$")
+            set(known TRUE)
+          endif()
+        endforeach()
+        if(NOT known)
+          list(APPEND failures "${file}: includes ${header}, but ${layer} does not link ${lib}")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(failures)
+  list(JOIN failures "\n" text)
+  message(FATAL_ERROR "Layer rules broken:\n${text}")
+endif()
+message(STATUS "Layer rules hold")
