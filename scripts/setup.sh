@@ -1,6 +1,6 @@
-#!/ usr / bin / env bash
-#Installs what the project needs on Debian 12(when missing), then configures and
-#builds the tree in build /.Safe to run again : it does nothing that is already done.
+#!/usr/bin/env bash
+# Installs what the project needs on Debian 12 (when missing), then configures and
+# builds the tree in build/. Safe to run again: it does nothing that is already done.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,37 +14,30 @@ packages=(
   locales
 )
 
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+
 missing=()
-for p in "${packages[@]}";
-do
-    status = $(dpkg - query - W - f = '${Status}' "$p" 2 > / dev / null ||
-                                      true)[["$status" == "install ok installed"]] ||
-             missing += ("$p")done if (($ { #missing[@] }));
-then echo "setup: installing ${missing[*]}" sudo =
-    () [[$(id - u) - eq 0]] || sudo = (sudo) export DEBIAN_FRONTEND =
-        noninteractive "${sudo[@]}" apt - get update - qq "${sudo[@]}" apt - get install - y -
-                qq-- no - install -
-                recommends "${missing[@]}" fi
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
 
-#The tests run a second time in a comma - decimal locale.
-                if !locale -
-                a 2 >
-            / dev / null |
-        grep - qi '^de_DE\.utf-\?8$';
-then echo "setup: generating the locale de_DE.UTF-8" sudo =
-    () [[$(id - u) - eq 0]] || sudo =
-        (sudo) "${sudo[@]}" sed -
-            i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' / etc / locale.gen "${sudo[@]}" locale -
-            gen >
-        / dev /
-            null fi
+# The tests run a second time in a comma-decimal locale.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  echo "setup: generating the locale de_DE.UTF-8"
+  "${sudo[@]}" sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+  "${sudo[@]}" locale-gen >/dev/null
+fi
 
-                build_type = $
-{
-QUILLARY_BUILD_TYPE:
-    -RelWithDebInfo
-}
-if
-    [[!-f build / build.ninja]];
-then cmake - S.- B build - G Ninja - DCMAKE_BUILD_TYPE =
-    "$build_type" fi cmake-- build build - j "$(nproc)"
+build_type=${QUILLARY_BUILD_TYPE:-RelWithDebInfo}
+if [[ ! -f build/build.ninja ]]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$build_type"
+fi
+cmake --build build -j "$(nproc)"

@@ -1,7 +1,10 @@
+#include <tests/support/DamagedInput.h>
+#include <tests/support/LogCapture.h>
 #include <tests/support/Printers.h>
 
 #include <persistence/archive/FBDeserializer.h>
 #include <persistence/archive/FBSerializer.h>
+#include <persistence/messaging/FBFrameReader.h>
 #include <persistence/messaging/FBInvocationCoding.h>
 #include <persistence/messaging/FBMessage.h>
 
@@ -127,4 +130,46 @@ TEST(FBMessage, ScalarsCarryOnlyCharsAndInts)
         EXPECT_EQ(back.type(), c.type);
         EXPECT_EQ(textOf(back.object()), c.read);
     }
+}
+
+// Every truncation and thousands of seeded byte flips of what a peer sends (two frames: a
+// call carrying an object copy, and a reply): frames are taken apart, messages read and
+// copies unarchived, each answering or raising one of the reader's named exceptions, and
+// nothing crashes (run under AddressSanitizer too).
+TEST(FBMessage, DamagedFramesNeverCrash)
+{
+    const Argument argument(Id(Array::with({str(QStringLiteral("WritingFiles")), num(3)})));
+    QByteArray call = FBMessage::messageWithCommandParameter(
+        FBInvocationCommand,
+        Array::with({FBMessage::encodeProxy(3), str(QStringLiteral("printLocalizedString:")),
+                     make<Data>(FBInvocationCoding::encodedArguments(
+                         "v@", std::span<const Argument>(&argument, 1)))}));
+    QByteArray reply =
+        FBMessage::messageWithCommandParameter(-4, Array::with({str(FBMessagingNilMarker)}));
+    const QByteArray good = FBMessage::frameWithMessage(call) + FBMessage::frameWithMessage(reply);
+    const QStringList expected = {ParseErrorException, InvalidArgumentException, ArchiverException,
+                                  InternalInconsistencyException,
+                                  QStringLiteral("FBGeneralException")};
+    int whole = 0;
+    LogCapture log;
+    forEachDamagedCopy(good, [&](const QByteArray &bad) {
+        FBFrameReader reader;
+        reader.append(bad);
+        QByteArray message;
+        while (reader.next(&message) == FBFrameReader::Status::Message) {
+            try {
+                int command = 0;
+                Ref<Array> parameter;
+                FBMessage::extractCommandParameter(message, &command, &parameter);
+                for (const Id &entry : parameter ? *parameter : *Array::with({}))
+                    if (auto data = cast<Data>(entry))
+                        (void)FBMessage::unarchivedObject(data->bytes());
+                ++whole;
+            } catch (const Exception &e) {
+                EXPECT_TRUE(expected.contains(e.name()))
+                    << e.name().toStdString() << ": " << e.reason().toStdString();
+            }
+        }
+    });
+    EXPECT_GT(whole, 0);
 }

@@ -10,8 +10,7 @@
 #include <platform/core/values/String.h>
 
 #include <gtest/gtest.h>
-
-#include <random>
+#include <tests/support/DamagedInput.h>
 
 using namespace core;
 
@@ -331,21 +330,12 @@ TEST(PropertyList, DamagedInputNeverCrashes)
     ASSERT_TRUE(readPropertyList(text).ok());
     ASSERT_TRUE(readSerializedPropertyList(serial).ok());
     for (const QByteArray &good : {text, serial}) {
-        for (qsizetype n = 0; n < good.size(); ++n) {
-            (void)readPropertyList(good.left(n));
-            (void)readSerializedPropertyList(good.left(n));
-        }
-        std::mt19937 rng(1234);
-        for (int i = 0; i < 3000; ++i) {
-            QByteArray bad = good;
-            int flips = 1 + int(rng() % 4);
-            for (int f = 0; f < flips; ++f)
-                bad[qsizetype(rng() % size_t(bad.size()))] = char(rng());
+        forEachDamagedCopy(good, [](const QByteArray &bad) {
             Result<Id> r = readPropertyList(bad);
             if (r.ok())
                 (void)writePropertyList(r.value());
             (void)readSerializedPropertyList(bad);
             (void)readStringsFile(bad);
-        }
+        });
     }
 }
