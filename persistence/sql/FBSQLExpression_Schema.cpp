@@ -61,7 +61,7 @@ QString FBSQLExpression::columnTypeStringForAttribute(const FBAttribute &attribu
     if (FrontBaseTypes::hasPrecision(type) && FrontBaseTypes::hasScale(type))
         return type + u'(' + QString::number(attribute.precision()) + u',' +
                QString::number(attribute.scale()) + u')';
-    if (FrontBaseTypes::internalTypeFor(type) == 19) {
+    if (FrontBaseTypes::columnTypeFor(type) == FBColumnType::IntervalDayToSecond) {
         // The day digits and the second's fraction digits each in their own place, as
         // the interval literals of such a column name them.
         const qsizetype to = type.indexOf(QStringLiteral(" TO "), 0, Qt::CaseInsensitive);
