@@ -16,6 +16,7 @@
 #include <platform/core/values/String.h>
 
 #include <gtest/gtest.h>
+#include <tests/support/Raised.h>
 
 using namespace core;
 using namespace keelstone;
@@ -87,10 +88,18 @@ TEST(FBMessage, AReplyWithAFailureRaisesItAndStoresNothing)
     EXPECT_TRUE(parameter && parameter->isEmpty());
 
     // Bytes that are no message.
-    for (const QByteArray &bytes : {QByteArray("{ c = "), QByteArray("(1, 2)"), QByteArray()}) {
-        SCOPED_TRACE(bytes.toStdString());
-        EXPECT_THROW(FBMessage::extractCommandParameter(bytes, &command, &parameter), Exception);
-    }
+    const std::pair<QByteArray, QString> noMessages[] = {
+        {"{ c = ",
+         "NSParseErrorException: line 1, column 7 (offset 6): unexpected end of the text"},
+        {"(1, 2)",
+         "NSInvalidArgumentException: -[Array objectForKey:]: unrecognized selector sent to "
+         "instance"},
+        {"", "NSParseErrorException: line 1, column 1 (offset 0): no property list in the text"},
+    };
+    for (const auto &[bytes, expected] : noMessages)
+        EXPECT_EQ(raised([&] { FBMessage::extractCommandParameter(bytes, &command, &parameter); }),
+                  expected)
+            << bytes.toStdString();
 }
 
 TEST(FBMessage, HandlesWithTheTopBitSet)
@@ -104,7 +113,8 @@ TEST(FBMessage, HandlesWithTheTopBitSet)
     EXPECT_EQ(FBMessage::decodeProxy(QByteArray::fromHex("80000001")), handle);
     EXPECT_FALSE(FBMessage::handleFromText(QStringLiteral("4294967297"), &fromText));
     EXPECT_FALSE(FBMessage::handleFromText(QStringLiteral("<nil>"), &fromText));
-    EXPECT_THROW((void)FBMessage::decodeProxy(QByteArray("\x01\x02", 2)), Exception);
+    EXPECT_EQ(raised([&] { (void)FBMessage::decodeProxy(QByteArray("\x01\x02", 2)); }),
+              QStringLiteral("FBGeneralException: An object handle takes 4 bytes"));
 }
 
 TEST(FBMessage, ScalarsCarryOnlyCharsAndInts)

@@ -458,7 +458,7 @@ TEST(FBModelFolder, WritingFailures)
     QString file = dir.path() + "/plain";
     writeFile(file, "not a folder");
     FBErrorManager::clear();
-    EXPECT_EQ(reasonOf([&] { (void)m.model->writeToFile(file); }),
+    EXPECT_EQ(raised([&] { (void)m.model->writeToFile(file); }),
               "NSInternalInconsistencyException: " + file + " could not be created!");
 
     EXPECT_EQ(FBErrorManager::errorMessage(), file + " could not be created!");

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <tests/support/Raised.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -295,6 +296,8 @@ TEST(FileHandle, OnlyOneBackgroundOperationAtATime)
 {
     auto [reader, writer] = makePipe();
     reader->readInBackgroundAndNotify();
-    EXPECT_THROW(reader->readInBackgroundAndNotify(), Exception);
+    EXPECT_EQ(raised([&] { reader->readInBackgroundAndNotify(); }),
+              QStringLiteral("NSFileHandleOperationException: readInBackgroundAndNotify: a "
+                             "background operation is already in progress"));
     reader->closeFile(); // ends the pending read without a notification
 }

@@ -10,6 +10,7 @@
 #include <platform/core/values/String.h>
 
 #include <gtest/gtest.h>
+#include <tests/support/Raised.h>
 #include <tests/support/DamagedInput.h>
 
 using namespace core;
@@ -106,7 +107,8 @@ TEST(PropertyList, WritesCompactAndIndentedForms)
     EXPECT_EQ(writePropertyList(Data::with(QByteArray::fromHex("00010203"))), "<00010203>");
     EXPECT_EQ(writePropertyList(Data::with({})), "<>");
     EXPECT_EQ(writePropertyList(Number::withDouble(2.5)), "2.5");
-    EXPECT_THROW((void)writePropertyList(Id()), Exception);
+    EXPECT_EQ(raised([&] { (void)writePropertyList(Id()); }),
+              QStringLiteral("NSInvalidArgumentException: nil in a property list"));
 }
 
 TEST(PropertyList, WriterRefusesCycles)
@@ -278,7 +280,9 @@ TEST(PropertyList, StringsFiles)
     EXPECT_EQ(stringsFileFromData("")->count(), 0);
     EXPECT_EQ(readStringsFile("\"a\" = \"b\" \"c\" = \"d\";").error(),
               "line 1, column 11 (offset 10): expected ';' after an entry");
-    EXPECT_THROW((void)stringsFileFromData("= \"b\";"), Exception);
+    EXPECT_EQ(raised([&] { (void)stringsFileFromData("= \"b\";"); }),
+              QStringLiteral(
+                  "NSParseErrorException: line 1, column 1 (offset 0): expected a string as key"));
 }
 
 TEST(PropertyList, SerializedFormRoundTripsAndRefusesDamage)
@@ -317,7 +321,9 @@ TEST(PropertyList, SerializedFormRoundTripsAndRefusesDamage)
               "serialized property list: length beyond the end of the data at offset 15");
     QByteArray deep = "QSPL\x01" + QByteArray(100000, 'a');
     EXPECT_FALSE(readSerializedPropertyList(deep).ok());
-    EXPECT_THROW((void)deserializePropertyList("garbage"), Exception);
+    EXPECT_EQ(raised([&] { (void)deserializePropertyList("garbage"); }),
+              QStringLiteral("NSParseErrorException: serialized property list: not a serialized "
+                             "property list at offset 0"));
 }
 
 // Every truncation and thousands of seeded byte flips of real texts: each answers a
