@@ -7,11 +7,23 @@
 #include <persistence/model/FBJoin.h>
 #include <persistence/model/FBRelationship.h>
 
+#include <platform/core/values/Array.h>
 #include <platform/core/values/String.h>
+
+#include <vector>
 
 // The pieces the converter builds entities from.
 
 namespace modelry::detail {
+
+// Keys are never null: the server makes a key column NOT NULL, and the model says so too.
+inline void setPrimaryKey(keelstone::FBEntity &entity,
+                          const std::vector<core::Ref<keelstone::FBAttribute>> &keys)
+{
+    for (const auto &key : keys)
+        key->setAllowsNull(false);
+    entity.setPrimaryKeyAttributes(core::Array::withRefs(keys));
+}
 
 // A relationship of one inner join, added to the source entity.
 inline core::Ref<keelstone::FBRelationship> relate(keelstone::FBEntity &source, const QString &name,

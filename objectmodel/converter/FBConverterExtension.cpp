@@ -1,5 +1,6 @@
 #include "FBConverterExtension.h"
 
+#include "ConverterBuilding_p.h"
 #include "OBModelConverter.h"
 
 #include <objectmodel/model/OBAttribute.h>
@@ -46,21 +47,13 @@ core::Ref<FBEntity> entityNamed(const QString &name)
     return entity;
 }
 
-// Keys are never null: the server makes a key column NOT NULL, and the model says so too.
-void setPrimaryKey(FBEntity &entity, const std::vector<core::Ref<FBAttribute>> &keys)
-{
-    for (const auto &key : keys)
-        key->setAllowsNull(false);
-    entity.setPrimaryKeyAttributes(core::Array::withRefs(keys));
-}
-
 } // namespace
 
 core::Ref<FBEntity> initEntityWithClass(const OBClass &c)
 {
     auto entity = entityNamed(c.name());
     const QString key = const_cast<OBClass &>(c).root()->name().toLower() + QStringLiteral("Id");
-    setPrimaryKey(*entity, {addForeignKeyWithName(*entity, key)});
+    detail::setPrimaryKey(*entity, {addForeignKeyWithName(*entity, key)});
     return entity;
 }
 
@@ -68,8 +61,8 @@ core::Ref<FBEntity> initEntityWithNameCreatePrimaryKey(const QString &name, bool
 {
     auto entity = entityNamed(name);
     if (createPrimaryKey)
-        setPrimaryKey(*entity,
-                      {addForeignKeyWithName(*entity, name.toLower() + QStringLiteral("Id"))});
+        detail::setPrimaryKey(
+            *entity, {addForeignKeyWithName(*entity, name.toLower() + QStringLiteral("Id"))});
     return entity;
 }
 

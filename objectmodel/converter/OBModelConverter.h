@@ -90,6 +90,10 @@ private:
                                                                bool ownsDestination);
     void _addReferenceToClass(const OBAttribute &attribute, const QString &className);
     void _addReferencesToClass(const OBAttribute &attribute, const QString &className);
+    // A help entity keyed by the pair (key to E, key to D) and a flattened to-many through
+    // it: the lists of class type, whose help rows own their values or only refer to them.
+    void _addListOfClassToClass(const OBAttribute &attribute, const QString &className,
+                                keelstone::FBDeleteRule valueRule, bool ownsValues);
     void _addManyToManyToClass(const OBAttribute &attribute, const QString &className);
     void _addHistoryToClass(const OBAttribute &attribute, const QString &className);
     void _addActionsForAttributeEntity(const OBAttribute &attribute, keelstone::FBEntity &entity);

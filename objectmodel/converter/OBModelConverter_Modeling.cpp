@@ -151,11 +151,10 @@ void OBModelConverter::_addAttributeToClass(const OBAttribute &attribute, const 
 
 void OBModelConverter::_addAttributesToClass(const OBAttribute &attribute, const QString &className)
 {
-    auto e = entityNamed(className);
-    const QString helpName =
-        helpEntityNameForAttributeNamedOfClassNamed(attribute.name(), className);
     if (attribute.type() && attribute.type()->isBaseType()) {
-        auto h = initEntityWithNameCreatePrimaryKey(helpName);
+        auto e = entityNamed(className);
+        auto h = initEntityWithNameCreatePrimaryKey(
+            helpEntityNameForAttributeNamedOfClassNamed(attribute.name(), className));
         auto toE = addForeignKeyForEntity(*h, *e);
         addAttributeWithNameTypeAllowsNullWidth(*h, propertyNameForValueInIntermediate(),
                                                 attribute.type()->name());
@@ -164,22 +163,7 @@ void OBModelConverter::_addAttributesToClass(const OBAttribute &attribute, const
                        e->primaryKeyAttribute(), toE, true, FBDeleteRuleCascade, true);
         return;
     }
-    auto d = destinationOf(attribute);
-    if (!d)
-        return;
-    auto h = initEntityWithNameCreatePrimaryKey(helpName, false);
-    auto toE = addForeignKeyForEntity(*h, *e);
-    auto toD = addForeignKeyForEntity(*h, *d);
-    toE->setAllowsNull(false);
-    toD->setAllowsNull(false);
-    h->setPrimaryKeyAttributes(core::Array::with({toE, toD}));
-    _fbmodel->addEntity(h);
-    const QString toHelp = relationshipNameForHelpEntityNamed(helpName);
-    detail::relate(*e, toHelp, e->primaryKeyAttribute(), toE, true, FBDeleteRuleCascade, true);
-    detail::relate(*h, propertyNameForValueInIntermediate(), toD, d->primaryKeyAttribute(), false,
-                   FBDeleteRuleCascade, true, true);
-    detail::flatten(*e, attribute.name(), toHelp + u'.' + propertyNameForValueInIntermediate(),
-                    FBDeleteRuleNullify, true);
+    _addListOfClassToClass(attribute, className, FBDeleteRuleCascade, true);
 }
 
 void OBModelConverter::_addOneToManyWithBackToClassDeleteRuleOwnsDestination(
@@ -233,6 +217,13 @@ void OBModelConverter::_addReferenceToClass(const OBAttribute &attribute, const 
 
 void OBModelConverter::_addReferencesToClass(const OBAttribute &attribute, const QString &className)
 {
+    _addListOfClassToClass(attribute, className, FBDeleteRuleNullify, false);
+}
+
+void OBModelConverter::_addListOfClassToClass(const OBAttribute &attribute,
+                                              const QString &className, FBDeleteRule valueRule,
+                                              bool ownsValues)
+{
     auto e = entityNamed(className);
     auto d = destinationOf(attribute);
     if (!d)
@@ -242,16 +233,14 @@ void OBModelConverter::_addReferencesToClass(const OBAttribute &attribute, const
     auto h = initEntityWithNameCreatePrimaryKey(helpName, false);
     auto toE = addForeignKeyForEntity(*h, *e);
     auto toD = addForeignKeyForEntity(*h, *d);
-    toE->setAllowsNull(false);
-    toD->setAllowsNull(false);
-    h->setPrimaryKeyAttributes(core::Array::with({toE, toD}));
+    detail::setPrimaryKey(*h, {toE, toD});
     _fbmodel->addEntity(h);
     const QString toHelp = relationshipNameForHelpEntityNamed(helpName);
     detail::relate(*e, toHelp, e->primaryKeyAttribute(), toE, true, FBDeleteRuleCascade, true);
     detail::relate(*h, propertyNameForValueInIntermediate(), toD, d->primaryKeyAttribute(), false,
-                   FBDeleteRuleNullify, false, true);
+                   valueRule, ownsValues, true);
     detail::flatten(*e, attribute.name(), toHelp + u'.' + propertyNameForValueInIntermediate(),
-                    FBDeleteRuleNullify, false);
+                    FBDeleteRuleNullify, ownsValues);
 }
 
 void OBModelConverter::_addManyToManyToClass(const OBAttribute &attribute, const QString &className)
