@@ -19,6 +19,7 @@
 #include <persistence/model/FBRelationship.h>
 #include <persistence/objects/FBKeyValueQualifier.h>
 
+#include <platform/core/runtime/Class.h>
 #include <platform/core/runtime/Exception.h>
 #include <platform/core/serialization/PropertyList.h>
 #include <platform/core/values/Array.h>
@@ -349,4 +350,18 @@ TEST(OBModelConverter, DatabaseIdentWithoutItsRowRaises)
         }
         EXPECT_TRUE(context->databaseIdentField().isEmpty());
     }
+}
+
+// What the library registers by name: its classes, once each, and the operations it adds
+// to the framework's context and entity.
+TEST(OBModelConverter, RegistrationsResolve)
+{
+    EXPECT_TRUE(core::detail::classRegistrationCollisions().isEmpty());
+    for (const char *name :
+         {"Modelry", "OBModel", "OBClass", "OBAttribute", "OBType", "OBModelConverter"})
+        EXPECT_TRUE(core::Class::named(QString::fromLatin1(name))) << name;
+    EXPECT_TRUE(keelstone::FBEditingContext::staticClass()->instancesRespondToSelector(
+        core::Selector("databaseIdent")));
+    EXPECT_TRUE(keelstone::FBEntity::staticClass()->instancesRespondToSelector(
+        core::Selector("setRoleMode:forRole:")));
 }
