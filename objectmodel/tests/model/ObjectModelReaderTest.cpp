@@ -4,7 +4,7 @@
 
 #include <persistence/model/FBModel.h>
 
-#include <random>
+#include <tests/support/DamagedInput.h>
 
 using namespace modeltest;
 
@@ -61,14 +61,5 @@ TEST(ObjectModelReader, DamagedInputNeverCrashes)
     auto whole = OBModel::readPropertyList(good);
     ASSERT_TRUE(whole.ok()) << whole.error().toStdString();
     ASSERT_EQ(whole.value()->numberOfClassesIncludingAllSubClasses(), 5);
-    for (qsizetype n = 0; n < good.size(); ++n)
-        exercise(good.left(n));
-    std::mt19937 rng(2024);
-    for (int i = 0; i < 3000; ++i) {
-        QByteArray bad = good;
-        const int flips = 1 + int(rng() % 4);
-        for (int f = 0; f < flips; ++f)
-            bad[qsizetype(rng() % size_t(bad.size()))] = char(rng());
-        exercise(bad);
-    }
+    forEachDamagedCopy(good, exercise, {.seed = 2024});
 }
