@@ -31,7 +31,8 @@ TEST(Registry, TheFixedTablesResolve)
             << type.toStdString() << ": " << valueClass.toStdString();
     }
     auto operators = FBQualifier::selectorDic();
-    for (const core::Id &op : *operators->allKeys())
+    const auto keys = operators->allKeys();
+    for (const core::Id &op : *keys)
         registrytest::expectSelectorOf(core::Object::staticClass(),
                                        operators->stringForKey(core::textOf(op.get())),
                                        core::textOf(op.get()));
