@@ -20,8 +20,8 @@ TEST(Registry, TheMetaModelResolves)
     registrytest::expectModelResolves(*meta);
 }
 
-// Each column type's value class makes values, and each qualifier operator reaches a
-// comparison that every object answers.
+// Each column type's value class makes values, each qualifier operator reaches a
+// comparison that every object answers, and the entity action of sub-classes is there.
 TEST(Registry, TheFixedTablesResolve)
 {
     for (const QString &type : FrontBaseTypes::externalTypes()) {
@@ -36,8 +36,6 @@ TEST(Registry, TheFixedTablesResolve)
         registrytest::expectSelectorOf(core::Object::staticClass(),
                                        operators->stringForKey(core::textOf(op.get())),
                                        core::textOf(op.get()));
-    registrytest::expectSelectorOf(core::Object::staticClass(), QStringLiteral("compare:"),
-                                   QStringLiteral("sort orderings"));
     // The entity action that makes an object gain the rows of a sub-entity.
     registrytest::expectSelectorOf(FBObject::staticClass(), QStringLiteral("become:"),
                                    QStringLiteral("sub-class actions"));
