@@ -21,6 +21,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <functional>
+
 namespace ui {
 
 CORE_DEFINE_CLASS(Workspace, core::Object, "Workspace")
@@ -63,45 +65,50 @@ WorkspaceOpener *&opener()
 }
 
 // The library's own pictures, drawn once: a page with a folded corner, and a folder.
-QImage documentPicture()
+QImage picture(const std::function<void(QPainter &)> &draw)
 {
     QImage image(IconSize, IconSize, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath page;
-    page.moveTo(6.5, 2.5);
-    page.lineTo(19.5, 2.5);
-    page.lineTo(26.5, 9.5);
-    page.lineTo(26.5, 29.5);
-    page.lineTo(6.5, 29.5);
-    page.closeSubpath();
-    p.fillPath(page, Qt::white);
-    p.strokePath(page, QPen(QColor(96, 96, 96), 1));
-    QPainterPath corner;
-    corner.moveTo(19.5, 2.5);
-    corner.lineTo(19.5, 9.5);
-    corner.lineTo(26.5, 9.5);
-    p.strokePath(corner, QPen(QColor(96, 96, 96), 1));
-    for (int y = 14; y <= 24; y += 3)
-        p.fillRect(QRectF(10, y, 13, 1), QColor(176, 176, 176));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter);
     return image;
+}
+
+QImage documentPicture()
+{
+    return picture([](QPainter &p) {
+        const QPen outline(QColor(96, 96, 96), 1);
+        QPainterPath page;
+        page.moveTo(6.5, 2.5);
+        page.lineTo(19.5, 2.5);
+        page.lineTo(26.5, 9.5);
+        page.lineTo(26.5, 29.5);
+        page.lineTo(6.5, 29.5);
+        page.closeSubpath();
+        p.fillPath(page, Qt::white);
+        p.strokePath(page, outline);
+        QPainterPath corner;
+        corner.moveTo(19.5, 2.5);
+        corner.lineTo(19.5, 9.5);
+        corner.lineTo(26.5, 9.5);
+        p.strokePath(corner, outline);
+        for (int y = 14; y <= 24; y += 3)
+            p.fillRect(QRectF(10, y, 13, 1), QColor(176, 176, 176));
+    });
 }
 
 QImage folderPicture()
 {
-    QImage image(IconSize, IconSize, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath tab;
-    tab.addRoundedRect(QRectF(3.5, 6.5, 11, 6), 1.5, 1.5);
-    p.fillPath(tab, QColor(94, 147, 214));
-    QPainterPath body;
-    body.addRoundedRect(QRectF(2.5, 9.5, 27, 19), 2, 2);
-    p.fillPath(body, QColor(126, 176, 235));
-    p.strokePath(body, QPen(QColor(70, 120, 190), 1));
-    return image;
+    return picture([](QPainter &p) {
+        QPainterPath tab;
+        tab.addRoundedRect(QRectF(3.5, 6.5, 11, 6), 1.5, 1.5);
+        p.fillPath(tab, QColor(94, 147, 214));
+        QPainterPath body;
+        body.addRoundedRect(QRectF(2.5, 9.5, 27, 19), 2, 2);
+        p.fillPath(body, QColor(126, 176, 235));
+        p.strokePath(body, QPen(QColor(70, 120, 190), 1));
+    });
 }
 
 core::Ref<Image> imageOf(const QImage &pixels)

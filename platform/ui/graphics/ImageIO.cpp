@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <functional>
 #include <thread>
 
 namespace ui::imageio {
@@ -117,59 +118,63 @@ core::Result<void> runProgram(const QString &program, const QStringList &argumen
 
 namespace {
 
-core::Result<QString> scratchFolder(QTemporaryDir &dir)
-{
-    if (!dir.isValid())
-        return core::fail(QStringLiteral("no private temporary folder"));
-    return dir.path();
-}
-
-QString privateTemplate()
-{
-    const QString folder = core::InstallPaths::temporaryFolder();
-    return folder.isEmpty() ? QString() : folder + QStringLiteral("/image-XXXXXX");
-}
-
 bool writeFile(const QString &path, QByteArrayView bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes.data(), bytes.size()) == bytes.size();
 }
 
+// Runs a converter in a new folder of the private temporary folder: the input is written
+// there under its name, the program gets the argument list made from the input's and the
+// output's paths, and the output file is read back. The folder goes with its files.
+core::Result<QByteArray>
+convert(const QString &program, QByteArrayView input, const QString &inputName,
+        const QString &outputName,
+        const std::function<QStringList(const QString &, const QString &)> &arguments)
+{
+    const QString folder = core::InstallPaths::temporaryFolder();
+    if (folder.isEmpty())
+        return core::fail(QStringLiteral("no private temporary folder"));
+    QTemporaryDir scratch(folder + QStringLiteral("/image-XXXXXX"));
+    if (!scratch.isValid())
+        return core::fail(QStringLiteral("no private temporary folder"));
+    const QString in = scratch.filePath(inputName);
+    const QString out = scratch.filePath(outputName);
+    if (!writeFile(in, input))
+        return core::fail(QStringLiteral("cannot write %1").arg(in));
+    core::Result<void> ran = runProgram(program, arguments(in, out), scratch.path());
+    if (!ran)
+        return core::fail(ran.error());
+    QFile file(out);
+    if (!file.open(QIODevice::ReadOnly))
+        return core::fail(QStringLiteral("%1 made no %2").arg(program, outputName));
+    return file.readAll();
+}
+
 } // namespace
 
 core::Result<QImage> renderDocument(QByteArrayView bytes, SourceKind kind)
 {
-    const QString tmpl = privateTemplate();
-    if (tmpl.isEmpty())
-        return core::fail(QStringLiteral("no private temporary folder"));
-    QTemporaryDir dir(tmpl);
-    core::Result<QString> folder = scratchFolder(dir);
-    if (!folder)
-        return core::fail(folder.error());
-    const QString input =
-        *folder + (kind == SourceKind::PDF ? QStringLiteral("/in.pdf") : QStringLiteral("/in.eps"));
-    const QString output = *folder + QStringLiteral("/out.png");
-    if (!writeFile(input, bytes))
-        return core::fail(QStringLiteral("cannot write %1").arg(input));
-    // An EPS file is a program: -dSAFER keeps it from files and devices outside the two
-    // named here.
-    QStringList arguments = {
-        QStringLiteral("-dSAFER"),           QStringLiteral("-dBATCH"),
-        QStringLiteral("-dNOPAUSE"),         QStringLiteral("-dQUIET"),
-        QStringLiteral("-sDEVICE=pngalpha"), QStringLiteral("-r72"),
-        QStringLiteral("-dFirstPage=1"),     QStringLiteral("-dLastPage=1"),
-        QStringLiteral("-dTextAlphaBits=4"), QStringLiteral("-dGraphicsAlphaBits=4")};
-    if (kind == SourceKind::EPS)
-        arguments << QStringLiteral("-dEPSCrop");
-    arguments << QStringLiteral("-sOutputFile=") + output << QStringLiteral("-f") << input;
-    core::Result<void> ran = runProgram(programPath(QStringLiteral("gs")), arguments, *folder);
-    if (!ran)
-        return core::fail(ran.error());
-    QFile file(output);
-    if (!file.open(QIODevice::ReadOnly))
-        return core::fail(QStringLiteral("Ghostscript made no image"));
-    return readBitmap(file.readAll());
+    const bool eps = kind == SourceKind::EPS;
+    core::Result<QByteArray> png = convert(
+        programPath(QStringLiteral("gs")), bytes,
+        eps ? QStringLiteral("in.eps") : QStringLiteral("in.pdf"), QStringLiteral("out.png"),
+        [eps](const QString &in, const QString &out) {
+            // An EPS file is a program: -dSAFER keeps it from files and devices other than
+            // the two named here and the private temporary folder.
+            QStringList arguments = {
+                QStringLiteral("-dSAFER"),           QStringLiteral("-dBATCH"),
+                QStringLiteral("-dNOPAUSE"),         QStringLiteral("-dQUIET"),
+                QStringLiteral("-sDEVICE=pngalpha"), QStringLiteral("-r72"),
+                QStringLiteral("-dFirstPage=1"),     QStringLiteral("-dLastPage=1"),
+                QStringLiteral("-dTextAlphaBits=4"), QStringLiteral("-dGraphicsAlphaBits=4")};
+            if (eps)
+                arguments << QStringLiteral("-dEPSCrop");
+            return arguments << QStringLiteral("-sOutputFile=") + out << QStringLiteral("-f") << in;
+        });
+    if (!png)
+        return core::fail(png.error());
+    return readBitmap(*png);
 }
 
 namespace {
@@ -198,33 +203,18 @@ core::Result<QByteArray> writeWithQt(const QImage &image, const char *format)
     return bytes;
 }
 
-// Qt writes no GIF: ImageMagick's convert makes it from a PNG, both files in the private
-// temporary folder and named by their formats, so that no content chooses a coder.
+// Qt writes no GIF: ImageMagick's convert makes it from a PNG, both files named by their
+// formats, so that no content chooses a coder.
 core::Result<QByteArray> writeGIF(const QImage &image)
 {
-    const QString tmpl = privateTemplate();
-    if (tmpl.isEmpty())
-        return core::fail(QStringLiteral("no private temporary folder"));
-    QTemporaryDir dir(tmpl);
-    core::Result<QString> folder = scratchFolder(dir);
-    if (!folder)
-        return core::fail(folder.error());
     core::Result<QByteArray> png = writeWithQt(image, "png");
     if (!png)
         return png;
-    const QString input = *folder + QStringLiteral("/in.png");
-    const QString output = *folder + QStringLiteral("/out.gif");
-    if (!writeFile(input, *png))
-        return core::fail(QStringLiteral("cannot write %1").arg(input));
-    core::Result<void> ran =
-        runProgram(programPath(QStringLiteral("convert")),
-                   {QStringLiteral("png:") + input, QStringLiteral("gif:") + output}, *folder);
-    if (!ran)
-        return core::fail(ran.error());
-    QFile file(output);
-    if (!file.open(QIODevice::ReadOnly))
-        return core::fail(QStringLiteral("convert made no GIF"));
-    return file.readAll();
+    return convert(
+        programPath(QStringLiteral("convert")), *png, QStringLiteral("in.png"),
+        QStringLiteral("out.gif"), [](const QString &in, const QString &out) {
+            return QStringList{QStringLiteral("png:") + in, QStringLiteral("gif:") + out};
+        });
 }
 
 } // namespace

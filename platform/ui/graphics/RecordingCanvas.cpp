@@ -42,11 +42,6 @@ QString quoted(const QString &text)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-core::Ref<core::AttributedString> snapshot(const core::Ref<core::AttributedString> &string)
-{
-    return string ? core::cast<core::AttributedString>(string->copy()) : nullptr;
-}
-
 } // namespace
 
 RecordingCanvas::RecordingCanvas(bool flipped) : Canvas(flipped) {}
@@ -150,23 +145,28 @@ void RecordingCanvas::showGlyph(const core::Ref<Font> &font, Glyph glyph, core::
            [=](Canvas &c) { c.showGlyph(font, glyph, origin); });
 }
 
+void RecordingCanvas::recordString(
+    const core::Ref<core::AttributedString> &string, const QString &where,
+    std::function<void(Canvas &, const core::Ref<core::AttributedString> &)> draw)
+{
+    auto copy = string ? core::cast<core::AttributedString>(string->copy()) : nullptr;
+    record(QStringLiteral("drawString %1 %2 runs %3")
+               .arg(copy ? quoted(copy->string()) : QStringLiteral("nil"), where,
+                    copy ? runsText(*copy) : QString()),
+           [copy, draw = std::move(draw)](Canvas &c) { draw(c, copy); });
+}
+
 void RecordingCanvas::drawString(const core::Ref<core::AttributedString> &string, core::Point point)
 {
-    auto copy = snapshot(string);
-    record(QStringLiteral("drawString %1 at %2 runs %3")
-               .arg(copy ? quoted(copy->string()) : QStringLiteral("nil"), pointText(point),
-                    copy ? runsText(*copy) : QString()),
-           [=](Canvas &c) { c.drawString(copy, point); });
+    recordString(string, QStringLiteral("at ") + pointText(point),
+                 [point](Canvas &c, const auto &s) { c.drawString(s, point); });
 }
 
 void RecordingCanvas::drawStringInRect(const core::Ref<core::AttributedString> &string,
                                        const core::Rect &rect)
 {
-    auto copy = snapshot(string);
-    record(QStringLiteral("drawString %1 in %2 runs %3")
-               .arg(copy ? quoted(copy->string()) : QStringLiteral("nil"), rectText(rect),
-                    copy ? runsText(*copy) : QString()),
-           [=](Canvas &c) { c.drawStringInRect(copy, rect); });
+    recordString(string, QStringLiteral("in ") + rectText(rect),
+                 [rect](Canvas &c, const auto &s) { c.drawStringInRect(s, rect); });
 }
 
 void RecordingCanvas::drawImage(const QImage &image, const core::Rect &destination,

@@ -55,6 +55,9 @@ private:
         std::function<void(Canvas &)> play;
     };
     void record(QString text, std::function<void(Canvas &)> play);
+    void
+    recordString(const core::Ref<core::AttributedString> &string, const QString &where,
+                 std::function<void(Canvas &, const core::Ref<core::AttributedString> &)> draw);
 
     std::vector<Operation> _operations;
 };
