@@ -63,6 +63,11 @@ function(quillary_tests target prefix dir)
     set(main quillary_gui_testmain)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} ${main} GTest::gtest GTest::gmock)
+  # Test programs need no full optimisation or debug information: they compile in half
+  # the time, and the libraries they test keep the build's own flags.
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${target} PRIVATE -O1 -g1)
+  endif()
   target_compile_definitions(${target} PRIVATE
     QUILLARY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QUILLARY_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -128,52 +128,60 @@ core::Id dateValue(const QString &text, const char *format)
 
 core::Id valueForAttribute(const QString &text, const FBAttribute &attribute)
 {
-    switch (FrontBaseTypes::internalTypeFor(attribute.externalType())) {
-    case 1:
+    switch (FrontBaseTypes::columnTypeFor(attribute.externalType())) {
+    case FBColumnType::Boolean:
         if (text == QLatin1String("TRUE"))
             return core::num(1);
         if (text == QLatin1String("FALSE"))
             return core::num(0);
         return {};
-    case 2:
-    case 3:
+    case FBColumnType::Integer:
+    case FBColumnType::SmallInt:
         return integerValue(text);
-    case 4:
-    case 5: {
+    case FBColumnType::Float:
+    case FBColumnType::Real: {
         double v = 0;
         if (!readDouble(text, &v))
             return {};
         return core::num(double(float(v)));
     }
-    case 6: {
+    case FBColumnType::DoublePrecision: {
         double v = 0;
         if (!readDouble(text, &v))
             return {};
         return core::num(v);
     }
-    case 7:
-    case 8: {
+    case FBColumnType::Numeric:
+    case FBColumnType::Decimal: {
         double ignored = 0;
         if (!readDouble(text, &ignored))
             return {};
         auto v = core::DecimalNumber::decimalNumberWithString(text);
         return v->isNotANumber() ? core::Id() : core::Id(v);
     }
-    case 9:
-    case 10:
+    case FBColumnType::Character:
+    case FBColumnType::CharacterVarying:
         if (text.size() >= 2 && text.startsWith(u'"') && text.endsWith(u'"'))
             return core::str(text.mid(1, text.size() - 2));
         return {};
-    case 13:
+    case FBColumnType::Date:
         return dateValue(text, "%Y-%m-%d");
-    case 14:
-    case 15:
+    case FBColumnType::Time:
+    case FBColumnType::TimeWithTimeZone:
         return dateValue(text, "%H:%M:%S");
-    case 16:
+    case FBColumnType::Timestamp:
         return dateValue(text, "%Y-%m-%d %H:%M:%S");
-    default:
+    case FBColumnType::Unknown:
+    case FBColumnType::Bit:
+    case FBColumnType::BitVarying:
+    case FBColumnType::TimestampWithTimeZone:
+    case FBColumnType::IntervalYearToMonth:
+    case FBColumnType::IntervalDayToSecond:
+    case FBColumnType::Clob:
+    case FBColumnType::Blob:
         return {};
     }
+    return {};
 }
 
 } // namespace keelstone

@@ -250,20 +250,20 @@ QString FBSQLExpression::formatValueForAttribute(const core::Id &value,
     if (value && value->isMemberOfClass(dbclient::FBNull::staticClass()))
         return QStringLiteral("NULL");
     const FBAttribute &a = checked(attribute);
-    const int code = FrontBaseTypes::internalTypeFor(a.externalType());
+    const FBColumnType code = FrontBaseTypes::columnTypeFor(a.externalType());
     switch (code) {
-    case 1:
+    case FBColumnType::Boolean:
         return booleanLiteral(value, a);
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
+    case FBColumnType::Integer:
+    case FBColumnType::SmallInt:
+    case FBColumnType::Float:
+    case FBColumnType::Real:
+    case FBColumnType::DoublePrecision:
+    case FBColumnType::Numeric:
+    case FBColumnType::Decimal:
         return numberLiteral(value, a);
-    case 9:
-    case 10:
+    case FBColumnType::Character:
+    case FBColumnType::CharacterVarying:
         if (!value)
             return formatStringValue(QString());
         if (auto text = core::cast<core::String>(value))
@@ -271,17 +271,17 @@ QString FBSQLExpression::formatValueForAttribute(const core::Id &value,
         if (core::cast<core::Number>(value))
             return formatStringValue(numberLiteral(value, a));
         invalid(a);
-    case 11:
-    case 12:
+    case FBColumnType::Bit:
+    case FBColumnType::BitVarying:
         if (auto data = core::cast<core::Data>(value))
             return formatBit(data->bytes());
         invalid(a);
-    case 13:
+    case FBColumnType::Date:
         if (auto date = core::cast<core::CalendarDate>(value))
             return QStringLiteral("DATE '") + dateFields(date->fields()) + u'\'';
         invalid(a);
-    case 14:
-    case 15:
+    case FBColumnType::Time:
+    case FBColumnType::TimeWithTimeZone:
         if (auto date = core::cast<core::CalendarDate>(value))
             return QStringLiteral("TIME '") + timeFields(date->fields()) + u'\'';
         // TIME values are read back as texts; one of the same form is written as it is.
@@ -289,14 +289,14 @@ QString FBSQLExpression::formatValueForAttribute(const core::Id &value,
             text && matches(timeText(), text->string()))
             return QStringLiteral("TIME '") + text->string() + u'\'';
         invalid(a);
-    case 16:
-    case 17: {
+    case FBColumnType::Timestamp:
+    case FBColumnType::TimestampWithTimeZone: {
         auto date = calendarDateOf(value);
         if (!date)
             sqlerrors::raiseAdaptor(QStringLiteral("Unsupported internal type for TIMESTAMP."));
         const core::CalendarDate::Fields f = date->fields();
         QString out = QStringLiteral("TIMESTAMP '") + dateFields(f) + u' ' + timeFields(f);
-        if (code == 17) {
+        if (code == FBColumnType::TimestampWithTimeZone) {
             const int offset = date->timeZone()->secondsFromGMTForDate(date);
             const int absolute = std::abs(offset);
             out += (offset >= 0 ? u'+' : u'-') + padded(absolute / 3600, 2) + u':' +
@@ -304,23 +304,24 @@ QString FBSQLExpression::formatValueForAttribute(const core::Id &value,
         }
         return out + u'\'';
     }
-    case 18:
+    case FBColumnType::IntervalYearToMonth:
         return yearToMonthLiteral(value, a);
-    case 19:
+    case FBColumnType::IntervalDayToSecond:
         return dayToSecondLiteral(value, a);
-    case 20:
-    case 21:
+    case FBColumnType::Clob:
+    case FBColumnType::Blob:
         if (auto handle = core::cast<dbclient::FBBlobHandle>(value))
             return handle->handle();
         if (auto text = core::cast<core::String>(value);
             text && isLargeObjectHandle(text->string()))
             return text->string();
         invalid(a);
-    default:
-        core::Log::error(QStringLiteral("attribute %1 externalType %2 internalType %3")
-                             .arg(a.name(), a.externalType(), QString::number(code)));
-        sqlerrors::raiseAdaptor(QStringLiteral("Unsupported external type ") + a.externalType());
+    case FBColumnType::Unknown:
+        break;
     }
+    core::Log::error(QStringLiteral("attribute %1 externalType %2 internalType %3")
+                         .arg(a.name(), a.externalType(), QString::number(int(code))));
+    sqlerrors::raiseAdaptor(QStringLiteral("Unsupported external type ") + a.externalType());
 }
 
 QString FBSQLExpression::formatStringValue(const QString &text)

@@ -98,15 +98,10 @@ QString FBSQLExpression::literalForAttribute(const core::Id &value,
 {
     CORE_ASSERT(attribute);
     if (auto text = core::cast<core::String>(value)) {
-        switch (FrontBaseTypes::internalTypeFor(attribute->externalType())) {
-        case 9:
-        case 10:
-        case 20:
-        case 21:
+        const FBColumnType type = FrontBaseTypes::columnTypeFor(attribute->externalType());
+        if (type == FBColumnType::Character || type == FBColumnType::CharacterVarying ||
+            type == FBColumnType::Clob || type == FBColumnType::Blob)
             return formatStringValue(FBSQLFormatting::preparedSQLString(text->string()));
-        default:
-            break;
-        }
     }
     return formatValueForAttribute(value, attribute.get());
 }

@@ -8,6 +8,7 @@
 #include <persistence/model/FBRelationship.h>
 
 #include <platform/core/runtime/Exception.h>
+#include <platform/core/values/String.h>
 
 namespace keelstone {
 
@@ -23,23 +24,6 @@ QString grantOn(const QString &name)
 QString quoted(const QString &name)
 {
     return FBSQLFormatting::quotedName(name);
-}
-
-// The platform's capitalization: in each run of non-blank characters the first letter
-// upper case, the others lower case.
-QString capitalized(const QString &text)
-{
-    QString out = text.toLower();
-    bool wordStart = true;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        if (out[i].isSpace()) {
-            wordStart = true;
-        } else if (wordStart) {
-            out[i] = out[i].toUpper();
-            wordStart = false;
-        }
-    }
-    return out;
 }
 
 // The type name with "(precision)" after its first word for the time types that may
@@ -61,7 +45,7 @@ QString FBSQLExpression::columnTypeStringForAttribute(const FBAttribute &attribu
     if (FrontBaseTypes::hasPrecision(type) && FrontBaseTypes::hasScale(type))
         return type + u'(' + QString::number(attribute.precision()) + u',' +
                QString::number(attribute.scale()) + u')';
-    if (FrontBaseTypes::internalTypeFor(type) == 19) {
+    if (FrontBaseTypes::columnTypeFor(type) == FBColumnType::IntervalDayToSecond) {
         // The day digits and the second's fraction digits each in their own place, as
         // the interval literals of such a column name them.
         const qsizetype to = type.indexOf(QStringLiteral(" TO "), 0, Qt::CaseInsensitive);
@@ -215,7 +199,7 @@ Statements FBSQLExpression::foreignKeyConstraintStatementsForRelationship(
     auto columns = [](const std::vector<core::Ref<FBAttribute>> &attributes) {
         QStringList out;
         for (const auto &a : attributes)
-            out << quoted(capitalized(a->columnName()));
+            out << quoted(core::String::capitalizedString(a->columnName()));
         return out.join(QStringLiteral(", "));
     };
     return {expressionForString(

@@ -94,10 +94,10 @@ core::Result<void> ensurePrivateFolder(const QString &path, uid_t owner, gid_t g
     if (::lstat(p.constData(), &st) != 0) {
         if (errno != ENOENT || !create)
             return core::fail(QStringLiteral("Folder %1 is not usable: %2")
-                                  .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+                                  .arg(path, core::systemErrorText(errno)));
         if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST)
             return core::fail(QStringLiteral("Cannot make folder %1: %2")
-                                  .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+                                  .arg(path, core::systemErrorText(errno)));
         // Only a folder made here changes hands; an existing one is judged as it stands.
         if (::lstat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
             st.st_uid != owner) {

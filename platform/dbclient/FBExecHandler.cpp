@@ -64,7 +64,7 @@ void setError(const QString &text)
 
 QString errnoText()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return core::systemErrorText(errno);
 }
 
 int connectUnix(const QString &path)

@@ -7,6 +7,7 @@
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -190,9 +191,9 @@ bool parseInterval(const QByteArray &text, double *months, double *seconds)
             ++p;
             continue;
         }
-        char *stop = nullptr;
-        double v = std::strtod(p, &stop);
-        if (stop == p || stop >= end)
+        double v = 0;
+        auto [stop, ec] = std::from_chars(p, end, v);
+        if (ec != std::errc() || stop >= end)
             return false;
         switch (*stop) {
         case 'Y':
@@ -226,6 +227,15 @@ bool parseInterval(const QByteArray &text, double *months, double *seconds)
     return true;
 }
 
+// Numbers as the server writes them, whatever the process's locale ("1.5", "-Infinity",
+// "NaN"); a text that is no number reads as 0.
+template <class T> T numberOf(const char *text, int length)
+{
+    T v{};
+    (void)std::from_chars(text, text + length, v);
+    return v;
+}
+
 core::Id buildValue(ValueKind kind, const char *text, int length)
 {
     switch (kind) {
@@ -240,11 +250,11 @@ core::Id buildValue(ValueKind kind, const char *text, int length)
     case ValueKind::Bool:
         return core::boolean(length > 0 && text[0] == 't');
     case ValueKind::Int:
-        return core::Number::withInt(int(std::strtol(text, nullptr, 10)));
+        return core::Number::withInt(int(numberOf<long long>(text, length)));
     case ValueKind::BigInt:
-        return core::Number::withLongLong(std::strtoll(text, nullptr, 10));
+        return core::Number::withLongLong(numberOf<long long>(text, length));
     case ValueKind::Double:
-        return core::Number::withDouble(std::strtod(text, nullptr));
+        return core::Number::withDouble(numberOf<double>(text, length));
     case ValueKind::Decimal:
         return buildDecimal(text, length);
     case ValueKind::Date:

@@ -5,6 +5,7 @@
 #include <platform/core/values/String.h>
 #include <platform/core/values/TimeZone.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -60,7 +61,7 @@ Stamp parseStamp(const char *text, int length)
             ++p;
             while (p < end && *p >= '0' && *p <= '9')
                 ++p;
-            s.fraction = std::strtod(QByteArray(f, int(p - f)).constData(), nullptr);
+            (void)std::from_chars(f, p, s.fraction);
         }
         if (p < end && (*p == '+' || *p == '-')) {
             const int sign = *p == '-' ? -1 : 1;

@@ -50,7 +50,7 @@ void onSignal(int sig)
 
 QString errnoText()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return core::systemErrorText(errno);
 }
 
 QString literal(const QString &s)

@@ -1,3 +1,5 @@
+#include <tests/support/DamagedInput.h>
+#include <tests/support/LogCapture.h>
 #include <tests/support/Printers.h>
 
 #include <persistence/archive/FBDeserializer.h>
@@ -196,4 +198,36 @@ TEST(FBSerializer, ScalarValuesByTypeCode)
     double untouched = 9;
     FBDeserializer::deserializeValueOfObjCTypeAtData("d", &untouched, none);
     EXPECT_EQ(untouched, 9);
+}
+
+// Every truncation and thousands of seeded byte flips of a real archive (shared objects,
+// nested collections, dates, numbers, an exception and a platform value): each reads, or
+// raises one of the reader's named exceptions, and never crashes (run under
+// AddressSanitizer too).
+TEST(FBDeserializer, DamagedArchivesNeverCrash)
+{
+    ZoneScope zone("Europe/Berlin");
+    auto shared = MutableString::with(QStringLiteral("shared"));
+    auto graph = Dictionary::with({
+        {QStringLiteral("list"), Array::with({shared, num(7), num(2.5), shared})},
+        {QStringLiteral("date"), CalendarDate::with(1000000.25, TimeZone::defaultTimeZone())},
+        {QStringLiteral("data"), Data::with(QByteArray("\x00\x01\xfe", 3))},
+        {QStringLiteral("nested"), Dictionary::with({{QStringLiteral("k"), shared}})},
+        {QStringLiteral("failure"),
+         make<Exception>(QStringLiteral("SQLException"), QStringLiteral("no table"), Id())},
+        {QStringLiteral("point"), Value::valueWithPoint({1.5, -2})},
+    });
+    const QByteArray good = FBSerializer::serializePropertyList(graph);
+    ASSERT_TRUE(cast<Dictionary>(FBDeserializer::deserializePropertyListFromData(good)));
+    const QStringList expected = {ParseErrorException, InvalidArgumentException, ArchiverException,
+                                  InternalInconsistencyException};
+    LogCapture log;
+    forEachDamagedCopy(good, [&](const QByteArray &bad) {
+        try {
+            (void)FBDeserializer::deserializePropertyListFromData(bad);
+        } catch (const Exception &e) {
+            EXPECT_TRUE(expected.contains(e.name()))
+                << e.name().toStdString() << ": " << e.reason().toStdString();
+        }
+    });
 }

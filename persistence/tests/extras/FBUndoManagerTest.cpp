@@ -7,6 +7,8 @@
 #include <platform/core/values/String.h>
 
 #include <gtest/gtest.h>
+#include <tests/support/Printers.h>
+#include <tests/support/Raised.h>
 
 using namespace keelstone;
 using core::Id;
@@ -137,7 +139,9 @@ TEST(FBUndoManager, AFailingReversalLeavesTheManagerUsable)
     // An immutable text has no setString: operation: the reversal raises.
     undo->registerUndoWithTarget(core::str(QStringLiteral("fixed")), core::Selector("setString:"),
                                  core::str(QStringLiteral("x")));
-    EXPECT_THROW(undo->undo(), core::Exception);
+    EXPECT_EQ(raised([&] { undo->undo(); }),
+              QStringLiteral("NSInvalidArgumentException: -[String setString:]: unrecognized "
+                             "selector sent to instance"));
     EXPECT_EQ(undo->condition(), NORMAL);
     EXPECT_FALSE(undo->isUndoing());
     EXPECT_TRUE(undo->canUndo());

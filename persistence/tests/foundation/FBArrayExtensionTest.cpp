@@ -12,6 +12,7 @@
 #include <tests/support/Printers.h>
 
 #include <gtest/gtest.h>
+#include <tests/support/Raised.h>
 
 using namespace keelstone;
 using core::Id;
@@ -69,7 +70,9 @@ TEST(FBArrayExtension, CopiesAndIntersections)
                         arr({b, c}));
     EXPECT_PRED_FORMAT2(sameObjects, arrayByExtractingObjectsToIndex(abc, 2), arr({a, b}));
     EXPECT_PRED_FORMAT2(sameObjects, arrayByExtractingObjectsToIndex(abc, 3), abc);
-    EXPECT_THROW((void)arrayByExtractingObjectsToIndex(abc, 4), core::Exception);
+    EXPECT_EQ(raised([&] { (void)arrayByExtractingObjectsToIndex(abc, 4); }),
+              QStringLiteral("NSInternalInconsistencyException: Invalid parameter not satisfying: "
+                             "n >= 0 && n <= array->count()"));
 
     EXPECT_PRED_FORMAT2(sameObjects, unionArrayWithObjects(abc, arr({c, a, z})), arr({a, c}));
     EXPECT_PRED_FORMAT2(sameObjects, arrayContainingObjects(arr({a, b, a}), arr({a})), arr({a, a}));

@@ -17,6 +17,7 @@
 #include <tests/support/Printers.h>
 
 #include <gtest/gtest.h>
+#include <tests/support/Raised.h>
 
 using namespace keelstone;
 using core::Ref;
@@ -158,5 +159,7 @@ TEST(FBObjectID, AnIdentifierUnknownToTheWriterCannotBeRead)
     // An identifier that names no entity is written without name, and reading it raises.
     auto orphan = core::make<FBGlobalID>(1000000, 5);
     const QByteArray data = core::Archiver::archivedDataWithRootObject(orphan);
-    EXPECT_THROW((void)core::Unarchiver::unarchiveObjectWithData(data), core::Exception);
+    EXPECT_EQ(raised([&] { (void)core::Unarchiver::unarchiveObjectWithData(data); }),
+              QStringLiteral("NSArchiverArchiveInconsistency: identifierForEntityName:: entityName "
+                             "must not be nil"));
 }

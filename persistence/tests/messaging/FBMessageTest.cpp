@@ -1,7 +1,10 @@
+#include <tests/support/DamagedInput.h>
+#include <tests/support/LogCapture.h>
 #include <tests/support/Printers.h>
 
 #include <persistence/archive/FBDeserializer.h>
 #include <persistence/archive/FBSerializer.h>
+#include <persistence/messaging/FBFrameReader.h>
 #include <persistence/messaging/FBInvocationCoding.h>
 #include <persistence/messaging/FBMessage.h>
 
@@ -13,6 +16,7 @@
 #include <platform/core/values/String.h>
 
 #include <gtest/gtest.h>
+#include <tests/support/Raised.h>
 
 using namespace core;
 using namespace keelstone;
@@ -84,10 +88,18 @@ TEST(FBMessage, AReplyWithAFailureRaisesItAndStoresNothing)
     EXPECT_TRUE(parameter && parameter->isEmpty());
 
     // Bytes that are no message.
-    for (const QByteArray &bytes : {QByteArray("{ c = "), QByteArray("(1, 2)"), QByteArray()}) {
-        SCOPED_TRACE(bytes.toStdString());
-        EXPECT_THROW(FBMessage::extractCommandParameter(bytes, &command, &parameter), Exception);
-    }
+    const std::pair<QByteArray, QString> noMessages[] = {
+        {"{ c = ",
+         "NSParseErrorException: line 1, column 7 (offset 6): unexpected end of the text"},
+        {"(1, 2)",
+         "NSInvalidArgumentException: -[Array objectForKey:]: unrecognized selector sent to "
+         "instance"},
+        {"", "NSParseErrorException: line 1, column 1 (offset 0): no property list in the text"},
+    };
+    for (const auto &[bytes, expected] : noMessages)
+        EXPECT_EQ(raised([&] { FBMessage::extractCommandParameter(bytes, &command, &parameter); }),
+                  expected)
+            << bytes.toStdString();
 }
 
 TEST(FBMessage, HandlesWithTheTopBitSet)
@@ -101,7 +113,8 @@ TEST(FBMessage, HandlesWithTheTopBitSet)
     EXPECT_EQ(FBMessage::decodeProxy(QByteArray::fromHex("80000001")), handle);
     EXPECT_FALSE(FBMessage::handleFromText(QStringLiteral("4294967297"), &fromText));
     EXPECT_FALSE(FBMessage::handleFromText(QStringLiteral("<nil>"), &fromText));
-    EXPECT_THROW((void)FBMessage::decodeProxy(QByteArray("\x01\x02", 2)), Exception);
+    EXPECT_EQ(raised([&] { (void)FBMessage::decodeProxy(QByteArray("\x01\x02", 2)); }),
+              QStringLiteral("FBGeneralException: An object handle takes 4 bytes"));
 }
 
 TEST(FBMessage, ScalarsCarryOnlyCharsAndInts)
@@ -127,4 +140,46 @@ TEST(FBMessage, ScalarsCarryOnlyCharsAndInts)
         EXPECT_EQ(back.type(), c.type);
         EXPECT_EQ(textOf(back.object()), c.read);
     }
+}
+
+// Every truncation and thousands of seeded byte flips of what a peer sends (two frames: a
+// call carrying an object copy, and a reply): frames are taken apart, messages read and
+// copies unarchived, each answering or raising one of the reader's named exceptions, and
+// nothing crashes (run under AddressSanitizer too).
+TEST(FBMessage, DamagedFramesNeverCrash)
+{
+    const Argument argument(Id(Array::with({str(QStringLiteral("WritingFiles")), num(3)})));
+    QByteArray call = FBMessage::messageWithCommandParameter(
+        FBInvocationCommand,
+        Array::with({FBMessage::encodeProxy(3), str(QStringLiteral("printLocalizedString:")),
+                     make<Data>(FBInvocationCoding::encodedArguments(
+                         "v@", std::span<const Argument>(&argument, 1)))}));
+    QByteArray reply =
+        FBMessage::messageWithCommandParameter(-4, Array::with({str(FBMessagingNilMarker)}));
+    const QByteArray good = FBMessage::frameWithMessage(call) + FBMessage::frameWithMessage(reply);
+    const QStringList expected = {ParseErrorException, InvalidArgumentException, ArchiverException,
+                                  InternalInconsistencyException,
+                                  QStringLiteral("FBGeneralException")};
+    int whole = 0;
+    LogCapture log;
+    forEachDamagedCopy(good, [&](const QByteArray &bad) {
+        FBFrameReader reader;
+        reader.append(bad);
+        QByteArray message;
+        while (reader.next(&message) == FBFrameReader::Status::Message) {
+            try {
+                int command = 0;
+                Ref<Array> parameter;
+                FBMessage::extractCommandParameter(message, &command, &parameter);
+                for (const Id &entry : parameter ? *parameter : *Array::with({}))
+                    if (auto data = cast<Data>(entry))
+                        (void)FBMessage::unarchivedObject(data->bytes());
+                ++whole;
+            } catch (const Exception &e) {
+                EXPECT_TRUE(expected.contains(e.name()))
+                    << e.name().toStdString() << ": " << e.reason().toStdString();
+            }
+        }
+    });
+    EXPECT_GT(whole, 0);
 }

@@ -112,7 +112,7 @@ TEST(FBAttribute, FlatteningAnUnresolvedPathClearsTheTypeData)
     EXPECT_EQ(plain->width(), 20u);
 
     auto loose = core::make<FBAttribute>();
-    EXPECT_EQ(reasonOf([&] { loose->setDefinition("a.b"); }),
+    EXPECT_EQ(raised([&] { loose->setDefinition("a.b"); }),
               "NSInternalInconsistencyException: attribute must have been added to an entity "
               "before setDefinition: "
               "can be called");

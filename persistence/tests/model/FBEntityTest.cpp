@@ -93,19 +93,19 @@ TEST(FBEntity, NameClashesRaiseWithTheLocalizedTextAndChangeNothing)
 {
     FolderModel m;
     auto dup = column("fileName", "FILENAME2");
-    EXPECT_EQ(reasonOf([&] { m.image->addAttribute(dup); }),
+    EXPECT_EQ(raised([&] { m.image->addAttribute(dup); }),
               "NSInternalInconsistencyException: A property named fileName exists already in the "
               "entity ImageFile.");
     EXPECT_EQ(m.image->attributeNamed("fileName"), nullptr);
     EXPECT_EQ(dup->entity(), nullptr);
     // An attribute may not take the name of a parent's relationship either.
-    EXPECT_NE(reasonOf([&] { m.image->addAttribute(column("format", "FORMAT")); }), "");
+    EXPECT_NE(raised([&] { m.image->addAttribute(column("format", "FORMAT")); }), "");
 
     auto clash = core::make<FBRelationship>();
     clash->setName("name");
     clash->addJoin(FBJoin::initWithSourceAttributeDestinationAttribute(
         m.folder->attributeNamed("folderId"), m.file->attributeNamed("folderId")));
-    EXPECT_EQ(reasonOf([&] { m.folder->addRelationship(clash); }),
+    EXPECT_EQ(raised([&] { m.folder->addRelationship(clash); }),
               "NSInternalInconsistencyException: A relationship to FolderFile cannot be added "
               "under the name name: "
               "the entity Folder has a property of that name already.");
@@ -115,7 +115,7 @@ TEST(FBEntity, NameClashesRaiseWithTheLocalizedTextAndChangeNothing)
     // Relationships are checked against the own tables only.
     auto shadow = core::make<FBRelationship>();
     shadow->setName("fileName");
-    EXPECT_EQ(reasonOf([&] { m.image->addRelationship(shadow); }), "");
+    EXPECT_EQ(raised([&] { m.image->addRelationship(shadow); }), "");
     EXPECT_EQ(shadow->entity(), m.image.get());
 
     auto action = core::make<FBAction>();
@@ -123,7 +123,7 @@ TEST(FBEntity, NameClashesRaiseWithTheLocalizedTextAndChangeNothing)
     m.file->addAction(action);
     auto again = core::make<FBAction>();
     again->setName("archive");
-    EXPECT_EQ(reasonOf([&] { m.file->addAction(again); }),
+    EXPECT_EQ(raised([&] { m.file->addAction(again); }),
               "NSInternalInconsistencyException: A property named archive exists already in the "
               "entity FolderFile.");
     EXPECT_EQ(m.file->actionNamed("archive"), action);

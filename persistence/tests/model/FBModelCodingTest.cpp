@@ -180,7 +180,7 @@ TEST(FBModelCoding, DamagedArchivesAreRefused)
         CodingModel m;
         m.files->setDeleteRule(FBDeleteRule(7));
         QByteArray archive = core::Archiver::archivedDataWithRootObject(m.model);
-        EXPECT_EQ(reasonOf([&] { (void)core::Unarchiver::unarchiveObjectWithData(archive); }),
+        EXPECT_EQ(raised([&] { (void)core::Unarchiver::unarchiveObjectWithData(archive); }),
                   "NSArchiverArchiveInconsistency: damaged model archive: join semantic 0 or "
                   "delete rule 7");
     }
@@ -188,7 +188,7 @@ TEST(FBModelCoding, DamagedArchivesAreRefused)
         CodingModel m;
         m.model->entityDic()->setObjectForKey(core::str("no entity"), QStringLiteral("Bogus"));
         QByteArray archive = core::Archiver::archivedDataWithRootObject(m.model);
-        EXPECT_EQ(reasonOf([&] { (void)core::Unarchiver::unarchiveObjectWithData(archive); }),
+        EXPECT_EQ(raised([&] { (void)core::Unarchiver::unarchiveObjectWithData(archive); }),
                   "NSArchiverArchiveInconsistency: damaged model archive: a table holds an entry "
                   "of the wrong kind");
     }

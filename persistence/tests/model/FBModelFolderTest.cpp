@@ -1,5 +1,7 @@
 #include "ModelComparison.h"
 
+#include <tests/support/DamagedInput.h>
+
 #include <persistence/channel/FrontBaseTypes.h>
 #include <persistence/foundation/FBErrorManager.h>
 
@@ -456,7 +458,7 @@ TEST(FBModelFolder, WritingFailures)
     QString file = dir.path() + "/plain";
     writeFile(file, "not a folder");
     FBErrorManager::clear();
-    EXPECT_EQ(reasonOf([&] { (void)m.model->writeToFile(file); }),
+    EXPECT_EQ(raised([&] { (void)m.model->writeToFile(file); }),
               "NSInternalInconsistencyException: " + file + " could not be created!");
 
     EXPECT_EQ(FBErrorManager::errorMessage(), file + " could not be created!");
@@ -476,4 +478,38 @@ TEST(FBModelFolder, WritingFailures)
     EXPECT_FALSE(QFile::exists(dir.path() + "/Escape.plist"));
     m.image->setName("ImageFile");
     FBErrorManager::clear();
+}
+
+// Every truncation and seeded byte flips of each file of a written folder: the folder
+// reads as a model or as nil after logging why, and nothing crashes (run under
+// AddressSanitizer too).
+TEST(FBModelFolder, DamagedFoldersNeverCrash)
+{
+    FolderModel m;
+    richen(m);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/Folders.eomodeld";
+    ASSERT_TRUE(m.model->writeToFile(folder));
+    LogCapture log;
+    int read = 0;
+    for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+        QFile file(folder + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray good = file.readAll();
+        file.close();
+        forEachDamagedCopy(good,
+                           [&](const QByteArray &bad) {
+                               ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                               file.write(bad);
+                               file.close();
+                               if (FBModel::initWithPath(folder))
+                                   ++read;
+                           },
+                           {.copies = 200, .truncationStep = 5});
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(good);
+        file.close();
+    }
+    EXPECT_GT(read, 0);
+    EXPECT_TRUE(FBModel::initWithPath(folder));
 }

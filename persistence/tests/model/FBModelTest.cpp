@@ -22,7 +22,7 @@ TEST(FBModel, HoldsEntitiesByName)
               QStringList({"Folder", "FolderFile", "ImageFile", "FileFormat", "FileVersion"}));
 
     auto second = entity("Folder", "OTHER");
-    EXPECT_EQ(reasonOf([&] { m.model->addEntity(second); }),
+    EXPECT_EQ(raised([&] { m.model->addEntity(second); }),
               "NSInternalInconsistencyException: An entity named Folder exists already.");
     EXPECT_EQ(m.model->entityNamed("Folder"), m.folder);
     EXPECT_EQ(second->model(), nullptr);
@@ -105,9 +105,9 @@ TEST(FBModel, ClashTextsComeFromTheLibrarysStringTable)
     Keelstone::initialize_Keelstone();
     ASSERT_TRUE(FBBundleExtension::resourcesBundleForKey("Keelstone"));
     FolderModel m;
-    EXPECT_EQ(reasonOf([&] { m.model->addEntity(entity("Folder", "F")); }),
+    EXPECT_EQ(raised([&] { m.model->addEntity(entity("Folder", "F")); }),
               "NSInternalInconsistencyException: An entity named Folder exists already.");
-    EXPECT_EQ(reasonOf([&] { m.folder->addAttribute(column("name", "N")); }),
+    EXPECT_EQ(raised([&] { m.folder->addAttribute(column("name", "N")); }),
               "NSInternalInconsistencyException: A property named name exists already in the "
               "entity Folder.");
 
@@ -122,15 +122,15 @@ TEST(FBModel, ClashTextsComeFromTheLibrarysStringTable)
     auto original = FBBundleExtension::resourcesBundleForKey("Keelstone");
     FBBundleExtension::registerResourceBundleForKey(core::Bundle::bundleWithPath(dir.path()),
                                                     "Keelstone");
-    EXPECT_EQ(reasonOf([&] { m.model->addEntity(entity("Folder", "F")); }),
+    EXPECT_EQ(raised([&] { m.model->addEntity(entity("Folder", "F")); }),
               "NSInternalInconsistencyException: Entity Folder twice.");
-    EXPECT_EQ(reasonOf([&] { m.folder->addAttribute(column("name", "N")); }),
+    EXPECT_EQ(raised([&] { m.folder->addAttribute(column("name", "N")); }),
               "NSInternalInconsistencyException: A property named name exists already in the "
               "entity Folder.");
     auto action = core::make<FBAction>();
     action->setName("name");
     m.folder->addAction(action);
-    EXPECT_EQ(reasonOf([&] { m.folder->addAction(action); }),
+    EXPECT_EQ(raised([&] { m.folder->addAction(action); }),
               "NSInternalInconsistencyException: A property named name exists already in the "
               "entity Folder.");
     FBBundleExtension::registerResourceBundleForKey(original, "Keelstone");

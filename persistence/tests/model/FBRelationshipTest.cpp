@@ -47,7 +47,7 @@ TEST(FBRelationship, GeneratedInverseNameTakenRaises)
     FolderModel m;
     m.file->addAttribute(column("backTo_Folder_files", "TAKEN"));
     EXPECT_EQ(
-        reasonOf([&] { m.files->anyInverseRelationship(); }),
+        raised([&] { m.files->anyInverseRelationship(); }),
         "NSInternalInconsistencyException: A relationship to Folder cannot be added under the name "
         "backTo_Folder_files: the entity FolderFile has a property of that name already.");
     EXPECT_EQ(m.file->relationshipNamed("backTo_Folder_files"), nullptr);
@@ -109,7 +109,7 @@ TEST(FBRelationship, FlatteningFollowsOwnRelationships)
 
     auto loose = core::make<FBRelationship>();
     EXPECT_EQ(
-        reasonOf([&] { loose->setDefinition("a.b"); }),
+        raised([&] { loose->setDefinition("a.b"); }),
         "NSInternalInconsistencyException: relationship must have been added to an entity before "
         "setDefinition: can be called");
     EXPECT_FALSE(loose->isFlattened());

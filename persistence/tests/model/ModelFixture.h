@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <tests/support/LogCapture.h>
+#include <tests/support/Raised.h>
 #include <tests/support/Printers.h>
 
 namespace modeltest {
@@ -65,17 +66,6 @@ inline Ref<FBRelationship> joined(const Ref<FBEntity> &from, const QString &name
                                                                        to->attributeNamed(d)));
     from->addRelationship(r);
     return r;
-}
-
-// The reason of the exception that f raises; an empty text when it raises none.
-template <class F> QString reasonOf(F &&f)
-{
-    try {
-        f();
-    } catch (const core::Exception &e) {
-        return e.name() + QStringLiteral(": ") + e.reason();
-    }
-    return {};
 }
 
 // Folders of files: Folder (key FOLDERID) holds FolderFiles through the to-many "files",

@@ -1,6 +1,8 @@
 #include "ObjectsFixture.h"
 #include "TestClasses.h"
 
+#include <tests/support/Raised.h>
+
 #include <persistence/foundation/FBSortOrdering.h>
 #include <persistence/foundation/FBStringPlaceHolderExtension.h>
 #include <persistence/objects/FBKeyValueQualifier.h>
@@ -156,7 +158,10 @@ TEST(FBObject, SettingAToOneRelationshipCarriesTheForeignKey)
     EXPECT_EQ(changes.names.size(), 4);
 
     // Only stored objects can be the destination; nothing changes otherwise.
-    EXPECT_THROW(doc->takeValueForKey(s("Drafts"), "folder"), core::Exception);
+    EXPECT_EQ(
+        raised([&] { doc->takeValueForKey(s("Drafts"), "folder"); }),
+        QStringLiteral(
+            "NSInvalidArgumentException: folder of Document takes a stored object, not String"));
     EXPECT_FALSE(doc->valueForKey("folder"));
 }
 

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tests/support/Raised.h>
 #include <tests/support/Printers.h>
 
 namespace sqltest {
@@ -255,17 +256,6 @@ inline QString golden(const QString &unit, const QString &name)
     if (text.endsWith(u'\n'))
         text.chop(1);
     return text;
-}
-
-// The name and reason of what f raises; empty when it raises nothing.
-template <class F> QString raised(F &&f)
-{
-    try {
-        f();
-    } catch (const core::Exception &e) {
-        return e.name() + QStringLiteral(": ") + e.reason();
-    }
-    return {};
 }
 
 } // namespace sqltest

@@ -4,6 +4,7 @@
 #include "platform/core/values/Data.h"
 #include "platform/core/values/Dictionary.h"
 #include "platform/core/runtime/Exception.h"
+#include "platform/core/runtime/Result.h"
 #include "platform/core/events/NotificationCenter.h"
 #include "platform/core/values/Number.h"
 #include "platform/core/events/RunLoop.h"
@@ -36,8 +37,8 @@ constexpr qsizetype ChunkSize = 64 * 1024;
 [[noreturn]] void raiseOperation(const char *operation, int err)
 {
     Exception::raise(FileHandleOperationException,
-                     QStringLiteral("%1: %2").arg(QString::fromLatin1(operation),
-                                                  QString::fromLocal8Bit(std::strerror(err))));
+                     systemError(QString::fromLatin1(operation), err).message,
+                     Dictionary::with({{FileHandleError, Number::withInt(err)}}));
 }
 
 // A write to a pipe whose reader has gone raises SIGPIPE, which would end the process.

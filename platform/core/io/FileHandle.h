@@ -24,7 +24,8 @@ inline const QString FileHandleError = QStringLiteral("NSFileHandleError");
 
 // A handle over a file descriptor: a file, a pipe or a socket. Reads and writes block
 // (also over a descriptor set non-blocking); failures raise FileHandleOperationException
-// ("NSFileHandleOperationException") with the operation and the system's text. Writing to
+// ("NSFileHandleOperationException") with the operation and the system's text, and the
+// error number under FileHandleError in its userInfo. Writing to
 // a peer that has gone raises instead of ending the process (no SIGPIPE).
 //
 // Background operations (one at a time) complete through the run loop in its default

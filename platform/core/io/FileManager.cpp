@@ -1,5 +1,6 @@
 #include "FileManager.h"
 
+#include "platform/core/runtime/Result.h"
 #include "platform/core/values/Array.h"
 #include "platform/core/runtime/Class.h"
 #include "platform/core/values/Data.h"
@@ -39,7 +40,7 @@ QByteArray nativeOf(const QString &path)
 bool failed(QString *error, const QString &path, int err)
 {
     if (error)
-        *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(err)));
+        *error = QStringLiteral("%1: %2").arg(path, systemErrorText(err));
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "InstallPaths.h"
 
+#include "platform/core/runtime/Result.h"
 #include "platform/core/runtime/Log.h"
 
 #include <QDir>
@@ -71,7 +72,7 @@ QString findTemporaryFolder()
     QByteArray pattern = QFile::encodeName(joined(base, QStringLiteral("quillary-XXXXXX")));
     if (!::mkdtemp(pattern.data())) {
         Log::error(QStringLiteral("no private temporary folder in %1: %2")
-                       .arg(base, QString::fromLocal8Bit(std::strerror(errno))));
+                       .arg(base, systemErrorText(errno)));
         return {};
     }
     QString folder = QFile::decodeName(pattern);

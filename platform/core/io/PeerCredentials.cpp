@@ -18,11 +18,6 @@ namespace core {
 
 namespace {
 
-Error systemError(const QString &what, int err)
-{
-    return fail(QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(err))));
-}
-
 // The 4-tuple of a TCP connection as the kernel keeps it: addresses in network order
 // (an IPv4 address in the first word), ports in host order.
 struct Endpoint
@@ -195,7 +190,7 @@ Result<uid_t> PeerCredentials::peerUserIdFromSocketDiagnostics(int fd)
 {
     auto c = loopbackConnection(fd);
     if (!c)
-        return fail(c.error());
+        return c.failure();
     auto uid = askSocketDiagnostics(c->family, c->peer, c->local);
     if (!uid && c->family == AF_INET) {
         // The peer may be an IPv6 socket talking to an IPv4 address through a mapped one.
@@ -214,7 +209,7 @@ Result<uid_t> PeerCredentials::peerUserIdFromProcNet(int fd)
 {
     auto c = loopbackConnection(fd);
     if (!c)
-        return fail(c.error());
+        return c.failure();
     struct Table
     {
         const char *path;

@@ -16,11 +16,6 @@ namespace core {
 
 namespace {
 
-Error systemError(const QString &what, int err)
-{
-    return fail(QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(err))));
-}
-
 int fdOf(const Ref<FileHandle> &socket)
 {
     return socket ? socket->fileDescriptor() : -1;
@@ -94,9 +89,9 @@ Result<Ref<FileHandle>> Socket::listenOnLoopback(quint16 port, bool reuseAddress
     if (!socket)
         return socket;
     if (auto r = bindToLoopback(*socket, port, reuseAddress); !r)
-        return fail(r.error());
+        return r.failure();
     if (auto r = listen(*socket, backlog); !r)
-        return fail(r.error());
+        return r.failure();
     return socket;
 }
 
@@ -114,7 +109,7 @@ Result<QString> Socket::resolveHost(const QString &host)
     auto address = addressOf(*reinterpret_cast<const sockaddr_in *>(found->ai_addr));
     ::freeaddrinfo(found);
     if (!address)
-        return fail(address.error());
+        return address.failure();
     return address->address;
 }
 
@@ -151,12 +146,12 @@ Result<Ref<FileHandle>> Socket::connectToHost(const QString &host, quint16 port)
 {
     auto address = resolveHost(host);
     if (!address)
-        return fail(address.error());
+        return address.failure();
     auto socket = createTcpSocket();
     if (!socket)
         return socket;
     if (auto r = connectToAddress(*socket, *address, port); !r)
-        return fail(r.error());
+        return r.failure();
     return socket;
 }
 

@@ -1,5 +1,6 @@
 #include "Task.h"
 
+#include "platform/core/runtime/Result.h"
 #include "platform/core/runtime/Class.h"
 #include "platform/core/values/Dictionary.h"
 #include "platform/core/runtime/Exception.h"
@@ -250,7 +251,7 @@ void Task::launch()
         if (copy < 0)
             raiseTask(QStringLiteral("cannot pass standard stream %1: %2")
                           .arg(target)
-                          .arg(QString::fromLocal8Bit(std::strerror(errno))));
+                          .arg(systemErrorText(errno)));
         temporaries.push_back(copy);
         posix_spawn_file_actions_adddup2(&actions, copy, target);
     }
@@ -274,8 +275,7 @@ void Task::launch()
     if (r != 0) {
         if (r == ENOENT || r == EACCES || r == ENOEXEC || r == ENOTDIR)
             raiseTask(QStringLiteral("launch path not accessible: %1").arg(_launchPath));
-        raiseTask(QStringLiteral("cannot launch %1: %2")
-                      .arg(_launchPath, QString::fromLocal8Bit(std::strerror(r))));
+        raiseTask(QStringLiteral("cannot launch %1: %2").arg(_launchPath, systemErrorText(r)));
     }
     _pid = pid;
     _launched = true;
@@ -290,7 +290,7 @@ void Task::launch()
     _pidfd = openProcessDescriptor(pid);
     if (_pidfd < 0)
         Log::warning(QStringLiteral("no process descriptor (%1); polling for the end of %2")
-                         .arg(QString::fromLocal8Bit(std::strerror(errno)), _launchPath));
+                         .arg(systemErrorText(errno), _launchPath));
     _watcher = watchProcess(_pidfd, [this] { reap(false); });
 }
 
@@ -309,7 +309,7 @@ bool Task::reap(bool block)
     if (r < 0) {
         // Reaped elsewhere (a handler of this process that waits for every child).
         Log::warning(QStringLiteral("the status of %1 is lost: %2")
-                         .arg(_launchPath, QString::fromLocal8Bit(std::strerror(errno))));
+                         .arg(_launchPath, systemErrorText(errno)));
         _status = -1;
     } else if (WIFSIGNALED(status)) {
         _reason = TerminationReason::UncaughtSignal;

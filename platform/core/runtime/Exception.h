@@ -54,7 +54,7 @@ private:
     QByteArray _what;
 };
 
-CORE_EXPORT [[noreturn]] void raiseInvalidParameter(const char *condition);
+[[noreturn]] CORE_EXPORT void raiseInvalidParameter(const char *condition);
 
 } // namespace core
 

@@ -13,6 +13,7 @@
 #include <platform/core/serialization/Unarchiver.h>
 
 #include <gtest/gtest.h>
+#include <tests/support/Raised.h>
 
 using namespace core;
 
@@ -174,8 +175,10 @@ TEST(Archiver, RefusesObjectsThatCannotBeArchived)
         EXPECT_EQ(e.reason(), "class ArchiverTestPlain cannot be archived");
     }
     Archiver a;
-    EXPECT_THROW((void)a.decodeObject(), Exception);
-    EXPECT_THROW(a.encodeValueOfObjCType('@', Argument()), Exception);
+    EXPECT_EQ(raised([&] { (void)a.decodeObject(); }),
+              QStringLiteral("NSInternalInconsistencyException: an archiver cannot decode"));
+    EXPECT_EQ(raised([&] { a.encodeValueOfObjCType('@', Argument()); }),
+              QStringLiteral("NSInvalidArgumentException: cannot archive a value of type '@'"));
 }
 
 TEST(Archiver, DeepGraphsUpToTheLimit)
@@ -189,7 +192,9 @@ TEST(Archiver, DeepGraphsUpToTheLimit)
     EXPECT_TRUE(back->isMemberOfClass(Array::staticClass()));
     back = nullptr;
     Id deeper = Array::with({chain});
-    EXPECT_THROW((void)Archiver::archivedDataWithRootObject(deeper), Exception);
+    EXPECT_EQ(
+        raised([&] { (void)Archiver::archivedDataWithRootObject(deeper); }),
+        QStringLiteral("NSInvalidArgumentException: object graph nested deeper than 1000 levels"));
     // Unwind the chain iteratively: a recursive release this deep is what the limit guards.
     while (auto a = cast<Array>(chain)) {
         Id next = a->objectAtIndex(0);

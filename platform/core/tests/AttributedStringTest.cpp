@@ -8,6 +8,7 @@
 #include <platform/core/values/String.h>
 
 #include <gtest/gtest.h>
+#include <tests/support/Raised.h>
 
 using namespace core;
 
@@ -251,7 +252,10 @@ TEST(AttributedString, OutOfRangeRaises)
             EXPECT_EQ(e.name(), RangeException);
         }
     }
-    EXPECT_THROW(s->addAttribute("x", {}, {0, 1}), Exception);
+    EXPECT_EQ(raised([&] {
+                  s->addAttribute("x", {}, {0, 1});
+              }),
+              QStringLiteral("NSInvalidArgumentException: nil value for attribute x"));
     EXPECT_EQ(s->string(), "abc");
 }
 

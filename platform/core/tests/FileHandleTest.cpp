@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <tests/support/Raised.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -20,6 +21,13 @@
 using namespace core;
 
 namespace {
+
+int errorNumberOf(const Exception &e)
+{
+    auto info = e.userInfo();
+    auto n = info ? cast<Number>(info->objectForKey(FileHandleError)) : Ref<Number>();
+    return n ? n->intValue() : 0;
+}
 
 QByteArray bytesOf(const Ref<Data> &d)
 {
@@ -124,7 +132,9 @@ TEST(FileHandle, FailuresRaiseTheOperationException)
         FAIL() << "no exception";
     } catch (const Exception &e) {
         EXPECT_EQ(e.name(), QStringLiteral("NSFileHandleOperationException"));
-        EXPECT_EQ(e.reason(), QStringLiteral("writeData: Broken pipe"));
+        EXPECT_TRUE(e.reason().startsWith(QStringLiteral("writeData: ")))
+            << e.reason().toStdString();
+        EXPECT_EQ(errorNumberOf(e), EPIPE);
     }
     writer->closeFile();
     EXPECT_EQ(writer->fileDescriptor(), -1);
@@ -136,8 +146,7 @@ TEST(FileHandle, FailuresRaiseTheOperationException)
             ADD_FAILURE() << "no exception";
         } catch (const Exception &e) {
             EXPECT_EQ(e.name(), FileHandleOperationException);
-            EXPECT_TRUE(e.reason().endsWith(QStringLiteral(": Bad file descriptor")))
-                << e.reason().toStdString();
+            EXPECT_EQ(errorNumberOf(e), EBADF) << e.reason().toStdString();
         }
     }
 }
@@ -171,7 +180,8 @@ TEST(Socket, ListeningWithAndWithoutAddressReuse)
 
     auto taken = Socket::listenOnLoopback(port);
     ASSERT_FALSE(taken);
-    EXPECT_EQ(taken.error(), QStringLiteral("bind 127.0.0.1:%1: Address already in use").arg(port));
+    EXPECT_EQ(taken.errorCode(), EADDRINUSE);
+    EXPECT_TRUE(taken.error().startsWith(QStringLiteral("bind 127.0.0.1:%1: ").arg(port)));
     // Address reuse does not take a port that a socket listens on either.
     EXPECT_FALSE(Socket::listenOnLoopback(port, true));
 
@@ -197,8 +207,8 @@ TEST(Socket, ConnectingByNameAndAddress)
     server = nullptr;
     auto refused = Socket::connectToHost(QStringLiteral("127.0.0.1"), port);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(),
-              QStringLiteral("connect 127.0.0.1:%1: Connection refused").arg(port));
+    EXPECT_EQ(refused.errorCode(), ECONNREFUSED);
+    EXPECT_TRUE(refused.error().startsWith(QStringLiteral("connect 127.0.0.1:%1: ").arg(port)));
 }
 
 TEST(FileHandle, BackgroundAcceptAndReadThroughTheRunLoop)
@@ -286,6 +296,8 @@ TEST(FileHandle, OnlyOneBackgroundOperationAtATime)
 {
     auto [reader, writer] = makePipe();
     reader->readInBackgroundAndNotify();
-    EXPECT_THROW(reader->readInBackgroundAndNotify(), Exception);
+    EXPECT_EQ(raised([&] { reader->readInBackgroundAndNotify(); }),
+              QStringLiteral("NSFileHandleOperationException: readInBackgroundAndNotify: a "
+                             "background operation is already in progress"));
     reader->closeFile(); // ends the pending read without a notification
 }

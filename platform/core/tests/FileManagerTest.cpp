@@ -3,6 +3,7 @@
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/values/Date.h>
 #include <platform/core/io/FileManager.h>
+#include <platform/core/runtime/Result.h>
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
 
@@ -13,12 +14,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace core;
 
 namespace {
+
+// The failure text for an error number: ": " and the system's text, in the test's locale.
+QString systemMessage(int err)
+{
+    return QStringLiteral(": ") + systemErrorText(err);
+}
 
 class FileManagerTest : public ::testing::Test
 {
@@ -84,13 +93,13 @@ TEST_F(FileManagerTest, ExistenceAndDirectories)
     EXPECT_FALSE(isDirectory);
 
     EXPECT_FALSE(fm->createDirectoryAtPath(path(QStringLiteral("a/b/c")), false, 0777, &error));
-    EXPECT_EQ(error, path(QStringLiteral("a/b/c")) + QStringLiteral(": No such file or directory"));
+    EXPECT_EQ(error, path(QStringLiteral("a/b/c")) + systemMessage(ENOENT));
     EXPECT_TRUE(fm->createDirectoryAtPath(path(QStringLiteral("a/b/c")), true, 0700, &error))
         << error.toStdString();
     EXPECT_EQ(modeOf(QStringLiteral("a/b")), 0700);
     EXPECT_TRUE(fm->createDirectoryAtPath(path(QStringLiteral("a/b/c")), true)); // there already
     EXPECT_FALSE(fm->createDirectoryAtPath(path(QStringLiteral("a/b/c")), false, 0777, &error));
-    EXPECT_EQ(error, path(QStringLiteral("a/b/c")) + QStringLiteral(": File exists"));
+    EXPECT_EQ(error, path(QStringLiteral("a/b/c")) + systemMessage(EEXIST));
     EXPECT_FALSE(fm->createDirectoryAtPath(path(QStringLiteral("file/sub")), true, 0777, &error));
 
     EXPECT_EQ(
@@ -99,7 +108,7 @@ TEST_F(FileManagerTest, ExistenceAndDirectories)
     EXPECT_EQ(names(fm->directoryContentsAtPath(path(QStringLiteral("a")))),
               QStringList{QStringLiteral("b")});
     EXPECT_FALSE(fm->contentsOfDirectoryAtPath(path(QStringLiteral("none")), &error));
-    EXPECT_EQ(error, path(QStringLiteral("none")) + QStringLiteral(": No such file or directory"));
+    EXPECT_EQ(error, path(QStringLiteral("none")) + systemMessage(ENOENT));
 }
 
 TEST_F(FileManagerTest, WholeFilesAreWrittenAtomicallyAndRead)
@@ -160,7 +169,7 @@ TEST_F(FileManagerTest, RemovingATreeLeavesWhatItsLinksPointTo)
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("tree"))));
     EXPECT_TRUE(QFileInfo::exists(outside.filePath(QStringLiteral("keep/file"))));
     EXPECT_FALSE(fm->removeFileAtPath(path(QStringLiteral("tree")), &error));
-    EXPECT_EQ(error, path(QStringLiteral("tree")) + QStringLiteral(": No such file or directory"));
+    EXPECT_EQ(error, path(QStringLiteral("tree")) + systemMessage(ENOENT));
 }
 
 TEST_F(FileManagerTest, CopyingATree)
@@ -184,7 +193,7 @@ TEST_F(FileManagerTest, CopyingATree)
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("src/sub/script"))));
 
     EXPECT_FALSE(fm->copyPath(path(QStringLiteral("src")), path(QStringLiteral("dst")), &error));
-    EXPECT_EQ(error, path(QStringLiteral("dst")) + QStringLiteral(": File exists"));
+    EXPECT_EQ(error, path(QStringLiteral("dst")) + systemMessage(EEXIST));
     EXPECT_FALSE(fm->copyPath(path(QStringLiteral("none")), path(QStringLiteral("dst2")), &error));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("dst2"))));
 }
@@ -194,7 +203,7 @@ TEST_F(FileManagerTest, MovingRefusesToReplace)
     write(QStringLiteral("a"), "A");
     write(QStringLiteral("b"), "B");
     EXPECT_FALSE(fm->movePath(path(QStringLiteral("a")), path(QStringLiteral("b")), &error));
-    EXPECT_EQ(error, path(QStringLiteral("b")) + QStringLiteral(": File exists"));
+    EXPECT_EQ(error, path(QStringLiteral("b")) + systemMessage(EEXIST));
     EXPECT_EQ(read(QStringLiteral("a")), "A");
     EXPECT_EQ(read(QStringLiteral("b")), "B");
     EXPECT_TRUE(fm->movePath(path(QStringLiteral("a")), path(QStringLiteral("c")), &error));

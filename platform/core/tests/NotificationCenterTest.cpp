@@ -6,6 +6,7 @@
 #include <platform/core/values/String.h>
 
 #include <gtest/gtest.h>
+#include <tests/support/Raised.h>
 
 using namespace core;
 
@@ -140,7 +141,10 @@ TEST(NotificationCenter, AnObserverDestroyedDuringAPostIsNotCalledAgain)
 
 TEST(NotificationCenter, PostingWithoutANameIsAProgrammerError)
 {
-    EXPECT_THROW(
-        NotificationCenter::defaultCenter()->postNotificationNameObject(QString(), nullptr),
-        Exception);
+    EXPECT_EQ(raised([&] {
+                  NotificationCenter::defaultCenter()->postNotificationNameObject(QString(),
+                                                                                  nullptr);
+              }),
+              QStringLiteral("NSInternalInconsistencyException: Invalid parameter not satisfying: "
+                             "!notification->name().isEmpty()"));
 }

@@ -10,8 +10,8 @@
 #include <platform/core/values/String.h>
 
 #include <gtest/gtest.h>
-
-#include <random>
+#include <tests/support/Raised.h>
+#include <tests/support/DamagedInput.h>
 
 using namespace core;
 
@@ -107,7 +107,8 @@ TEST(PropertyList, WritesCompactAndIndentedForms)
     EXPECT_EQ(writePropertyList(Data::with(QByteArray::fromHex("00010203"))), "<00010203>");
     EXPECT_EQ(writePropertyList(Data::with({})), "<>");
     EXPECT_EQ(writePropertyList(Number::withDouble(2.5)), "2.5");
-    EXPECT_THROW((void)writePropertyList(Id()), Exception);
+    EXPECT_EQ(raised([&] { (void)writePropertyList(Id()); }),
+              QStringLiteral("NSInvalidArgumentException: nil in a property list"));
 }
 
 TEST(PropertyList, WriterRefusesCycles)
@@ -279,7 +280,9 @@ TEST(PropertyList, StringsFiles)
     EXPECT_EQ(stringsFileFromData("")->count(), 0);
     EXPECT_EQ(readStringsFile("\"a\" = \"b\" \"c\" = \"d\";").error(),
               "line 1, column 11 (offset 10): expected ';' after an entry");
-    EXPECT_THROW((void)stringsFileFromData("= \"b\";"), Exception);
+    EXPECT_EQ(raised([&] { (void)stringsFileFromData("= \"b\";"); }),
+              QStringLiteral(
+                  "NSParseErrorException: line 1, column 1 (offset 0): expected a string as key"));
 }
 
 TEST(PropertyList, SerializedFormRoundTripsAndRefusesDamage)
@@ -318,7 +321,9 @@ TEST(PropertyList, SerializedFormRoundTripsAndRefusesDamage)
               "serialized property list: length beyond the end of the data at offset 15");
     QByteArray deep = "QSPL\x01" + QByteArray(100000, 'a');
     EXPECT_FALSE(readSerializedPropertyList(deep).ok());
-    EXPECT_THROW((void)deserializePropertyList("garbage"), Exception);
+    EXPECT_EQ(raised([&] { (void)deserializePropertyList("garbage"); }),
+              QStringLiteral("NSParseErrorException: serialized property list: not a serialized "
+                             "property list at offset 0"));
 }
 
 // Every truncation and thousands of seeded byte flips of real texts: each answers a
@@ -331,21 +336,12 @@ TEST(PropertyList, DamagedInputNeverCrashes)
     ASSERT_TRUE(readPropertyList(text).ok());
     ASSERT_TRUE(readSerializedPropertyList(serial).ok());
     for (const QByteArray &good : {text, serial}) {
-        for (qsizetype n = 0; n < good.size(); ++n) {
-            (void)readPropertyList(good.left(n));
-            (void)readSerializedPropertyList(good.left(n));
-        }
-        std::mt19937 rng(1234);
-        for (int i = 0; i < 3000; ++i) {
-            QByteArray bad = good;
-            int flips = 1 + int(rng() % 4);
-            for (int f = 0; f < flips; ++f)
-                bad[qsizetype(rng() % size_t(bad.size()))] = char(rng());
+        forEachDamagedCopy(good, [](const QByteArray &bad) {
             Result<Id> r = readPropertyList(bad);
             if (r.ok())
                 (void)writePropertyList(r.value());
             (void)readSerializedPropertyList(bad);
             (void)readStringsFile(bad);
-        }
+        });
     }
 }

@@ -8,6 +8,7 @@
 #include <platform/core/values/String.h>
 
 #include <gtest/gtest.h>
+#include <tests/support/Raised.h>
 
 using namespace core;
 
@@ -68,8 +69,11 @@ TEST(Runtime, PerformConvertsArgumentsAndResults)
     EXPECT_EQ(r.type(), 'd');
     EXPECT_DOUBLE_EQ(r.doubleValue(), 9.0);
     EXPECT_EQ(s->methodSignatureForSelector(Selector("scaled:by:")), QByteArray("did"));
-    EXPECT_THROW(s->perform("scaled:by:", {Argument::fromInt(2)}), Exception);
-    EXPECT_THROW(s->perform("noSuchThing"), Exception);
+    EXPECT_EQ(raised([&] { s->perform("scaled:by:", {Argument::fromInt(2)}); }),
+              QStringLiteral("NSInvalidArgumentException: scaled:by: takes 2 arguments, 1 given"));
+    EXPECT_EQ(raised([&] { s->perform("noSuchThing"); }),
+              QStringLiteral("NSInvalidArgumentException: -[RuntimeSample noSuchThing]: "
+                             "unrecognized selector sent to instance"));
 }
 
 TEST(Runtime, KeyValueAccessUsesRegisteredAccessorsOnly)
@@ -90,13 +94,16 @@ TEST(Runtime, KeyValueAccessUsesRegisteredAccessorsOnly)
     } catch (const Exception &e) {
         EXPECT_EQ(e.name(), UnknownKeyException);
     }
-    EXPECT_THROW(a->takeValueForKey(Id(), "size"), Exception);
+    EXPECT_EQ(raised([&] { a->takeValueForKey(Id(), "size"); }),
+              QStringLiteral("NSInvalidArgumentException: RuntimeSample: could not set nil as the "
+                             "value for the key size."));
 }
 
 TEST(Runtime, NilRefThrows)
 {
     Ref<String> s;
-    EXPECT_THROW((void)s->length(), Exception);
+    EXPECT_EQ(raised([&] { (void)s->length(); }),
+              QStringLiteral("NSInvalidArgumentException: message sent to nil"));
 }
 
 TEST(Collections, DictionaryKeepsInsertionOrderAndCopiesKeys)
@@ -115,7 +122,8 @@ TEST(Collections, DictionaryKeepsInsertionOrderAndCopiesKeys)
     for (int i = 0; i < 1000; ++i)
         d->setObjectForKey(num(i), QString::number(i));
     EXPECT_TRUE(isEqual(d->objectForKey("999"), num(999)));
-    EXPECT_THROW(d->setObjectForKey(Id(), "x"), Exception);
+    EXPECT_EQ(raised([&] { d->setObjectForKey(Id(), "x"); }),
+              QStringLiteral("NSInvalidArgumentException: attempt to insert nil value (key: x)"));
 }
 
 TEST(Collections, NumbersAreEqualAcrossKinds)

@@ -4,6 +4,7 @@
 #include <platform/core/text/Scanner.h>
 
 #include <gtest/gtest.h>
+#include <tests/support/Raised.h>
 
 #include <climits>
 #include <cmath>
@@ -191,6 +192,8 @@ TEST(Scanner, CharactersToBeSkippedAndEnd)
     EXPECT_TRUE(s->scanCharactersFromSet(CharacterSet::letterCharacterSet(), &b));
     EXPECT_EQ(b, "b");
     s->setScanLocation(3);
-    EXPECT_THROW(s->setScanLocation(4), Exception);
-    EXPECT_THROW(s->setScanLocation(-1), Exception);
+    EXPECT_EQ(raised([&] { s->setScanLocation(4); }),
+              QStringLiteral("NSRangeException: scan location 4 out of bounds; string length 3"));
+    EXPECT_EQ(raised([&] { s->setScanLocation(-1); }),
+              QStringLiteral("NSRangeException: scan location -1 out of bounds; string length 3"));
 }

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <tests/support/Raised.h>
 
 #include <csignal>
 #include <fcntl.h>
@@ -37,16 +38,6 @@ Ref<Task> taskWithOutputPipe(const QString &path, const QStringList &arguments)
     task->setArguments(arguments);
     task->setStandardOutput(Pipe::pipe());
     return task;
-}
-
-QString raisedBy(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.name() + u'|' + e.reason();
-    }
-    return QStringLiteral("nothing raised");
 }
 
 bool waitFor(const std::function<bool()> &done)
@@ -133,8 +124,8 @@ TEST(Task, TerminateEndsARunningProcess)
     task->setStandardInput(input); // kept open: cat waits for ever
     task->launch();
     EXPECT_TRUE(task->isRunning());
-    EXPECT_EQ(raisedBy([&] { (void)task->terminationStatus(); }),
-              QStringLiteral("NSInvalidArgumentException|terminationStatus: task still running"));
+    EXPECT_EQ(raised([&] { (void)task->terminationStatus(); }),
+              QStringLiteral("NSInvalidArgumentException: terminationStatus: task still running"));
     task->terminate();
     task->waitUntilExit();
     EXPECT_EQ(task->terminationReason(), Task::TerminationReason::UncaughtSignal);
@@ -168,32 +159,34 @@ TEST(Task, MisuseAndProgramsThatCannotStart)
     QTemporaryDir dir;
     const std::vector<Case> cases = {
         {[](Task &t) { t.setLaunchPath(QStringLiteral("/no/such/program")); },
-         QStringLiteral("NSInvalidArgumentException|launch path not accessible: /no/such/program")},
+         QStringLiteral(
+             "NSInvalidArgumentException: launch path not accessible: /no/such/program")},
         {[&](Task &t) { t.setLaunchPath(dir.path()); },
-         QStringLiteral("NSInvalidArgumentException|launch path not accessible: ") + dir.path()},
-        {[](Task &) {}, QStringLiteral("NSInvalidArgumentException|launch path not set")},
+         QStringLiteral("NSInvalidArgumentException: launch path not accessible: ") + dir.path()},
+        {[](Task &) {}, QStringLiteral("NSInvalidArgumentException: launch path not set")},
         {[](Task &t) {
              t.setLaunchPath(QStringLiteral("/bin/echo"));
              t.setCurrentDirectoryPath(QStringLiteral("/no/such/folder"));
          },
          QStringLiteral(
-             "NSInvalidArgumentException|working directory doesn't exist: /no/such/folder")},
+             "NSInvalidArgumentException: working directory doesn't exist: /no/such/folder")},
     };
     for (const Case &c : cases) {
         auto task = make<Task>();
         c.setUp(*task);
-        EXPECT_EQ(raisedBy([&] { task->launch(); }), c.raised);
+        EXPECT_EQ(raised([&] { task->launch(); }), c.raised);
         EXPECT_FALSE(task->isRunning());
     }
     auto task = make<Task>();
-    EXPECT_EQ(raisedBy([&] { (void)task->terminationStatus(); }),
-              QStringLiteral("NSInvalidArgumentException|terminationStatus: task not launched"));
-    EXPECT_NE(raisedBy([&] { task->setStandardOutput(str(QStringLiteral("file"))); }),
-              QStringLiteral("nothing raised"));
+    EXPECT_EQ(raised([&] { (void)task->terminationStatus(); }),
+              QStringLiteral("NSInvalidArgumentException: terminationStatus: task not launched"));
+    EXPECT_EQ(raised([&] { task->setStandardOutput(str(QStringLiteral("file"))); }),
+              QStringLiteral("NSInvalidArgumentException: standard stream must be a Pipe or a "
+                             "FileHandle, not String"));
     task->setLaunchPath(QStringLiteral("/bin/true"));
     task->launch();
-    EXPECT_EQ(raisedBy([&] { task->launch(); }),
-              QStringLiteral("NSInvalidArgumentException|task already launched"));
+    EXPECT_EQ(raised([&] { task->launch(); }),
+              QStringLiteral("NSInvalidArgumentException: task already launched"));
     task->waitUntilExit();
 }
 

@@ -12,8 +12,7 @@
 #include <platform/core/serialization/Unarchiver.h>
 
 #include <gtest/gtest.h>
-
-#include <random>
+#include <tests/support/DamagedInput.h>
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
@@ -242,14 +241,5 @@ TEST(Unarchiver, DamagedArchivesNeverCrash)
             EXPECT_EQ(e.name(), ArchiverException) << e.reason().toStdString();
         }
     };
-    for (qsizetype n = 0; n < good.size(); ++n)
-        attempt(good.left(n));
-    std::mt19937 rng(4321);
-    for (int i = 0; i < 4000; ++i) {
-        QByteArray bad = good;
-        int flips = 1 + int(rng() % 3);
-        for (int f = 0; f < flips; ++f)
-            bad[qsizetype(5 + rng() % size_t(bad.size() - 5))] = char(rng());
-        attempt(bad);
-    }
+    forEachDamagedCopy(good, attempt, {.copies = 4000, .seed = 4321, .maxFlips = 3, .keepHead = 5});
 }

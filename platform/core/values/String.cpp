@@ -21,6 +21,7 @@ CORE_DEFINE_CLASS(String, Object, "String")
     c.method("isEqualToString:", [](String &s, const QString &o) { return s.string() == o; });
     c.method("lowercaseString", [](String &s) { return s.string().toLower(); });
     c.method("uppercaseString", [](String &s) { return s.string().toUpper(); });
+    c.method("capitalizedString", [](String &s) { return s.capitalizedString(); });
 }
 
 CORE_DEFINE_CLASS(MutableString, String, "MutableString")
@@ -40,6 +41,21 @@ int String::caseInsensitiveCompare(const Ref<String> &other) const
 {
     int r = QString::compare(_s, other ? other->_s : QString(), Qt::CaseInsensitive);
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+QString String::capitalizedString(QStringView text)
+{
+    QString out = text.toString().toLower();
+    bool wordStart = true;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out[i].isSpace()) {
+            wordStart = true;
+        } else if (wordStart) {
+            out[i] = out[i].toUpper();
+            wordStart = false;
+        }
+    }
+    return out;
 }
 
 namespace {

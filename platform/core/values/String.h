@@ -29,6 +29,10 @@ public:
     [[nodiscard]] long long longLongValue() const;
     [[nodiscard]] double doubleValue() const;
     [[nodiscard]] bool boolValue() const;
+    // In each run of non-blank characters the first letter upper case, the others lower
+    // case: "birthDate" gives "Birthdate".
+    [[nodiscard]] QString capitalizedString() const { return capitalizedString(_s); }
+    [[nodiscard]] static QString capitalizedString(QStringView text);
 
     bool isEqual(const Object *other) const override;
     size_t hash() const override;

@@ -2,6 +2,7 @@
 #include <platform/dbclient/testing/GoldenTranslations.h>
 
 #include <gtest/gtest.h>
+#include <tests/support/DamagedInput.h>
 
 using namespace dbclient;
 
@@ -143,3 +144,20 @@ TEST(SQLTranslator, GeneratedNamesStayWithinTheServersLimit)
 }
 
 } // namespace
+
+// Every truncation and seeded byte flips of each golden statement: the translator answers
+// a translation or its refusal, and never crashes (run under AddressSanitizer too).
+TEST(SQLTranslator, DamagedStatementsNeverCrash)
+{
+    auto cases = golden::readGolden();
+    ASSERT_GT(cases.size(), 40u);
+    int translated = 0;
+    for (const auto &c : cases)
+        forEachDamagedCopy(c.frontBase.toUtf8(),
+                           [&](const QByteArray &bad) {
+                               if (SQLTranslator::translate(QString::fromUtf8(bad)).ok())
+                                   ++translated;
+                           },
+                           {.copies = 100});
+    EXPECT_GT(translated, 0);
+}

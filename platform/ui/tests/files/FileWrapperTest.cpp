@@ -1,7 +1,6 @@
 #include <platform/ui/files/FileWrapper.h>
 
 #include <platform/core/io/FileManager.h>
-#include <platform/core/runtime/Exception.h>
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Data.h>
 #include <platform/core/values/Date.h>
@@ -17,9 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <tests/support/LogCapture.h>
+#include <tests/support/DamagedInput.h>
 #include <tests/support/Printers.h>
-
-#include <random>
+#include <tests/support/Raised.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -281,16 +280,17 @@ TEST(FileWrapper, DamagedRepresentationsNeverCrash)
     ASSERT_TRUE(FileWrapper::readSerializedRepresentation(good).ok());
     for (qsizetype n = 0; n < good.size(); ++n)
         EXPECT_FALSE(FileWrapper::readSerializedRepresentation(good.left(n)).ok()) << n;
-    std::mt19937 rng(1234);
-    for (int i = 0; i < 20000; ++i) {
-        QByteArray bad = good;
-        const int flips = 1 + int(rng() % 4);
-        for (int f = 0; f < flips; ++f)
-            bad[qsizetype(rng() % size_t(bad.size()))] = char(rng());
-        core::Result<Ref<FileWrapper>> r = FileWrapper::readSerializedRepresentation(bad);
-        if (r.ok())
-            (void)r.value()->serializedRepresentation();
-    }
+    Damage damage;
+    damage.copies = 20000;
+    damage.keepHead = 5; // the magic number and the version
+    forEachDamagedCopy(
+        good,
+        [](const QByteArray &bad) {
+            core::Result<Ref<FileWrapper>> r = FileWrapper::readSerializedRepresentation(bad);
+            if (r.ok())
+                (void)r.value()->serializedRepresentation();
+        },
+        damage);
 }
 
 TEST(FileWrapper, NamesAreOnePathComponentAndWritingNeverFollowsALink)
@@ -361,23 +361,19 @@ TEST(FileWrapper, FoldersAreBuiltFromWrappersWithValidNames)
                                                                   QStringLiteral("a.txt")),
               "1__a.txt");
     EXPECT_EQ(folder->fileWrappers()->count(), 2);
-    for (const QString &bad : {QString(), QStringLiteral(".."), QStringLiteral("a/b")}) {
-        try {
-            folder->addRegularFileWithContentsPreferredFilename(core::Data::with("c"), bad);
-            ADD_FAILURE() << "no exception for " << bad.toStdString();
-        } catch (const core::Exception &e) {
-            EXPECT_EQ(e.name(), core::InvalidArgumentException);
-            EXPECT_EQ(e.reason(), "addFileWrapper: no folder, or no valid preferred file name");
-        }
-    }
-    try {
-        (void)FileWrapper::initDirectoryWithFileWrappers(core::Dictionary::with(
-            {{QStringLiteral(".."), FileWrapper::initRegularFileWithContents(nullptr)}}));
-        ADD_FAILURE() << "no exception";
-    } catch (const core::Exception &e) {
-        EXPECT_EQ(e.name(), core::InvalidArgumentException);
-        EXPECT_EQ(e.reason(), "initDirectoryWithFileWrappers: bad entry ..");
-    }
+    for (const QString &bad : {QString(), QStringLiteral(".."), QStringLiteral("a/b")})
+        EXPECT_EQ(raised([&] {
+                      folder->addRegularFileWithContentsPreferredFilename(core::Data::with("c"),
+                                                                          bad);
+                  }),
+                  "NSInvalidArgumentException: addFileWrapper: no folder, or no valid preferred "
+                  "file name")
+            << bad.toStdString();
+    EXPECT_EQ(raised([] {
+                  (void)FileWrapper::initDirectoryWithFileWrappers(core::Dictionary::with(
+                      {{QStringLiteral(".."), FileWrapper::initRegularFileWithContents(nullptr)}}));
+              }),
+              "NSInvalidArgumentException: initDirectoryWithFileWrappers: bad entry ..");
     auto file = FileWrapper::initRegularFileWithContents(core::Data::with("x"));
     EXPECT_FALSE(file->fileWrappers());
     EXPECT_FALSE(folder->regularFileContents());

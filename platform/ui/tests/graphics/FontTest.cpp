@@ -8,7 +8,6 @@
 #include <platform/ui/graphics/TestFontScope.h>
 #include <platform/ui/graphics/TextAttributes.h>
 
-#include <platform/core/runtime/Exception.h>
 #include <platform/core/text/AttributedString.h>
 #include <platform/core/values/Dictionary.h>
 
@@ -19,6 +18,7 @@
 
 #include <tests/support/LogCapture.h>
 #include <tests/support/Printers.h>
+#include <tests/support/Raised.h>
 
 #include <cmath>
 
@@ -282,12 +282,8 @@ TEST(Font, FixFontAttributeSetsTheRepairFontOnTheCharactersTheFontLacks)
     EXPECT_EQ(fontAt(3), Font::fontWithNameSize("DejaVuSans", 14));
     EXPECT_EQ(fontAt(4), helvetica);
     EXPECT_EQ(fontAt(5), helvetica) << "control characters keep their font";
-    try {
-        fixFontAttributeInRange(*text, core::Range(3, 10));
-        FAIL() << "no exception";
-    } catch (const core::Exception &e) {
-        EXPECT_EQ(e.name(), core::RangeException);
-    }
+    EXPECT_EQ(raised([&] { fixFontAttributeInRange(*text, core::Range(3, 10)); }),
+              "NSRangeException: fixFontAttributeInRange: range {3, 10} beyond the text");
 }
 
 TEST(Font, TestFacesHaveTheFixedMetrics)

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <objectmodel/ModelryExport.h>
+
+#include <QString>
+
+namespace keelstone {
+class FBEntity;
+}
+
+namespace modelry {
+
+// The role modes an entity records for the roles of its class, in userInfo "roles":
+// role name -> mode as decimal text. The stored objects' role operations read them.
+
+// Records the mode, making the "roles" dictionary when the entity has none; the other
+// userInfo entries stay.
+MODELRY_EXPORT void setRoleModeForRole(keelstone::FBEntity &entity, int mode,
+                                       const QString &roleName);
+
+} // namespace modelry
