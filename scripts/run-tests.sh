@@ -8,6 +8,7 @@ scripts/setup.sh
 jobs=$(nproc)
 ((jobs < 4)) && jobs=4
 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600
+# Values must read the same where the decimal separator is a comma.
 LC_ALL=de_DE.UTF-8 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600 \
   -E '^build\.'
 
