@@ -3,6 +3,7 @@
 //     reads one key-down per line from standard input (C escapes: \r \n \t \\ \xHH
 //     \uHHHH; an empty line is an empty key-down), turns each into a keystroke through the
 //     stroke map file MAP and prints the keystroke's code and parameters, or nil.
+#include <formula/strokes/IntHexExtension.h>
 #include <formula/strokes/QYStroke.h>
 #include <formula/strokes/QYStrokeManager.h>
 
@@ -12,6 +13,8 @@
 #include <QGuiApplication>
 #include <QStringList>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -33,18 +36,6 @@ int usage()
     return 2;
 }
 
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
 // The key-down's characters with the escapes resolved; nothing for a bad escape.
 std::optional<QString> unescape(const QString &line)
 {
@@ -62,15 +53,13 @@ std::optional<QString> unescape(const QString &line)
             continue;
         }
         const int digits = e == u'x' ? 2 : e == u'u' ? 4 : 0;
-        if (digits == 0 || i + digits >= line.size())
+        const QString hex = line.mid(i + 1, digits);
+        const bool isHex = std::all_of(hex.begin(), hex.end(), [](QChar ch) {
+            return ch.unicode() < 0x80 && std::isxdigit(ch.unicode());
+        });
+        if (digits == 0 || hex.size() != digits || !isHex)
             return std::nullopt;
-        char16_t code = 0;
-        for (int k = 1; k <= digits; ++k) {
-            const int d = hexDigit(line[i + k]);
-            if (d < 0)
-                return std::nullopt;
-            code = char16_t(code * 16 + d);
-        }
+        const auto code = char16_t(tessaline::intFromHexRepresentation(hex));
         out += QChar(code);
         i += digits;
     }
