@@ -23,6 +23,30 @@ endfunction()
 # must link without undefined symbols: a call into a layer above does not link.
 function(quillary_library target)
   cmake_parse_arguments(ARG "" "EXPORT" "DIRS;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${target} SHARED)
+  quillary_library_folders(${target} DIRS ${ARG_DIRS})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(TOUPPER ${ARG_EXPORT} upper)
+  set(generated ${CMAKE_BINARY_DIR}/generated/${target})
+  generate_export_header(${target} BASE_NAME ${upper}
+    EXPORT_FILE_NAME ${generated}/${folder}/${ARG_EXPORT}Export.h)
+  target_include_directories(${target} PUBLIC ${generated})
+  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  set_target_properties(${target} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# quillary_library_folders(<target> [DIRS dir...])
+# Adds the sources of folders of the calling CMakeLists (its own folder by default) to a
+# library made by quillary_library, and the include root of the calling folder. One
+# library built from two top folders (Tessaline: formula/ and document/) is made in the
+# first, and the second adds its folders:
+#   quillary_library_folders(Tessaline DIRS model markup)   # in document/CMakeLists.txt
+# Its headers are then <formula/...> and <document/...> alike; the export header stays
+# that of the first folder.
+function(quillary_library_folders target)
+  cmake_parse_arguments(ARG "" "" "DIRS" ${ARGN})
   if(NOT ARG_DIRS)
     set(ARG_DIRS .)
   endif()
@@ -33,18 +57,9 @@ function(quillary_library target)
       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
     list(APPEND sources ${found})
   endforeach()
-  add_library(${target} SHARED ${sources})
+  target_sources(${target} PRIVATE ${sources})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   quillary_include_root(${target} PUBLIC ${folder})
-  string(TOUPPER ${ARG_EXPORT} upper)
-  set(generated ${CMAKE_BINARY_DIR}/generated/${target})
-  generate_export_header(${target} BASE_NAME ${upper}
-    EXPORT_FILE_NAME ${generated}/${folder}/${ARG_EXPORT}Export.h)
-  target_include_directories(${target} PUBLIC ${generated})
-  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-  target_link_options(${target} PRIVATE -Wl,--no-undefined)
-  set_target_properties(${target} PROPERTIES
-    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
 # quillary_tests(<target> <prefix> <dir> [GUI] LIBS ...)
