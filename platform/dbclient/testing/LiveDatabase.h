@@ -1,6 +1,7 @@
 #pragma once
 
-// One database on a private launcher per test program, made on first use.
+// One database on a private launcher per test, made on first use: the tests of a program
+// pass alike when they run in one process and when each runs in its own.
 #include <platform/core/values/Array.h>
 #include <platform/dbclient/FBDatabaseConnection.h>
 #include <platform/dbclient/FBErrorMetaData.h>
@@ -20,6 +21,13 @@ struct Live
 {
     dbclient::testing::TestLauncher launcher;
     bool created = false;
+    // Tells one test's database from the next one's.
+    const int serial = nextSerial();
+    static int nextSerial()
+    {
+        static int n = 0;
+        return ++n;
+    }
     Live()
     {
         if (!launcher.ok())
@@ -38,10 +46,22 @@ inline std::unique_ptr<Live> &liveSlot()
     return slot;
 }
 
+// The test whose database the slot holds.
+inline const ::testing::TestInfo *&liveOwner()
+{
+    static const ::testing::TestInfo *owner = nullptr;
+    return owner;
+}
+
 inline Live &live()
 {
-    if (!liveSlot())
+    const ::testing::TestInfo *current = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (liveSlot() && liveOwner() != current)
+        liveSlot().reset(); // the database of an earlier test: its launcher stops it
+    if (!liveSlot()) {
         liveSlot() = std::make_unique<Live>();
+        liveOwner() = current;
+    }
     return *liveSlot();
 }
 
