@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   texlive-latex-base texlive-latex-recommended texlive-fonts-recommended lmodern
   ghostscript
-  locales
+  locales openssl
 )
 
 sudo=()

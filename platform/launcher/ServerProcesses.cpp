@@ -551,6 +551,7 @@ core::Result<void> ServerProcesses::create(const QString &name, const QStringLis
                      QStringLiteral("--no-instructions")};
     if (_c.testMode)
         args << QStringLiteral("--no-sync");
+    db.logFrom = 0;
     db.helper = spawn(QStringLiteral("initdb"), args, folder + QStringLiteral("/server.log"));
     if (!db.helper.running()) {
         removeTree(folder);
@@ -661,6 +662,7 @@ core::Result<void> ServerProcesses::spawnServer(Database &db)
     }
     if (!writeServerConfig(db))
         return core::fail(QStringLiteral("Cannot write the server's configuration"));
+    db.logFrom = QFileInfo(folderOf(db) + QStringLiteral("/server.log")).size();
     db.server = spawn(QStringLiteral("postgres"), {QStringLiteral("-D"), pgData(db)},
                       folderOf(db) + QStringLiteral("/server.log"));
     if (!db.server.running())
@@ -770,7 +772,7 @@ void ServerProcesses::failOperation(Database &db, const QString &why, bool withL
     QString reason = why;
     if (withLog) {
         QFile log(folderOf(db) + QStringLiteral("/server.log"));
-        if (log.open(QIODevice::ReadOnly)) {
+        if (log.open(QIODevice::ReadOnly) && log.seek(db.logFrom)) {
             QList<QByteArray> lines = log.readAll().trimmed().split('\n');
             lines.removeAll(QByteArray());
             QStringList tail;

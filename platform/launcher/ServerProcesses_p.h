@@ -136,6 +136,7 @@ private:
         qint64 deadline = 0;
         int shmId = -1;
         int portRetries = 0;
+        qint64 logFrom = 0; // where the log of the current step begins
         QString failure;
         std::vector<Waiter> waiters;
     };

@@ -15,12 +15,15 @@
 #include <platform/dbclient/StreamSocket.h>
 #include <platform/dbclient/testing/TestLauncher.h>
 
+#include "LauncherTestSupport.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <tests/support/DamagedInput.h>
 
 #include <libpq-fe.h>
 
@@ -31,6 +34,7 @@
 
 using namespace dbclient;
 using dbclient::testing::TestLauncher;
+using namespace launchertest;
 
 namespace {
 
@@ -51,43 +55,6 @@ bool waitForBroadcast(const QString &text)
             return false;
         },
         QDeadlineTimer(15000));
-}
-
-uid_t ownerOf(const QString &path)
-{
-    struct stat st
-    {
-    };
-    ::lstat(path.toLocal8Bit().constData(), &st);
-    return st.st_uid;
-}
-
-mode_t modeOf(const QString &path)
-{
-    struct stat st
-    {
-    };
-    ::lstat(path.toLocal8Bit().constData(), &st);
-    return st.st_mode & 07777;
-}
-
-uid_t processUid(pid_t pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return uid_t(-1);
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("Uid:"))
-            return uid_t(line.mid(4).simplified().split(' ').value(0).toUInt());
-    return uid_t(-1);
-}
-
-pid_t postmasterOf(const TestLauncher &l, const QString &name)
-{
-    QFile f(l.dataFolder + QLatin1Char('/') + name + QStringLiteral("/pgdata/postmaster.pid"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    return pid_t(f.readLine().trimmed().toInt());
 }
 
 // The whole life of a database, with the broadcasts a watching client receives.
@@ -392,6 +359,37 @@ TEST(ExecProtocol, FieldsSurviveTheLineFormat)
     EXPECT_TRUE(DatabaseNames::isValid(QStringLiteral("Veritome")));
     EXPECT_TRUE(DatabaseNames::isValid(QString(63, QLatin1Char('a'))));
     EXPECT_FALSE(DatabaseNames::isValid(QStringLiteral("-x")));
+}
+
+} // namespace
+
+namespace {
+
+// The request line reader over every truncation and seeded byte flips of a session's
+// requests: it answers the complete lines or refuses, never reads past what it got, and
+// never crashes (run under AddressSanitizer too).
+TEST(ExecProtocol, DamagedRequestLinesNeverCrash)
+{
+    QByteArray session;
+    for (const QStringList &request :
+         {QStringList{QStringLiteral("1"), QStringLiteral("HELLO"), QStringLiteral("16"),
+                      QStringLiteral("0")},
+          QStringList{QStringLiteral("2"), QStringLiteral("START"), QStringLiteral("Veritome"),
+                      QStringLiteral("-create -rlpriv"), QStringLiteral("proof%\t\n")},
+          QStringList{QStringLiteral("3"), QStringLiteral("STOPKEY")},
+          QStringList{QStringLiteral("4"), QStringLiteral("STATUS"), QStringLiteral("ümlaut")}})
+        session += ExecProtocol::encodeLine(request);
+    auto whole = ExecProtocol::readLines(session);
+    ASSERT_TRUE(whole.ok());
+    EXPECT_EQ(whole->lines.size(), 4u);
+    EXPECT_EQ(whole->lines[1].value(4), QStringLiteral("proof%\t\n"));
+    forEachDamagedCopy(session, [](const QByteArray &bad) {
+        auto lines = ExecProtocol::readLines(bad);
+        ASSERT_TRUE(lines.ok());
+        ASSERT_LE(lines->consumed, bad.size());
+        ASSERT_EQ(qsizetype(lines->lines.size()), bad.left(lines->consumed).count('\n'));
+    });
+    EXPECT_FALSE(ExecProtocol::readLines(QByteArray(ExecProtocol::MaxLineLength + 1, 'x')).ok());
 }
 
 } // namespace
