@@ -28,10 +28,7 @@ set(allowed_installer platform/core platform/ui)
 set(allowed_tests/support platform/core)
 
 # Files that break a rule knowingly, by name, with the reason.
-# The database client's schema tests read EXTRACT answers through Keelstone until they
-# move to Keelstone's own tests.
-set(known_exceptions
-  "platform/dbclient/tests/schema/.*\\.(h|cpp) includes persistence")
+set(known_exceptions)
 
 function(library_of path out)
   set(found "")

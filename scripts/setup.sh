@@ -10,7 +10,9 @@ packages=(
   libpq-dev postgresql-15
   libgtest-dev libgmock-dev libbenchmark-dev
   texlive-latex-base texlive-latex-recommended texlive-fonts-recommended lmodern
-  ghostscript
+  ghostscript imagemagick
+  fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35 libfontconfig-dev
+  qt6-image-formats-plugins
   locales openssl
 )
 

@@ -25,7 +25,11 @@
 
 namespace keelstone {
 
-CORE_DEFINE_CLASS(FBObject, core::Object, "FBObject") {}
+CORE_DEFINE_CLASS(FBObject, core::Object, "FBObject")
+{
+    // Entity actions reach it by name (the action that upgrades to a sub-entity).
+    c.method("become:", &FBObject::become);
+}
 
 namespace {
 

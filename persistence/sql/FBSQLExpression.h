@@ -15,14 +15,17 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace keelstone {
 
 class FBAttribute;
+class FBDatabaseChannel;
 class FBEntity;
 class FBFetchSpecification;
+class FBModel;
 class FBObject;
 class FBQualifier;
 class FBRelationship;
@@ -346,6 +349,45 @@ public:
     // "NOT NULL" for a column that does not allow null, else empty.
     [[nodiscard]] QString allowsNullClauseForConstraint(bool allowsNull) const;
     void addCreateClauseForAttribute(const core::Ref<FBAttribute> &attribute);
+
+    // Schema update: the statements above that bring the schema (nil: the session's
+    // current one) in line with the model, read from the server through the channel;
+    // nothing is changed on the server. nil when the schema is missing or cannot be read.
+    // Without destruction no table, column or view the model lacks is dropped.
+    static std::optional<std::vector<core::Ref<FBSQLExpression>>>
+    statementsToUpdateSchemaForModelDatabaseChannelAllowDestruction(
+        const QString &schema, const core::Ref<FBModel> &model,
+        const core::Ref<FBDatabaseChannel> &channel, bool allowDestruction);
+    static std::optional<std::vector<core::Ref<FBSQLExpression>>>
+    statementsToUpdateSchemaForModelDatabaseChannel(const QString &schema,
+                                                    const core::Ref<FBModel> &model,
+                                                    const core::Ref<FBDatabaseChannel> &channel);
+    // Key constraints: drops of those on other columns, then primary keys, then foreign
+    // keys.
+    static std::optional<std::vector<core::Ref<FBSQLExpression>>>
+    statementsToUpdateConstraintsForModelDatabaseChannel(
+        const QString &schema, const core::Ref<FBModel> &model,
+        const core::Ref<FBDatabaseChannel> &channel);
+    // Constraint names in the server's answers; a null text when none.
+    [[nodiscard]] static QString notNullConstraintColumn(const core::Ref<core::Array> &checks,
+                                                         const QString &column);
+    [[nodiscard]] static QString
+    primaryKeyConstraintEntity(const core::Ref<core::Dictionary> &primaryKey,
+                               const FBEntity &entity);
+    [[nodiscard]] static QString
+    invalidPrimaryKeyConstraintEntity(const core::Ref<core::Dictionary> &primaryKey,
+                                      const FBEntity &entity);
+    [[nodiscard]] static QString
+    foreignKeyConstraintRelationship(const core::Ref<core::Array> &foreignKeys,
+                                     const FBRelationship &relationship);
+    [[nodiscard]] static QStringList
+    invalidForeignKeyConstraintsEntity(const core::Ref<core::Array> &foreignKeys,
+                                       const FBEntity &entity);
+    // Whether the server's column (EXTRACT's "DATATYPE", "WIDTH", "SCALE") declares
+    // another type than the attribute.
+    [[nodiscard]] static bool
+    declarationDiffersForAttribute(const core::Ref<core::Dictionary> &column,
+                                   const FBAttribute &attribute);
 
     QString description() const override { return _statement; }
 

@@ -1,11 +1,15 @@
-#include "SchemaComparison.h"
-
+#include <platform/core/serialization/PropertyList.h>
+#include <platform/core/values/Dictionary.h>
 #include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
 #include <platform/dbclient/SchemaExtract_p.h>
+#include <platform/dbclient/testing/LiveDatabase.h>
 
 using namespace livetest;
 
 namespace {
+
+const auto *environment = ::testing::AddGlobalTestEnvironment(new LiveEnvironment);
 
 std::string messageOf(dbclient::FBDatabaseConnection &c, const QString &statement)
 {
@@ -93,9 +97,8 @@ TEST(Extract, AnswersDescribeWhatTheStatementsMade)
     }
 }
 
-// Whatever a name or condition holds, the text read back through the framework's repair
-// step is the text written.
-TEST(Extract, WriterSurvivesTheRepairStep)
+// Whatever a name or condition holds, the property list read back is the one written.
+TEST(Extract, WrittenAnswersReadBack)
 {
     const QStringList texts = {
         QStringLiteral("plain"),
@@ -119,8 +122,7 @@ TEST(Extract, WriterSurvivesTheRepairStep)
          {QStringLiteral("PRIMARY KEY"),
           core::Dictionary::with({{QStringLiteral("NAME"), core::str(QStringLiteral("}"))}})}});
     const QString written = dbclient::detail::writeExtractPropertyList(plist);
-    EXPECT_EQ(keelstone::fixPropertyListString(written).toStdString(), written.toStdString());
-    auto read = core::readPropertyList(keelstone::fixPropertyListString(written).toUtf8());
+    auto read = core::readPropertyList(written.toUtf8());
     ASSERT_TRUE(read.ok()) << read.error().toStdString() << "\n" << written.toStdString();
     auto back = core::cast<core::Dictionary>(read.value());
     ASSERT_TRUE(back);

@@ -1,22 +1,72 @@
-#include "SchemaComparison.h"
+#pragma once
 
+// Models and comparisons for the schema update tests.
+#include "../channel/LiveChannel.h"
+
+#include <persistence/foundation/FBStringExtension.h>
+#include <persistence/model/FBAttribute.h>
+#include <persistence/model/FBEntity.h>
 #include <persistence/model/FBJoin.h>
+#include <persistence/model/FBModel.h>
+#include <persistence/model/FBRelationship.h>
+#include <persistence/sql/FBSQLExpression.h>
 
-#include <functional>
+#include <platform/core/serialization/PropertyList.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/values/String.h>
+#include <platform/dbclient/FBMetaData.h>
 
-using namespace schematest;
-using namespace livetest;
+#include <tests/support/Printers.h>
 
-namespace {
+namespace schematest {
 
-const auto *environment = ::testing::AddGlobalTestEnvironment(new LiveEnvironment);
+using keelstone::FBAttribute;
+using keelstone::FBDatabaseChannel;
+using keelstone::FBEntity;
+using keelstone::FBModel;
+using keelstone::FBRelationship;
+using keelstone::FBSQLExpression;
+using livetest::LiveEnvironment;
+
+// The answer of an EXTRACT statement as the schema update reads it; nil when refused.
+inline core::Ref<core::Dictionary> extractAnswer(FBDatabaseChannel &channel,
+                                                 const QString &statement)
+{
+    core::Ref<dbclient::FBMetaData> meta;
+    if (!channel.executeSQLMeta(statement, &meta))
+        return {};
+    auto plist = core::readPropertyList(keelstone::fixPropertyListString(meta->message()).toUtf8());
+    return plist ? core::cast<core::Dictionary>(plist.value()) : core::Ref<core::Dictionary>();
+}
+
+inline core::Ref<core::Array> arrayFor(const core::Ref<core::Dictionary> &d, const char *key)
+{
+    auto a = core::cast<core::Array>(d->objectForKey(key));
+    return a ? a : core::Array::with({});
+}
+
+inline channeltest::Statements update(const core::Ref<FBDatabaseChannel> &channel,
+                                      const QString &schema, const core::Ref<FBModel> &model,
+                                      bool allowDestruction)
+{
+    return FBSQLExpression::statementsToUpdateSchemaForModelDatabaseChannelAllowDestruction(
+        schema, model, channel, allowDestruction);
+}
+
+inline channeltest::Statements constraints(const core::Ref<FBDatabaseChannel> &channel,
+                                           const QString &schema, const core::Ref<FBModel> &model)
+{
+    return FBSQLExpression::statementsToUpdateConstraintsForModelDatabaseChannel(schema, model,
+                                                                                 channel);
+}
 
 // A document class with a book sub-class, authors, a many-to-many link between them and
 // the privileges views of both root classes, as the model converter makes them. Times and
 // intervals come with and without a precision.
-core::Ref<FBAttribute> column(const core::Ref<FBEntity> &e, const QString &column,
-                              const QString &type, unsigned width = 0, unsigned precision = 0,
-                              int scale = 0)
+inline core::Ref<FBAttribute> column(const core::Ref<FBEntity> &e, const QString &column,
+                                     const QString &type, unsigned width = 0,
+                                     unsigned precision = 0, int scale = 0)
 {
     auto a = core::make<FBAttribute>();
     a->setName(column.toLower());
@@ -29,7 +79,7 @@ core::Ref<FBAttribute> column(const core::Ref<FBEntity> &e, const QString &colum
     return a;
 }
 
-core::Ref<FBAttribute> key(const core::Ref<FBEntity> &e, const QString &name)
+inline core::Ref<FBAttribute> key(const core::Ref<FBEntity> &e, const QString &name)
 {
     auto a = column(e, name, QStringLiteral("INTEGER"));
     a->setAllowsNull(false);
@@ -37,7 +87,7 @@ core::Ref<FBAttribute> key(const core::Ref<FBEntity> &e, const QString &name)
     return a;
 }
 
-core::Ref<FBEntity> entity(FBModel &model, const QString &name)
+inline core::Ref<FBEntity> entity(FBModel &model, const QString &name)
 {
     auto e = core::make<FBEntity>();
     e->setName(name);
@@ -47,8 +97,8 @@ core::Ref<FBEntity> entity(FBModel &model, const QString &name)
     return e;
 }
 
-void relate(const core::Ref<FBEntity> &from, const QString &name, const core::Ref<FBEntity> &to,
-            const QString &column, bool toMany = false)
+inline void relate(const core::Ref<FBEntity> &from, const QString &name,
+                   const core::Ref<FBEntity> &to, const QString &column, bool toMany = false)
 {
     auto r = core::make<FBRelationship>();
     r->setName(name);
@@ -59,7 +109,7 @@ void relate(const core::Ref<FBEntity> &from, const QString &name, const core::Re
 }
 
 // The privileges view of a root class: its key and the row's owner, group and rights.
-void extra(FBModel &model, const QString &root, const QString &rootKey)
+inline void extra(FBModel &model, const QString &root, const QString &rootKey)
 {
     auto e = entity(model, root + QStringLiteral("_Extra"));
     e->setUserInfo(core::Dictionary::with(
@@ -129,7 +179,7 @@ struct FixtureModel
 };
 
 // What the framework sends for the model on an empty schema, written out by hand.
-const QStringList FixtureSchema = {
+inline const QStringList FixtureSchema = {
     "CREATE TABLE \"DOCUMENT\" (\"DOCUMENTID\" INTEGER NOT NULL,\"TITLE\" VARCHAR(80) NOT NULL,"
     "\"PRICE\" NUMERIC(10,2) ,\"TEXT\" CLOB ,\"PICTURE\" BLOB ,\"AGE\" INTERVAL YEAR TO MONTH ,"
     "\"DURATION\" INTERVAL DAY(2) TO SECOND(0) ,\"CREATED\" TIMESTAMP ,\"STARTS\" TIME(3) ,"
@@ -154,7 +204,7 @@ const QStringList FixtureSchema = {
     "GRANT ALL PRIVILEGES ON \"AUTHOR_EXTRA\" TO PUBLIC",
 };
 
-const QStringList FixtureConstraints = {
+inline const QStringList FixtureConstraints = {
     "ALTER TABLE \"DOCUMENT\" ADD PRIMARY KEY (\"DOCUMENTID\") NOT DEFERRABLE INITIALLY IMMEDIATE;",
     "ALTER TABLE \"BOOK\" ADD PRIMARY KEY (\"DOCUMENTID\") NOT DEFERRABLE INITIALLY IMMEDIATE;",
     "ALTER TABLE \"AUTHOR\" ADD PRIMARY KEY (\"AUTHORID\") NOT DEFERRABLE INITIALLY IMMEDIATE;",
@@ -168,77 +218,46 @@ const QStringList FixtureConstraints = {
     "(\"Documentid\") DEFERRABLE INITIALLY DEFERRED;",
 };
 
-// The schema this client builds compares equal with the model that built it: after the
-// statements of the schema update have run, both comparisons answer nothing, and the
-// hidden row columns never show up as columns to drop. Declared precisions of times and
-// intervals compare equal too, and a changed one is seen. The model goes into the schema
-// "META" as the meta tables do: the system user switches to META, which is made first.
-TEST(SchemaUpdate, StatementsOfTheModelSettle)
-{
-    auto c = connectAs();
-    ASSERT_TRUE(c);
-    ASSERT_NO_FATAL_FAILURE(becomeUser(*c, QStringLiteral("META")));
-    const QString schema = QStringLiteral("META");
-    Channel ch(*c);
-    FixtureModel fixture;
-    const FBModel &model = *fixture.model;
-    EXPECT_FALSE(statementsToUpdateSchema(ch, QStringLiteral("NOWHERE"), model, true))
-        << "a missing schema answers nil";
+// What the meta controller sends as META on a database without meta tables: the two
+// tables in the schema META, the five views over the compatibility views, then keys.
+inline const QStringList MetaSchema = {
+    "CREATE TABLE \"META\".\"_MODEL_\" (\"MODELID\" INTEGER NOT NULL,\"NAME\" VARCHAR(128) NOT "
+    "NULL,"
+    "\"DATABASEIDENT\" VARCHAR(128) NOT NULL,\"PROPERTYLIST\" BLOB ,\"DATE\" TIMESTAMP )",
+    "GRANT ALL PRIVILEGES ON \"META\".\"_MODEL_\" TO PUBLIC",
+    "CREATE TABLE \"META\".\"_PLATFORM_\" (\"PLATFORMID\" INTEGER NOT NULL,\"MODELID\" INTEGER ,"
+    "\"PLATFORMIDENT\" INTEGER NOT NULL,\"CLASSESBUNDLE\" BLOB ,\"DATE\" TIMESTAMP )",
+    "GRANT ALL PRIVILEGES ON \"META\".\"_PLATFORM_\" TO PUBLIC",
+    "CREATE VIEW \"META\".\"_USER_\" (\"USER_ID\",\"USER_NAME\",\"PASSWORD\",\"DEFAULT_GROUP_ID\") "
+    "AS SELECT "
+    "\"USER_ID\",\"USER_NAME\",\"PASSWORD\",\"DEFAULT_GROUP_ID\" FROM "
+    "\"INFORMATION_SCHEMA\".\"USERS\"",
+    "GRANT ALL PRIVILEGES ON \"META\".\"_USER_\" TO PUBLIC",
+    "CREATE VIEW \"META\".\"_GROUP_\" (\"GROUP_ID\",\"GROUP_NAME\") AS SELECT "
+    "\"GROUP_ID\",\"GROUP_NAME\" "
+    "FROM \"INFORMATION_SCHEMA\".\"GROUPS\"",
+    "GRANT ALL PRIVILEGES ON \"META\".\"_GROUP_\" TO PUBLIC",
+    "CREATE VIEW \"META\".\"_MEMBER_\" (\"GROUP_ID\",\"USER_ID\") AS SELECT "
+    "\"GROUP_ID\",\"USER_ID\" "
+    "FROM \"INFORMATION_SCHEMA\".\"GROUP_MEMBERS\"",
+    "GRANT ALL PRIVILEGES ON \"META\".\"_MEMBER_\" TO PUBLIC",
+    "CREATE VIEW \"META\".\"_TABLE_\" (\"TABLE_ID\",\"SCHEMA_NAME\",\"TABLE_NAME\") AS SELECT "
+    "\"TABLE_ID\",\"SCHEMA_NAME\",\"TABLE_NAME\" FROM \"INFORMATION_SCHEMA\".\"TABLES\"",
+    "GRANT ALL PRIVILEGES ON \"META\".\"_TABLE_\" TO PUBLIC",
+    "CREATE VIEW \"META\".\"_ROW_PRIVILEGES_DEFAULTS_\" (\"TABLE_ID\",\"USER_ID\",\"MASK\") AS "
+    "SELECT "
+    "\"TABLE_ID\",\"USER_ID\",\"MASK\" FROM \"INFORMATION_SCHEMA\".\"ROW_PRIVILEGES_DEFAULTS\"",
+    "GRANT ALL PRIVILEGES ON \"META\".\"_ROW_PRIVILEGES_DEFAULTS_\" TO PUBLIC",
+};
 
-    auto first = statementsToUpdateSchema(ch, schema, model, true);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(joined(first), FixtureSchema.join(QLatin1Char('\n')).toStdString());
-    ASSERT_NO_FATAL_FAILURE(run(*c, *first));
-    auto constraints = statementsToUpdateConstraints(ch, schema, model);
-    ASSERT_TRUE(constraints);
-    EXPECT_EQ(joined(constraints), FixtureConstraints.join(QLatin1Char('\n')).toStdString());
-    ASSERT_NO_FATAL_FAILURE(run(*c, *constraints));
+inline const QStringList MetaConstraints = {
+    "ALTER TABLE \"META\".\"_MODEL_\" ADD PRIMARY KEY (\"MODELID\") NOT DEFERRABLE INITIALLY "
+    "IMMEDIATE;",
+    "ALTER TABLE \"META\".\"_PLATFORM_\" ADD PRIMARY KEY (\"PLATFORMID\") NOT DEFERRABLE INITIALLY "
+    "IMMEDIATE;",
+    "ALTER TABLE \"META\".\"_PLATFORM_\" ADD FOREIGN KEY (\"Modelid\") REFERENCES "
+    "\"META\".\"_MODEL_\" (\"Modelid\") "
+    "DEFERRABLE INITIALLY DEFERRED;",
+};
 
-    for (bool destruction : {true, false}) {
-        EXPECT_EQ(joined(statementsToUpdateSchema(ch, schema, model, destruction)), std::string())
-            << destruction;
-        EXPECT_EQ(joined(statementsToUpdateConstraints(ch, schema, model)), std::string());
-    }
-
-    // One change to the model, one statement; after it has run the schema settles again.
-    struct Change
-    {
-        const char *what;
-        const char *attribute;
-        std::function<void(FBAttribute &)> change;
-        const char *statement;
-    };
-    const Change changes[] = {
-        {"a wider title", "title", [](FBAttribute &a) { a.setWidth(120); },
-         "ALTER COLUMN \"DOCUMENT\".\"TITLE\" TO VARCHAR(120);"},
-        {"a title that may be missing", "title", [](FBAttribute &a) { a.setAllowsNull(true); },
-         "ALTER TABLE \"DOCUMENT\" DROP CONSTRAINT \"DOCUMENT_NN_TITLE\" CASCADE;"},
-        {"a title that must be there", "title", [](FBAttribute &a) { a.setAllowsNull(false); },
-         "ALTER TABLE \"DOCUMENT\" ADD CHECK(\"TITLE\" IS NOT NULL);"},
-        {"revisions to the millisecond", "revised", [](FBAttribute &a) { a.setPrecision(3); },
-         "ALTER COLUMN \"DOCUMENT\".\"REVISED\" TO TIMESTAMP(3);"},
-        {"reading times to the second", "reading", [](FBAttribute &a) { a.setPrecision(0); },
-         "ALTER COLUMN \"DOCUMENT\".\"READING\" TO INTERVAL DAY(4) TO SECOND(0);"},
-    };
-    for (const Change &k : changes) {
-        auto attribute = fixture.document->attributeNamed(QString::fromLatin1(k.attribute));
-        ASSERT_TRUE(attribute) << k.what;
-        k.change(*attribute);
-        auto update = statementsToUpdateSchema(ch, schema, model, true);
-        ASSERT_TRUE(update) << k.what;
-        EXPECT_EQ(joined(update), std::string(k.statement)) << k.what;
-        ASSERT_NO_FATAL_FAILURE(run(*c, *update)) << k.what;
-        EXPECT_EQ(joined(statementsToUpdateSchema(ch, schema, model, true)), std::string())
-            << k.what;
-        EXPECT_EQ(joined(statementsToUpdateConstraints(ch, schema, model)), std::string())
-            << k.what;
-    }
-
-    // The model without the link: with destruction its table goes, without it stays.
-    fixture.model->removeEntity(fixture.link);
-    EXPECT_EQ(joined(statementsToUpdateSchema(ch, schema, model, false)), std::string());
-    EXPECT_EQ(joined(statementsToUpdateSchema(ch, schema, model, true)),
-              std::string("DROP TABLE \"DOCUMENT_AUTHORS\" CASCADE"));
-}
-
-} // namespace
+} // namespace schematest
