@@ -712,15 +712,10 @@ void ServerProcesses::serverEnded(Database &db, int waitStatus)
         return;
     case Step::Stopping:
         db.step = Step::None;
-        if (db.creating) {
-            const QString name = db.name;
-            const int port = db.port;
-            removeTree(newFolder(name));
-            _dbs.erase(name);
-            _events.statusChanged(name, Unknown, port);
-            return;
-        }
-        setStatus(db, Stopped);
+        if (db.creating)
+            dropUnfinished(db);
+        else
+            setStatus(db, Stopped);
         return;
     case Step::Starting:
         // A port that something else took in the meantime: another one.
@@ -799,15 +794,20 @@ void ServerProcesses::failOperation(Database &db, const QString &why, bool withL
         return;
     }
     db.step = Step::None;
-    if (db.creating) {
-        const QString name = db.name;
-        const int port = db.port;
-        removeTree(newFolder(name));
-        _dbs.erase(name);
-        _events.statusChanged(name, Unknown, port);
-        return;
-    }
-    setStatus(db, Stopped);
+    if (db.creating)
+        dropUnfinished(db);
+    else
+        setStatus(db, Stopped);
+}
+
+// A database that never came to be leaves nothing behind.
+void ServerProcesses::dropUnfinished(Database &db)
+{
+    const QString name = db.name;
+    const int port = db.port;
+    removeTree(newFolder(name));
+    _dbs.erase(name);
+    _events.statusChanged(name, Unknown, port);
 }
 
 // ---- stop, delete

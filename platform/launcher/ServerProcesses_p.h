@@ -149,6 +149,7 @@ private:
     void setStatus(Database &db, Status s);
     void finish(Database &db, const core::Result<QStringList> &result);
     void failOperation(Database &db, const QString &why, bool withLog = false);
+    void dropUnfinished(Database &db);
     void crashHere(const char *point) const;
 
     bool portFree(int port, const QString &forName) const;

@@ -53,8 +53,21 @@ inline const ::testing::TestInfo *&liveOwner()
     return owner;
 }
 
+// Ends a test's database (and launcher) with the test, so that nothing of it is seen
+// by the tests after it.
+class LiveEnd : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestEnd(const ::testing::TestInfo &) override;
+};
+
 inline Live &live()
 {
+    static const bool listening = [] {
+        ::testing::UnitTest::GetInstance()->listeners().Append(new LiveEnd);
+        return true;
+    }();
+    (void)listening;
     const ::testing::TestInfo *current = ::testing::UnitTest::GetInstance()->current_test_info();
     if (liveSlot() && liveOwner() != current)
         liveSlot().reset(); // the database of an earlier test: its launcher stops it
@@ -63,6 +76,12 @@ inline Live &live()
         liveOwner() = current;
     }
     return *liveSlot();
+}
+
+inline void LiveEnd::OnTestEnd(const ::testing::TestInfo &)
+{
+    liveSlot().reset();
+    liveOwner() = nullptr;
 }
 
 // Stops the launcher (and its servers) before the program ends.

@@ -39,9 +39,9 @@ public:
             return;
         socketPath = root + QStringLiteral("/run/launcher.sock");
         dataFolder = root + QStringLiteral("/data");
-        ::setenv("QUILLARY_LAUNCHER_SOCKET", socketPath.toLocal8Bit().constData(), 1);
+        setEnvironment("QUILLARY_LAUNCHER_SOCKET", socketPath.toLocal8Bit());
         // A launcher that went away is never replaced by one on the user's folders.
-        ::setenv("QUILLARY_LAUNCHERD", "/dev/null", 1);
+        setEnvironment("QUILLARY_LAUNCHERD", "/dev/null");
         restart(extraArgs);
     }
 
@@ -51,6 +51,13 @@ public:
         stop();
         if (!root.isEmpty())
             QDir(root).removeRecursively();
+        // What the program had before, for the tests after this one.
+        for (const auto &[name, value] : _saved) {
+            if (value.isNull())
+                ::unsetenv(name.constData());
+            else
+                ::setenv(name.constData(), value.constData(), 1);
+        }
     }
 
     TestLauncher(const TestLauncher &) = delete;
@@ -170,6 +177,16 @@ public:
     pid_t pid = -1;
     bool ready = false;
     int tcpPort = 0; // with "--listen 127.0.0.1:0": the port it took
+
+private:
+    void setEnvironment(const QByteArray &name, const QByteArray &value)
+    {
+        const char *old = ::getenv(name.constData());
+        _saved.emplace_back(name, old ? QByteArray(old) : QByteArray());
+        ::setenv(name.constData(), value.constData(), 1);
+    }
+
+    std::vector<std::pair<QByteArray, QByteArray>> _saved;
 };
 
 } // namespace dbclient::testing
