@@ -780,12 +780,7 @@ void ServerProcesses::failOperation(Database &db, const QString &why, bool withL
     core::Log::error(QStringLiteral("Database %1: %2").arg(db.name, reason));
     db.failure = reason;
     finish(db, core::fail(reason));
-    if (db.helper.running()) {
-        endGroup(db.helper.pid);
-        if (db.helper.child)
-            ::waitpid(db.helper.pid, nullptr, 0);
-        closeProcess(db.helper);
-    }
+    endHelper(db);
     if (db.server.running()) {
         // The database is stopped (or, while it was being made, gone) once it has ended.
         db.step = Step::Stopping;
@@ -798,6 +793,17 @@ void ServerProcesses::failOperation(Database &db, const QString &why, bool withL
         dropUnfinished(db);
     else
         setStatus(db, Stopped);
+}
+
+// Ends initdb or openssl with what they started.
+void ServerProcesses::endHelper(Database &db)
+{
+    if (!db.helper.running())
+        return;
+    endGroup(db.helper.pid);
+    if (db.helper.child)
+        ::waitpid(db.helper.pid, nullptr, 0);
+    closeProcess(db.helper);
 }
 
 // A database that never came to be leaves nothing behind.
@@ -885,12 +891,7 @@ void ServerProcesses::shutdown()
     std::vector<Process> ending;
     for (auto &[n, db] : _dbs) {
         finish(db, core::fail(QStringLiteral("The launcher is shutting down")));
-        if (db.helper.running()) {
-            endGroup(db.helper.pid);
-            if (db.helper.child)
-                ::waitpid(db.helper.pid, nullptr, 0);
-            closeProcess(db.helper);
-        }
+        endHelper(db);
         if (db.server.running()) {
             ::kill(db.server.pid, SIGINT);
             ending.push_back(std::exchange(db.server, Process{}));

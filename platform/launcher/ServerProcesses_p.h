@@ -150,6 +150,7 @@ private:
     void finish(Database &db, const core::Result<QStringList> &result);
     void failOperation(Database &db, const QString &why, bool withLog = false);
     void dropUnfinished(Database &db);
+    void endHelper(Database &db);
     void crashHere(const char *point) const;
 
     bool portFree(int port, const QString &forName) const;
