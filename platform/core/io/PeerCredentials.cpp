@@ -11,6 +11,7 @@
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -83,6 +84,9 @@ Result<Connection> loopbackConnection(int fd)
     return c;
 }
 
+// The kernel's state of a connection request in its socket table (no user header names it).
+constexpr int NewSynRecv = 12;
+
 // Asks the kernel for the one socket whose own end is `peer` and whose other end is
 // `local`: the peer's socket. Its owner is the peer's user.
 Result<uid_t> askSocketDiagnostics(int family, const Endpoint &peer, const Endpoint &local)
@@ -144,8 +148,15 @@ Result<uid_t> askSocketDiagnostics(int family, const Endpoint &peer, const Endpo
         const auto *m = static_cast<const inet_diag_msg *>(NLMSG_DATA(h));
         if (ntohs(m->id.idiag_sport) == peer.port && ntohs(m->id.idiag_dport) == local.port &&
             std::memcmp(m->id.idiag_src, peer.address.data(), family == AF_INET ? 4 : 16) == 0 &&
-            std::memcmp(m->id.idiag_dst, local.address.data(), family == AF_INET ? 4 : 16) == 0)
+            std::memcmp(m->id.idiag_dst, local.address.data(), family == AF_INET ? 4 : 16) == 0) {
+            // Until the server side has taken the handshake's last step (late under load,
+            // or never with a deferred accept) the kernel answers for a request that no
+            // user owns, with user 0: that is nobody's answer.
+            if (m->idiag_state == TCP_SYN_RECV || m->idiag_state == NewSynRecv)
+                return fail(QStringLiteral(
+                    "socket diagnostics: the peer's end of the connection is not set up yet"));
             return uid_t(m->idiag_uid);
+        }
     }
     return fail(QStringLiteral("socket diagnostics: the peer's socket was not found"));
 }

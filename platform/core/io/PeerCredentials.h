@@ -11,8 +11,9 @@ namespace core {
 // The user id of the process at the other end of a local connection, for checking who
 // talks to a service. A TCP connection counts only when both ends are on the loopback
 // interface; the answer then comes from the kernel's socket table (socket diagnostics
-// over netlink, or /proc/net/tcp and tcp6 where that is not available). A Unix socket
-// answers its peer's credentials. Anything else is an error, never a guess.
+// over netlink, or /proc/net/tcp and tcp6 where that is not available or where the peer's
+// end is still a connection request, which /proc lists with its listening socket's owner).
+// A Unix socket answers its peer's credentials. Anything else is an error, never a guess.
 class CORE_EXPORT PeerCredentials
 {
 public:
