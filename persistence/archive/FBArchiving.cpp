@@ -37,10 +37,19 @@ const QString ArchiveDateFormat = QStringLiteral("%Y.%m.%d %H:%M:%S:%F");
 // object it meets.
 Kind platformKindOfClass(const core::Class *cls)
 {
+    // Objects of one class come in runs (the texts of a row, its numbers): the last answer
+    // is kept in front of the table.
+    static const core::Class *lastClass = nullptr;
+    static Kind lastKind = Kind::Unknown;
+    if (cls == lastClass)
+        return lastKind;
     static QHash<const core::Class *, Kind> known;
     auto it = known.constFind(cls);
-    if (it != known.constEnd())
-        return it.value();
+    if (it != known.constEnd()) {
+        lastClass = cls;
+        lastKind = it.value();
+        return lastKind;
+    }
     static const std::pair<const core::Class *, Kind> table[] = {
         {core::MutableString::staticClass(), Kind::MutableString},
         {core::String::staticClass(), Kind::String},
@@ -303,11 +312,13 @@ size_t contentHash(const core::Object *object, int levels)
         return FBTextHash::bytes(bytes.constData(), size_t(bytes.size()));
     }
     case Kind::Array: {
+        // The first elements tell arrays apart well enough; a long array is not read whole
+        // for its hash (equal arrays still agree on it).
         const auto &items = static_cast<const core::Array *>(object)->items();
         quint64 h = FBTextHash::mix(items.size() + 0x9e3779b97f4a7c15ull);
         if (levels > 0)
-            for (const Id &item : items)
-                h = FBTextHash::mix(h ^ contentHash(item.get(), levels - 1)) + items.size();
+            for (size_t i = 0; i < items.size() && i < 16; ++i)
+                h = FBTextHash::mix(h ^ contentHash(items[i].get(), levels - 1)) + items.size();
         return size_t(h);
     }
     case Kind::Dictionary: {
