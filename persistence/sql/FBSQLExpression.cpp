@@ -428,7 +428,9 @@ QString FBSQLExpression::columnInBranch(size_t branch, const FBEntity *object,
 {
     if (attribute.columnName().isEmpty())
         sqlerrors::raiseInvalidPath(attribute.name());
-    if (_useAliases <= 0)
+    // Outside a SELECT the statement's own table goes without alias; a path's column keeps
+    // its alias, which such a statement does not know, so the server refuses it.
+    if (_useAliases <= 0 && branch == 0)
         return u'"' % attribute.columnName() % u'"';
     if (_branches.empty())
         _branches.emplace_back();
