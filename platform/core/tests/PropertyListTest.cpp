@@ -387,7 +387,9 @@ TEST(PropertyList, TheXmlFormIsRead)
     EXPECT_EQ(textOf(cast<Dictionary>(plist->objectForKey("nested"))->objectForKey("k")), "v");
     // The same text in UTF-16, either byte order.
     for (bool bigEndian : {false, true}) {
-        auto again = readPropertyList(utf16(QString::fromUtf8(XmlSample), bigEndian));
+        auto again = readPropertyList(
+            utf16(QString::fromUtf8(XmlSample).replace("encoding=\"UTF-8\"", "encoding=\"UTF-16\""),
+                  bigEndian));
         ASSERT_TRUE(again.ok()) << again.error().toStdString();
         EXPECT_TRUE(isEqual(again.value(), plist));
     }
