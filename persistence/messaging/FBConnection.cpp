@@ -38,11 +38,17 @@ QHash<const core::Class *, const core::Protocol *> &remoteProtocols()
     return table;
 }
 
+// How long a client waits for the serving process to accept its connection: only then can
+// the server's user be told.
+constexpr int AcceptWaitMilliseconds = 5000;
+
 // Whether the process at the other end of a loopback connection runs as our user; the
-// reason when it does not or cannot be told.
-bool peerIsOurUser(const core::FileHandle &handle, QString *why)
+// reason when it does not or cannot be told (a server that does not accept the connection
+// in time included).
+bool peerIsOurUser(const core::FileHandle &handle, QString *why, int waitMilliseconds = 0)
 {
-    auto uid = core::PeerCredentials::peerUserId(handle.fileDescriptor());
+    auto uid = core::PeerCredentials::peerUserIdOnceAccepted(handle.fileDescriptor(),
+                                                             QDeadlineTimer(waitMilliseconds));
     if (!uid) {
         *why = uid.error();
         return false;
@@ -131,7 +137,7 @@ Ref<FBConnection> FBConnection::connectionWithPortHost(int port, const QString &
         return {};
     }
     QString why;
-    if (!peerIsOurUser(**socket, &why)) {
+    if (!peerIsOurUser(**socket, &why, AcceptWaitMilliseconds)) {
         core::Log::error(
             QStringLiteral("The serving process on port %1 is refused: %2").arg(port).arg(why));
         detail::logerror(QStringLiteral("Connection could not be established"));

@@ -456,33 +456,28 @@ TEST(FBConnection, ClientsOfAnotherUserAreClosedAtOnce)
     EXPECT_TRUE(disconnects.posted.isEmpty());
 }
 
-// Also while the server's end of the connection is still a half-open request, as it is
-// for a moment under load and for as long as the deferred server waits for data.
+// However the two processes are scheduled: a client that checks before the server has
+// accepted the connection waits for the accept, since until then the kernel reports the
+// server's end as user 0's (our own, when the test runs as root).
 TEST(FBConnection, AServerOfAnotherUserIsRefused)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs to run as root to start a server as another user";
-    for (const QString &mode : {QString(), QStringLiteral("deferred")}) {
-        SCOPED_TRACE(mode.toStdString());
-        QStringList arguments{QStringLiteral("serve"), QStringLiteral("65534")};
-        if (!mode.isEmpty())
-            arguments << mode;
-        PeerProcess server(arguments);
-        ASSERT_TRUE(server.waitForLines(1));
-        ASSERT_TRUE(server.lines[0].startsWith(QStringLiteral("port ")))
-            << server.lines[0].toStdString();
-        const int port = server.lines[0].mid(5).toInt();
-        LogCapture log;
-        FBErrorManager::clear();
-        EXPECT_FALSE(FBConnection::connectionWithPortHost(port, QStringLiteral("127.0.0.1")));
-        EXPECT_EQ(FBErrorManager::errorMessage(),
-                  QStringLiteral("Connection could not be established"));
-        EXPECT_EQ(log.count(QStringLiteral(
-                                "The serving process on port %1 is refused: it runs as user 65534")
-                                .arg(port)),
-                  1);
-        FBErrorManager::clear();
-    }
+    PeerProcess server({QStringLiteral("serve"), QStringLiteral("65534")});
+    ASSERT_TRUE(server.waitForLines(1));
+    ASSERT_TRUE(server.lines[0].startsWith(QStringLiteral("port ")))
+        << server.lines[0].toStdString();
+    const int port = server.lines[0].mid(5).toInt();
+    LogCapture log;
+    FBErrorManager::clear();
+    EXPECT_FALSE(FBConnection::connectionWithPortHost(port, QStringLiteral("127.0.0.1")));
+    EXPECT_EQ(FBErrorManager::errorMessage(),
+              QStringLiteral("Connection could not be established"));
+    EXPECT_EQ(
+        log.count(QStringLiteral("The serving process on port %1 is refused: it runs as user 65534")
+                      .arg(port)),
+        1);
+    FBErrorManager::clear();
 }
 
 TEST(FBConnection, AServerProcessAndAClientProcess)

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -87,6 +88,9 @@ Result<Connection> loopbackConnection(int fd)
 // The kernel's state of a connection request in its socket table (no user header names it).
 constexpr int NewSynRecv = 12;
 
+const QString NotAcceptedYet =
+    QStringLiteral("the peer's end of the connection has not been accepted yet");
+
 // Asks the kernel for the one socket whose own end is `peer` and whose other end is
 // `local`: the peer's socket. Its owner is the peer's user.
 Result<uid_t> askSocketDiagnostics(int family, const Endpoint &peer, const Endpoint &local)
@@ -149,12 +153,12 @@ Result<uid_t> askSocketDiagnostics(int family, const Endpoint &peer, const Endpo
         if (ntohs(m->id.idiag_sport) == peer.port && ntohs(m->id.idiag_dport) == local.port &&
             std::memcmp(m->id.idiag_src, peer.address.data(), family == AF_INET ? 4 : 16) == 0 &&
             std::memcmp(m->id.idiag_dst, local.address.data(), family == AF_INET ? 4 : 16) == 0) {
-            // Until the server side has taken the handshake's last step (late under load,
-            // or never with a deferred accept) the kernel answers for a request that no
-            // user owns, with user 0: that is nobody's answer.
-            if (m->idiag_state == TCP_SYN_RECV || m->idiag_state == NewSynRecv)
-                return fail(QStringLiteral(
-                    "socket diagnostics: the peer's end of the connection is not set up yet"));
+            // Until the serving process has accepted the connection its end belongs to no
+            // process (a request, or a socket waiting in the queue), and the kernel
+            // answers user 0 for it: that is nobody's answer.
+            if (m->idiag_state == TCP_SYN_RECV || m->idiag_state == NewSynRecv ||
+                m->idiag_inode == 0)
+                return fail(NotAcceptedYet);
             return uid_t(m->idiag_uid);
         }
     }
@@ -194,7 +198,28 @@ Result<uid_t> PeerCredentials::peerUserIdOfTcpConnection(int fd)
     auto viaProc = peerUserIdFromProcNet(fd);
     if (viaProc)
         return viaProc;
+    if (viaNetlink.error() == NotAcceptedYet || viaProc.error() == NotAcceptedYet)
+        return fail(NotAcceptedYet);
     return fail(viaNetlink.error() + QStringLiteral("; ") + viaProc.error());
+}
+
+bool PeerCredentials::isNotAcceptedYet(const Result<uid_t> &answer)
+{
+    return !answer && answer.error() == NotAcceptedYet;
+}
+
+Result<uid_t> PeerCredentials::peerUserIdOnceAccepted(int fd, QDeadlineTimer deadline)
+{
+    // Short waits first: a server that is merely busy takes the connection soon.
+    int wait = 1;
+    for (;;) {
+        auto uid = peerUserId(fd);
+        if (!isNotAcceptedYet(uid) || deadline.hasExpired())
+            return uid;
+        const qint64 left = deadline.remainingTime();
+        ::usleep(useconds_t(std::min<qint64>(wait, left < 0 ? wait : left) * 1000));
+        wait = std::min(wait * 2, 50);
+    }
 }
 
 Result<uid_t> PeerCredentials::peerUserIdFromSocketDiagnostics(int fd)
@@ -251,8 +276,12 @@ Result<uid_t> PeerCredentials::peerUserIdFromProcNet(int fd)
             if (line.isEmpty())
                 break;
             QList<QByteArray> f = line.simplified().split(' ');
-            // sl local_address rem_address st tx:rx tr:when retrnsmt uid ...
-            if (f.size() > 7 && f[1] == own && f[2] == other) {
+            // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode ...
+            // Without an inode no process owns the end yet, and the user column says 0 or
+            // the listening socket's owner, neither of which is the peer's.
+            if (f.size() > 9 && f[1] == own && f[2] == other) {
+                if (f[9] == "0")
+                    return fail(NotAcceptedYet);
                 bool ok = false;
                 uint uid = f[7].toUInt(&ok);
                 if (ok)

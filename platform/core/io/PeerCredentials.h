@@ -4,6 +4,8 @@
 
 #include "platform/core/runtime/Result.h"
 
+#include <QDeadlineTimer>
+
 #include <sys/types.h>
 
 namespace core {
@@ -11,9 +13,11 @@ namespace core {
 // The user id of the process at the other end of a local connection, for checking who
 // talks to a service. A TCP connection counts only when both ends are on the loopback
 // interface; the answer then comes from the kernel's socket table (socket diagnostics
-// over netlink, or /proc/net/tcp and tcp6 where that is not available or where the peer's
-// end is still a connection request, which /proc lists with its listening socket's owner).
-// A Unix socket answers its peer's credentials. Anything else is an error, never a guess.
+// over netlink, or /proc/net/tcp and tcp6 where that is not available), and only once a
+// process owns the peer's end: until the serving process has accepted the connection the
+// kernel reports user 0 (or the listening socket's owner, which need not be the process
+// that accepts), so the answer is the error isNotAcceptedYet tells. A Unix socket answers
+// its peer's credentials. Anything else is an error, never a guess.
 class CORE_EXPORT PeerCredentials
 {
 public:
@@ -24,6 +28,10 @@ public:
     // The two sources of the TCP answer, one by one.
     static Result<uid_t> peerUserIdFromSocketDiagnostics(int fd);
     static Result<uid_t> peerUserIdFromProcNet(int fd);
+    // Whether the answer is that no process has accepted the connection yet.
+    static bool isNotAcceptedYet(const Result<uid_t> &answer);
+    // peerUserId, asked again while the connection is not accepted yet, until the deadline.
+    static Result<uid_t> peerUserIdOnceAccepted(int fd, QDeadlineTimer deadline);
 };
 
 } // namespace core

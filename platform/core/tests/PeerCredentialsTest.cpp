@@ -89,60 +89,80 @@ TEST(PeerCredentials, APeerOnAnIPv6SocketWithAMappedAddress)
     }
 }
 
-// Until the server side has taken the handshake's last step (with a deferred accept, until
-// the client sends data) its end is a connection request, which the socket diagnostics
-// report with user 0. The answer is still the listening socket's owner, another user's
-// when the test runs as root, and never user 0.
-TEST(PeerCredentials, AConnectionTheServerHasNotSetUpYet)
+// Until the serving process accepts the connection its end belongs to no process (a
+// request while the handshake is unfinished or the accept deferred, then a socket in the
+// queue), and the kernel reports user 0 for it. The answer waits for the accept and is
+// then the accepting process's user: another user's when the test runs as root.
+TEST(PeerCredentials, AConnectionTheServerHasNotAcceptedYet)
 {
     const bool root = ::geteuid() == 0;
     const uid_t owner = root ? 65534 : ::geteuid();
-    int portPipe[2], holdPipe[2];
-    ASSERT_EQ(::pipe2(portPipe, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(holdPipe, O_CLOEXEC), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(portPipe[0]);
-        ::close(holdPipe[1]);
-        if (root && ::setuid(owner) != 0)
-            ::_exit(1);
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof sa;
-        int wait = 60;
-        if (fd < 0 || ::setsockopt(fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &wait, sizeof wait) != 0 ||
-            ::bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0 || ::listen(fd, 4) != 0 ||
-            ::getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &len) != 0)
-            ::_exit(2);
-        const quint16 port = ntohs(sa.sin_port);
-        if (::write(portPipe[1], &port, sizeof port) != sizeof port)
-            ::_exit(3);
-        char c;
-        (void)::read(holdPipe[0], &c, 1); // until the test closes its end
-        ::_exit(0);
+    for (const bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred ? "deferred accept" : "plain accept");
+        int toChild[2], fromChild[2];
+        ASSERT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(fromChild, O_CLOEXEC), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(toChild[1]);
+            ::close(fromChild[0]);
+            if (root && ::setuid(owner) != 0)
+                ::_exit(1);
+            int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in sa{};
+            sa.sin_family = AF_INET;
+            sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t len = sizeof sa;
+            int wait = 60;
+            if (fd < 0 ||
+                (deferred &&
+                 ::setsockopt(fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &wait, sizeof wait) != 0) ||
+                ::bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0 ||
+                ::listen(fd, 4) != 0 ||
+                ::getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &len) != 0)
+                ::_exit(2);
+            const quint16 port = ntohs(sa.sin_port);
+            char c = 0;
+            // The port; then accept when told to, say so, and hold on until the end.
+            if (::write(fromChild[1], &port, sizeof port) != sizeof port ||
+                ::read(toChild[0], &c, 1) != 1 || ::accept(fd, nullptr, nullptr) < 0 ||
+                ::write(fromChild[1], &c, 1) != 1)
+                ::_exit(3);
+            (void)::read(toChild[0], &c, 1);
+            ::_exit(0);
+        }
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        quint16 port = 0;
+        if (::read(fromChild[0], &port, sizeof port) == sizeof port) {
+            auto client = Socket::connectToHost(QStringLiteral("127.0.0.1"), port);
+            ASSERT_TRUE(client) << client.error().toStdString();
+            const int fd = (*client)->fileDescriptor();
+            for (auto source :
+                 {&PeerCredentials::peerUserId, &PeerCredentials::peerUserIdFromSocketDiagnostics,
+                  &PeerCredentials::peerUserIdFromProcNet})
+                EXPECT_TRUE(PeerCredentials::isNotAcceptedYet(source(fd)));
+            EXPECT_TRUE(PeerCredentials::isNotAcceptedYet(
+                PeerCredentials::peerUserIdOnceAccepted(fd, QDeadlineTimer(20))));
+            // A deferred accept waits for data.
+            char c = 'x';
+            if (deferred) {
+                ASSERT_EQ(::write(fd, &c, 1), 1);
+            }
+            ASSERT_EQ(::write(toChild[1], &c, 1), 1);
+            ASSERT_EQ(::read(fromChild[0], &c, 1), 1);
+            auto uid = PeerCredentials::peerUserIdOnceAccepted(fd, QDeadlineTimer(30000));
+            ASSERT_TRUE(uid) << uid.error().toStdString();
+            EXPECT_EQ(*uid, owner);
+        }
+        ::close(toChild[1]);
+        ::close(fromChild[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the listening process failed: " << WEXITSTATUS(status);
     }
-    ::close(portPipe[1]);
-    ::close(holdPipe[0]);
-    quint16 port = 0;
-    const bool started = ::read(portPipe[0], &port, sizeof port) == sizeof port;
-    ::close(portPipe[0]);
-    if (started) {
-        auto client = Socket::connectToHost(QStringLiteral("127.0.0.1"), port);
-        ASSERT_TRUE(client) << client.error().toStdString();
-        auto diagnostics =
-            PeerCredentials::peerUserIdFromSocketDiagnostics((*client)->fileDescriptor());
-        EXPECT_TRUE(!diagnostics || *diagnostics == owner);
-        auto uid = PeerCredentials::peerUserId((*client)->fileDescriptor());
-        ASSERT_TRUE(uid) << uid.error().toStdString();
-        EXPECT_EQ(*uid, owner);
-    }
-    ::close(holdPipe[1]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(started) << "the listening process failed: " << WEXITSTATUS(status);
 }
 
 TEST(PeerCredentials, UnixSocketsAndWhatIsNoConnection)

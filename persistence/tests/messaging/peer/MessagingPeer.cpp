@@ -1,6 +1,6 @@
 // The other process of the messaging tests.
 //
-//   keelstone_messaging_peer serve [<uid> [deferred]]
+//   keelstone_messaging_peer serve [<uid>]
 //       serves a MessagingTestService on the first free port from 7000 upward (as that
 //       user, when run as root), prints "port <n>", and ends when its client has gone
 //       ("disconnected ports=<n>").
@@ -36,9 +36,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace core;
@@ -75,9 +72,7 @@ QString yesNo(bool b)
     return b ? QStringLiteral("YES") : QStringLiteral("NO");
 }
 
-// With `deferred` the listening socket takes a connection only once data arrives: until
-// then the server's end of a new connection stays a half-open request.
-int serve(int uid, bool deferred)
+int serve(int uid)
 {
     if (uid >= 0 && ::setuid(uid_t(uid)) != 0) {
         say(QStringLiteral("cannot change user"));
@@ -89,12 +84,6 @@ int serve(int uid, bool deferred)
     if (!connection) {
         say(QStringLiteral("no port: ") + FBErrorManager::errorMessage());
         return 2;
-    }
-    int wait = 60;
-    if (deferred && ::setsockopt(connection->fileHandle()->fileDescriptor(), IPPROTO_TCP,
-                                 TCP_DEFER_ACCEPT, &wait, sizeof wait) != 0) {
-        say(QStringLiteral("cannot defer accepting"));
-        return 1;
     }
     connection->setRootObject(service, messagingTestServiceProtocol());
     bool gone = false;
@@ -293,8 +282,7 @@ int main(int argc, char **argv)
     Log::setQuiet(true);
     const QStringList args = app.arguments();
     if (args.size() >= 2 && args[1] == u"serve")
-        return serve(args.size() >= 3 ? args[2].toInt() : -1,
-                     args.size() >= 4 && args[3] == u"deferred");
+        return serve(args.size() >= 3 ? args[2].toInt() : -1);
     if (args.size() >= 4 && args[1] == u"call")
         return call(args[2].toInt(), args[3]);
     if (args.size() >= 3 && args[1] == u"intrude")
