@@ -4,7 +4,6 @@
 #include <QList>
 #include <QString>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -206,20 +205,6 @@ Result<uid_t> PeerCredentials::peerUserIdOfTcpConnection(int fd)
 bool PeerCredentials::isNotAcceptedYet(const Result<uid_t> &answer)
 {
     return !answer && answer.error() == NotAcceptedYet;
-}
-
-Result<uid_t> PeerCredentials::peerUserIdOnceAccepted(int fd, QDeadlineTimer deadline)
-{
-    // Short waits first: a server that is merely busy takes the connection soon.
-    int wait = 1;
-    for (;;) {
-        auto uid = peerUserId(fd);
-        if (!isNotAcceptedYet(uid) || deadline.hasExpired())
-            return uid;
-        const qint64 left = deadline.remainingTime();
-        ::usleep(useconds_t(std::min<qint64>(wait, left < 0 ? wait : left) * 1000));
-        wait = std::min(wait * 2, 50);
-    }
 }
 
 Result<uid_t> PeerCredentials::peerUserIdFromSocketDiagnostics(int fd)

@@ -4,8 +4,6 @@
 
 #include "platform/core/runtime/Result.h"
 
-#include <QDeadlineTimer>
-
 #include <sys/types.h>
 
 namespace core {
@@ -30,8 +28,6 @@ public:
     static Result<uid_t> peerUserIdFromProcNet(int fd);
     // Whether the answer is that no process has accepted the connection yet.
     static bool isNotAcceptedYet(const Result<uid_t> &answer);
-    // peerUserId, asked again while the connection is not accepted yet, until the deadline.
-    static Result<uid_t> peerUserIdOnceAccepted(int fd, QDeadlineTimer deadline);
 };
 
 } // namespace core

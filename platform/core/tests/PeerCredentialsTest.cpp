@@ -91,8 +91,8 @@ TEST(PeerCredentials, APeerOnAnIPv6SocketWithAMappedAddress)
 
 // Until the serving process accepts the connection its end belongs to no process (a
 // request while the handshake is unfinished or the accept deferred, then a socket in the
-// queue), and the kernel reports user 0 for it. The answer waits for the accept and is
-// then the accepting process's user: another user's when the test runs as root.
+// queue), and the kernel reports user 0 for it: the answer says so, and once the accept is
+// done it is the accepting process's user (another user's when the test runs as root).
 TEST(PeerCredentials, AConnectionTheServerHasNotAcceptedYet)
 {
     const bool root = ::geteuid() == 0;
@@ -143,8 +143,6 @@ TEST(PeerCredentials, AConnectionTheServerHasNotAcceptedYet)
                  {&PeerCredentials::peerUserId, &PeerCredentials::peerUserIdFromSocketDiagnostics,
                   &PeerCredentials::peerUserIdFromProcNet})
                 EXPECT_TRUE(PeerCredentials::isNotAcceptedYet(source(fd)));
-            EXPECT_TRUE(PeerCredentials::isNotAcceptedYet(
-                PeerCredentials::peerUserIdOnceAccepted(fd, QDeadlineTimer(20))));
             // A deferred accept waits for data.
             char c = 'x';
             if (deferred) {
@@ -152,7 +150,7 @@ TEST(PeerCredentials, AConnectionTheServerHasNotAcceptedYet)
             }
             ASSERT_EQ(::write(toChild[1], &c, 1), 1);
             ASSERT_EQ(::read(fromChild[0], &c, 1), 1);
-            auto uid = PeerCredentials::peerUserIdOnceAccepted(fd, QDeadlineTimer(30000));
+            auto uid = PeerCredentials::peerUserId(fd);
             ASSERT_TRUE(uid) << uid.error().toStdString();
             EXPECT_EQ(*uid, owner);
         }
