@@ -131,8 +131,13 @@ TEST_F(LiveContext, LookUpsByKeyUseWindowsOfNeighbouringKeys)
     {
         explicit Offline(const Ref<FBModel> &model) : FBEditingContext(model) {}
     };
-    EXPECT_EQ(core::make<Offline>(Library("_SYSTEM", "db.example.org").model)->fetchMargin(), 50u);
-    EXPECT_EQ(core::make<Offline>(Library("_SYSTEM", QString()).model)->fetchMargin(), 75u);
+    EXPECT_EQ(
+        core::make<Offline>(Library(livetest::DatabaseName, "_SYSTEM", "db.example.org").model)
+            ->fetchMargin(),
+        50u);
+    EXPECT_EQ(core::make<Offline>(Library(livetest::DatabaseName, "_SYSTEM", QString()).model)
+                  ->fetchMargin(),
+              75u);
 }
 
 // A fetch opens a transaction that ends with the run-loop pass in which it was made; two
