@@ -26,6 +26,8 @@
 #include <platform/dbclient/FBPasswordDigest.h>
 #include <platform/dbclient/testing/TestLauncher.h>
 
+#include "BareItems.h"
+
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
@@ -42,7 +44,6 @@ using namespace keelstone;
 namespace {
 
 const QString Database = QStringLiteral("Bench");
-constexpr int FetchRows = 10000;
 constexpr int SaveObjects = 1000;
 
 core::Ref<FBModel> itemModel()
@@ -114,24 +115,8 @@ struct Fixture
         if (!error.isEmpty())
             return;
 
-        auto loc = h->locateDatabase(Database, {});
-        const QByteArray host = loc->host.toUtf8();
-        const QByteArray port = QByteArray::number(loc->port);
-        const QByteArray pw =
-            dbclient::FBPasswordDigest::emptyToken(QStringLiteral("_SYSTEM")).toUtf8();
-        const char *keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-        const char *values[] = {host.constData(), port.constData(), "fbdata",
-                                "_SYSTEM",        pw.constData(),   nullptr};
-        bare = PQconnectdbParams(keys, values, 0);
-        PQclear(PQexec(bare, "SET search_path TO \"_SYSTEM\"; SET DateStyle = ISO, YMD"));
-        PGresult *r = PQexec(bare, "INSERT INTO \"ITEM\" SELECT i, 'name ' || i, repeat('note ', "
-                                   "8) || i, i * 1.25, i / 7.0, "
-                                   "DATE '2024-01-01' + i % 365, TIMESTAMP '2024-01-01 08:00:00' + "
-                                   "i * INTERVAL '1 minute', i % 97 "
-                                   "FROM generate_series(1, 10000) AS i");
-        if (PQresultStatus(r) != PGRES_COMMAND_OK)
-            error = QString::fromUtf8(PQerrorMessage(bare));
-        PQclear(r);
+        bare = bench::connectBare(*h, Database);
+        error = bench::fillItems(bare);
         channel->executeSQL(FBSQLExpression::fixStatementForPrimaryKeyCounter(item)->statement());
         channel->commit();
         context = FBEditingContext::createEditingContextForModel(model);
@@ -169,7 +154,7 @@ void BM_FetchIntoObjects(benchmark::State &state)
         QStringLiteral("Item"), {}, {});
     for (auto _ : state) {
         core::Ref<core::Array> objects = f.context->objectsWithFetchSpecification(spec);
-        if (objects->count() != FetchRows)
+        if (objects->count() != bench::ItemRows)
             state.SkipWithError("wrong object count");
         benchmark::DoNotOptimize(objects);
         state.PauseTiming();
@@ -181,24 +166,7 @@ void BM_FetchIntoObjects(benchmark::State &state)
             state.SkipWithError("objects left in the registry");
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * FetchRows);
-}
-
-template <class T> T number(const char *v, int len)
-{
-    T out{};
-    std::from_chars(v, v + len, out);
-    return out;
-}
-
-// "YYYY-MM-DD[ HH:MM:SS]" as a calendar date in the zone.
-core::Id dateOf(const char *v, int len, const core::Ref<core::TimeZone> &zone)
-{
-    const auto field = [&](int from, int n) {
-        return from + n <= len ? number<int>(v + from, n) : 0;
-    };
-    return core::CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(
-        field(0, 4), field(5, 2), field(8, 2), field(11, 2), field(14, 2), field(17, 2), zone);
+    state.SetItemsProcessed(state.iterations() * bench::ItemRows);
 }
 
 // The same SELECT and the same values, with nothing in between.
@@ -211,48 +179,10 @@ void BM_FetchBareLibpq(benchmark::State &state)
     }
     const QByteArray sql = "SELECT t0.\"PK\",t0.\"NAME\",t0.\"NOTE\",t0.\"PRICE\",t0.\"RATIO\","
                            "t0.\"DAY\",t0.\"STAMP\",t0.\"COUNT\" FROM \"ITEM\" as t0";
-    for (auto _ : state) {
-        const core::Ref<core::TimeZone> zone = core::TimeZone::defaultTimeZone();
-        PGresult *r = PQexec(f.bare, sql.constData());
-        const int n = PQntuples(r);
-        std::vector<core::Id> rows;
-        rows.reserve(size_t(n));
-        for (int i = 0; i < n; ++i) {
-            std::vector<core::Id> values;
-            values.reserve(8);
-            for (int c = 0; c < 8; ++c) {
-                if (PQgetisnull(r, i, c)) {
-                    values.push_back(dbclient::FBNull::null());
-                    continue;
-                }
-                const char *v = PQgetvalue(r, i, c);
-                const int len = PQgetlength(r, i, c);
-                switch (c) {
-                case 0:
-                case 7:
-                    values.push_back(core::Number::withInt(number<int>(v, len)));
-                    break;
-                case 1:
-                case 2:
-                    values.push_back(core::str(QString::fromUtf8(v, len)));
-                    break;
-                case 3:
-                    values.push_back(
-                        core::DecimalNumber::decimalNumberWithString(QString::fromLatin1(v, len)));
-                    break;
-                case 4:
-                    values.push_back(core::Number::withDouble(number<double>(v, len)));
-                    break;
-                default:
-                    values.push_back(dateOf(v, len, zone));
-                }
-            }
-            rows.push_back(core::Array::with(std::move(values)));
-        }
-        benchmark::DoNotOptimize(rows);
-        PQclear(r);
-    }
-    state.SetItemsProcessed(state.iterations() * FetchRows);
+    for (auto _ : state)
+        if (bench::fetchItemRows(f.bare, sql.constData()) != bench::ItemRows)
+            state.SkipWithError("wrong row count");
+    state.SetItemsProcessed(state.iterations() * bench::ItemRows);
 }
 
 void BM_SaveThroughContext(benchmark::State &state)
@@ -313,7 +243,7 @@ void BM_SaveBareLibpq(benchmark::State &state)
         keys.reserve(SaveObjects);
         for (int i = 0; i < SaveObjects; ++i) {
             PGresult *r = PQexec(f.bare, "SELECT \"_FB\".next_unique('\"ITEM\"'::regclass)");
-            keys.push_back(number<int>(PQgetvalue(r, 0, 0), PQgetlength(r, 0, 0)));
+            keys.push_back(bench::numberOf<int>(PQgetvalue(r, 0, 0), PQgetlength(r, 0, 0)));
             PQclear(r);
         }
         for (int i = 0; i < SaveObjects; ++i) {

@@ -16,6 +16,8 @@
 #include <platform/dbclient/FBPasswordDigest.h>
 #include <platform/dbclient/testing/TestLauncher.h>
 
+#include "BareItems.h"
+
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
@@ -62,23 +64,8 @@ struct Fixture
             error = client->errorMetaData()->allErrorMessages();
             return;
         }
-        auto loc = h->locateDatabase(QStringLiteral("Bench"), {});
-        QByteArray host = loc->host.toUtf8();
-        QByteArray port = QByteArray::number(loc->port);
-        QByteArray pw = FBPasswordDigest::emptyToken(QStringLiteral("_SYSTEM")).toUtf8();
-        const char *keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-        const char *values[] = {host.constData(), port.constData(), "fbdata",
-                                "_SYSTEM",        pw.constData(),   nullptr};
-        bare = PQconnectdbParams(keys, values, 0);
-        PQclear(PQexec(bare, "SET search_path TO \"_SYSTEM\"; SET DateStyle = ISO, YMD"));
-        PGresult *r = PQexec(bare, "INSERT INTO \"ITEM\" SELECT i, 'name ' || i, repeat('note ', "
-                                   "8) || i, i * 1.25, i / 7.0, "
-                                   "DATE '2024-01-01' + i % 365, TIMESTAMP '2024-01-01 08:00:00' + "
-                                   "i * INTERVAL '1 minute', i % 97 "
-                                   "FROM generate_series(1, 10000) AS i");
-        if (PQresultStatus(r) != PGRES_COMMAND_OK)
-            error = QString::fromUtf8(PQerrorMessage(bare));
-        PQclear(r);
+        bare = bench::connectBare(*h, QStringLiteral("Bench"));
+        error = bench::fillItems(bare);
     }
 
     ~Fixture()
@@ -122,18 +109,6 @@ void BM_FetchThroughClient(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 
-// Decimals and dates as the client makes them: exact decimals, calendar dates in the
-// default zone.
-core::Id exactValue(int column, const char *v, int len, const core::Ref<core::TimeZone> &zone)
-{
-    if (column == 3)
-        return core::DecimalNumber::decimalNumberWithString(QString::fromLatin1(v, len));
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
-    std::sscanf(v, "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &sec);
-    return core::CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(y, mo, d, h, mi, sec,
-                                                                            zone);
-}
-
 // The same SELECT and the same values, with no client layer in between.
 void BM_FetchBareLibpq(benchmark::State &state)
 {
@@ -146,48 +121,9 @@ void BM_FetchBareLibpq(benchmark::State &state)
                            "t0.\"PK\",t0.\"NAME\",t0.\"NOTE\",t0.\"PRICE\",t0.\"RATIO\",t0.\"DAY\","
                            "t0.\"STAMP\",t0.\"COUNT\" "
                            "FROM \"ITEM\" AS t0 ORDER BY t0.\"PK\" ASC";
-    for (auto _ : state) {
-        const core::Ref<core::TimeZone> zone = core::TimeZone::defaultTimeZone();
-        PGresult *r = PQexec(f.bare, sql.constData());
-        const int n = PQntuples(r);
-        // Rows are built and dropped a thousand at a time, as the client's callers do.
-        std::vector<core::Id> rows;
-        rows.reserve(1000);
-        for (int i = 0; i < n; ++i) {
-            if (rows.size() == 1000) {
-                benchmark::DoNotOptimize(rows);
-                rows.clear();
-            }
-            std::vector<core::Id> values;
-            values.reserve(8);
-            for (int c = 0; c < 8; ++c) {
-                if (PQgetisnull(r, i, c)) {
-                    values.push_back(FBNull::null());
-                    continue;
-                }
-                const char *v = PQgetvalue(r, i, c);
-                const int len = PQgetlength(r, i, c);
-                switch (c) {
-                case 0:
-                case 7:
-                    values.push_back(core::Number::withInt(int(std::strtol(v, nullptr, 10))));
-                    break;
-                case 4:
-                    values.push_back(core::Number::withDouble(std::strtod(v, nullptr)));
-                    break;
-                case 1:
-                case 2:
-                    values.push_back(core::str(QString::fromUtf8(v, len)));
-                    break;
-                default:
-                    values.push_back(exactValue(c, v, len, zone));
-                }
-            }
-            rows.push_back(core::Array::with(std::move(values)));
-        }
-        benchmark::DoNotOptimize(rows);
-        PQclear(r);
-    }
+    for (auto _ : state)
+        if (bench::fetchItemRows(f.bare, sql.constData()) != bench::ItemRows)
+            state.SkipWithError("wrong row count");
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 

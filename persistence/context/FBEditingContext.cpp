@@ -24,6 +24,7 @@
 #include <platform/core/runtime/Exception.h>
 #include <platform/core/runtime/Log.h>
 #include <platform/core/text/Format.h>
+#include <platform/core/values/Null.h>
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
 #include <platform/dbclient/FBDatabaseConnection.h>
@@ -220,12 +221,17 @@ core::Ref<FBObject> FBEditingContext::objectForObjectID(const core::Ref<FBObject
     return objectForGlobalID(objectID);
 }
 
-core::Ref<core::Array> FBEditingContext::objectsForGlobalIDs(const core::Ref<core::Array> &ids)
+template <class ID>
+core::Ref<core::Array> FBEditingContext::objectsForIDs(const core::Ref<core::Array> &ids)
 {
     std::vector<core::Id> found;
     if (ids) {
         for (const core::Id &id : ids->items()) {
-            core::Ref<FBObject> object = objectForGlobalID(core::cast<FBGlobalID>(id));
+            core::Ref<FBObject> object;
+            if constexpr (std::is_same_v<ID, FBObjectID>)
+                object = objectForObjectID(core::cast<FBObjectID>(id));
+            else
+                object = objectForGlobalID(core::cast<FBGlobalID>(id));
             if (!object)
                 return {};
             found.push_back(object);
@@ -234,18 +240,14 @@ core::Ref<core::Array> FBEditingContext::objectsForGlobalIDs(const core::Ref<cor
     return core::Array::with(std::move(found));
 }
 
+core::Ref<core::Array> FBEditingContext::objectsForGlobalIDs(const core::Ref<core::Array> &ids)
+{
+    return objectsForIDs<FBGlobalID>(ids);
+}
+
 core::Ref<core::Array> FBEditingContext::objectsForObjectIDs(const core::Ref<core::Array> &ids)
 {
-    std::vector<core::Id> found;
-    if (ids) {
-        for (const core::Id &id : ids->items()) {
-            core::Ref<FBObject> object = objectForObjectID(core::cast<FBObjectID>(id));
-            if (!object)
-                return {};
-            found.push_back(object);
-        }
-    }
-    return core::Array::with(std::move(found));
+    return objectsForIDs<FBObjectID>(ids);
 }
 
 core::Ref<FBObject> FBEditingContext::objectWithPrimaryKeyEntityNameIncludeInsertedObjects(
@@ -286,6 +288,29 @@ bool FBEditingContext::holdsUnsavedWork(const core::Id &globalID, FBObject &obje
            _flattenedModifications->objectForKey(globalID) || isDeletedOrPending(object);
 }
 
+// Removing one entry rebuilds the registry's index: many removals mark their entries
+// first and compact the registry once.
+void FBEditingContext::markRemoved(const core::Id &globalID)
+{
+    if (_objectDic->objectForKey(globalID))
+        _objectDic->setObjectForKey(core::Null::null(), globalID);
+}
+
+void FBEditingContext::compactRegistry()
+{
+    std::vector<std::pair<core::Id, core::Id>> kept;
+    kept.reserve(size_t(_objectDic->count()));
+    for (const auto &e : _objectDic->entries())
+        if (!core::Null::isNull(e.value.get()))
+            kept.emplace_back(e.key, e.value);
+    if (qsizetype(kept.size()) == _objectDic->count())
+        return;
+    _objectDic->removeAllObjects();
+    _objectDic->reserve(kept.size());
+    for (const auto &[key, value] : kept)
+        _objectDic->setObjectForKey(value, key);
+}
+
 void FBEditingContext::collectGarbageAndInvalidate(bool invalidate)
 {
     // Dropped objects let go of the context: it must outlive the walk.
@@ -293,18 +318,20 @@ void FBEditingContext::collectGarbageAndInvalidate(bool invalidate)
     const core::Ref<core::Array> keys = _objectDic->allKeys();
     for (const core::Id &key : keys->items()) {
         core::Id object = _objectDic->objectForKey(key);
-        if (!object)
+        auto *stored = dynamic_cast<FBObject *>(object.get());
+        if (!stored)
             continue;
-        auto &stored = static_cast<FBObject &>(*object);
         // Dropping or re-reading such an object would lose work the save still has to do.
-        if (holdsUnsavedWork(key, stored))
+        if (holdsUnsavedWork(key, *stored))
             continue;
-        // Held by the registry and by `object` alone.
+        // Held by the registry and by `object` alone. Dropped at once, so that what it held
+        // may be dropped too when its turn comes.
         if (object->retainCount() == 2)
-            _objectDic->removeObjectForKey(key);
+            markRemoved(key);
         else if (invalidate)
-            stored.invalidate();
+            stored->invalidate();
     }
+    compactRegistry();
 }
 
 void FBEditingContext::unloadObject(FBObject &object)
@@ -318,7 +345,8 @@ void FBEditingContext::unloadObjects(const core::Ref<core::Array> &objects)
         return;
     for (const core::Id &o : objects->items())
         if (auto *object = dynamic_cast<FBObject *>(o.get()))
-            unloadObject(*object);
+            markRemoved(core::Id(object->globalID()));
+    compactRegistry();
 }
 
 // Editors -----------------------------------------------------------------------------------

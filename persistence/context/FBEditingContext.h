@@ -241,6 +241,19 @@ public:
     bool deleteObject(const core::Ref<FBObject> &object);
     void addDeleteRelationship(const core::Ref<FBRelationship> &relationship);
     void removeDeleteRelationship(const core::Ref<FBRelationship> &relationship);
+    // A relationship on the walk list for the scope's life, however it ends.
+    class DeleteRelationshipScope
+    {
+    public:
+        DeleteRelationshipScope(FBEditingContext &context, core::Ref<FBRelationship> relationship);
+        ~DeleteRelationshipScope();
+        DeleteRelationshipScope(const DeleteRelationshipScope &) = delete;
+        DeleteRelationshipScope &operator=(const DeleteRelationshipScope &) = delete;
+
+    private:
+        FBEditingContext &_context;
+        core::Ref<FBRelationship> _relationship;
+    };
     void setDeleting(bool deleting) { _deleteCounter += deleting ? 1 : -1; }
     [[nodiscard]] bool isDeleting() const { return _deleteCounter > 0; }
 
@@ -303,11 +316,18 @@ private:
 
     void observeChannel();
     void stopObservingChannel();
-    void rowRolesChanged(FBObject &object);
+    // Sends the statement `make` gives for each inheritance level, then tells the row's
+    // "extra" destination to read itself again.
+    void changeRowRoles(FBObject &object,
+                        const std::function<core::Ref<FBSQLExpression>(
+                            const core::Ref<FBQualifier> &, const core::Ref<FBEntity> &)> &make);
     void sendAll(const std::vector<core::Ref<FBSQLExpression>> &statements);
     // The rows of the statement just sent, 1000 a batch, handed over batch by batch; the
     // fetch is ended afterwards.
     void readRows(const std::function<void(const core::Ref<core::Array> &)> &batch);
+    template <class ID> core::Ref<core::Array> objectsForIDs(const core::Ref<core::Array> &ids);
+    void markRemoved(const core::Id &globalID);
+    void compactRegistry();
     [[nodiscard]] bool holdsUnsavedWork(const core::Id &globalID, FBObject &object) const;
     [[nodiscard]] bool isDeletedOrPending(FBObject &object) const;
     [[nodiscard]] bool isWalking(const FBRelationship &relationship) const;

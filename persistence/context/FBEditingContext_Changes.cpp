@@ -40,24 +40,6 @@ private:
     FBEditingContext &_context;
 };
 
-// A relationship on the walk list while it is handled.
-class WalkScope
-{
-public:
-    WalkScope(FBEditingContext &context, core::Ref<FBRelationship> relationship)
-        : _context(context), _relationship(std::move(relationship))
-    {
-        _context.addDeleteRelationship(_relationship);
-    }
-    ~WalkScope() { _context.removeDeleteRelationship(_relationship); }
-    WalkScope(const WalkScope &) = delete;
-    WalkScope &operator=(const WalkScope &) = delete;
-
-private:
-    FBEditingContext &_context;
-    core::Ref<FBRelationship> _relationship;
-};
-
 // The destinations a relationship's value holds.
 std::vector<core::Ref<FBObject>> destinationsOf(FBObject &object, const FBRelationship &r)
 {
@@ -195,56 +177,43 @@ void FBEditingContext::upgradeObjectToEntity(FBObject &object, const core::Ref<F
 
 // Row privileges, owner and group ---------------------------------------------------------------
 
-void FBEditingContext::rowRolesChanged(FBObject &object)
+void FBEditingContext::changeRowRoles(
+    FBObject &object,
+    const std::function<core::Ref<FBSQLExpression>(const core::Ref<FBQualifier> &,
+                                                   const core::Ref<FBEntity> &)> &make)
 {
+    if (_connection) {
+        // One statement per level, the object's own first, under the object's key.
+        const core::Ref<FBQualifier> qualifier = qualifierForObject(*object.entity(), object);
+        for (FBEntity *level = object.entity().get(); level; level = level->parentEntity())
+            executeDirectSQL(make(qualifier, core::Ref<FBEntity>(level))->statement());
+    }
     suppressAutoRollbackAtEndOfEventLoop();
     if (auto extra = core::cast<FBObject>(object.valueForKey(QStringLiteral("extra"))))
         extra->invalidate();
     notifyObserversAboutChanges();
 }
 
-namespace {
-
-// One statement per inheritance level, the object's own first, under the object's key.
-template <class Make> std::vector<core::Ref<FBSQLExpression>> perLevel(FBObject &object, Make make)
-{
-    std::vector<core::Ref<FBSQLExpression>> out;
-    const core::Ref<FBQualifier> qualifier = qualifierForObject(*object.entity(), object);
-    for (FBEntity *level = object.entity().get(); level; level = level->parentEntity())
-        out.push_back(make(qualifier, core::Ref<FBEntity>(level)));
-    return out;
-}
-
-} // namespace
-
 void FBEditingContext::setPrivilegesForObject(std::uint32_t privileges, FBObject &object)
 {
-    if (_connection)
-        sendAll(perLevel(object, [&](const auto &qualifier, const auto &level) {
-            return FBSQLExpression::privilegesStatementWithQualifierEntityMask(qualifier, level,
-                                                                               privileges);
-        }));
-    rowRolesChanged(object);
+    changeRowRoles(object, [&](const auto &qualifier, const auto &level) {
+        return FBSQLExpression::privilegesStatementWithQualifierEntityMask(qualifier, level,
+                                                                           privileges);
+    });
 }
 
 void FBEditingContext::setOwnerForObject(const QString &owner, FBObject &object)
 {
-    if (_connection)
-        sendAll(perLevel(object, [&](const auto &qualifier, const auto &level) {
-            return FBSQLExpression::setOwnerStatementWithQualifierEntityOwner(qualifier, level,
-                                                                              owner);
-        }));
-    rowRolesChanged(object);
+    changeRowRoles(object, [&](const auto &qualifier, const auto &level) {
+        return FBSQLExpression::setOwnerStatementWithQualifierEntityOwner(qualifier, level, owner);
+    });
 }
 
 void FBEditingContext::setGroupForObject(const QString &group, FBObject &object)
 {
-    if (_connection)
-        sendAll(perLevel(object, [&](const auto &qualifier, const auto &level) {
-            return FBSQLExpression::setGroupStatementWithQualifierEntityGroup(qualifier, level,
-                                                                              group);
-        }));
-    rowRolesChanged(object);
+    changeRowRoles(object, [&](const auto &qualifier, const auto &level) {
+        return FBSQLExpression::setGroupStatementWithQualifierEntityGroup(qualifier, level, group);
+    });
 }
 
 // Deletion ------------------------------------------------------------------------------------
@@ -295,7 +264,7 @@ bool FBEditingContext::walkRelationships(FBObject &object,
         if (const core::Ref<FBRelationship> inverse = r->inverseRelationship();
             inverse && isWalking(*inverse))
             continue;
-        WalkScope walking(*this, r);
+        DeleteRelationshipScope walking(*this, r);
         if (!handle(*r))
             return false;
     }
@@ -465,6 +434,18 @@ void FBEditingContext::removeDeleteRelationship(const core::Ref<FBRelationship> 
     auto it = std::find(_deleteRelationships.begin(), _deleteRelationships.end(), relationship);
     if (it != _deleteRelationships.end())
         _deleteRelationships.erase(it);
+}
+
+FBEditingContext::DeleteRelationshipScope::DeleteRelationshipScope(
+    FBEditingContext &context, core::Ref<FBRelationship> relationship)
+    : _context(context), _relationship(std::move(relationship))
+{
+    _context.addDeleteRelationship(_relationship);
+}
+
+FBEditingContext::DeleteRelationshipScope::~DeleteRelationshipScope()
+{
+    _context.removeDeleteRelationship(_relationship);
 }
 
 } // namespace keelstone

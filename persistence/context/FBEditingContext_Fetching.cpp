@@ -108,15 +108,6 @@ std::vector<LayoutEntry> layoutOf(const core::Ref<core::Array> &entries)
     return layout;
 }
 
-std::int32_t keyNumber(const core::Id &value)
-{
-    if (auto *n = dynamic_cast<const core::Number *>(value.get()))
-        return std::int32_t(n->longLongValue());
-    if (auto *s = dynamic_cast<const core::String *>(value.get()))
-        return std::int32_t(s->intValue());
-    return 0;
-}
-
 // Whether an object with unsaved changes still belongs to the answer, judged by its current
 // values. Parts of the qualifier that exist only in SQL (raw SQL, the join-table condition
 // of a flattened relationship) cannot be judged in memory: the server's answer stands for
@@ -137,6 +128,12 @@ bool admitsInMemory(const FBQualifier *qualifier, const core::Id &object)
         dynamic_cast<const FBIntermediateQualifier *>(qualifier))
         return true;
     return qualifier->evaluateWithObject(object);
+}
+
+core::Range rangeOf(const core::Id &window)
+{
+    return core::cast<core::Value>(static_cast<core::Dictionary &>(*window).objectForKey("range"))
+        ->rangeValue();
 }
 
 core::Ref<core::Array> elementsOf(const core::Ref<core::MutableSet> &set)
@@ -246,7 +243,7 @@ void FBEditingContext::fetchRowsForEntityFetchSpecificationResultRowDic(
                     const core::Id &value = values[size_t(e.location + e.keyColumns[k])];
                     rowKey += u'_' + core::textOf(value);
                     if (k < 2)
-                        keys[k] = keyNumber(value);
+                        keys[k] = FBGlobalID::intValueOfKey(value);
                 }
                 if (i == 0) {
                     const auto known = rowDic.constFind(rowKey);
@@ -322,17 +319,16 @@ core::Ref<core::Array> FBEditingContext::alreadyFetchedObjectsForFetchSpecificat
     auto *keyQualifier = dynamic_cast<const FBKeyValueQualifier *>(spec->qualifier().get());
     if (!keyQualifier)
         return {};
-    const auto v = std::uint32_t(keyNumber(keyQualifier->value()));
+    const auto v = std::uint32_t(FBGlobalID::intValueOfKey(keyQualifier->value()));
     const core::Ref<core::Array> windows = filteredArrayUsingQualifier(
         _fetchedObjectsEntries, entryQualifierForFetchSpecification(spec));
     for (const core::Id &item : windows->items()) {
-        auto window = core::cast<core::Dictionary>(item);
-        const core::Range range =
-            core::cast<core::Value>(window->objectForKey("range"))->rangeValue();
+        const core::Range range = rangeOf(item);
         if (v - std::uint32_t(range.location) >= std::uint32_t(range.length))
             continue;
-        const core::Ref<core::Array> objects =
-            objectsForKeys(_objectDic, core::cast<core::Array>(window->objectForKey("globalIDs")));
+        const core::Ref<core::Array> objects = objectsForKeys(
+            _objectDic, core::cast<core::Array>(
+                            static_cast<core::Dictionary &>(*item).objectForKey("globalIDs")));
         if (!objects)
             return {};
         const core::Ref<core::Array> found =
@@ -358,15 +354,14 @@ void FBEditingContext::registerObjectsFetchSpecificationRange(
     const core::Ref<core::Array> windows = filteredArrayUsingQualifier(
         _fetchedObjectsEntries, entryQualifierForFetchSpecification(spec));
     for (const core::Id &item : windows->items()) {
-        auto window = core::cast<core::MutableDictionary>(item);
-        const core::Range known =
-            core::cast<core::Value>(window->objectForKey("range"))->rangeValue();
+        const core::Range known = rangeOf(item);
         const qint64 knownLow = known.location;
         const qint64 knownHigh = known.location + known.length;
         const bool overlaps = std::max(low, knownLow) < std::min(high, knownHigh);
         const bool touches = high == knownLow || knownHigh == low;
         if (!overlaps && !touches)
             continue;
+        auto window = core::cast<core::MutableDictionary>(item);
         auto all = core::make<core::MutableSet>();
         all->addObjectsFromArray(core::cast<core::Array>(window->objectForKey("globalIDs")));
         all->addObjectsFromArray(core::Array::with(ids));

@@ -310,10 +310,11 @@ void FBEditingContext::transactionDidCommit()
     _flattenedModifications->removeAllObjects();
     for (const core::Id &o : std::vector(_deletedObjects->items())) {
         auto &object = static_cast<FBObject &>(*o);
-        _objectDic->removeObjectForKey(core::Id(FBGlobalID::globalIDForObject(object)));
+        markRemoved(core::Id(FBGlobalID::globalIDForObject(object)));
         object.setEditingContext(nullptr);
     }
     _deletedObjects->removeAllObjects();
+    compactRegistry();
     for (const auto &e : std::vector(_upgradedObjects->entries())) {
         // An object with an upgrade mark stays registered until here.
         auto object = core::cast<FBObject>(_objectDic->objectForKey(e.key));
