@@ -197,6 +197,9 @@ core::Ref<FBObject> FBEditingContext::objectForGlobalID(const core::Ref<FBGlobal
         return o;
     if (auto o = core::cast<FBObject>(_insertedObjects->objectForKey(core::Id(globalID))))
         return o;
+    // A temporary ID names no row: its numbers would select another object's.
+    if (globalID->isTemporary())
+        return {};
     const QString name =
         FBEntityManager::manager()->entityNameForIdentifier(globalID->identifier());
     const core::Ref<FBEntity> entity =
