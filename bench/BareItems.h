@@ -44,14 +44,18 @@ inline PGconn *connectBare(dbclient::FBExecHandler &launcher, const QString &dat
     return bare;
 }
 
-// Fills ITEM with rows 1 to 10,000; the server's error, or an empty text.
-inline QString fillItems(PGconn *bare)
+// Fills ITEM with rows 1 to `rows`; the server's error, or an empty text.
+inline QString fillItems(PGconn *bare, int rows = ItemRows)
 {
-    PGresult *r = PQexec(bare, "INSERT INTO \"ITEM\" SELECT i, 'name ' || i, repeat('note ', "
+    const QByteArray count = QByteArray::number(rows);
+    const char *parameters[] = {count.constData()};
+    PGresult *r = PQexecParams(bare,
+                               "INSERT INTO \"ITEM\" SELECT i, 'name ' || i, repeat('note ', "
                                "8) || i, i * 1.25, i / 7.0, "
                                "DATE '2024-01-01' + i % 365, TIMESTAMP '2024-01-01 08:00:00' + "
                                "i * INTERVAL '1 minute', i % 97 "
-                               "FROM generate_series(1, 10000) AS i");
+                               "FROM generate_series(1, $1::integer) AS i",
+                               1, nullptr, parameters, nullptr, nullptr, 0);
     QString error;
     if (PQresultStatus(r) != PGRES_COMMAND_OK)
         error = QString::fromUtf8(PQerrorMessage(bare));
@@ -62,12 +66,25 @@ inline QString fillItems(PGconn *bare)
 template <class T> T numberOf(const char *v, int len)
 {
     T out{};
-    std::from_chars(v, v + len, out);
+    (void)std::from_chars(v, v + len, out);
     return out;
 }
 
+// Reads `count` digits; -1 when they are not all digits.
+inline int digits(const char *p, int count)
+{
+    int v = 0;
+    for (int i = 0; i < count; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
+}
+
 // Cell `column` of ITEM as the client types it: integers and doubles as numbers, texts,
-// the price as an exact decimal, DAY and STAMP as calendar dates in the zone.
+// the price as an exact decimal, DAY and STAMP as calendar dates in the zone, read at
+// fixed positions of "YYYY-MM-DD[ HH:MM:SS]".
 inline core::Id itemValue(const PGresult *r, int row, int column,
                           const core::Ref<core::TimeZone> &zone)
 {
@@ -78,7 +95,7 @@ inline core::Id itemValue(const PGresult *r, int row, int column,
     switch (column) {
     case 0:
     case 7:
-        return core::Number::withInt(numberOf<int>(v, len));
+        return core::Number::withInt(int(numberOf<long long>(v, len)));
     case 1:
     case 2:
         return core::str(QString::fromUtf8(v, len));
@@ -87,12 +104,14 @@ inline core::Id itemValue(const PGresult *r, int row, int column,
     case 4:
         return core::Number::withDouble(numberOf<double>(v, len));
     default: {
-        // "YYYY-MM-DD[ HH:MM:SS]"
-        const auto field = [&](int from, int n) {
-            return from + n <= len ? numberOf<int>(v + from, n) : 0;
-        };
+        int h = 0, mi = 0, sec = 0;
+        if (len >= 19) {
+            h = digits(v + 11, 2);
+            mi = digits(v + 14, 2);
+            sec = digits(v + 17, 2);
+        }
         return core::CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(
-            field(0, 4), field(5, 2), field(8, 2), field(11, 2), field(14, 2), field(17, 2), zone);
+            digits(v, 4), digits(v + 5, 2), digits(v + 8, 2), h, mi, sec, zone);
     }
     }
 }

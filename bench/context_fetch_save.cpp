@@ -266,10 +266,10 @@ void BM_SaveBareLibpq(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * SaveObjects);
 }
 
-BENCHMARK(BM_FetchBareLibpq)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FetchIntoObjects)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveBareLibpq)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveThroughContext)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchBareLibpq)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FetchIntoObjects)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveBareLibpq)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveThroughContext)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps the real time of every run, for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter

@@ -1,6 +1,9 @@
-// 10,000 rows of 8 columns fetched and typed through FBDatabaseConnection, beside the same
-// SELECT through bare libpq converting every value to the same types. The client layer
-// should cost at most 1.5 times the bare side.
+// 10,000 and 100,000 rows of 8 columns fetched and typed through FBDatabaseConnection,
+// beside the same SELECT through bare libpq converting every value to the same types the
+// same way (numbers by from_chars, dates at fixed positions). The client layer should cost
+// at most 1.5 times the bare side in wall-clock time. Each run also reports the peak
+// resident memory of the process while it fetched (peak_MB) over what it held before
+// (base_MB).
 #include <platform/core/values/Array.h>
 #include <platform/core/values/CalendarDate.h>
 #include <platform/core/values/Data.h>
@@ -23,17 +26,65 @@
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
+#include <charconv>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <string>
 
 using namespace dbclient;
 
 namespace {
 
-const QString Select = QStringLiteral("SELECT "
-                                      "t0.\"PK\",t0.\"NAME\",t0.\"NOTE\",t0.\"PRICE\",t0.\"RATIO\","
-                                      "t0.\"DAY\",t0.\"STAMP\",t0.\"COUNT\" "
-                                      "FROM \"ITEM\" as t0 ORDER BY t0.\"PK\" ASC;");
+constexpr int MaxRows = 100000;
+
+QString select(int rows)
+{
+    return QStringLiteral("SELECT "
+                          "t0.\"PK\",t0.\"NAME\",t0.\"NOTE\",t0.\"PRICE\",t0.\"RATIO\","
+                          "t0.\"DAY\",t0.\"STAMP\",t0.\"COUNT\" "
+                          "FROM \"ITEM\" as t0 WHERE t0.\"PK\" <= %1 ORDER BY t0.\"PK\" ASC;")
+        .arg(rows);
+}
+
+// The process's resident memory in MB: now (VmRSS) or at its peak since the last reset
+// (VmHWM).
+double memoryMB(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::string(field).size())) / 1024.0;
+    return 0;
+}
+
+// Memory of one benchmark over all its runs: what the process held before its first run,
+// and the peak since. Run one benchmark per process (--benchmark_filter) to compare peaks.
+struct Memory
+{
+    double base = -1;
+    double peak = 0;
+};
+
+Memory &memoryBefore(const char *side, const benchmark::State &state)
+{
+    static std::map<std::string, Memory> all;
+    Memory &m = all[side + std::to_string(state.range(0))];
+    if (m.base < 0) {
+        std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts from here
+        m.base = memoryMB("VmRSS:");
+    }
+    return m;
+}
+
+void reportMemory(benchmark::State &state, Memory &m)
+{
+    m.peak = std::max(m.peak, memoryMB("VmHWM:"));
+    state.counters["base_MB"] = m.base;
+    state.counters["peak_MB"] = m.peak;
+}
 
 struct Fixture
 {
@@ -65,7 +116,7 @@ struct Fixture
             return;
         }
         bare = bench::connectBare(*h, QStringLiteral("Bench"));
-        error = bench::fillItems(bare);
+        error = bench::fillItems(bare, MaxRows);
     }
 
     ~Fixture()
@@ -91,9 +142,12 @@ void BM_FetchThroughClient(benchmark::State &state)
         state.SkipWithError(f.error.toUtf8().constData());
         return;
     }
+    const int wanted = int(state.range(0));
+    const QString sql = select(wanted);
+    Memory &memory = memoryBefore("client", state);
     for (auto _ : state) {
         core::Id batch;
-        auto meta = f.client->executeDirectSQLPreFetchInto(Select, 1000, &batch);
+        auto meta = f.client->executeDirectSQLPreFetchInto(sql, 1000, &batch);
         qsizetype rows = 0;
         while (batch) {
             auto built = f.client->buildRowsFrom(batch);
@@ -103,10 +157,11 @@ void BM_FetchThroughClient(benchmark::State &state)
         }
         f.client->cancelFetch(meta->fetchHandle());
         f.client->rollback();
-        if (rows != 10000)
+        if (rows != wanted)
             state.SkipWithError("wrong row count");
     }
-    state.SetItemsProcessed(state.iterations() * 10000);
+    state.SetItemsProcessed(state.iterations() * wanted);
+    reportMemory(state, memory);
 }
 
 // The same SELECT and the same values, with no client layer in between.
@@ -117,18 +172,30 @@ void BM_FetchBareLibpq(benchmark::State &state)
         state.SkipWithError(f.error.toUtf8().constData());
         return;
     }
+    const int wanted = int(state.range(0));
     const QByteArray sql = "SELECT "
                            "t0.\"PK\",t0.\"NAME\",t0.\"NOTE\",t0.\"PRICE\",t0.\"RATIO\",t0.\"DAY\","
                            "t0.\"STAMP\",t0.\"COUNT\" "
-                           "FROM \"ITEM\" AS t0 ORDER BY t0.\"PK\" ASC";
+                           "FROM \"ITEM\" AS t0 WHERE t0.\"PK\" <= " +
+                           QByteArray::number(wanted) + " ORDER BY t0.\"PK\" ASC";
+    Memory &memory = memoryBefore("bare", state);
     for (auto _ : state)
-        if (bench::fetchItemRows(f.bare, sql.constData()) != bench::ItemRows)
+        if (bench::fetchItemRows(f.bare, sql.constData()) != wanted)
             state.SkipWithError("wrong row count");
-    state.SetItemsProcessed(state.iterations() * 10000);
+    state.SetItemsProcessed(state.iterations() * wanted);
+    reportMemory(state, memory);
 }
 
-BENCHMARK(BM_FetchBareLibpq)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FetchThroughClient)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchBareLibpq)
+    ->Arg(10000)
+    ->Arg(MaxRows)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_FetchThroughClient)
+    ->Arg(10000)
+    ->Arg(MaxRows)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -23,19 +23,9 @@ endfunction()
 # must link without undefined symbols: a call into a layer above does not link.
 function(quillary_library target)
   cmake_parse_arguments(ARG "" "EXPORT" "DIRS;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
-  if(NOT ARG_DIRS)
-    set(ARG_DIRS .)
-  endif()
-  set(sources)
-  foreach(dir IN LISTS ARG_DIRS)
-    file(GLOB found CONFIGURE_DEPENDS
-      ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp
-      ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
-    list(APPEND sources ${found})
-  endforeach()
-  add_library(${target} SHARED ${sources})
+  add_library(${target} SHARED)
+  quillary_library_folders(${target} DIRS ${ARG_DIRS})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  quillary_include_root(${target} PUBLIC ${folder})
   string(TOUPPER ${ARG_EXPORT} upper)
   set(generated ${CMAKE_BINARY_DIR}/generated/${target})
   generate_export_header(${target} BASE_NAME ${upper}
@@ -47,17 +37,47 @@ function(quillary_library target)
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
-# quillary_tests(<target> <prefix> <dir> LIBS ...)
+# quillary_library_folders(<target> [DIRS dir...])
+# Adds the sources of folders of the calling CMakeLists (its own folder by default) to a
+# library made by quillary_library, and the include root of the calling folder. One
+# library built from two top folders (Tessaline: formula/ and document/) is made in the
+# first, and the second adds its folders:
+#   quillary_library_folders(Tessaline DIRS model markup)   # in document/CMakeLists.txt
+# Its headers are then <formula/...> and <document/...> alike; the export header stays
+# that of the first folder.
+function(quillary_library_folders target)
+  cmake_parse_arguments(ARG "" "" "DIRS" ${ARGN})
+  if(NOT ARG_DIRS)
+    set(ARG_DIRS .)
+  endif()
+  set(sources)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB found CONFIGURE_DEPENDS
+      ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
+    list(APPEND sources ${found})
+  endforeach()
+  target_sources(${target} PRIVATE ${sources})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  quillary_include_root(${target} PUBLIC ${folder})
+endfunction()
+
+# quillary_tests(<target> <prefix> <dir> [GUI] LIBS ...)
 # One test program per folder of *Test.cpp files; every GoogleTest case becomes a
-# CTest test named <prefix>.<Suite>.<Case>.
+# CTest test named <prefix>.<Suite>.<Case>. GUI links the shared GUI test main
+# (platform/ui/testing: a QApplication, offscreen) in place of quillary_testmain.
 function(quillary_tests target prefix dir)
-  cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "LIBS;PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   if(NOT sources)
     return()
   endif()
   add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} quillary_testmain GTest::gtest GTest::gmock)
+  set(main quillary_testmain)
+  if(ARG_GUI)
+    set(main quillary_gui_testmain)
+  endif()
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} ${main} GTest::gtest GTest::gmock)
   # Test programs need no full optimisation or debug information: they compile in half
   # the time, and the libraries they test keep the build's own flags.
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
@@ -72,13 +92,15 @@ function(quillary_tests target prefix dir)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES})
 endfunction()
 
-# quillary_resources(<target> <bundle-path> <source-dir>)
+# quillary_resources(<target> <bundle-path> <source-dir> [NO_INSTALL])
 # Copies a folder of resources into the build tree's share/quillary/<bundle-path> when
-# <target> is built, where the installed tree keeps them too. Bundle paths in use:
+# <target> is built, where the installed tree keeps them too (not with NO_INSTALL: the
+# resources of tests and demonstrations stay in the build tree). Bundle paths in use:
 #   Frameworks/<Library>.framework   the resources bundle of a library
 #   Applications/<Program>           the main bundle of a program
 #   Bundles/<Name>.bundle            named and fallback bundles
 function(quillary_resources target bundle_path source_dir)
+  cmake_parse_arguments(ARG "NO_INSTALL" "" "" ${ARGN})
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${source_dir}/*)
   set(dest ${QUILLARY_SHARE_DIR}/${bundle_path})
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.stamp)
@@ -89,18 +111,26 @@ function(quillary_resources target bundle_path source_dir)
     COMMENT "Resources of ${bundle_path}")
   add_custom_target(${target}_resources DEPENDS ${stamp})
   add_dependencies(${target} ${target}_resources)
-  install(DIRECTORY ${source_dir}/ DESTINATION share/quillary/${bundle_path})
+  if(NOT ARG_NO_INSTALL)
+    install(DIRECTORY ${source_dir}/ DESTINATION share/quillary/${bundle_path})
+  endif()
 endfunction()
 
-# quillary_test_folders(<library-target> <prefix> <tests-dir> LIBS ...)
+# quillary_test_folders(<library-target> <prefix> <tests-dir> [GUI] LIBS ...)
 # One test program per subfolder of <tests-dir>: tests/model -> <prefix>.model.*
+# GUI: every program links the shared GUI test main (see quillary_tests).
 function(quillary_test_folders lib prefix tests_dir)
-  cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "LIBS;PROPERTIES" ${ARGN})
+  set(gui)
+  if(ARG_GUI)
+    set(gui GUI)
+  endif()
   file(GLOB subdirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${tests_dir}/*)
   foreach(sub IN LISTS subdirs)
     if(IS_DIRECTORY ${sub} AND NOT sub MATCHES "/data$")
       get_filename_component(name ${sub} NAME)
-      quillary_tests(${lib}_${name}_tests ${prefix}.${name} ${sub} LIBS ${lib} ${ARG_LIBS} PROPERTIES ${ARG_PROPERTIES})
+      quillary_tests(${lib}_${name}_tests ${prefix}.${name} ${sub} ${gui}
+        LIBS ${lib} ${ARG_LIBS} PROPERTIES ${ARG_PROPERTIES})
     endif()
   endforeach()
 endfunction()

@@ -10,8 +10,10 @@ packages=(
   libpq-dev postgresql-15
   libgtest-dev libgmock-dev libbenchmark-dev
   texlive-latex-base texlive-latex-recommended texlive-fonts-recommended lmodern
-  ghostscript
-  locales
+  ghostscript imagemagick
+  fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35 libfontconfig-dev
+  qt6-image-formats-plugins
+  locales openssl
 )
 
 sudo=()

@@ -1,0 +1,7 @@
+#include "Canvas.h"
+
+namespace ui {
+
+Canvas::~Canvas() = default;
+
+} // namespace ui

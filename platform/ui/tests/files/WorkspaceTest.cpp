@@ -1,0 +1,91 @@
+#include <platform/ui/files/FileWrapper.h>
+#include <platform/ui/files/Workspace.h>
+#include <platform/ui/graphics/Image.h>
+#include <platform/ui/testing/WorkspaceRecorder.h>
+
+#include <platform/core/values/Data.h>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <tests/support/Printers.h>
+
+using namespace ui;
+using core::Ref;
+
+namespace {
+
+class WorkspaceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WorkspaceRecorder::shared().clear();
+        file = dir.path() + QStringLiteral("/paper.pdf");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const std::vector<WorkspaceRecorder::Call> &calls()
+    {
+        return WorkspaceRecorder::shared().calls();
+    }
+
+    QTemporaryDir dir;
+    QString file;
+};
+
+} // namespace
+
+TEST_F(WorkspaceTest, OpeningAFileReachesTheOpenerWithItsPath)
+{
+    Workspace *workspace = Workspace::sharedWorkspace();
+    EXPECT_TRUE(workspace->openFile(file));
+    EXPECT_TRUE(workspace->openTempFile(file));
+    EXPECT_FALSE(workspace->openFile(dir.path() + QStringLiteral("/missing.pdf")));
+    EXPECT_TRUE(workspace->selectFileInFileViewerRootedAtPath(file, QString()));
+    ASSERT_EQ(calls().size(), 3u);
+    EXPECT_EQ(calls()[0].url.toLocalFile(), file);
+    EXPECT_EQ(calls()[1].url.toLocalFile(), file);
+    EXPECT_EQ(calls()[2].url.toLocalFile(), dir.path()) << "the folder that holds the file";
+    workspace->noteFileSystemChanged(dir.path());
+}
+
+TEST_F(WorkspaceTest, AnApplicationIsStartedWithThePathAsItsOnlyArgument)
+{
+    Workspace *workspace = Workspace::sharedWorkspace();
+    // A program by full path or by name; an application bundle of another system is none.
+    EXPECT_TRUE(workspace->openFileWithApplication(file, QStringLiteral("/bin/true")));
+    EXPECT_TRUE(workspace->openFileWithApplication(file, QStringLiteral("true")));
+    EXPECT_FALSE(
+        workspace->openFileWithApplication(file, QStringLiteral("/Applications/TextEdit.app")));
+    EXPECT_FALSE(workspace->openFileWithApplication(file, QStringLiteral("no-such-program-here")));
+    EXPECT_FALSE(workspace->openFileWithApplication(file, dir.path()));
+    EXPECT_FALSE(workspace->openFileWithApplication(dir.path() + QStringLiteral("/missing"),
+                                                    QStringLiteral("/bin/true")));
+    ASSERT_EQ(calls().size(), 2u);
+    EXPECT_EQ(calls()[0].program, "/bin/true");
+    EXPECT_EQ(calls()[0].arguments, QStringList{file});
+    EXPECT_TRUE(calls()[1].program.endsWith(QStringLiteral("/true")));
+}
+
+TEST_F(WorkspaceTest, IconsComeWithoutADisplay)
+{
+    Workspace *workspace = Workspace::sharedWorkspace();
+    for (const QString &type : {QStringLiteral("pdf"), QStringLiteral("tex"), QString(),
+                                QStringLiteral("no-such-type"), FolderFileType}) {
+        Ref<Image> icon = workspace->iconForFileType(type);
+        ASSERT_TRUE(icon) << type.toStdString();
+        EXPECT_EQ(icon->size(), core::Size(32, 32));
+    }
+    EXPECT_EQ(workspace->iconForFile(dir.path()), workspace->iconForFileType(FolderFileType));
+    EXPECT_EQ(workspace->iconForFile(file), workspace->iconForFileType(QStringLiteral("PDF")));
+    EXPECT_EQ(FileWrapper::initWithPath(dir.path())->icon(),
+              workspace->iconForFileType(FolderFileType));
+    EXPECT_EQ(FileWrapper::initWithPath(file)->icon(),
+              workspace->iconForFileType(QStringLiteral("pdf")));
+    EXPECT_TRUE(QGuiApplication::topLevelWindows().isEmpty());
+    EXPECT_TRUE(calls().empty());
+}
