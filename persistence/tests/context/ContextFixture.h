@@ -70,19 +70,11 @@ inline std::string runAsSystem(const QStringList &statements)
     return channel->commit() ? std::string() : std::string("commit refused");
 }
 
-// The library's tables, made anew (tests of one program share its database), open to
-// every user.
+// The library's tables, open to every user.
 inline std::string createTables(const Library &library)
 {
-    auto channel = systemChannel();
-    if (!channel)
-        return "no database";
     QStringList statements;
     for (const auto &e : library.model->entities()) {
-        // A refused drop (no such table yet) rolls back only itself.
-        for (const auto &s : FBSQLExpression::dropTableStatementsForTableNamed(e->externalName()))
-            if (channel->executeSQL(s->statement()))
-                channel->commit();
         for (const auto &s : FBSQLExpression::createTableStatementsForEntity(e))
             statements << s->statement();
         for (const auto &s : FBSQLExpression::primaryKeyConstraintStatementsForEntity(e))
@@ -91,13 +83,6 @@ inline std::string createTables(const Library &library)
             << QStringLiteral("GRANT ALL PRIVILEGES ON \"%1\" TO PUBLIC").arg(e->externalName());
     }
     return runAsSystem(statements);
-}
-
-// A user or group of that name, made unless it exists.
-inline void ensureRole(const QString &statement)
-{
-    if (auto channel = systemChannel(); channel && channel->executeSQL(statement))
-        channel->commit();
 }
 
 // The values of a one-column query as the system user sees them, as texts.

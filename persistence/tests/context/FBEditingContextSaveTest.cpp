@@ -115,10 +115,9 @@ TEST_F(LiveContext, UpdatesAndRowRolesArePerTable)
     ASSERT_EQ(runAsSystem({"INSERT INTO \"SHELF\" (\"PK\",\"NAME\") VALUES (1,'Shelf');",
                            "INSERT INTO \"BOOK\" (\"PK\",\"TITLE\",\"SHELF_PK\") VALUES "
                            "(2,'Dune',1);",
-                           "INSERT INTO \"NOVEL\" (\"PK\",\"GENRE\") VALUES (2,'sf');"}),
+                           "INSERT INTO \"NOVEL\" (\"PK\",\"GENRE\") VALUES (2,'sf');",
+                           "CREATE USER \"EDITOR\"", "CREATE GROUP \"STAFF\""}),
               "");
-    ensureRole("CREATE USER \"EDITOR\"");
-    ensureRole("CREATE GROUP \"STAFF\"");
     Context ctx(library.model);
     ASSERT_TRUE(ctx);
     StatementLog log;
@@ -163,8 +162,9 @@ TEST_F(LiveContext, UpdatesAndRowRolesArePerTable)
 // so.
 TEST_F(LiveContext, ARefusedUpdateForgetsTheUnsavedWork)
 {
-    ensureRole("CREATE USER \"ALICE\"");
-    ASSERT_EQ(runAsSystem({"SET DEFAULT SCHEMA \"_SYSTEM\" FOR USER \"ALICE\""}), "");
+    ASSERT_EQ(
+        runAsSystem({"CREATE USER \"ALICE\"", "SET DEFAULT SCHEMA \"_SYSTEM\" FOR USER \"ALICE\""}),
+        "");
     Library mine(livetest::DatabaseName, "ALICE");
     Context ctx(mine.model);
     ASSERT_TRUE(ctx);
