@@ -109,13 +109,15 @@ TEST_F(LiveContext, SavingNewObjectsWritesEveryLevelAndJoinRow)
 
 // A change writes one UPDATE per table it touches, each under the object's key; a to-one
 // relationship set to nothing writes NULL. The row's owner, group and privileges change
-// at once, one statement per level, the object's own first.
+// at once, one statement per level, the object's own first. An object that becomes one of
+// a sub-entity gains that level's row and, once committed, its entity and identity.
 TEST_F(LiveContext, UpdatesAndRowRolesArePerTable)
 {
     ASSERT_EQ(runAsSystem({"INSERT INTO \"SHELF\" (\"PK\",\"NAME\") VALUES (1,'Shelf');",
                            "INSERT INTO \"BOOK\" (\"PK\",\"TITLE\",\"SHELF_PK\") VALUES "
                            "(2,'Dune',1);",
                            "INSERT INTO \"NOVEL\" (\"PK\",\"GENRE\") VALUES (2,'sf');",
+                           "INSERT INTO \"BOOK\" (\"PK\",\"TITLE\") VALUES (5,'Plain');",
                            "CREATE USER \"EDITOR\"", "CREATE GROUP \"STAFF\""}),
               "");
     Context ctx(library.model);
@@ -150,10 +152,23 @@ TEST_F(LiveContext, UpdatesAndRowRolesArePerTable)
                      R"(UPDATE "BOOK" SET PRIVILEGES (USER = *,GROUP = *,* = *) WHERE "PK" = 2)"}));
     ctx->commit();
     for (const char *table : {"NOVEL", "BOOK"})
-        EXPECT_EQ(column(QStringLiteral(R"(SELECT "_ROW_OWNER" || '|' || "_ROW_GROUP" FROM "%1";)")
-                             .arg(QLatin1String(table))),
-                  QStringList{"EDITOR|STAFF"})
+        EXPECT_EQ(
+            column(QStringLiteral(
+                       R"(SELECT "_ROW_OWNER" || '|' || "_ROW_GROUP" FROM "%1" WHERE "PK" = 2;)")
+                       .arg(QLatin1String(table))),
+            QStringList{"EDITOR|STAFF"})
             << table;
+
+    auto plain = only(*ctx, "Book", equal("pk", core::num(5)));
+    ASSERT_TRUE(plain);
+    log.mark();
+    plain->become("Novel");
+    ctx->saveChanges();
+    EXPECT_EQ(log.starting({"INSERT"}), QStringList{R"(INSERT INTO "NOVEL" ("PK") VALUES (5);)"});
+    EXPECT_EQ(plain->entity(), library.novel);
+    EXPECT_EQ(ctx->registeredObjects()->objectForKey(Id(plain->globalID())), Id(plain));
+    Context other(library.model);
+    EXPECT_EQ(only(*other, "Book", equal("pk", core::num(5)))->entity(), library.novel);
 }
 
 // An UPDATE the server refuses (the row lets its owner only read it) rolls back the whole
