@@ -19,6 +19,8 @@
 #include <platform/dbclient/FBPasswordDigest.h>
 #include <platform/dbclient/testing/TestLauncher.h>
 
+#include "BareItems.h"
+
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
@@ -113,23 +115,8 @@ struct Fixture
             error = client->errorMetaData()->allErrorMessages();
             return;
         }
-        auto loc = h->locateDatabase(QStringLiteral("Bench"), {});
-        QByteArray host = loc->host.toUtf8();
-        QByteArray port = QByteArray::number(loc->port);
-        QByteArray pw = FBPasswordDigest::emptyToken(QStringLiteral("_SYSTEM")).toUtf8();
-        const char *keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-        const char *values[] = {host.constData(), port.constData(), "fbdata",
-                                "_SYSTEM",        pw.constData(),   nullptr};
-        bare = PQconnectdbParams(keys, values, 0);
-        PQclear(PQexec(bare, "SET search_path TO \"_SYSTEM\"; SET DateStyle = ISO, YMD"));
-        PGresult *r = PQexec(bare, "INSERT INTO \"ITEM\" SELECT i, 'name ' || i, repeat('note ', "
-                                   "8) || i, i * 1.25, i / 7.0, "
-                                   "DATE '2024-01-01' + i % 365, TIMESTAMP '2024-01-01 08:00:00' + "
-                                   "i * INTERVAL '1 minute', i % 97 "
-                                   "FROM generate_series(1, 100000) AS i");
-        if (PQresultStatus(r) != PGRES_COMMAND_OK)
-            error = QString::fromUtf8(PQerrorMessage(bare));
-        PQclear(r);
+        bare = bench::connectBare(*h, QStringLiteral("Bench"));
+        error = bench::fillItems(bare, MaxRows);
     }
 
     ~Fixture()
@@ -177,42 +164,6 @@ void BM_FetchThroughClient(benchmark::State &state)
     reportMemory(state, memory);
 }
 
-// Reads `count` digits; -1 when they are not all digits.
-int digits(const char *p, int count)
-{
-    int v = 0;
-    for (int i = 0; i < count; ++i) {
-        if (p[i] < '0' || p[i] > '9')
-            return -1;
-        v = v * 10 + (p[i] - '0');
-    }
-    return v;
-}
-
-// Decimals and dates as the client makes them: exact decimals; calendar dates in the
-// default zone read at fixed positions of "YYYY-MM-DD[ HH:MM:SS]".
-core::Id exactValue(int column, const char *v, int len, const core::Ref<core::TimeZone> &zone)
-{
-    if (column == 3)
-        return core::DecimalNumber::decimalNumberWithString(QString::fromLatin1(v, len));
-    const int y = digits(v, 4), mo = digits(v + 5, 2), d = digits(v + 8, 2);
-    int h = 0, mi = 0, sec = 0;
-    if (len >= 19) {
-        h = digits(v + 11, 2);
-        mi = digits(v + 14, 2);
-        sec = digits(v + 17, 2);
-    }
-    return core::CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(y, mo, d, h, mi, sec,
-                                                                            zone);
-}
-
-template <class T> T numberOf(const char *v, int len)
-{
-    T n{};
-    (void)std::from_chars(v, v + len, n);
-    return n;
-}
-
 // The same SELECT and the same values, with no client layer in between.
 void BM_FetchBareLibpq(benchmark::State &state)
 {
@@ -228,50 +179,9 @@ void BM_FetchBareLibpq(benchmark::State &state)
                            "FROM \"ITEM\" AS t0 WHERE t0.\"PK\" <= " +
                            QByteArray::number(wanted) + " ORDER BY t0.\"PK\" ASC";
     Memory &memory = memoryBefore("bare", state);
-    for (auto _ : state) {
-        const core::Ref<core::TimeZone> zone = core::TimeZone::defaultTimeZone();
-        PGresult *r = PQexec(f.bare, sql.constData());
-        const int n = PQntuples(r);
-        // Rows are built and dropped a thousand at a time, as the client's callers do.
-        std::vector<core::Id> rows;
-        rows.reserve(1000);
-        for (int i = 0; i < n; ++i) {
-            if (rows.size() == 1000) {
-                benchmark::DoNotOptimize(rows);
-                rows.clear();
-            }
-            std::vector<core::Id> values;
-            values.reserve(8);
-            for (int c = 0; c < 8; ++c) {
-                if (PQgetisnull(r, i, c)) {
-                    values.push_back(FBNull::null());
-                    continue;
-                }
-                const char *v = PQgetvalue(r, i, c);
-                const int len = PQgetlength(r, i, c);
-                switch (c) {
-                case 0:
-                case 7:
-                    values.push_back(core::Number::withInt(int(numberOf<long long>(v, len))));
-                    break;
-                case 4:
-                    values.push_back(core::Number::withDouble(numberOf<double>(v, len)));
-                    break;
-                case 1:
-                case 2:
-                    values.push_back(core::str(QString::fromUtf8(v, len)));
-                    break;
-                default:
-                    values.push_back(exactValue(c, v, len, zone));
-                }
-            }
-            rows.push_back(core::Array::with(std::move(values)));
-        }
-        benchmark::DoNotOptimize(rows);
-        if (n != wanted)
+    for (auto _ : state)
+        if (bench::fetchItemRows(f.bare, sql.constData()) != wanted)
             state.SkipWithError("wrong row count");
-        PQclear(r);
-    }
     state.SetItemsProcessed(state.iterations() * wanted);
     reportMemory(state, memory);
 }

@@ -54,24 +54,6 @@ bool isDatabaseNull(const core::Id &v)
     return v && dbclient::FBNull::isNull(v.get());
 }
 
-// Restores the context's walk list however the deletion it wraps ends.
-class DeleteRelationshipScope
-{
-public:
-    DeleteRelationshipScope(FBEditingContext &context, core::Ref<FBRelationship> relationship)
-        : _context(context), _relationship(std::move(relationship))
-    {
-        _context.addDeleteRelationship(_relationship);
-    }
-    ~DeleteRelationshipScope() { _context.removeDeleteRelationship(_relationship); }
-    DeleteRelationshipScope(const DeleteRelationshipScope &) = delete;
-    DeleteRelationshipScope &operator=(const DeleteRelationshipScope &) = delete;
-
-private:
-    FBEditingContext &_context;
-    core::Ref<FBRelationship> _relationship;
-};
-
 } // namespace
 
 FBObject::FBObject()
@@ -569,7 +551,7 @@ bool FBObject::removeObjectFromBothSidesOfRelationshipWithKeyPreventDeletion(
     bool done = true;
     if (deleting) {
         // The deletion must not come back to the receiver through the inverse.
-        DeleteRelationshipScope walking(*_editingContext, relationship);
+        FBEditingContext::DeleteRelationshipScope walking(*_editingContext, relationship);
         done = _editingContext->deleteObject(object);
     } else if (clearsInverse) {
         object->takeValueForKey({}, inverse->name());
