@@ -6,6 +6,7 @@
 #include "QualifierGeneration.h"
 #include "FBRelationCarrier.h"
 
+#include <persistence/channel/FBDatabaseChannel.h>
 #include <persistence/channel/FrontBaseTypes.h>
 #include <persistence/context/FBEditingContext.h>
 #include <persistence/context/FBFetchSpecification.h>
@@ -18,6 +19,7 @@
 #include <persistence/model/FBRelationship.h>
 
 #include <platform/core/values/CalendarDate.h>
+#include <platform/core/values/Data.h>
 #include <platform/core/runtime/Class.h>
 #include <platform/core/events/NotificationCenter.h>
 #include <platform/core/values/Set.h>
@@ -205,25 +207,31 @@ core::Id FBObject::valueForKey(const QString &key)
     return {};
 }
 
-// A large object's handle gives way to the object's contents, and then, where the
-// attribute has a value factory, to an instance of its value class; the result takes the
-// handle's place, so the conversion runs once per load. Any other value is the stored one.
+// A large object's handle gives way to the object's contents, read through the context's
+// database channel, and then, where the attribute has a value factory, to an instance of
+// its value class; the result takes the handle's place (no change is announced), so this
+// runs once per load. A handle of another column type, or one that cannot be read (no
+// channel), stays. Any other value is the stored one.
 core::Id FBObject::storedValueOfAttribute(const FBAttribute &attribute)
 {
     const core::Id stored = valueDic()->objectForKey(attribute.name());
     if (!stored || stored->classObject() != dbclient::FBBlobHandle::staticClass())
         return stored;
-    switch (FrontBaseTypes::columnTypeFor(attribute.externalType())) {
-    case FBColumnType::Clob:
-    case FBColumnType::Blob:
-        // The contents come through the context's database channel; a context without
-        // one leaves the handle in place.
-        return stored;
-    default:
-        break;
+    core::Id value = stored;
+    const FBColumnType type = FrontBaseTypes::columnTypeFor(attribute.externalType());
+    if (type == FBColumnType::Clob || type == FBColumnType::Blob) {
+        const core::Ref<FBDatabaseChannel> channel =
+            _editingContext ? _editingContext->databaseChannel() : nullptr;
+        if (!channel)
+            return stored;
+        value = type == FBColumnType::Clob ? core::Id(channel->readCLOB(stored))
+                                           : core::Id(channel->readBLOB(stored));
+        if (!value)
+            return stored;
     }
-    const core::Id value = attribute.attributeValueByConvertingAdaptorValue(stored);
-    if (!value)
+    if (const core::Id made = attribute.attributeValueByConvertingAdaptorValue(value))
+        value = made;
+    if (value == stored)
         return stored;
     _valueDic->setObjectForKey(value, attribute.name());
     return value;

@@ -2,6 +2,7 @@
 
 #include <platform/core/runtime/Class.h>
 #include <platform/core/runtime/Exception.h>
+#include <platform/core/values/Data.h>
 
 using namespace contexttest;
 
@@ -105,6 +106,32 @@ TEST_F(LiveContext, SavingNewObjectsWritesEveryLevelAndJoinRow)
         labels << text(core::cast<FBObject>(t), "label");
     labels.sort();
     EXPECT_EQ(labels, QStringList({"a", "b"}));
+}
+
+// Large objects are written as such and read back through the reading context's channel:
+// the stored handle gives way to the text or the data, once.
+TEST_F(LiveContext, LargeObjectsAreReadThroughTheChannel)
+{
+    const QByteArray bytes("\x00\x01image\xff", 9);
+    {
+        Context ctx(library.model);
+        ASSERT_TRUE(ctx);
+        made(*ctx, library.scan,
+             {{"text", core::str(QStringLiteral("a long text, é"))},
+              {"image", core::Data::with(bytes)}});
+        ctx->saveChanges();
+    }
+    Context other(library.model);
+    auto found = other->objectsWithFetchSpecification(query("Scan"));
+    ASSERT_TRUE(found && found->count() == 1);
+    auto scan = core::cast<FBObject>(found->firstObject());
+    auto text = core::cast<core::String>(scan->valueForKey("text"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->string(), QStringLiteral("a long text, é"));
+    auto image = core::cast<core::Data>(scan->valueForKey("image"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->bytes(), bytes);
+    EXPECT_EQ(scan->valueForKey("image"), Id(image)); // read once, kept
 }
 
 // A change writes one UPDATE per table it touches, each under the object's key; a to-one

@@ -92,10 +92,11 @@ inline Ref<FBRelationship> flattened(const Ref<FBEntity> &from, const QString &n
 //   Edition (bookKey, number; text), listed in that column order
 //   BookTag (pk; bookKey, tagKey) --book--> Book, --tag--> Tag
 //   Tag (pk; label) --links-->> BookTag (nullify), books = links.book
+//   Scan (pk; text CLOB, image BLOB)
 struct Library
 {
     Ref<FBModel> model = core::make<FBModel>();
-    Ref<FBEntity> shelf, book, novel, note, pin, edition, bookTag, tag;
+    Ref<FBEntity> shelf, book, novel, note, pin, edition, bookTag, tag, scan;
 
     explicit Library(const QString &database, const QString &user = "_SYSTEM",
                      const QString &host = "localhost")
@@ -138,6 +139,11 @@ struct Library
         attribute(tag, "pk", "PK");
         attribute(tag, "label", "LABEL", "VARCHAR", 40);
         keyedBy(tag, {"pk"});
+        scan = entity(model, "Scan", "SCAN");
+        attribute(scan, "pk", "PK");
+        attribute(scan, "text", "TEXT", "CLOB");
+        attribute(scan, "image", "IMAGE", "BLOB");
+        keyedBy(scan, {"pk"});
 
         relate(shelf, "books", book, {{"pk", "shelfKey"}}, true, FBDeleteRuleDeny);
         relate(shelf, "notes", note, {{"pk", "shelfKey"}}, true, FBDeleteRuleCascade, true);
