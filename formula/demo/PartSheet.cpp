@@ -48,7 +48,7 @@ QImage drawSideBySide(const std::vector<core::Ref<Part>> &parts, float gap, doub
                            Qt::white);
     for (size_t i = 0; i < parts.size(); ++i) {
         ui::Color::colorWithDeviceRedGreenBlueAlpha(0.55, 0.7, 1.0, 1.0)->set();
-        ui::FrameRectWithWidth(frames[i].toRect(), 0.25);
+        ui::FrameRectWithWidth(frames[i].toRect(), 0.5);
         parts[i]->drawWithFrameInView(frames[i], nullptr);
     }
     return sheet.takeImage();

@@ -71,11 +71,7 @@ void report(const QString &message)
 
 core::Ref<TextPart> textPart(PARTKIND kind, QStringView contents, bool presentation = false)
 {
-    auto part = core::make<TextPart>();
-    part->setKind(kind);
-    part->setPresentation(presentation);
-    part->setContents(contents.toString());
-    return part;
+    return core::make<TextPart>(kind, contents.toString(), presentation);
 }
 
 core::Ref<core::MutableArray> arrayOf(const core::Ref<Part> &part)

@@ -30,6 +30,13 @@ CORE_DEFINE_CLASS(TextPart, Part, "TextPart")
 
 TextPart::TextPart() : _attributes(core::MutableDictionary::with()) {}
 
+TextPart::TextPart(PARTKIND kind, QString contents, bool presentation)
+    : _contents(std::move(contents)), _attributes(core::MutableDictionary::with()),
+      _presentation(presentation)
+{
+    setKind(kind);
+}
+
 TextPart::~TextPart() = default;
 
 void TextPart::setTextFormula(bool flag)

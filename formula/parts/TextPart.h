@@ -35,6 +35,9 @@ class TESSALINE_EXPORT TextPart : public Part
     CORE_OBJECT(TextPart)
 public:
     TextPart();
+    // A new part of the kind holding the characters. Nothing observes a part before it is
+    // inserted into a parent, which schedules its notice, so none is scheduled here.
+    TextPart(PARTKIND kind, QString contents, bool presentation = false);
     ~TextPart() override;
 
     // 0.1 x defaultFontSize.

@@ -245,6 +245,12 @@ TEST_F(TextPartTest, ContentsAndLevelInvalidateTheSize)
     EXPECT_FLOAT_EQ(part->ascender(), 7.0f);
     part->setTextFormula(true);
     EXPECT_TRUE(part->isTextFormula());
+
+    // Made with its characters, a part has nothing to announce until a parent takes it.
+    const auto made = core::make<TextPart>(PKNUMBER, "42", true);
+    EXPECT_FALSE(made->isNotificationPending());
+    EXPECT_EQ(made->mathml(), "<mn>42</mn>");
+    EXPECT_EQ(made->size(), (FloatSize{10, 7}));
 }
 
 TEST_F(TextPartTest, MathMLByKindAndForm)
