@@ -200,10 +200,15 @@ qsizetype nestingDepth(QStringView text, qsizetype limit)
         qsizetype k = j;
         while (k < n && letters()->characterIsMember(text[k]))
             ++k;
-        if (k == j || k >= n || (text[k] != u'>' && text[k] != u' '))
-            continue; // no element, or an empty one
-        open.push_back(text.mid(j, k - j));
-        deepest = std::max(deepest, qsizetype(open.size()));
+        if (k == j || k >= n)
+            continue;
+        if (text[k] == u'/') {
+            // An empty element: one level below the open ones, and nothing inside.
+            deepest = std::max(deepest, qsizetype(open.size()) + 1);
+        } else if (text[k] == u'>' || text[k] == u' ') {
+            open.push_back(text.mid(j, k - j));
+            deepest = std::max(deepest, qsizetype(open.size()));
+        }
         if (deepest > limit)
             return deepest;
     }
