@@ -185,27 +185,20 @@ bool TextPart::handleStroke(const core::Ref<QYStroke> &stroke)
             }
             return !_contents.isEmpty();
         }
-        const bool number = kind() == PKNUMBER;
-        if (code == LeftArrowKey) {
-            if (_currentIndex > (number ? 0 : 1)) {
-                --_currentIndex;
+        if (code == LeftArrowKey || code == RightArrowKey) {
+            // A number's cursor reaches both ends and then leaves the part selected; any
+            // other kind keeps it off its ends and hands the stroke back there.
+            const bool left = code == LeftArrowKey;
+            const bool number = kind() == PKNUMBER;
+            const qsizetype end = left ? (number ? 0 : 1) : (number ? length : length - 1);
+            if (left ? _currentIndex > end : _currentIndex < end) {
+                _currentIndex += left ? -1 : 1;
                 partModified(false);
                 return true;
             }
             if (!number)
                 return false;
-            setStatus(LFOCUSED);
-            return true;
-        }
-        if (code == RightArrowKey) {
-            if (_currentIndex < (number ? length : length - 1)) {
-                ++_currentIndex;
-                partModified(false);
-                return true;
-            }
-            if (!number)
-                return false;
-            setStatus(RFOCUSED);
+            setStatus(left ? LFOCUSED : RFOCUSED);
             return true;
         }
         return false;

@@ -32,6 +32,15 @@ core::Ref<TextPart> textPart(PARTKIND kind, const QString &contents = {})
     return part;
 }
 
+// CACTIVATED with the cursor, or the status.
+void prepare(TextPart &part, SELSTATUS status, qsizetype cursor)
+{
+    if (status == CACTIVATED)
+        part.setCursorToIndex(cursor);
+    else
+        part.setStatus(status);
+}
+
 class TextPartTest : public ::testing::Test
 {
 protected:
@@ -101,10 +110,7 @@ TEST_F(TextPartTest, KeystrokesByKindAndStatus)
     };
     for (const auto &c : cases) {
         const auto part = textPart(c.kind, c.contents);
-        if (c.status == CACTIVATED)
-            part->setCursorToIndex(c.cursor);
-        else
-            part->setStatus(c.status);
+        prepare(*part, c.status, c.cursor);
         QString answers;
         for (QChar key : c.strokes)
             answers += part->handleStroke(stroke(code(key))) ? u'Y' : u'N';
@@ -397,10 +403,7 @@ TEST_F(TextPartTest, DrawingByStatus)
     };
     for (const auto &c : cases) {
         const auto part = textPart(c.kind, c.contents);
-        if (c.status == CACTIVATED)
-            part->setCursorToIndex(c.cursor);
-        else
-            part->setStatus(c.status);
+        prepare(*part, c.status, c.cursor);
         ui::RecordingCanvas canvas;
         ui::GraphicsContext context(canvas);
         ui::GraphicsContext::Scope current(context);
