@@ -134,3 +134,26 @@ function(quillary_test_folders lib prefix tests_dir)
     endif()
   endforeach()
 endfunction()
+
+# quillary_sanitized(<test-target> <ctest-name-regex>)
+# The test program's tests whose CTest names match run a second time under
+# AddressSanitizer and UBSan: those of the readers of outside input. The build-asan tree
+# of scripts/run-tests.sh builds the target quillary_sanitized and runs the tests that
+# sanitized-tests.txt names (see quillary_write_sanitized in the root CMakeLists.txt).
+function(quillary_sanitized target regex)
+  if(TARGET ${target})
+    set_property(GLOBAL APPEND PROPERTY QUILLARY_SANITIZED_TARGETS ${target})
+    set_property(GLOBAL APPEND PROPERTY QUILLARY_SANITIZED_TESTS "${regex}")
+  endif()
+endfunction()
+
+function(quillary_write_sanitized)
+  get_property(targets GLOBAL PROPERTY QUILLARY_SANITIZED_TARGETS)
+  get_property(tests GLOBAL PROPERTY QUILLARY_SANITIZED_TESTS)
+  if(targets)
+    add_custom_target(quillary_sanitized)
+    add_dependencies(quillary_sanitized ${targets})
+    list(JOIN tests "|" regex)
+    file(WRITE ${CMAKE_BINARY_DIR}/sanitized-tests.txt "^(${regex})")
+  endif()
+endfunction()
