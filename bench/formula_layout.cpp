@@ -9,7 +9,7 @@
 //   text-part layout: the parts read, their sizes invalidated by a font size alternating
 //            between 12 and 13, laid out again; beside QFontMetricsF measuring the same runs
 //            (ink box and advance) at the same pixel sizes; at most the floor's time.
-// The next formula issues add the row and the full layout.
+// The row and the two-dimensional parts add their cases here as they come.
 #include "FontFloor.h"
 
 #include <formula/mathml/MathMLParser.h>
