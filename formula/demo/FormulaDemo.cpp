@@ -3,14 +3,32 @@
 //     reads one key-down per line from standard input (C escapes: \r \n \t \\ \xHH
 //     \uHHHH; an empty line is an empty key-down), turns each into a keystroke through the
 //     stroke map file MAP and prints the keystroke's code and parameters, or nil.
+//   quillary-formula scan TEXT
+//     cuts the elements of the text one after the other, each from where the one before
+//     stopped, and prints the name, attributes, contents and stop index of each.
+//   quillary-formula read MATHML [--test-font] [--png FILE]
+//     reads the stored formula into parts and prints each part (class, kind, flags,
+//     contents, size, ascender, middle line, glyph locations) with the MathML and the LaTeX
+//     it writes; draws the parts one after another, each frame outlined, into a PNG file.
+//     --test-font lays out with the fixed-metric test faces.
+#include "PartSheet.h"
+
+#include <formula/mathml/MathMLExtension.h>
+#include <formula/mathml/MathMLParser.h>
+#include <formula/parts/Part.h>
+#include <formula/parts/TextPart.h>
 #include <formula/strokes/IntHexExtension.h>
 #include <formula/strokes/QYStroke.h>
 #include <formula/strokes/QYStrokeManager.h>
 
+#include <platform/ui/graphics/TestFontScope.h>
+
 #include <platform/core/values/Array.h>
+#include <platform/core/values/Dictionary.h>
 #include <platform/core/values/String.h>
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QStringList>
 
 #include <algorithm>
@@ -32,7 +50,10 @@ void print(const QString &line)
 
 int usage()
 {
-    std::fputs("usage: quillary-formula strokes MAP [--formula-mode]\n", stderr);
+    std::fputs("usage: quillary-formula strokes MAP [--formula-mode]\n"
+               "       quillary-formula scan TEXT\n"
+               "       quillary-formula read MATHML [--test-font] [--png FILE]\n",
+               stderr);
     return 2;
 }
 
@@ -97,6 +118,108 @@ int strokes(const QString &mapPath, bool formulaMode)
     return 0;
 }
 
+QString quoted(const QString &text)
+{
+    return u'"' + text + u'"';
+}
+
+int scan(const QString &text)
+{
+    qsizetype at = 0;
+    int found = 0;
+    for (;;) {
+        QString tag;
+        core::Ref<core::MutableDictionary> attributes;
+        qsizetype stop = 0;
+        const std::optional<QString> contents =
+            tessaline::contentsForTagAttributesStartLocationStopLocation(text, &tag, &attributes,
+                                                                         at, &stop);
+        if (!contents)
+            break;
+        QStringList pairs;
+        const core::Ref<core::Array> keys = attributes->allKeys();
+        for (const core::Id &key : *keys)
+            pairs << core::textOf(key) + u'=' + quoted(core::textOf(attributes->objectForKey(key)));
+        print(QStringLiteral("%1 attributes={%2} contents=%3 stop=%4")
+                  .arg(tag, pairs.join(u' '), quoted(*contents))
+                  .arg(stop));
+        ++found;
+        at = stop;
+    }
+    if (found == 0) {
+        std::fputs("quillary-formula: no element\n", stderr);
+        return 1;
+    }
+    return 0;
+}
+
+QString kindName(tessaline::PARTKIND kind)
+{
+    switch (kind) {
+    case tessaline::PKUNKNOWN:
+        return QStringLiteral("PKUNKNOWN");
+    case tessaline::PKIDENTIFIER:
+        return QStringLiteral("PKIDENTIFIER");
+    case tessaline::PKNUMBER:
+        return QStringLiteral("PKNUMBER");
+    case tessaline::PKFUNCTION:
+        return QStringLiteral("PKFUNCTION");
+    case tessaline::PKOPERATOR:
+        return QStringLiteral("PKOPERATOR");
+    case tessaline::PKNAME:
+        return QStringLiteral("PKNAME");
+    }
+    return QString::number(int(kind));
+}
+
+void describePart(tessaline::Part &part)
+{
+    using tessaline::floatText;
+    const tessaline::FloatSize size = part.size();
+    QString line = part.className() + QStringLiteral(" kind=") + kindName(part.kind());
+    QStringList glyphs;
+    if (auto *text = dynamic_cast<tessaline::TextPart *>(&part)) {
+        QStringList flags;
+        if (text->isVector())
+            flags << QStringLiteral("vector");
+        if (text->isPresentation())
+            flags << QStringLiteral("presentation");
+        line += QStringLiteral(" flags=") +
+                (flags.isEmpty() ? QStringLiteral("none") : flags.join(u','));
+        line += QStringLiteral(" contents=") + quoted(text->contents());
+        for (const core::Ref<tessaline::GlyphObject> &glyph : text->glyphObjects())
+            glyphs << glyph->location().toString();
+    }
+    line += QStringLiteral(" size=") + size.toString();
+    if (part.hasAscender())
+        line += QStringLiteral(" ascender=") + floatText(part.ascender());
+    line += QStringLiteral(" middleline=") + floatText(part.middleline());
+    if (!glyphs.isEmpty())
+        line += QStringLiteral(" glyphs=") + glyphs.join(u' ');
+    print(line);
+    print(QStringLiteral("  mathml: ") + part.mathml());
+    print(QStringLiteral("  latex: ") + part.latexRepresentation());
+}
+
+int read(const QString &mathml, const QString &png)
+{
+    const core::Ref<core::Array> read = tessaline::MathMLParser::partsForSequence(mathml);
+    if (!read || read->isEmpty()) {
+        std::fputs("quillary-formula: no parts read\n", stderr);
+        return 1;
+    }
+    std::vector<core::Ref<tessaline::Part>> parts;
+    for (const core::Id &part : *read)
+        parts.push_back(core::cast<tessaline::Part>(part));
+    for (const core::Ref<tessaline::Part> &part : parts)
+        describePart(*part);
+    if (!png.isEmpty() && !tessaline::drawSideBySide(parts, 4.0f, 4.0).save(png, "PNG")) {
+        std::fprintf(stderr, "quillary-formula: cannot write %s\n", qPrintable(png));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -106,10 +229,26 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool formulaMode = args.removeAll(QStringLiteral("--formula-mode")) > 0;
+    const bool testFont = args.removeAll(QStringLiteral("--test-font")) > 0;
+    QString png;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--png")); at >= 0) {
+        if (at + 1 >= args.size())
+            return usage();
+        png = args.at(at + 1);
+        args.remove(at, 2);
+    }
     if (args.isEmpty())
         return usage();
     const QString command = args.takeFirst();
     if (command == QLatin1String("strokes") && args.size() == 1)
         return strokes(args.first(), formulaMode);
+    if (command == QLatin1String("scan") && args.size() == 1)
+        return scan(args.first());
+    if (command == QLatin1String("read") && args.size() == 1) {
+        std::optional<ui::TestFontScope> testFaces;
+        if (testFont)
+            testFaces.emplace();
+        return read(args.first(), png);
+    }
     return usage();
 }

@@ -4,6 +4,7 @@
 #include <tests/support/Printers.h>
 
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -85,4 +86,90 @@ TEST(FormulaDemo, RefusesBadInput)
         << noMap.err.toStdString();
 
     EXPECT_EQ(runDemo({"strokes"}, {}).exitCode, 2);
+}
+
+TEST(FormulaDemo, ScanPrintsEachElementInTurn)
+{
+    const Outcome out = runDemo(
+        {"scan", "<mi>x</mi> <ci type=\"vector\">v</ci><apply><minus/><cn>1</cn></apply>junk"}, {});
+    EXPECT_EQ(out.exitCode, 0) << out.err.toStdString();
+    EXPECT_EQ(out.out, "mi attributes={} contents=\"x\" stop=10\n"
+                       "ci attributes={type=\"vector\"} contents=\"v\" stop=35\n"
+                       "apply attributes={} contents=\"<minus/><cn>1</cn>\" stop=68\n");
+    const Outcome none = runDemo({"scan", "<mi"}, {});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_TRUE(none.err.endsWith("quillary-formula: no element\n")) << none.err.toStdString();
+}
+
+TEST(FormulaDemo, ReadPrintsAndDrawsThePartsOfAFormula)
+{
+    const QString folder = QStringLiteral(QUILLARY_BINARY_DIR "/snapshots/tessaline.formula");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString png = folder + QStringLiteral("/ReadDemo.png");
+    QFile::remove(png);
+    const Outcome out =
+        runDemo({"read",
+                 "<apply><eq/><ci type=\"vector\">v</ci><apply><minus/><apply><times/><cn>2</cn>"
+                 "<apply><sin/><ci>g</ci></apply></apply></apply></apply>",
+                 "--test-font", "--png", png},
+                {});
+    EXPECT_EQ(out.exitCode, 0) << out.err.toStdString();
+    EXPECT_EQ(out.out,
+              "TextPart kind=PKIDENTIFIER flags=vector contents=\"v\" size={5, 7} ascender=7 "
+              "middleline=3.5 glyphs={0, 0}\n"
+              "  mathml: <ci type=\"vector\">v</ci>\n"
+              "  latex: v\n"
+              "TextPart kind=PKOPERATOR flags=none contents=\"=\" size={5, 7} ascender=7 "
+              "middleline=3.5 glyphs={0, 0}\n"
+              "  mathml: <mi>=</mi>\n"
+              "  latex: =\n"
+              "TextPart kind=PKOPERATOR flags=none contents=\"-\" size={5, 7} ascender=7 "
+              "middleline=3.5 glyphs={0, 0}\n"
+              "  mathml: <mi>-</mi>\n"
+              "  latex: -\n"
+              "TextPart kind=PKNUMBER flags=none contents=\"2\" size={5, 7} ascender=7 "
+              "middleline=3.5 glyphs={0, 0}\n"
+              "  mathml: <cn>2</cn>\n"
+              "  latex: 2\n"
+              "TextPart kind=PKFUNCTION flags=none contents=\"sin\" size={15, 7} ascender=7 "
+              "middleline=3.5 glyphs={0, 0} {5, 0} {10, 0}\n"
+              "  mathml: <mi>sin</mi>\n"
+              "  latex: sin\n"
+              "TextPart kind=PKIDENTIFIER flags=none contents=\"g\" size={5, 10} ascender=7 "
+              "middleline=5 glyphs={0, 3}\n"
+              "  mathml: <ci>g</ci>\n"
+              "  latex: g\n");
+    // Six parts of the test faces side by side, 4 pixels per point.
+    const QImage image(png);
+    EXPECT_FALSE(image.isNull());
+    EXPECT_EQ(image.height(), (4 + 10 + 4) * 4);
+
+    // The same formula in the installed faces, for a reviewer to look at.
+    EXPECT_EQ(runDemo({"read",
+                       "<apply><eq/><ci type=\"vector\">v</ci><apply><minus/><apply><times/>"
+                       "<cn>2</cn><apply><sin/><ci>g</ci></apply></apply></apply></apply>",
+                       "--png", folder + QStringLiteral("/ReadDemoInstalledFaces.png")},
+                      {})
+                  .exitCode,
+              0);
+}
+
+TEST(FormulaDemo, ReadRefusesWhatItCannotRead)
+{
+    const Outcome unknown = runDemo({"read", "<foo>x</foo>"}, {});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_TRUE(unknown.err.endsWith("quillary-formula: no parts read\n"))
+        << unknown.err.toStdString();
+
+    QString deep;
+    for (int i = 0; i < 1100; ++i)
+        deep += QStringLiteral("<apply><minus/>");
+    deep += QStringLiteral("<ci>a</ci>");
+    for (int i = 0; i < 1100; ++i)
+        deep += QStringLiteral("</apply>");
+    const Outcome refused = runDemo({"read", deep}, {});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("Formula nested too deeply")) << refused.err.toStdString();
+    EXPECT_EQ(runDemo({"read"}, {}).exitCode, 2);
+    EXPECT_EQ(runDemo({"read", "<ci>x</ci>", "--png"}, {}).exitCode, 2);
 }
