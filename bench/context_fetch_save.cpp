@@ -150,10 +150,11 @@ void BM_FetchIntoObjects(benchmark::State &state)
         state.SkipWithError(f.error.toUtf8().constData());
         return;
     }
-    const auto spec = FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
-        QStringLiteral("Item"), {}, {});
+    const auto fetchSpec =
+        FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
+            QStringLiteral("Item"), {}, {});
     for (auto _ : state) {
-        core::Ref<core::Array> objects = f.context->objectsWithFetchSpecification(spec);
+        core::Ref<core::Array> objects = f.context->objectsWithFetchSpecification(fetchSpec);
         if (objects->count() != bench::ItemRows)
             state.SkipWithError("wrong object count");
         benchmark::DoNotOptimize(objects);

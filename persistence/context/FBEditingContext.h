@@ -191,12 +191,12 @@ public:
     // Key windows: what was fetched around keys looked up before. "entityName", "key",
     // "range" (a range value) and "globalIDs" per window.
     [[nodiscard]] core::Ref<core::Array>
-    alreadyFetchedObjectsForFetchSpecification(const core::Ref<FBFetchSpecification> &spec);
+    alreadyFetchedObjectsForFetchSpecification(const core::Ref<FBFetchSpecification> &fetchSpec);
     void registerObjectsFetchSpecificationRange(const core::Ref<core::Array> &objects,
-                                                const core::Ref<FBFetchSpecification> &spec,
+                                                const core::Ref<FBFetchSpecification> &fetchSpec,
                                                 FBFetchSpecification::Range range);
     [[nodiscard]] core::Ref<FBQualifier>
-    entryQualifierForFetchSpecification(const core::Ref<FBFetchSpecification> &spec) const;
+    entryQualifierForFetchSpecification(const core::Ref<FBFetchSpecification> &fetchSpec) const;
     void removeFetchedObjectsEntries();
     [[nodiscard]] const core::Ref<core::MutableArray> &fetchedObjectsEntries() const
     {

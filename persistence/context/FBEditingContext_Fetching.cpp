@@ -144,9 +144,9 @@ core::Ref<core::Array> elementsOf(const core::Ref<core::MutableSet> &set)
 } // namespace
 
 core::Ref<core::Array>
-FBEditingContext::objectsWithFetchSpecification(const core::Ref<FBFetchSpecification> &spec)
+FBEditingContext::objectsWithFetchSpecification(const core::Ref<FBFetchSpecification> &fetchSpec)
 {
-    if (auto *unionSpec = dynamic_cast<const FBUnionFetchSpecification *>(spec.get())) {
+    if (auto *unionSpec = dynamic_cast<const FBUnionFetchSpecification *>(fetchSpec.get())) {
         auto all = core::make<core::MutableSet>();
         for (const core::Id &member : unionSpec->fetchSpecifications()->items())
             all->addObjectsFromArray(
@@ -154,12 +154,12 @@ FBEditingContext::objectsWithFetchSpecification(const core::Ref<FBFetchSpecifica
         return elementsOf(all);
     }
     auto result = core::MutableArray::with();
-    if (!spec || !_connection || !_model)
+    if (!fetchSpec || !_connection || !_model)
         return result;
-    const core::Ref<FBEntity> entity = _model->entityNamed(spec->entityName());
+    const core::Ref<FBEntity> entity = _model->entityNamed(fetchSpec->entityName());
     if (!entity) {
         core::Log::error(
-            QStringLiteral("FBEditingContext: no entity named %1").arg(spec->entityName()));
+            QStringLiteral("FBEditingContext: no entity named %1").arg(fetchSpec->entityName()));
         return result;
     }
     if (!_connection->hasTransaction()) {
@@ -177,52 +177,52 @@ FBEditingContext::objectsWithFetchSpecification(const core::Ref<FBFetchSpecifica
         }
     }
     RowTable rowDic;
-    const core::Ref<FBQualifier> &qualifier = spec->qualifier();
+    const core::Ref<FBQualifier> &qualifier = fetchSpec->qualifier();
     auto *keyQualifier = dynamic_cast<const FBKeyValueQualifier *>(qualifier.get());
     const core::Ref<FBAttribute> keyAttribute =
         keyQualifier ? entity->attributeNamed(keyQualifier->key()) : nullptr;
-    if (!isContextEdited() && _fetchMargin != 0 && spec->isExpandable() && keyAttribute &&
+    if (!isContextEdited() && _fetchMargin != 0 && fetchSpec->isExpandable() && keyAttribute &&
         keyAttribute->isPrimaryKey()) {
-        if (core::Ref<core::Array> known = alreadyFetchedObjectsForFetchSpecification(spec)) {
+        if (core::Ref<core::Array> known = alreadyFetchedObjectsForFetchSpecification(fetchSpec)) {
             result->addObjectsFromArray(known);
         } else {
             initiateAutoRollback();
             FBFetchSpecification::Range range;
             const core::Ref<FBFetchSpecification> window =
-                spec->expandedFetchSpecificationWithMarginRange(_fetchMargin, &range);
+                fetchSpec->expandedFetchSpecificationWithMarginRange(_fetchMargin, &range);
             auto windowList = core::MutableArray::with();
             fetchRowsForEntityFetchSpecificationResultRowDic(entity, window, *windowList, rowDic);
             for (const core::Id &object : windowList->items())
                 if (qualifier->evaluateWithObject(object))
                     result->addObject(object);
-            registerObjectsFetchSpecificationRange(windowList, spec, range);
+            registerObjectsFetchSpecificationRange(windowList, fetchSpec, range);
         }
     } else {
         initiateAutoRollback();
-        fetchRowsForEntityFetchSpecificationResultRowDic(entity, spec, *result, rowDic);
+        fetchRowsForEntityFetchSpecificationResultRowDic(entity, fetchSpec, *result, rowDic);
     }
-    if (spec->detailKey().isEmpty())
+    if (fetchSpec->detailKey().isEmpty())
         return result;
     auto values = core::make<core::MutableSet>();
     for (const core::Id &object : result->items())
-        if (core::Id value = object->valueForKey(spec->detailKey()))
+        if (core::Id value = object->valueForKey(fetchSpec->detailKey()))
             values->addObject(value);
     return elementsOf(values);
 }
 
 void FBEditingContext::fetchRowsForEntityFetchSpecificationResultRowDic(
-    const core::Ref<FBEntity> &entity, const core::Ref<FBFetchSpecification> &spec,
+    const core::Ref<FBEntity> &entity, const core::Ref<FBFetchSpecification> &fetchSpec,
     core::MutableArray &result, RowTable &rowDic)
 {
     for (const core::Ref<FBEntity> &sub : entity->subEntities())
-        fetchRowsForEntityFetchSpecificationResultRowDic(sub, spec, result, rowDic);
+        fetchRowsForEntityFetchSpecificationResultRowDic(sub, fetchSpec, result, rowDic);
     const core::Ref<FBSQLExpression> select =
-        FBSQLExpression::selectStatementForFetchSpecificationEntity(spec, entity);
+        FBSQLExpression::selectStatementForFetchSpecificationEntity(fetchSpec, entity);
     executeDirectSQL(select->statement());
     const std::vector<LayoutEntry> layout = layoutOf(select->entityAttributesArray());
     if (layout.empty())
         return;
-    FBQualifier *qualifier = spec ? spec->qualifier().get() : nullptr;
+    FBQualifier *qualifier = fetchSpec ? fetchSpec->qualifier().get() : nullptr;
     const core::Ref<FBEditingContext> self(this);
     std::vector<core::Ref<FBObject>> rowObjects;
     std::vector<core::Id> slice;
@@ -301,27 +301,27 @@ void FBEditingContext::fetchRowsForEntityFetchSpecificationResultRowDic(
 // Key windows ---------------------------------------------------------------------------------
 
 core::Ref<FBQualifier> FBEditingContext::entryQualifierForFetchSpecification(
-    const core::Ref<FBFetchSpecification> &spec) const
+    const core::Ref<FBFetchSpecification> &fetchSpec) const
 {
-    auto *keyQualifier = dynamic_cast<const FBKeyValueQualifier *>(spec->qualifier().get());
+    auto *keyQualifier = dynamic_cast<const FBKeyValueQualifier *>(fetchSpec->qualifier().get());
     const core::Selector equal("isEqualTo:");
     return FBAndQualifier::qualifierWithQualifierArray(
         {FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValue(
-             QStringLiteral("entityName"), equal, core::str(spec->entityName())),
+             QStringLiteral("entityName"), equal, core::str(fetchSpec->entityName())),
          FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValue(
              QStringLiteral("key"), equal,
              core::str(keyQualifier ? keyQualifier->key() : QString()))});
 }
 
 core::Ref<core::Array> FBEditingContext::alreadyFetchedObjectsForFetchSpecification(
-    const core::Ref<FBFetchSpecification> &spec)
+    const core::Ref<FBFetchSpecification> &fetchSpec)
 {
-    auto *keyQualifier = dynamic_cast<const FBKeyValueQualifier *>(spec->qualifier().get());
+    auto *keyQualifier = dynamic_cast<const FBKeyValueQualifier *>(fetchSpec->qualifier().get());
     if (!keyQualifier)
         return {};
     const auto v = std::uint32_t(FBGlobalID::intValueOfKey(keyQualifier->value()));
     const core::Ref<core::Array> windows = filteredArrayUsingQualifier(
-        _fetchedObjectsEntries, entryQualifierForFetchSpecification(spec));
+        _fetchedObjectsEntries, entryQualifierForFetchSpecification(fetchSpec));
     for (const core::Id &item : windows->items()) {
         const core::Range range = rangeOf(item);
         if (v - std::uint32_t(range.location) >= std::uint32_t(range.length))
@@ -332,7 +332,7 @@ core::Ref<core::Array> FBEditingContext::alreadyFetchedObjectsForFetchSpecificat
         if (!objects)
             return {};
         const core::Ref<core::Array> found =
-            filteredArrayUsingQualifier(objects, spec->qualifier());
+            filteredArrayUsingQualifier(objects, fetchSpec->qualifier());
         // No object of the window has the key: another context may have made that row
         // since, so the database is asked.
         if (found->isEmpty())
@@ -343,7 +343,7 @@ core::Ref<core::Array> FBEditingContext::alreadyFetchedObjectsForFetchSpecificat
 }
 
 void FBEditingContext::registerObjectsFetchSpecificationRange(
-    const core::Ref<core::Array> &objects, const core::Ref<FBFetchSpecification> &spec,
+    const core::Ref<core::Array> &objects, const core::Ref<FBFetchSpecification> &fetchSpec,
     FBFetchSpecification::Range range)
 {
     std::vector<core::Id> ids;
@@ -352,7 +352,7 @@ void FBEditingContext::registerObjectsFetchSpecificationRange(
     const qint64 low = range.location;
     const qint64 high = qint64(range.location) + range.length;
     const core::Ref<core::Array> windows = filteredArrayUsingQualifier(
-        _fetchedObjectsEntries, entryQualifierForFetchSpecification(spec));
+        _fetchedObjectsEntries, entryQualifierForFetchSpecification(fetchSpec));
     for (const core::Id &item : windows->items()) {
         const core::Range known = rangeOf(item);
         const qint64 knownLow = known.location;
@@ -372,9 +372,9 @@ void FBEditingContext::registerObjectsFetchSpecificationRange(
             QStringLiteral("range"));
         return;
     }
-    auto *keyQualifier = dynamic_cast<const FBKeyValueQualifier *>(spec->qualifier().get());
+    auto *keyQualifier = dynamic_cast<const FBKeyValueQualifier *>(fetchSpec->qualifier().get());
     _fetchedObjectsEntries->addObject(core::MutableDictionary::with(
-        {{QStringLiteral("entityName"), core::str(spec->entityName())},
+        {{QStringLiteral("entityName"), core::str(fetchSpec->entityName())},
          {QStringLiteral("key"), core::str(keyQualifier ? keyQualifier->key() : QString())},
          {QStringLiteral("range"), core::Value::valueWithRange(core::Range(low, high - low))},
          {QStringLiteral("globalIDs"), core::Array::with(std::move(ids))}}));
