@@ -213,6 +213,7 @@ void OBModelConverter::addExtraForClass(const OBClass &obClass)
         a->setName(QString::fromLatin1(c.name));
         a->setColumnName(QString::fromLatin1(c.column));
         a->setExternalType(QStringLiteral("VARCHAR"));
+        a->setValueClassName(QStringLiteral("NSString")); // a model names what its columns read as
         a->setWidth(c.width);
         a->setUserInfo(core::Dictionary::with(
             {{QStringLiteral("identifier"), core::str(QString::fromLatin1(c.identifier))},

@@ -17,5 +17,9 @@ namespace modelry {
 // userInfo entries stay.
 MODELRY_EXPORT void setRoleModeForRole(keelstone::FBEntity &entity, int mode,
                                        const QString &roleName);
+// The mode the entity records for the role, else its parent entity's answer, and so on
+// up; -1 when no entity up the chain records the role.
+[[nodiscard]] MODELRY_EXPORT int roleModeForRole(const keelstone::FBEntity &entity,
+                                                 const QString &roleName);
 
 } // namespace modelry

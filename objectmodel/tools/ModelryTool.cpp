@@ -34,6 +34,7 @@ namespace {
 const char usage[] = "Usage: modelry-tool convert FILE [--meta] [--class PATH]\n"
                      "       modelry-tool schema FILE\n"
                      "       modelry-tool folder FILE FOLDER [--meta]\n"
+                     "       modelry-tool history-demo\n"
                      "FILE is an object-model property list.\n";
 
 QString plist(const core::Ref<core::Dictionary> &dictionary)
@@ -178,6 +179,8 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
     keelstone::Keelstone::initialize_Keelstone();
     modelry::Modelry::initialize_Modelry();
+    if (arguments == QStringList{QStringLiteral("history-demo")})
+        return historyDemo(out, err);
     QStringList args = arguments;
     const bool meta = args.removeAll(QStringLiteral("--meta")) > 0;
     QString classPath;

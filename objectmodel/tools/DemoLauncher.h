@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+#include <utility>
+#include <vector>
+
+namespace modelrytool {
+
+// A launcher of its own for a demonstration: its folders in a new private folder, its
+// socket named to this process's database clients while it lives, so that the user's
+// databases are never touched. It is a child of this process and ends with it; the
+// folder goes with the launcher. As root the servers run as "postgres", which must pass
+// through the folder.
+class DemoLauncher
+{
+public:
+    DemoLauncher();
+    ~DemoLauncher();
+    DemoLauncher(const DemoLauncher &) = delete;
+    DemoLauncher &operator=(const DemoLauncher &) = delete;
+
+    // It serves; otherwise error() says why not.
+    [[nodiscard]] bool ok() const { return _ready; }
+    [[nodiscard]] const QString &error() const { return _error; }
+
+private:
+    void setEnvironment(const char *name, const QByteArray &value);
+    void start(const QString &socketPath);
+
+    QString _root;
+    QString _error;
+    pid_t _pid = -1;
+    bool _ready = false;
+    std::vector<std::pair<QByteArray, QByteArray>> _saved; // what the environment held
+};
+
+} // namespace modelrytool
