@@ -151,6 +151,9 @@ TEST_F(LiveGroup, InsertsAndDeletesUnderPrivileges)
         group("Shelf", core::Array::with({FBSortOrdering::sortOrderingWithKey("name", true)}));
     shelves->fetch();
     ASSERT_EQ(textsOf(shelves->displayedObjects()), QStringList({"Empty", "Fiction", "Science"}));
+    const Ref<FBObject> science = core::cast<FBObject>(shelves->displayedObjectAtIndex(2));
+    EXPECT_TRUE(shelves->selectObjectWithGlobalID(science->globalID()));
+    EXPECT_EQ(shelves->selectedObject(), science);
     recorder->heard.clear();
 
     context().setAccesslevel(0);
