@@ -48,8 +48,10 @@ public:
 // parent and refetch once per burst of its changes (subjectChanged).
 //
 // The group registers as an editor of its data source's editing context: the context tells
-// it of every deletion and, when it shuts down, makes it drop the data source. It refetches
-// or empties itself when the context posts "FBInvalidatedAllObjectsInStoreNotification".
+// it of every deletion and, when it shuts down, makes it drop the data source (the context
+// holds its editors until then; the group holds its data source, delegate, orderings and
+// qualifier). It refetches or empties itself when the context posts
+// "FBInvalidatedAllObjectsInStoreNotification".
 // Inserts and deletions go through the data source, after the privilege checks (Keelstone's
 // messages 3 and 1). Selection requests never raise: bad positions and vetoes answer NO.
 class KEELSTONE_EXPORT FBDisplayGroup : public FBDelayedObserver, public FBEditingContextEditor
