@@ -128,7 +128,9 @@ void FBEditingContext::shutdown()
     for (const auto &entries : {_objectDic->entries(), _insertedObjects->entries()})
         for (const auto &e : entries)
             static_cast<FBObject &>(*e.value).releaseEditingContext();
-    for (const core::Id &editor : _editors->items())
+    // A copy: an editor leaves the context when it lets go of it.
+    const std::vector<core::Id> editors = _editors->items();
+    for (const core::Id &editor : editors)
         if (auto *e = dynamic_cast<FBEditingContextEditor *>(editor.get()))
             e->releaseEditingContext();
     stopObservingChannel();
