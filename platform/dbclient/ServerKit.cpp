@@ -16,6 +16,68 @@ QString literal(const QString &s)
 #define KIT_DEFINER "SECURITY DEFINER SET search_path = pg_catalog, pg_temp "
 #define KIT_PATH "SET search_path = pg_catalog, pg_temp "
 
+// The row triggers of a database with row privileges. The row security policies would
+// let an UPDATE or DELETE of a forbidden row touch nothing and report success; these
+// refuse instead, so a save never claims rows it did not write. `guard` opens each body.
+QStringList rowTriggerFunctions(const char *guard)
+{
+    const QString begin = QStringLiteral("BEGIN ") + QLatin1String(guard);
+    QStringList s;
+    s << QStringLiteral("CREATE OR REPLACE FUNCTION \"_FB\".row_insert() RETURNS trigger "
+                        "LANGUAGE plpgsql " KIT_PATH "AS $$ ") +
+             begin +
+             QStringLiteral(
+                 "IF current_user::text <> '_SYSTEM' OR NEW.\"_ROW_OWNER\" IS NULL THEN "
+                 "NEW.\"_ROW_OWNER\" := current_user; END IF; "
+                 "NEW.\"_ROW_PRIVS\" := coalesce(NEW.\"_ROW_PRIVS\", "
+                 "\"_FB\".default_mask(TG_RELID, current_user)) | 1; "
+                 "IF NEW.\"_ROW_GROUP\" IS NOT NULL AND NOT \"_FB\".is_group(NEW.\"_ROW_GROUP\") "
+                 "THEN RAISE EXCEPTION 'Group \"%\" does not exist', NEW.\"_ROW_GROUP\" USING "
+                 "ERRCODE = '42704'; END IF; "
+                 "RETURN NEW; END $$");
+    s << QStringLiteral(
+             "CREATE OR REPLACE FUNCTION \"_FB\".row_update() RETURNS trigger LANGUAGE "
+             "plpgsql " KIT_PATH "AS $$ "
+             "DECLARE sys boolean := current_user::text = '_SYSTEM'; "
+             "hidden boolean := NEW.\"_ROW_OWNER\" IS DISTINCT FROM OLD.\"_ROW_OWNER\" "
+             "OR NEW.\"_ROW_GROUP\" IS DISTINCT FROM OLD.\"_ROW_GROUP\" OR NEW.\"_ROW_PRIVS\" IS "
+             "DISTINCT FROM OLD.\"_ROW_PRIVS\"; "
+             "data boolean := true; ") +
+             begin +
+             QStringLiteral(
+                 "IF hidden THEN "
+                 "IF NOT sys AND OLD.\"_ROW_OWNER\" IS DISTINCT FROM current_user::text THEN "
+                 "RAISE EXCEPTION 'privilege violation' USING ERRCODE = '42501', "
+                 "DETAIL = 'Only the owner of a row may change its owner, group or privileges'; "
+                 "END IF; "
+                 "IF NEW.\"_ROW_OWNER\" IS DISTINCT FROM OLD.\"_ROW_OWNER\" AND "
+                 "(NEW.\"_ROW_OWNER\" IS NULL OR NOT \"_FB\".is_user(NEW.\"_ROW_OWNER\")) THEN "
+                 "RAISE EXCEPTION 'User \"%\" does not exist', NEW.\"_ROW_OWNER\" USING ERRCODE "
+                 "= '42704'; END IF; "
+                 "IF NEW.\"_ROW_GROUP\" IS DISTINCT FROM OLD.\"_ROW_GROUP\" AND "
+                 "NEW.\"_ROW_GROUP\" IS NOT NULL AND NOT \"_FB\".is_group(NEW.\"_ROW_GROUP\") THEN "
+                 "RAISE EXCEPTION 'Group \"%\" does not exist', NEW.\"_ROW_GROUP\" USING ERRCODE "
+                 "= '42704'; END IF; "
+                 "NEW.\"_ROW_PRIVS\" := coalesce(NEW.\"_ROW_PRIVS\", OLD.\"_ROW_PRIVS\") | 1; "
+                 "data := (to_jsonb(NEW) - '_ROW_OWNER' - '_ROW_GROUP' - '_ROW_PRIVS') "
+                 "IS DISTINCT FROM (to_jsonb(OLD) - '_ROW_OWNER' - '_ROW_GROUP' - '_ROW_PRIVS'); "
+                 "END IF; "
+                 "IF data AND NOT sys AND NOT \"_FB\".can(OLD.\"_ROW_OWNER\", OLD.\"_ROW_GROUP\", "
+                 "OLD.\"_ROW_PRIVS\", 2) THEN "
+                 "RAISE EXCEPTION 'privilege violation' USING ERRCODE = '42501', "
+                 "DETAIL = 'No UPDATE privilege on this row'; END IF; "
+                 "RETURN NEW; END $$");
+    s << QStringLiteral("CREATE OR REPLACE FUNCTION \"_FB\".row_delete() RETURNS trigger "
+                        "LANGUAGE plpgsql " KIT_PATH "AS $$ ") +
+             begin +
+             QStringLiteral(
+                 "IF current_user::text <> '_SYSTEM' AND NOT \"_FB\".can(OLD.\"_ROW_OWNER\", "
+                 "OLD.\"_ROW_GROUP\", OLD.\"_ROW_PRIVS\", 4) THEN "
+                 "RAISE EXCEPTION 'privilege violation' USING ERRCODE = '42501', "
+                 "DETAIL = 'No DELETE privilege on this row'; END IF; RETURN OLD; END $$");
+    return s;
+}
+
 // Version 1: configuration, "_SYSTEM" and its schema, key counters, the schema list.
 QStringList version1(bool rlpriv, const QString &systemVerifier)
 {
@@ -282,53 +344,7 @@ QStringList version2()
                         "SELECT concat_ws('+', CASE WHEN bits & 1 <> 0 THEN 'SELECT' END, CASE "
                         "WHEN bits & 2 <> 0 THEN 'UPDATE' END, "
                         "CASE WHEN bits & 4 <> 0 THEN 'DELETE' END) $$");
-    // The row security policies would let an UPDATE or DELETE of a forbidden row touch
-    // nothing and report success; these refuse instead, so a save never claims rows it
-    // did not write.
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".row_insert() RETURNS trigger LANGUAGE plpgsql " KIT_PATH "AS $$ "
-        "BEGIN IF current_user::text <> '_SYSTEM' OR NEW.\"_ROW_OWNER\" IS NULL THEN "
-        "NEW.\"_ROW_OWNER\" := current_user; END IF; "
-        "NEW.\"_ROW_PRIVS\" := coalesce(NEW.\"_ROW_PRIVS\", \"_FB\".default_mask(TG_RELID, "
-        "current_user)) | 1; "
-        "IF NEW.\"_ROW_GROUP\" IS NOT NULL AND NOT \"_FB\".is_group(NEW.\"_ROW_GROUP\") THEN "
-        "RAISE EXCEPTION 'Group \"%\" does not exist', NEW.\"_ROW_GROUP\" USING ERRCODE = '42704'; "
-        "END IF; "
-        "RETURN NEW; END $$");
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".row_update() RETURNS trigger LANGUAGE plpgsql " KIT_PATH "AS $$ "
-        "DECLARE sys boolean := current_user::text = '_SYSTEM'; "
-        "hidden boolean := NEW.\"_ROW_OWNER\" IS DISTINCT FROM OLD.\"_ROW_OWNER\" "
-        "OR NEW.\"_ROW_GROUP\" IS DISTINCT FROM OLD.\"_ROW_GROUP\" OR NEW.\"_ROW_PRIVS\" IS "
-        "DISTINCT FROM OLD.\"_ROW_PRIVS\"; "
-        "data boolean := true; "
-        "BEGIN IF hidden THEN "
-        "IF NOT sys AND OLD.\"_ROW_OWNER\" IS DISTINCT FROM current_user::text THEN "
-        "RAISE EXCEPTION 'privilege violation' USING ERRCODE = '42501', "
-        "DETAIL = 'Only the owner of a row may change its owner, group or privileges'; END IF; "
-        "IF NEW.\"_ROW_OWNER\" IS DISTINCT FROM OLD.\"_ROW_OWNER\" AND (NEW.\"_ROW_OWNER\" IS NULL "
-        "OR NOT \"_FB\".is_user(NEW.\"_ROW_OWNER\")) THEN "
-        "RAISE EXCEPTION 'User \"%\" does not exist', NEW.\"_ROW_OWNER\" USING ERRCODE = '42704'; "
-        "END IF; "
-        "IF NEW.\"_ROW_GROUP\" IS DISTINCT FROM OLD.\"_ROW_GROUP\" AND NEW.\"_ROW_GROUP\" IS NOT "
-        "NULL "
-        "AND NOT \"_FB\".is_group(NEW.\"_ROW_GROUP\") THEN "
-        "RAISE EXCEPTION 'Group \"%\" does not exist', NEW.\"_ROW_GROUP\" USING ERRCODE = '42704'; "
-        "END IF; "
-        "NEW.\"_ROW_PRIVS\" := coalesce(NEW.\"_ROW_PRIVS\", OLD.\"_ROW_PRIVS\") | 1; "
-        "data := (to_jsonb(NEW) - '_ROW_OWNER' - '_ROW_GROUP' - '_ROW_PRIVS') "
-        "IS DISTINCT FROM (to_jsonb(OLD) - '_ROW_OWNER' - '_ROW_GROUP' - '_ROW_PRIVS'); END IF; "
-        "IF data AND NOT sys AND NOT \"_FB\".can(OLD.\"_ROW_OWNER\", OLD.\"_ROW_GROUP\", "
-        "OLD.\"_ROW_PRIVS\", 2) THEN "
-        "RAISE EXCEPTION 'privilege violation' USING ERRCODE = '42501', "
-        "DETAIL = 'No UPDATE privilege on this row'; END IF; "
-        "RETURN NEW; END $$");
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".row_delete() RETURNS trigger LANGUAGE plpgsql " KIT_PATH "AS $$ "
-        "BEGIN IF current_user::text <> '_SYSTEM' "
-        "AND NOT \"_FB\".can(OLD.\"_ROW_OWNER\", OLD.\"_ROW_GROUP\", OLD.\"_ROW_PRIVS\", 4) THEN "
-        "RAISE EXCEPTION 'privilege violation' USING ERRCODE = '42501', "
-        "DETAIL = 'No DELETE privilege on this row'; END IF; RETURN OLD; END $$");
+    s << rowTriggerFunctions("");
 
     // A new table: the default mask names the table, the key counter is registered, and
     // in a database with row privileges the policies and triggers are put on.
@@ -515,6 +531,30 @@ QStringList version2()
     return s;
 }
 
+// Version 3: a group never acts. A member may take up a group's role on a server
+// connection of his own (this server grants no membership without it); rows written,
+// given away or opened then, and role work done, would be the group's, which no user
+// answers for. The row triggers and every function that checks its caller refuse.
+QStringList version3()
+{
+    QStringList s;
+    s << QStringLiteral(
+        "CREATE FUNCTION \"_FB\".refuse_group(r text) RETURNS void LANGUAGE plpgsql " KIT_PATH
+        "AS $$ "
+        "BEGIN IF \"_FB\".is_group(r) THEN RAISE EXCEPTION 'privilege violation' USING ERRCODE "
+        "= '42501', DETAIL = format('\"%s\" is a group: only users act', r); END IF; END $$");
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION \"_FB\".caller() RETURNS text LANGUAGE plpgsql STABLE " KIT_PATH
+        "AS $$ "
+        "DECLARE c text := CASE WHEN current_setting('role') = 'none' THEN session_user::text "
+        "ELSE current_setting('role') END; "
+        "BEGIN PERFORM \"_FB\".refuse_group(c); RETURN c; END $$");
+    // The triggers judge the role a statement runs as, also inside a function owned by a
+    // group.
+    s << rowTriggerFunctions("PERFORM \"_FB\".refuse_group(current_user::text); ");
+    return s;
+}
+
 QString setVersion(int version)
 {
     return QStringLiteral("UPDATE \"_FB\".\"CONFIG\" SET value = '%1' WHERE key = 'kit_version'")
@@ -533,6 +573,8 @@ QStringList ServerKit::statements(bool rlpriv, const QString &systemVerifier, in
     QStringList s = version1(rlpriv, systemVerifier);
     if (version >= 2)
         s << version2() << setVersion(2);
+    if (version >= 3)
+        s << version3() << setVersion(3);
     return s;
 }
 
@@ -541,6 +583,8 @@ QStringList ServerKit::upgradeStatements(int fromVersion)
     QStringList s;
     if (fromVersion < 2)
         s << version2() << setVersion(2);
+    if (fromVersion < 3)
+        s << version3() << setVersion(3);
     return s;
 }
 

@@ -14,6 +14,8 @@
 
 #include <libpq-fe.h>
 
+#include <string>
+
 namespace securitytest {
 
 // A fetched value as text; NULL as "".
@@ -92,12 +94,13 @@ inline core::Ref<dbclient::FBDatabaseConnection> as(const QString &user,
 class Raw
 {
 public:
-    explicit Raw(const QString &user, const QString &digest = QString())
+    explicit Raw(const QString &user, const QString &digest = QString(),
+                 const QString &database = livetest::DatabaseName)
     {
         auto h = dbclient::FBExecHandler::handlerForHost(QStringLiteral("localhost"));
         if (!h)
             return;
-        auto loc = h->locateDatabase(livetest::DatabaseName, QString());
+        auto loc = h->locateDatabase(database, QString());
         if (!loc)
             return;
         const QByteArray host = loc->host.toUtf8();
@@ -124,6 +127,20 @@ public:
         QString e = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK
                         ? QString()
                         : QString::fromUtf8(PQerrorMessage(_c)).trimmed();
+        PQclear(r);
+        return e;
+    }
+    // How the server refused a statement, "SQLSTATE: message", or "" when it ran.
+    std::string refusal(const char *sql)
+    {
+        PGresult *r = PQexec(_c, sql);
+        const auto st = PQresultStatus(r);
+        std::string e;
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+            const char *state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+            const char *message = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+            e = std::string(state ? state : "") + ": " + (message ? message : "");
+        }
         PQclear(r);
         return e;
     }

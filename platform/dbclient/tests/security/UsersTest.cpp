@@ -1,6 +1,7 @@
 #include "SecurityFixture.h"
 
 #include <platform/core/values/Array.h>
+#include <platform/dbclient/ServerKit.h>
 
 #include <QFile>
 
@@ -9,6 +10,18 @@ using namespace livetest;
 using dbclient::FBPasswordDigest;
 
 namespace {
+
+// A session of `user` on a database of the current launcher, as the application opens one.
+core::Ref<dbclient::FBDatabaseConnection> sessionOn(const QString &database, const QString &user)
+{
+    auto c = dbclient::FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(
+        database, QStringLiteral("localhost"), QString());
+    if (c && c->createSessionSessionUserPasswordSystemUser(QStringLiteral("t"), user, QString(),
+                                                           QStringLiteral("t"))
+                 ->errorsFound())
+        return {};
+    return c;
+}
 
 // A user without a password logs in with the empty password; once one is set only its
 // digest does. Users change their own passwords, the system user anybody's.
@@ -273,15 +286,7 @@ TEST(Users, WithoutRowPrivilegesEveryRowIsEverybodys)
     ASSERT_TRUE(h);
     ASSERT_TRUE(
         h->startDatabaseNamedWithOptions(QStringLiteral("Plain"), QStringLiteral("-create")));
-    auto open = [](const QString &user) {
-        auto c = dbclient::FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(
-            QStringLiteral("Plain"), QStringLiteral("localhost"), QString());
-        if (c && c->createSessionSessionUserPasswordSystemUser(QStringLiteral("t"), user, QString(),
-                                                               QStringLiteral("t"))
-                     ->errorsFound())
-            return core::Ref<dbclient::FBDatabaseConnection>();
-        return c;
-    };
+    auto open = [](const QString &user) { return sessionOn(QStringLiteral("Plain"), user); };
     auto s = open(QStringLiteral("_SYSTEM"));
     ASSERT_TRUE(s);
     EXEC_OK(s, QStringLiteral(
@@ -311,6 +316,92 @@ TEST(Users, WithoutRowPrivilegesEveryRowIsEverybodys)
     EXEC_OK(bob, QStringLiteral("COMMIT"));
 }
 
+// A member who takes up his group's role on a server connection of his own (which this
+// server cannot forbid) writes no row as the group, gives none away and does no role
+// work; back in his own role he reads and writes by the group's rights as before. The
+// database is made by the previous kit, where the group could write, and upgraded by the
+// launcher at its next start.
+TEST(Users, AGroupsRoleWritesNothing)
+{
+    const QString name = QStringLiteral("Kit");
+    dbclient::testing::TestLauncher l(
+        {QStringLiteral("--test-kit-version"), QString::number(dbclient::ServerKit::Version - 1)});
+    ASSERT_TRUE(l.ok());
+    auto h = dbclient::FBExecHandler::handlerForHost(QStringLiteral("localhost"));
+    ASSERT_TRUE(h);
+    ASSERT_TRUE(h->startDatabaseNamedWithOptions(name, QStringLiteral("-create -rlpriv")));
+    {
+        auto s = sessionOn(name, QStringLiteral("_SYSTEM"));
+        ASSERT_TRUE(s);
+        for (const char *text :
+             {"CREATE USER \"ALICE\";SET DEFAULT SCHEMA \"_SYSTEM\" FOR USER \"ALICE\";",
+              "CREATE USER \"BOB\";SET DEFAULT SCHEMA \"_SYSTEM\" FOR USER \"BOB\";",
+              "CREATE GROUP \"G\";", "ALTER GROUP \"G\" ADD USER \"BOB\";",
+              "ALTER USER \"ALICE\" SET DEFAULT GROUP \"G\";",
+              "CREATE TABLE \"T\" (\"PK\" INTEGER NOT NULL,\"NAME\" VARCHAR(40) )",
+              "GRANT ALL PRIVILEGES ON \"T\" TO PUBLIC", "COMMIT"})
+            EXEC_OK(s, QString::fromUtf8(text));
+        auto alice = sessionOn(name, QStringLiteral("ALICE"));
+        ASSERT_TRUE(alice);
+        EXEC_OK(alice, QStringLiteral("INSERT INTO \"T\" (\"PK\",\"NAME\") VALUES (1,'one');"));
+        EXEC_OK(alice, QStringLiteral(
+                           "UPDATE \"T\" SET PRIVILEGES (USER = *,GROUP = *) WHERE \"PK\" = 1"));
+        EXEC_OK(alice, QStringLiteral("COMMIT"));
+    }
+    // The fault under the previous kit: a row that belongs to the group.
+    {
+        Raw bob(QStringLiteral("BOB"), QString(), name);
+        ASSERT_TRUE(bob.connected());
+        ASSERT_EQ(bob.refusal("SET ROLE \"G\""), "");
+        ASSERT_EQ(bob.refusal("INSERT INTO \"_SYSTEM\".\"T\" (\"PK\", \"NAME\") VALUES (2, 'g')"),
+                  "");
+    }
+    // The status a database settles on (not starting or stopping any more).
+    auto settled = [&] {
+        auto s = h->waitForStatus(name, {dbclient::FBRunning, dbclient::FBStopped}, 120000);
+        return s ? *s : -1;
+    };
+    ASSERT_TRUE(h->stopDatabase(name, QStringLiteral("_SYSTEM"), QString()).ok());
+    ASSERT_EQ(settled(), dbclient::FBStopped);
+
+    l.restart();
+    ASSERT_TRUE(l.ok());
+    h = dbclient::FBExecHandler::handlerForHost(QStringLiteral("localhost"));
+    ASSERT_TRUE(h);
+    ASSERT_TRUE(h->startDatabaseNamed(name));
+    ASSERT_EQ(settled(), dbclient::FBRunning);
+
+    Raw bob(QStringLiteral("BOB"), QString(), name);
+    ASSERT_TRUE(bob.connected());
+    ASSERT_EQ(bob.refusal("SET ROLE \"G\""), "");
+    // Row 1 is ALICE's, open to the group; row 2 the group's own.
+    for (const char *write : {
+             "INSERT INTO \"_SYSTEM\".\"T\" (\"PK\", \"NAME\") VALUES (3, 'g')",
+             "UPDATE \"_SYSTEM\".\"T\" SET \"NAME\" = 'g' WHERE \"PK\" = 1",
+             "DELETE FROM \"_SYSTEM\".\"T\" WHERE \"PK\" = 1",
+             "UPDATE \"_SYSTEM\".\"T\" SET \"_ROW_OWNER\" = 'BOB' WHERE \"PK\" = 2",
+             "UPDATE \"_SYSTEM\".\"T\" SET \"_ROW_GROUP\" = 'G' WHERE \"PK\" = 2",
+             "UPDATE \"_SYSTEM\".\"T\" SET \"_ROW_PRIVS\" = 0 WHERE \"PK\" = 2",
+             "DELETE FROM \"_SYSTEM\".\"T\" WHERE \"PK\" = 2",
+             "SELECT \"_FB\".set_default_privileges('\"_SYSTEM\".\"T\"'::regclass, 'G', 0)",
+             "SELECT \"_FB\".fix_unique('\"_SYSTEM\".\"T\"'::regclass, 'PK')",
+         })
+        EXPECT_EQ(bob.refusal(write), "42501: privilege violation") << write;
+
+    ASSERT_EQ(bob.refusal("RESET ROLE"), "");
+    EXPECT_EQ(bob.refusal("UPDATE \"_SYSTEM\".\"T\" SET \"NAME\" = 'bob' WHERE \"PK\" = 1"), "");
+    EXPECT_EQ(bob.refusal("INSERT INTO \"_SYSTEM\".\"T\" (\"PK\", \"NAME\", \"_ROW_GROUP\") "
+                          "VALUES (4, 'bob', 'G')"),
+              "");
+    Raw alice(QStringLiteral("ALICE"), QString(), name);
+    ASSERT_TRUE(alice.connected());
+    EXPECT_EQ(alice
+                  .value("SELECT string_agg(\"PK\" || ':' || \"NAME\" || ':' || \"_ROW_OWNER\", "
+                         "' ' ORDER BY \"PK\") FROM \"_SYSTEM\".\"T\"")
+                  .toStdString(),
+              "1:bob:ALICE 2:g:G 4:bob:BOB");
+}
+
 } // namespace
 
 // A session switches to users only: a member of a group cannot become the group and make
@@ -327,5 +418,14 @@ TEST(Users, SessionSwitchReachesUsersOnly)
         ASSERT_TRUE(who);
         EXPECT_NE(core::textOf(cell(who, 0, 0)), QStringLiteral("G"));
     }
+    // Nor does the group's role, taken up on a server connection, write a row.
+    EXEC_OK(system, QStringLiteral("CREATE TABLE \"S\" (\"PK\" INTEGER NOT NULL)"));
+    EXEC_OK(system, QStringLiteral("GRANT ALL PRIVILEGES ON \"S\" TO PUBLIC"));
+    EXEC_OK(system, QStringLiteral("COMMIT"));
+    Raw raw(QStringLiteral("BOB"));
+    ASSERT_TRUE(raw.connected());
+    ASSERT_EQ(raw.refusal("SET ROLE \"G\""), "");
+    EXPECT_EQ(raw.refusal("INSERT INTO \"_SYSTEM\".\"S\" (\"PK\") VALUES (1)"),
+              "42501: privilege violation");
     EXEC_OK(system, QStringLiteral("SET SESSION AUTHORIZATION 'ALICE';"));
 }
