@@ -1,5 +1,7 @@
 #include "ExecProtocol.h"
 
+#include <platform/core/io/InstallPaths.h>
+
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 #include <QRegularExpression>
@@ -79,41 +81,12 @@ QString defaultSocketPath()
         return QString::fromLocal8Bit(env);
     if (::geteuid() == 0)
         return QStringLiteral("/run/quillary/launcher.sock");
-    QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty())
-        return QString::fromLocal8Bit(runtime) + QStringLiteral("/quillary/launcher.sock");
-    return QStringLiteral("/tmp/quillary-%1/launcher.sock").arg(::geteuid());
+    return core::InstallPaths::userRuntimeFolderPath() + QStringLiteral("/launcher.sock");
 }
 
 core::Result<void> ensurePrivateFolder(const QString &path, uid_t owner, gid_t group, bool create)
 {
-    QByteArray p = path.toLocal8Bit();
-    struct stat st
-    {
-    };
-    if (::lstat(p.constData(), &st) != 0) {
-        if (errno != ENOENT || !create)
-            return core::fail(QStringLiteral("Folder %1 is not usable: %2")
-                                  .arg(path, core::systemErrorText(errno)));
-        if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST)
-            return core::fail(QStringLiteral("Cannot make folder %1: %2")
-                                  .arg(path, core::systemErrorText(errno)));
-        // Only a folder made here changes hands; an existing one is judged as it stands.
-        if (::lstat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-            st.st_uid != owner) {
-            if (::chown(p.constData(), owner, group) != 0)
-                return core::fail(QStringLiteral("Cannot give folder %1 to its owner").arg(path));
-        }
-        if (::lstat(p.constData(), &st) != 0)
-            return core::fail(QStringLiteral("Folder %1 vanished").arg(path));
-    }
-    if (!S_ISDIR(st.st_mode))
-        return core::fail(QStringLiteral("%1 is not a folder").arg(path));
-    if (st.st_uid != owner)
-        return core::fail(QStringLiteral("Folder %1 has another owner").arg(path));
-    if (st.st_mode & 077)
-        return core::fail(QStringLiteral("Folder %1 is open to other users").arg(path));
-    return {};
+    return core::InstallPaths::ensurePrivateFolder(path, owner, group, create);
 }
 
 QByteArray deriveKey(const QString &password, const QByteArray &salt)

@@ -38,9 +38,8 @@ inline constexpr int MaxLineLength = 64 * 1024;
 // XDG_RUNTIME_DIR, /tmp/quillary-<uid>/launcher.sock (its folder checked before use).
 [[nodiscard]] DBCLIENT_EXPORT QString defaultSocketPath();
 
-// A folder that only `owner` may enter: a real directory (no link), owned by `owner`,
-// no rights for group or others. With `create`, a missing folder is made with mode 0700
-// (and given to `owner`); an existing one is never changed, only checked.
+// core::InstallPaths::ensurePrivateFolder, which the launcher's folders and the
+// application's hand-over socket share.
 DBCLIENT_EXPORT core::Result<void> ensurePrivateFolder(const QString &path, uid_t owner,
                                                        gid_t group, bool create);
 
