@@ -386,15 +386,11 @@ void NibLoader::Impl::connect(const Made &m)
 
 void NibLoader::finish()
 {
-    for (auto &m : d->made) {
-        if (m.name.isEmpty() || !d->owner)
-            continue;
-        if (d->owner->classObject()->setterForKey(m.name))
+    // A name the owner has no setter for only names the object inside the file (the
+    // registry's check reports names that look meant as outlets).
+    for (auto &m : d->made)
+        if (!m.name.isEmpty() && d->owner && d->owner->classObject()->setterForKey(m.name))
             setOutlet(m.name, m.object);
-        else if (!m.qtClass.isEmpty() && !isDesignerDefaultName(m.name, m.qtClass))
-            core::Log::warning(QStringLiteral("Interface file %1: %2 has no outlet %3")
-                                   .arg(d->name, d->owner->className(), m.name));
-    }
     for (const auto &m : d->made)
         d->connect(m);
     for (const auto &m : d->made)

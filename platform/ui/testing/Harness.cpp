@@ -16,6 +16,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace ui::testing {
 
@@ -147,6 +149,11 @@ void startHarness(int &argc, char **argv, std::function<void(const QString &)> r
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Settings (saved window frames among them) stay out of the user's own.
+    if (!qEnvironmentVariableIsSet("QUILLARY_CONFIG_HOME")) {
+        static QTemporaryDir settings;
+        qputenv("QUILLARY_CONFIG_HOME", QFile::encodeName(settings.path()));
+    }
     // No platform theme: fonts, images and styles are the same on every machine.
     qputenv("QT_QPA_PLATFORMTHEME", "");
     ui::Application::sharedApplicationWithArguments(argc, argv);

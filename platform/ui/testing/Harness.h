@@ -18,8 +18,10 @@ class Window;
 // once, so nothing ever blocks.
 namespace ui::testing {
 
-// Starts the application with the process's arguments and sets up the harness; `report`
-// receives the harness's failures (the test main hands them to GoogleTest).
+// Starts the application with the process's arguments and sets up the harness: settings in
+// a private folder unless QUILLARY_CONFIG_HOME names one, the test resources, the workspace
+// recorder; `report` receives the harness's failures (the test main hands them to
+// GoogleTest).
 void startHarness(int &argc, char **argv, std::function<void(const QString &)> report);
 void reportFailure(const QString &text);
 

@@ -13,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QLineEdit>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <tests/support/Printers.h>
@@ -103,6 +104,13 @@ TEST(ModalRun, AnswersTheCodeItWasEndedWith)
     // A missing panel (an interface file that gave none) runs nothing.
     ModalScript none;
     EXPECT_EQ(app()->runModalForWindow(nullptr), RunAbortedResponse);
+    // A run that no script answers fails the test and ends at once.
+    auto unscripted = core::make<Panel>();
+    unscripted->setTitle(QStringLiteral("Login"));
+    int code = 0;
+    EXPECT_NONFATAL_FAILURE(code = app()->runModalForWindow(unscripted.get()),
+                            "Unexpected modal run of Panel \"Login\"");
+    EXPECT_EQ(code, RunAbortedResponse);
 }
 
 TEST(ModalRun, RunsNestAndEndInnermostFirst)
