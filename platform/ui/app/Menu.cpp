@@ -5,6 +5,8 @@
 #include "Event.h"
 #include "Guard_p.h"
 #include "MenuItem.h"
+#include "View.h"
+#include "Window.h"
 #include "Menu_p.h"
 
 #include <platform/core/runtime/Class.h>
@@ -216,11 +218,27 @@ void Menu::itemChanged(MenuItem *item)
         listener(item);
 }
 
+namespace {
+
+// Under a modal run only what belongs to the modal window may act: its views, the window
+// and its delegate (the application's Quit and the other windows wait).
+bool worksWhenModal(core::Object *target, Window *modal)
+{
+    if (!modal || target == modal || target == modal->delegate())
+        return true;
+    if (auto *view = dynamic_cast<View *>(target))
+        return view->window() == modal;
+    return false;
+}
+
+} // namespace
+
 void Menu::update()
 {
     if (!d->autoenablesItems)
         return;
     Application *app = Application::sharedApplication();
+    Window *modal = app->modalWindow();
     const auto items = d->items; // validation may change the menu
     for (const auto &item : items) {
         if (item->isSeparatorItem())
@@ -231,9 +249,9 @@ void Menu::update()
             enabled = item->hasSubmenu();
         } else if (core::Object *target =
                        item->target() ? item->target() : app->targetForAction(action)) {
-            enabled = true;
+            enabled = worksWhenModal(target, modal);
             const core::Selector validate("validateMenuItem:");
-            if (target->respondsToSelector(validate)) {
+            if (enabled && target->respondsToSelector(validate)) {
                 core::Argument arg{core::Id(item)};
                 enabled =
                     target->perform(validate, std::span<const core::Argument>(&arg, 1)).boolValue();

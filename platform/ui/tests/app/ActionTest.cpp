@@ -269,6 +269,16 @@ TEST(Action, KeyEquivalentsWorkInWindowsAndPanels)
     EXPECT_TRUE(received.isEmpty());
     EXPECT_EQ(owner->lineEdit()->selectedText(), QStringLiteral("Ada"));
 
+    // Under a modal run, the other windows' and the application's actions wait.
+    ModalScript script;
+    script.then([&](Window *panel) {
+        received.clear();
+        typeKey(panel, Qt::Key_S, CommandKeyMask);
+        EXPECT_TRUE(received.isEmpty());
+        app->abortModal();
+    });
+    EXPECT_EQ(app->runModalForWindow(owner->panel.get()), RunAbortedResponse);
+
     owner->panel->orderOut(nullptr);
     window->orderOut(nullptr);
     app->setMainMenu(nullptr);

@@ -14,6 +14,7 @@
 #include <platform/ui/testing/Input.h>
 
 #include <platform/core/runtime/Class.h>
+#include <platform/core/values/Array.h>
 
 #include <QLineEdit>
 
@@ -64,6 +65,32 @@ TEST(Nib, ADesignerFileFillsTheOwnersOutlets)
         EXPECT_FALSE(owner->panel->isVisible());
     }
     snapshot(owner->panel.get(), QStringLiteral("nib-test-panel"));
+}
+
+// A window with a drawer, as the section and session files have: the drawer's content is
+// the widget that names the class, and the drawer's own button targets it.
+TEST(Nib, AWidgetOfTheClassDrawerBecomesTheWindowsDrawer)
+{
+    auto owner = core::make<TestDocumentOwner>();
+    ASSERT_TRUE(loadNibNamed(QStringLiteral("TestDocument"), owner.get()));
+    ASSERT_TRUE(owner->mainWin && owner->drawer && owner->page);
+    EXPECT_EQ(owner->mainWin->classObject(), Window::staticClass());
+    EXPECT_EQ(owner->drawer->parentWindow(), owner->mainWin.get());
+    EXPECT_EQ(owner->drawer->state(), DrawerClosedState);
+    EXPECT_EQ(owner->page->window(), owner->mainWin.get());
+    // Designer's geometry, in the platform's orientation: 20 from the top of 200 is 80 from
+    // the bottom for a view 100 high.
+    EXPECT_EQ(owner->page->frame(), core::Rect(10, 80, 200, 100));
+    View *drawerContent = owner->drawer->contentView();
+    ASSERT_NE(drawerContent, nullptr);
+    ASSERT_EQ(drawerContent->subviews()->count(), 1);
+    owner->mainWin->makeKeyAndOrderFront(nullptr);
+    owner->drawer->open();
+    EXPECT_EQ(drawerContent->window(), owner->mainWin.get());
+    auto button = core::cast<View>(drawerContent->subviews()->objectAtIndex(0));
+    clickWidget(button->widget());
+    EXPECT_EQ(owner->drawer->state(), DrawerClosedState);
+    owner->mainWin->orderOut(nullptr);
 }
 
 TEST(Nib, AnUnknownNameAnswersNoAndLeavesTheOutletsNil)

@@ -1,9 +1,11 @@
 #include "TestPanel.h"
 
 #include "ui_BrokenPanel.h"
+#include "ui_TestDocument.h"
 #include "ui_TestPanel.h"
 
 #include <platform/ui/app/Application.h>
+#include <platform/ui/app/Drawer.h>
 #include <platform/ui/app/Event.h>
 #include <platform/ui/app/NibLoading.h>
 #include <platform/ui/app/Window.h>
@@ -38,7 +40,22 @@ CORE_DEFINE_CLASS(TestPanelOwner, core::Object, "TestPanelOwner")
     c.method("awakeFromNib", [](TestPanelOwner &o) { ++o.awoken; });
 }
 
+CORE_DEFINE_CLASS(TestDocumentOwner, core::Object, "TestDocumentOwner")
+{
+    c.property(
+        "mainWin", [](TestDocumentOwner &o) { return o.mainWin; },
+        [](TestDocumentOwner &o, const core::Id &v) { o.mainWin = core::cast<ui::Window>(v); });
+    c.property(
+        "page", [](TestDocumentOwner &o) { return o.page; },
+        [](TestDocumentOwner &o, const core::Id &v) { o.page = core::cast<ui::View>(v); });
+    c.property(
+        "drawer", [](TestDocumentOwner &o) { return o.drawer; },
+        [](TestDocumentOwner &o, const core::Id &v) { o.drawer = core::cast<ui::Drawer>(v); });
+}
+
 namespace {
+const ui::NibRegistrar testDocument("TestDocument", "TestDocumentOwner",
+                                    &ui::designerWidgets<Ui::TestDocument>);
 const ui::NibRegistrar testPanel("TestPanel", "TestPanelOwner",
                                  &ui::designerWidgets<Ui::TestPanel>);
 const ui::NibRegistrar brokenPanel("BrokenPanel", "TestPanelOwner",

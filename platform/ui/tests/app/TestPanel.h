@@ -9,6 +9,10 @@
 
 class QLineEdit;
 
+namespace ui {
+class Drawer;
+}
+
 // Ends its modal run on Escape (aborted) and Return (stopped); any other key is the panel's.
 class TestEscapePanel : public ui::Panel
 {
@@ -41,4 +45,15 @@ public:
     void stopModal(const core::Id &sender);
     void abortModal(const core::Id &sender);
     [[nodiscard]] QLineEdit *lineEdit() const;
+};
+
+// The owner of the test interface file "TestDocument": a window with a view and a drawer
+// whose button closes it.
+class TestDocumentOwner : public core::Object
+{
+    CORE_OBJECT(TestDocumentOwner)
+public:
+    core::Ref<ui::Window> mainWin;
+    core::Ref<ui::View> page;
+    core::Ref<ui::Drawer> drawer;
 };
