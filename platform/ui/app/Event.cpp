@@ -38,12 +38,7 @@ core::Ref<Event> Event::keyEventWithType(EventType type, core::Point location,
                                          const QString &charactersIgnoringModifiers, bool isARepeat,
                                          unsigned short keyCode)
 {
-    auto e = core::make<Event>();
-    e->_type = type;
-    e->_location = location;
-    e->_modifierFlags = modifierFlags;
-    e->_timestamp = timestamp;
-    e->_window = window;
+    auto e = mouseEventWithType(type, location, modifierFlags, timestamp, window, 0);
     e->_characters = characters;
     e->_charactersIgnoringModifiers = charactersIgnoringModifiers;
     e->_isARepeat = isARepeat;
