@@ -1,6 +1,9 @@
-// 10,000 rows of 8 columns fetched and typed through FBDatabaseConnection, beside the same
-// SELECT through bare libpq converting every value to the same types. The client layer
-// should cost at most 1.5 times the bare side.
+// 10,000 and 100,000 rows of 8 columns fetched and typed through FBDatabaseConnection,
+// beside the same SELECT through bare libpq converting every value to the same types the
+// same way (numbers by from_chars, dates at fixed positions). The client layer should cost
+// at most 1.5 times the bare side in wall-clock time. Each run also reports the peak
+// resident memory of the process while it fetched (peak_MB) over what it held before
+// (base_MB).
 #include <platform/core/values/Array.h>
 #include <platform/core/values/CalendarDate.h>
 #include <platform/core/values/Data.h>
@@ -16,22 +19,72 @@
 #include <platform/dbclient/FBPasswordDigest.h>
 #include <platform/dbclient/testing/TestLauncher.h>
 
+#include "BareItems.h"
+
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
+#include <charconv>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <string>
 
 using namespace dbclient;
 
 namespace {
 
-const QString Select = QStringLiteral("SELECT "
-                                      "t0.\"PK\",t0.\"NAME\",t0.\"NOTE\",t0.\"PRICE\",t0.\"RATIO\","
-                                      "t0.\"DAY\",t0.\"STAMP\",t0.\"COUNT\" "
-                                      "FROM \"ITEM\" as t0 ORDER BY t0.\"PK\" ASC;");
+constexpr int MaxRows = 100000;
+
+QString select(int rows)
+{
+    return QStringLiteral("SELECT "
+                          "t0.\"PK\",t0.\"NAME\",t0.\"NOTE\",t0.\"PRICE\",t0.\"RATIO\","
+                          "t0.\"DAY\",t0.\"STAMP\",t0.\"COUNT\" "
+                          "FROM \"ITEM\" as t0 WHERE t0.\"PK\" <= %1 ORDER BY t0.\"PK\" ASC;")
+        .arg(rows);
+}
+
+// The process's resident memory in MB: now (VmRSS) or at its peak since the last reset
+// (VmHWM).
+double memoryMB(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::string(field).size())) / 1024.0;
+    return 0;
+}
+
+// Memory of one benchmark over all its runs: what the process held before its first run,
+// and the peak since. Run one benchmark per process (--benchmark_filter) to compare peaks.
+struct Memory
+{
+    double base = -1;
+    double peak = 0;
+};
+
+Memory &memoryBefore(const char *side, const benchmark::State &state)
+{
+    static std::map<std::string, Memory> all;
+    Memory &m = all[side + std::to_string(state.range(0))];
+    if (m.base < 0) {
+        std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts from here
+        m.base = memoryMB("VmRSS:");
+    }
+    return m;
+}
+
+void reportMemory(benchmark::State &state, Memory &m)
+{
+    m.peak = std::max(m.peak, memoryMB("VmHWM:"));
+    state.counters["base_MB"] = m.base;
+    state.counters["peak_MB"] = m.peak;
+}
 
 struct Fixture
 {
@@ -62,23 +115,8 @@ struct Fixture
             error = client->errorMetaData()->allErrorMessages();
             return;
         }
-        auto loc = h->locateDatabase(QStringLiteral("Bench"), {});
-        QByteArray host = loc->host.toUtf8();
-        QByteArray port = QByteArray::number(loc->port);
-        QByteArray pw = FBPasswordDigest::emptyToken(QStringLiteral("_SYSTEM")).toUtf8();
-        const char *keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-        const char *values[] = {host.constData(), port.constData(), "fbdata",
-                                "_SYSTEM",        pw.constData(),   nullptr};
-        bare = PQconnectdbParams(keys, values, 0);
-        PQclear(PQexec(bare, "SET search_path TO \"_SYSTEM\"; SET DateStyle = ISO, YMD"));
-        PGresult *r = PQexec(bare, "INSERT INTO \"ITEM\" SELECT i, 'name ' || i, repeat('note ', "
-                                   "8) || i, i * 1.25, i / 7.0, "
-                                   "DATE '2024-01-01' + i % 365, TIMESTAMP '2024-01-01 08:00:00' + "
-                                   "i * INTERVAL '1 minute', i % 97 "
-                                   "FROM generate_series(1, 10000) AS i");
-        if (PQresultStatus(r) != PGRES_COMMAND_OK)
-            error = QString::fromUtf8(PQerrorMessage(bare));
-        PQclear(r);
+        bare = bench::connectBare(*h, QStringLiteral("Bench"));
+        error = bench::fillItems(bare, MaxRows);
     }
 
     ~Fixture()
@@ -104,9 +142,12 @@ void BM_FetchThroughClient(benchmark::State &state)
         state.SkipWithError(f.error.toUtf8().constData());
         return;
     }
+    const int wanted = int(state.range(0));
+    const QString sql = select(wanted);
+    Memory &memory = memoryBefore("client", state);
     for (auto _ : state) {
         core::Id batch;
-        auto meta = f.client->executeDirectSQLPreFetchInto(Select, 1000, &batch);
+        auto meta = f.client->executeDirectSQLPreFetchInto(sql, 1000, &batch);
         qsizetype rows = 0;
         while (batch) {
             auto built = f.client->buildRowsFrom(batch);
@@ -116,22 +157,11 @@ void BM_FetchThroughClient(benchmark::State &state)
         }
         f.client->cancelFetch(meta->fetchHandle());
         f.client->rollback();
-        if (rows != 10000)
+        if (rows != wanted)
             state.SkipWithError("wrong row count");
     }
-    state.SetItemsProcessed(state.iterations() * 10000);
-}
-
-// Decimals and dates as the client makes them: exact decimals, calendar dates in the
-// default zone.
-core::Id exactValue(int column, const char *v, int len, const core::Ref<core::TimeZone> &zone)
-{
-    if (column == 3)
-        return core::DecimalNumber::decimalNumberWithString(QString::fromLatin1(v, len));
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
-    std::sscanf(v, "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &sec);
-    return core::CalendarDate::dateWithYearMonthDayHourMinuteSecondTimeZone(y, mo, d, h, mi, sec,
-                                                                            zone);
+    state.SetItemsProcessed(state.iterations() * wanted);
+    reportMemory(state, memory);
 }
 
 // The same SELECT and the same values, with no client layer in between.
@@ -142,57 +172,30 @@ void BM_FetchBareLibpq(benchmark::State &state)
         state.SkipWithError(f.error.toUtf8().constData());
         return;
     }
+    const int wanted = int(state.range(0));
     const QByteArray sql = "SELECT "
                            "t0.\"PK\",t0.\"NAME\",t0.\"NOTE\",t0.\"PRICE\",t0.\"RATIO\",t0.\"DAY\","
                            "t0.\"STAMP\",t0.\"COUNT\" "
-                           "FROM \"ITEM\" AS t0 ORDER BY t0.\"PK\" ASC";
-    for (auto _ : state) {
-        const core::Ref<core::TimeZone> zone = core::TimeZone::defaultTimeZone();
-        PGresult *r = PQexec(f.bare, sql.constData());
-        const int n = PQntuples(r);
-        // Rows are built and dropped a thousand at a time, as the client's callers do.
-        std::vector<core::Id> rows;
-        rows.reserve(1000);
-        for (int i = 0; i < n; ++i) {
-            if (rows.size() == 1000) {
-                benchmark::DoNotOptimize(rows);
-                rows.clear();
-            }
-            std::vector<core::Id> values;
-            values.reserve(8);
-            for (int c = 0; c < 8; ++c) {
-                if (PQgetisnull(r, i, c)) {
-                    values.push_back(FBNull::null());
-                    continue;
-                }
-                const char *v = PQgetvalue(r, i, c);
-                const int len = PQgetlength(r, i, c);
-                switch (c) {
-                case 0:
-                case 7:
-                    values.push_back(core::Number::withInt(int(std::strtol(v, nullptr, 10))));
-                    break;
-                case 4:
-                    values.push_back(core::Number::withDouble(std::strtod(v, nullptr)));
-                    break;
-                case 1:
-                case 2:
-                    values.push_back(core::str(QString::fromUtf8(v, len)));
-                    break;
-                default:
-                    values.push_back(exactValue(c, v, len, zone));
-                }
-            }
-            rows.push_back(core::Array::with(std::move(values)));
-        }
-        benchmark::DoNotOptimize(rows);
-        PQclear(r);
-    }
-    state.SetItemsProcessed(state.iterations() * 10000);
+                           "FROM \"ITEM\" AS t0 WHERE t0.\"PK\" <= " +
+                           QByteArray::number(wanted) + " ORDER BY t0.\"PK\" ASC";
+    Memory &memory = memoryBefore("bare", state);
+    for (auto _ : state)
+        if (bench::fetchItemRows(f.bare, sql.constData()) != wanted)
+            state.SkipWithError("wrong row count");
+    state.SetItemsProcessed(state.iterations() * wanted);
+    reportMemory(state, memory);
 }
 
-BENCHMARK(BM_FetchBareLibpq)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FetchThroughClient)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchBareLibpq)
+    ->Arg(10000)
+    ->Arg(MaxRows)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_FetchThroughClient)
+    ->Arg(10000)
+    ->Arg(MaxRows)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

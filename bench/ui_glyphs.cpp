@@ -5,16 +5,13 @@
 // horizontalAdvance of the same strings in the same faces at the same pixel sizes. With
 // warm caches the glyph layer is to take at most half the floor's time; the first, cold
 // pass is printed without a target.
+#include "FontFloor.h"
+
 #include <platform/ui/graphics/Font.h>
 #include <platform/ui/graphics/GlyphGenerator.h>
 
-#include <QElapsedTimer>
-#include <QFont>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QHash>
-#include <QRawFont>
 
 #include <benchmark/benchmark.h>
 
@@ -120,53 +117,11 @@ struct Floor
     std::vector<QFontMetricsF> metrics; // one per run
 };
 
-const char *faceFile(const char *name)
-{
-    const QString n = QString::fromLatin1(name);
-    if (n == QLatin1String("Helvetica"))
-        return "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
-    if (n == QLatin1String("Georgia-Italic"))
-        return "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Italic.ttf";
-    return "/usr/share/fonts/truetype/dejavu/DejaVuSerif-BoldItalic.ttf";
-}
-
-// The face file registered with Qt, then a font that Qt resolves to that face (not to the
-// Type 1 file of the same family, which Qt may prefer and which has no font tables).
-QFont qFontOf(const char *name, double size)
-{
-    static QHash<QString, QFont> fonts;
-    const QString key = QStringLiteral("%1 %2").arg(QString::fromLatin1(name)).arg(size);
-    auto it = fonts.find(key);
-    if (it != fonts.end())
-        return *it;
-    static QHash<QString, QString> families;
-    const QString file = QString::fromLatin1(faceFile(name));
-    if (!families.contains(file)) {
-        const int id = QFontDatabase::addApplicationFont(file);
-        families.insert(file, QFontDatabase::applicationFontFamilies(id).value(0));
-    }
-    const QString n = QString::fromLatin1(name);
-    QFont font;
-    for (const QString &family : {families.value(file), families.value(file) + " [UKWN]"}) {
-        font = QFont(family);
-        font.setPixelSize(int(size));
-        font.setHintingPreference(QFont::PreferNoHinting);
-        font.setKerning(false);
-        font.setItalic(n.contains(QLatin1String("Italic")));
-        font.setBold(n.contains(QLatin1String("Bold")));
-        if (!QRawFont::fromFont(font).fontTable("hhea").isEmpty())
-            break;
-        std::fprintf(stderr, "note: Qt resolves \"%s\" to a face without font tables\n",
-                     qPrintable(family));
-    }
-    return *fonts.insert(key, font);
-}
-
 Floor floorFor(const std::vector<Run> &runs)
 {
     Floor f;
     for (const Run &r : runs)
-        f.metrics.emplace_back(qFontOf(r.font, r.size));
+        f.metrics.emplace_back(benchfloor::qFontOf(QString::fromLatin1(r.font), r.size));
     return f;
 }
 
@@ -206,23 +161,6 @@ void BM_QFontMetricsFloor(benchmark::State &state)
 }
 BENCHMARK(BM_QFontMetricsFloor)->Arg(30)->Arg(500);
 
-// Microseconds per pass, the best of several timed batches.
-template <class F> double microsecondsPerPass(F pass)
-{
-    double best = 1e300;
-    for (int batch = 0; batch < 7; ++batch) {
-        QElapsedTimer clock;
-        clock.start();
-        int passes = 0;
-        while (clock.nsecsElapsed() < 30'000'000) {
-            benchmark::DoNotOptimize(pass());
-            ++passes;
-        }
-        best = std::min(best, double(clock.nsecsElapsed()) / 1000.0 / passes);
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -247,8 +185,10 @@ int main(int argc, char **argv)
     for (int parts : {30, 500}) {
         const std::vector<Run> &runs = runList(parts);
         const Floor floor = floorFor(runs);
-        const double glyphs = microsecondsPerPass([&] { return measureGlyphLayer(runs); });
-        const double qt = microsecondsPerPass([&] { return measureFloor(runs, floor); });
+        const double glyphs =
+            benchfloor::microsecondsPerPass([&] { return measureGlyphLayer(runs); });
+        const double qt =
+            benchfloor::microsecondsPerPass([&] { return measureFloor(runs, floor); });
         std::printf("warm, %d parts: glyph layer %.2f us, QFontMetricsF %.2f us, ratio %.3f "
                     "(target at most 0.5)\n",
                     parts, glyphs, qt, glyphs / qt);

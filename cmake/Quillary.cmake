@@ -23,6 +23,30 @@ endfunction()
 # must link without undefined symbols: a call into a layer above does not link.
 function(quillary_library target)
   cmake_parse_arguments(ARG "" "EXPORT" "DIRS;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${target} SHARED)
+  quillary_library_folders(${target} DIRS ${ARG_DIRS})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(TOUPPER ${ARG_EXPORT} upper)
+  set(generated ${CMAKE_BINARY_DIR}/generated/${target})
+  generate_export_header(${target} BASE_NAME ${upper}
+    EXPORT_FILE_NAME ${generated}/${folder}/${ARG_EXPORT}Export.h)
+  target_include_directories(${target} PUBLIC ${generated})
+  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  set_target_properties(${target} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# quillary_library_folders(<target> [DIRS dir...])
+# Adds the sources of folders of the calling CMakeLists (its own folder by default) to a
+# library made by quillary_library, and the include root of the calling folder. One
+# library built from two top folders (Tessaline: formula/ and document/) is made in the
+# first, and the second adds its folders:
+#   quillary_library_folders(Tessaline DIRS model markup)   # in document/CMakeLists.txt
+# Its headers are then <formula/...> and <document/...> alike; the export header stays
+# that of the first folder.
+function(quillary_library_folders target)
+  cmake_parse_arguments(ARG "" "" "DIRS" ${ARGN})
   if(NOT ARG_DIRS)
     set(ARG_DIRS .)
   endif()
@@ -33,18 +57,9 @@ function(quillary_library target)
       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
     list(APPEND sources ${found})
   endforeach()
-  add_library(${target} SHARED ${sources})
+  target_sources(${target} PRIVATE ${sources})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   quillary_include_root(${target} PUBLIC ${folder})
-  string(TOUPPER ${ARG_EXPORT} upper)
-  set(generated ${CMAKE_BINARY_DIR}/generated/${target})
-  generate_export_header(${target} BASE_NAME ${upper}
-    EXPORT_FILE_NAME ${generated}/${folder}/${ARG_EXPORT}Export.h)
-  target_include_directories(${target} PUBLIC ${generated})
-  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-  target_link_options(${target} PRIVATE -Wl,--no-undefined)
-  set_target_properties(${target} PROPERTIES
-    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
 # quillary_tests(<target> <prefix> <dir> [GUI] LIBS ...)
@@ -118,4 +133,27 @@ function(quillary_test_folders lib prefix tests_dir)
         LIBS ${lib} ${ARG_LIBS} PROPERTIES ${ARG_PROPERTIES})
     endif()
   endforeach()
+endfunction()
+
+# quillary_sanitized(<test-target> <ctest-name-regex>)
+# The test program's tests whose CTest names match run a second time under
+# AddressSanitizer and UBSan: those of the readers of outside input. The build-asan tree
+# of scripts/run-tests.sh builds the target quillary_sanitized and runs the tests that
+# sanitized-tests.txt names (see quillary_write_sanitized in the root CMakeLists.txt).
+function(quillary_sanitized target regex)
+  if(TARGET ${target})
+    set_property(GLOBAL APPEND PROPERTY QUILLARY_SANITIZED_TARGETS ${target})
+    set_property(GLOBAL APPEND PROPERTY QUILLARY_SANITIZED_TESTS "${regex}")
+  endif()
+endfunction()
+
+function(quillary_write_sanitized)
+  get_property(targets GLOBAL PROPERTY QUILLARY_SANITIZED_TARGETS)
+  get_property(tests GLOBAL PROPERTY QUILLARY_SANITIZED_TESTS)
+  if(targets)
+    add_custom_target(quillary_sanitized)
+    add_dependencies(quillary_sanitized ${targets})
+    list(JOIN tests "|" regex)
+    file(WRITE ${CMAKE_BINARY_DIR}/sanitized-tests.txt "^(${regex})")
+  endif()
 endfunction()

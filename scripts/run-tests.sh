@@ -13,15 +13,13 @@ LC_ALL=de_DE.UTF-8 ctest --test-dir build -j "$jobs" --output-on-failure --timeo
   -E '^build\.'
 
 # The readers of outside input (property lists, archives, frames, model folders, SQL
-# texts, object models, file wrappers, images ...) run a second time under AddressSanitizer
-# and UBSan: their test programs, and the CTest names of their tests.
-asan_targets=(core_tests Keelstone_archive_tests Keelstone_messaging_tests
-  Keelstone_model_tests platform_dbclient_translator_tests Modelry_model_tests
-  platform_ui_files_tests platform_ui_graphics_tests)
-asan_tests='^(core|keelstone\.(archive|messaging|model)|dbclient\.translator|modelry\.model|ui\.(files|graphics))\.'
+# texts, object models, file wrappers, images, stroke maps, request lines ...) run a third
+# time under AddressSanitizer and UBSan: each library names its programs and tests with
+# quillary_sanitized in its CMakeLists.txt.
 if [[ ! -f build-asan/build.ninja ]]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLARY_ASAN=ON \
     -DQUILLARY_BENCH=OFF >/dev/null
 fi
-cmake --build build-asan --target "${asan_targets[@]}" -j "$(nproc)"
-ctest --test-dir build-asan -R "$asan_tests" -j "$jobs" --output-on-failure --timeout 600
+cmake --build build-asan --target quillary_sanitized -j "$(nproc)"
+ctest --test-dir build-asan -R "$(cat build-asan/sanitized-tests.txt)" -j "$jobs" \
+  --output-on-failure --timeout 600

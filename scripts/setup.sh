@@ -13,7 +13,7 @@ packages=(
   ghostscript imagemagick
   fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35 libfontconfig-dev
   qt6-image-formats-plugins
-  locales
+  locales openssl
 )
 
 sudo=()

@@ -37,10 +37,19 @@ const QString ArchiveDateFormat = QStringLiteral("%Y.%m.%d %H:%M:%S:%F");
 // object it meets.
 Kind platformKindOfClass(const core::Class *cls)
 {
+    // Objects of one class come in runs (the texts of a row, its numbers): the last answer
+    // is kept in front of the table.
+    static const core::Class *lastClass = nullptr;
+    static Kind lastKind = Kind::Unknown;
+    if (cls == lastClass)
+        return lastKind;
     static QHash<const core::Class *, Kind> known;
     auto it = known.constFind(cls);
-    if (it != known.constEnd())
-        return it.value();
+    if (it != known.constEnd()) {
+        lastClass = cls;
+        lastKind = it.value();
+        return lastKind;
+    }
     static const std::pair<const core::Class *, Kind> table[] = {
         {core::MutableString::staticClass(), Kind::MutableString},
         {core::String::staticClass(), Kind::String},
@@ -284,7 +293,13 @@ namespace detail {
 
 ArchiveClass lookUpArchiveClass(const QString &name);
 
-size_t archiveHashOf(const core::Object *object)
+namespace {
+
+// Containers hash by their contents, a few levels deep: rows of equal size then land in
+// different buckets, which they did not while a container hashed by its count. Equal
+// objects hash alike (a dictionary's entries in any order); below the last level a
+// container counts by its size alone.
+size_t contentHash(const core::Object *object, int levels)
 {
     if (!object)
         return 0;
@@ -296,8 +311,25 @@ size_t archiveHashOf(const core::Object *object)
         const QByteArray &bytes = static_cast<const core::Data *>(object)->bytes();
         return FBTextHash::bytes(bytes.constData(), size_t(bytes.size()));
     }
-    case Kind::Array:
-    case Kind::Dictionary:
+    case Kind::Array: {
+        // The first elements tell arrays apart well enough; a long array is not read whole
+        // for its hash (equal arrays still agree on it).
+        const auto &items = static_cast<const core::Array *>(object)->items();
+        quint64 h = FBTextHash::mix(items.size() + 0x9e3779b97f4a7c15ull);
+        if (levels > 0)
+            for (size_t i = 0; i < items.size() && i < 16; ++i)
+                h = FBTextHash::mix(h ^ contentHash(items[i].get(), levels - 1)) + items.size();
+        return size_t(h);
+    }
+    case Kind::Dictionary: {
+        const auto &entries = static_cast<const core::Dictionary *>(object)->entries();
+        quint64 h = FBTextHash::mix(entries.size() + 0x632be59bd9b4e019ull);
+        if (levels > 0)
+            for (const auto &e : entries)
+                h += FBTextHash::mix(contentHash(e.key.get(), levels - 1) * 0x9e3779b97f4a7c15ull ^
+                                     contentHash(e.value.get(), levels - 1));
+        return size_t(h);
+    }
     case Kind::Number:
     case Kind::CalendarDate:
     case Kind::Exception:
@@ -308,6 +340,13 @@ size_t archiveHashOf(const core::Object *object)
         break;
     }
     return object->hash();
+}
+
+} // namespace
+
+size_t archiveHashOf(const core::Object *object)
+{
+    return contentHash(object, 2);
 }
 
 bool archiveEqual(const Id &a, const Id &b)

@@ -12,6 +12,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <algorithm>
+#include <charconv>
 #include <unordered_map>
 #include <vector>
 
@@ -76,29 +78,27 @@ void appendData(TextOut &out, const QByteArray &bytes)
     core::plist::writeData(out, bytes);
 }
 
-// The label of a number as it stands in the text; shared by all writers.
-const QByteArray &token(int n)
+// Writes the label of a number as it stands in the text: "rootObject" for 0, else
+// "Object" and the number right-justified in five places, in quotes while that holds a
+// blank.
+void putToken(TextOut &out, int n)
 {
-    static std::vector<QByteArray> tokens;
-    static QByteArray other;
-    auto make = [n] {
-        if (n == 0)
-            return QByteArray("rootObject");
-        TextOut t(16);
-        appendString(
-            t, QString(QStringLiteral("Object") + QString::number(n).rightJustified(5, u' ')));
-        return t.take();
-    };
-    if (n > 4096) {
-        other = make();
-        return other;
+    if (n == 0) {
+        out.put("rootObject");
+        return;
     }
-    if (tokens.size() <= size_t(n))
-        tokens.resize(size_t(n) + 1);
-    QByteArray &t = tokens[size_t(n)];
-    if (t.isEmpty())
-        t = make();
-    return t;
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    const qsizetype length = end - digits;
+    const qsizetype blanks = length < 5 ? 5 - length : 0;
+    if (blanks > 0)
+        out.put('"');
+    out.put("Object");
+    for (qsizetype i = 0; i < blanks; ++i)
+        out.put(' ');
+    out.put(digits, length);
+    if (blanks > 0)
+        out.put('"');
 }
 
 // Labels the graph first (in the order in which FBArchiver meets the objects), then
@@ -113,7 +113,7 @@ public:
         out.put("{ TopLevelObjects = (rootObject); Version = 1;");
         for (size_t n = 0; n < _items.size(); ++n) {
             out.put(' ');
-            out.put(token(int(n)));
+            putToken(out, int(n));
             out.put(" = ");
             writeEntry(out, _items[n]);
             out.put(';');
@@ -167,7 +167,7 @@ private:
                 for (quint32 i = 0; i < item.count; ++i) {
                     if (i > 0)
                         out.put(", ");
-                    out.put(token(_children[item.first + i]));
+                    putToken(out, _children[item.first + i]);
                 }
                 out.put(')');
             }
@@ -181,9 +181,9 @@ private:
                 out.put('{');
                 for (quint32 i = 0; i < item.count; ++i) {
                     out.put(' ');
-                    out.put(token(_children[item.first + 2 * i]));
+                    putToken(out, _children[item.first + 2 * i]);
                     out.put(" = ");
-                    out.put(token(_children[item.first + 2 * i + 1]));
+                    putToken(out, _children[item.first + 2 * i + 1]);
                     out.put(';');
                 }
                 out.put(" }");
@@ -200,20 +200,37 @@ private:
         }
     }
 
-    // The label of an equal object met before, or -1.
-    int known(const Id &object, size_t hash)
+    // The label of an equal object met before, or -1: an open table of labels by hash,
+    // probed from the hash's slot onward.
+    int known(const Id &object, size_t hash) const
     {
-        if (_index.empty()) {
-            for (size_t n = 0; n < _items.size(); ++n)
-                if (_hashes[n] == hash && archiveEqual(_ids[n], object))
-                    return int(n);
+        if (_slots.empty())
             return -1;
+        for (size_t i = hash & (_slots.size() - 1);; i = (i + 1) & (_slots.size() - 1)) {
+            const int n = _slots[i];
+            if (n < 0)
+                return -1;
+            if (_hashes[size_t(n)] == hash && archiveEqual(_ids[size_t(n)], object))
+                return n;
         }
-        auto range = _index.equal_range(hash);
-        for (auto it = range.first; it != range.second; ++it)
-            if (archiveEqual(_ids[size_t(it->second)], object))
-                return it->second;
-        return -1;
+    }
+
+    void remember(int n, size_t hash)
+    {
+        if (size_t(n + 1) * 2 > _slots.size()) {
+            _slots.assign(std::max<size_t>(64, _slots.size() * 2), -1);
+            for (int k = 0; k < n; ++k)
+                place(k, _hashes[size_t(k)]);
+        }
+        place(n, hash);
+    }
+
+    void place(int n, size_t hash)
+    {
+        size_t i = hash & (_slots.size() - 1);
+        while (_slots[i] >= 0)
+            i = (i + 1) & (_slots.size() - 1);
+        _slots[i] = n;
     }
 
     int labelOf(const Id &object)
@@ -228,17 +245,13 @@ private:
         _items.push_back(Item{object.get(), kind});
         _ids.push_back(object);
         _hashes.push_back(hash);
-        if (!_index.empty()) {
-            _index.emplace(hash, n);
-        } else if (_items.size() > 24) {
-            // Many objects: look them up by hash from here on.
-            for (size_t i = 0; i < _items.size(); ++i)
-                _index.emplace(_hashes[i], int(i));
-        }
+        remember(n, hash);
         if (++_depth > MaxDepth)
             throw GoTheGeneralWay{};
 
-        std::vector<int> children;
+        // The children's labels go on a stack shared by all levels: each level takes its
+        // own run off the top when its children are done.
+        const size_t base = _stack.size();
         switch (kind) {
         case Kind::String:
         case Kind::MutableString:
@@ -252,18 +265,20 @@ private:
         case Kind::Array: {
             // The array may change while its elements are met: go over a copy.
             const std::vector<Id> items = static_cast<const core::Array *>(object.get())->items();
-            children.reserve(items.size());
-            for (const Id &item : items)
-                children.push_back(labelOf(item));
+            for (const Id &item : items) {
+                const int label = labelOf(item);
+                _stack.push_back(label);
+            }
             break;
         }
         case Kind::Dictionary: {
             const std::vector<core::Dictionary::Entry> entries =
                 static_cast<const core::Dictionary *>(object.get())->entries();
-            children.reserve(entries.size() * 2);
             for (const auto &e : entries) {
-                children.push_back(labelOf(e.key));
-                children.push_back(labelOf(e.value));
+                const int key = labelOf(e.key);
+                _stack.push_back(key);
+                const int value = labelOf(e.value);
+                _stack.push_back(value);
             }
             break;
         }
@@ -276,17 +291,19 @@ private:
             throw GoTheGeneralWay{};
         }
         --_depth;
+        const size_t count = _stack.size() - base;
         _items[size_t(n)].first = quint32(_children.size());
-        _items[size_t(n)].count =
-            quint32(kind == Kind::Dictionary ? children.size() / 2 : children.size());
-        _children.insert(_children.end(), children.begin(), children.end());
+        _items[size_t(n)].count = quint32(kind == Kind::Dictionary ? count / 2 : count);
+        _children.insert(_children.end(), _stack.begin() + qsizetype(base), _stack.end());
+        _stack.resize(base);
         return n;
     }
 
     std::vector<Item> _items; // by label number; 0 is the root
     std::vector<Id> _ids;     // keeps every object met alive while the text is written
     std::vector<size_t> _hashes;
-    std::unordered_multimap<size_t, int> _index;
+    std::vector<int> _slots; // labels by hash; -1 for a free slot
+    std::vector<int> _stack;
     std::vector<int> _children;
     qsizetype _textBytes = 0;
     int _depth = 0;
@@ -329,13 +346,37 @@ struct ViewHash
     size_t operator()(QByteArrayView v) const noexcept { return FBTextHash()(v); }
 };
 
-// Texts of the archive to what was found for them: a list while it is short, with an
-// index by hash once it grows.
+// The number of a label as the writer writes it ("Object" and the number right-justified
+// in five places); -1 for any other text.
+qsizetype labelNumber(QByteArrayView key)
+{
+    if (key.size() < 11 || key.size() > 16 || !key.startsWith("Object"))
+        return -1;
+    qsizetype i = 6;
+    while (i < key.size() && key[i] == ' ')
+        ++i;
+    if (i == key.size() || key[i] == '0' || (key.size() > 11 && i > 6))
+        return -1;
+    qsizetype n = 0;
+    for (; i < key.size(); ++i) {
+        if (key[i] < '0' || key[i] > '9')
+            return -1;
+        n = n * 10 + (key[i] - '0');
+    }
+    return n;
+}
+
+// Texts of the archive to what was found for them: labels of the writer's form by their
+// number, other texts in a list while it is short, with an index by hash once it grows.
 template <class T> class ViewTable
 {
 public:
     T *find(QByteArrayView key)
     {
+        if (const qsizetype n = labelNumber(key); n >= 0) {
+            const qsizetype at = size_t(n) < _numbered.size() ? _numbered[size_t(n)] : -1;
+            return at < 0 ? nullptr : &_entries[size_t(at)].second;
+        }
         if (_index.empty()) {
             for (auto &e : _entries)
                 if (same(e.first, key))
@@ -351,17 +392,28 @@ public:
         if (find(key))
             return false;
         _entries.emplace_back(key, std::move(value));
+        const size_t at = _entries.size() - 1;
+        if (const qsizetype n = labelNumber(key); n >= 0) {
+            if (_numbered.size() <= size_t(n))
+                _numbered.resize(std::max(size_t(n) + 1, _numbered.size() * 2), -1);
+            _numbered[size_t(n)] = qsizetype(at);
+            return true;
+        }
+        ++_others;
         if (!_index.empty()) {
-            _index.emplace(key, _entries.size() - 1);
-        } else if (_entries.size() > 16) {
+            _index.emplace(key, at);
+        } else if (_others > 16) {
             for (size_t i = 0; i < _entries.size(); ++i)
-                _index.emplace(_entries[i].first, i);
+                if (labelNumber(_entries[i].first) < 0)
+                    _index.emplace(_entries[i].first, i);
         }
         return true;
     }
 
 private:
     std::vector<std::pair<QByteArrayView, T>> _entries;
+    std::vector<qsizetype> _numbered; // entry of each label number, -1 for none
+    size_t _others = 0;
     std::unordered_map<QByteArrayView, size_t, ViewHash> _index;
 };
 

@@ -1,26 +1,34 @@
 #include "FBEditingContext.h"
 
+#include "FBEditingContextEditor.h"
 #include "FBEntityManager.h"
 #include "FBFetchSpecification.h"
 #include "FBGlobalID.h"
 #include "FBObjectID.h"
 
+#include <persistence/channel/FBDatabaseChannel.h>
 #include <persistence/foundation/FBErrorManager.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBModel.h>
 #include <persistence/model/FBRelationship.h>
+#include <persistence/objects/FBKeyValueQualifier.h>
 #include <persistence/objects/FBObject.h>
 #include <persistence/objects/FBQualifier.h>
 #include <persistence/objects/QualifierGeneration.h>
+#include <persistence/sql/FBSQLExpression.h>
 
+#include <platform/core/events/Notification.h>
+#include <platform/core/events/NotificationCenter.h>
+#include <platform/core/events/RunLoop.h>
 #include <platform/core/runtime/Class.h>
 #include <platform/core/runtime/Exception.h>
+#include <platform/core/runtime/Log.h>
 #include <platform/core/text/Format.h>
-#include <platform/core/events/NotificationCenter.h>
-#include <platform/core/values/Set.h>
+#include <platform/core/values/Null.h>
+#include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
-
-#include <algorithm>
+#include <platform/dbclient/FBDatabaseConnection.h>
+#include <platform/dbclient/FBMetaData.h>
 
 namespace keelstone {
 
@@ -28,35 +36,151 @@ CORE_DEFINE_CLASS(FBEditingContext, core::Object, "FBEditingContext") {}
 
 namespace {
 
-const QString project = QStringLiteral("Keelstone");
+// The messages collected while a statement ran: the error manager's list may hold older
+// ones that belong to their own owners.
+QString messagesSince(const QString &before)
+{
+    const QString after = FBErrorManager::errorMessage();
+    QString added = after;
+    if (!before.isEmpty() && after.startsWith(before))
+        added = after.mid(before.size());
+    while (added.startsWith(u'\n'))
+        added.remove(0, 1);
+    return added.isEmpty() ? QStringLiteral("The database refused the statement.") : added;
+}
+
+void post(const QString &name, FBEditingContext *context)
+{
+    core::NotificationCenter::defaultCenter()->postNotificationNameObject(name, core::Id(context));
+}
 
 } // namespace
 
-FBEditingContext::FBEditingContext(const core::Ref<FBModel> &model) : _model(model) {}
+FBEditingContext::FBEditingContext(const core::Ref<FBModel> &model) : _model(model)
+{
+    // A database on a host named with its domain is reached over the network: smaller
+    // windows keep look-ups cheap there.
+    const QString host = model ? model->host() : QString();
+    _fetchMargin = !host.isNull() && host.split(u'.').size() > 1 ? 50 : 75;
+}
 
-FBEditingContext::~FBEditingContext() = default;
+FBEditingContext::~FBEditingContext()
+{
+    core::Log::info(QStringLiteral("FBEditingContext dealloc"));
+    if (_autoRollbackInitiated)
+        core::cancelPreviousPerformRequestsWithTarget(this);
+    stopObservingChannel();
+}
 
 core::Ref<FBEditingContext>
 FBEditingContext::createEditingContextForModel(const core::Ref<FBModel> &model)
 {
+    return initWithModel(model);
+}
+
+core::Ref<FBEditingContext> FBEditingContext::initWithModel(const core::Ref<FBModel> &model)
+{
     if (!model)
         return {};
-    return core::make<FBEditingContext>(model);
+    core::Ref<FBEditingContext> context(new FBEditingContext(model));
+    context->_connection = FBDatabaseChannel::initWithConnectionDictionary(
+        core::Ref<core::Dictionary>(model->connectionDictionary()));
+    if (!context->_connection)
+        return {};
+    context->observeChannel();
+    return context;
+}
+
+void FBEditingContext::observeChannel()
+{
+    auto *center = core::NotificationCenter::defaultCenter();
+    // The handlers run inside the statement that ended the transaction; nothing may leave
+    // them.
+    const auto guarded = [this](void (FBEditingContext::*handler)()) {
+        return [this, handler](const core::Ref<core::Notification> &) {
+            try {
+                (this->*handler)();
+            } catch (const std::exception &e) {
+                core::Log::error(QStringLiteral("FBEditingContext: ") +
+                                 QString::fromUtf8(e.what()));
+            }
+        };
+    };
+    center->addObserver(this, FBTransactionDidRollback, _connection.get(),
+                        guarded(&FBEditingContext::transactionDidRollback));
+    center->addObserver(this, FBTransactionDidCommit, _connection.get(),
+                        guarded(&FBEditingContext::transactionDidCommit));
+}
+
+void FBEditingContext::stopObservingChannel()
+{
+    core::NotificationCenter::defaultCenter()->removeObserver(this);
 }
 
 void FBEditingContext::shutdown()
 {
+    core::Log::info(QStringLiteral("FBEditingContext shutdown"));
+    // The scheduled rollback holds the context; nothing is left for it to roll back.
+    if (_autoRollbackInitiated)
+        core::cancelPreviousPerformRequestsWithTarget(this);
+    _autoRollbackInitiated = false;
     // Inserted objects hold the context as registered ones do; none may keep reaching it.
     for (const auto &entries : {_objectDic->entries(), _insertedObjects->entries()})
         for (const auto &e : entries)
             static_cast<FBObject &>(*e.value).releaseEditingContext();
+    for (const core::Id &editor : _editors->items())
+        if (auto *e = dynamic_cast<FBEditingContextEditor *>(editor.get()))
+            e->releaseEditingContext();
+    stopObservingChannel();
     _objectDic->removeAllObjects();
     _insertedObjects->removeAllObjects();
     _updatedObjects->removeAllObjects();
     _upgradedObjects->removeAllObjects();
     _deletedObjects->removeAllObjects();
     _flattenedModifications->removeAllObjects();
+    _pendingDeletions.clear();
+    _connection = nullptr;
+    _latestMetaData = nullptr;
+    _fetchedObjectsEntries->removeAllObjects();
+    _editors->removeAllObjects();
 }
+
+core::Ref<dbclient::FBDatabaseConnection> FBEditingContext::fbdc() const
+{
+    return _connection ? _connection->databaseConnection() : nullptr;
+}
+
+void FBEditingContext::executeDirectSQL(const QString &sql)
+{
+    if (!_connection)
+        return;
+    const QString before = FBErrorManager::errorMessage();
+    core::Ref<dbclient::FBMetaData> meta;
+    const bool accepted = _connection->executeSQLMeta(sql, &meta);
+    _latestMetaData = meta;
+    if (!accepted)
+        core::Exception::raise(QStringLiteral("SQLException"), messagesSince(before));
+}
+
+void FBEditingContext::sendAll(const std::vector<core::Ref<FBSQLExpression>> &statements)
+{
+    for (const auto &statement : statements)
+        executeDirectSQL(statement->statement());
+}
+
+void FBEditingContext::readRows(const std::function<void(const core::Ref<core::Array> &)> &batch)
+{
+    const core::Ref<dbclient::FBDatabaseConnection> connection = fbdc();
+    if (!connection || !_latestMetaData)
+        return;
+    // Kept here: whatever the batches cause may send statements of its own.
+    const int handle = _latestMetaData->fetchHandle();
+    while (const core::Id rows = connection->fetchHandle(1000, handle))
+        batch(connection->buildRowsFrom(rows));
+    connection->cancelFetch(handle);
+}
+
+// Look-ups ----------------------------------------------------------------------------------
 
 void FBEditingContext::recordObject(const core::Ref<FBObject> &object)
 {
@@ -73,6 +197,9 @@ core::Ref<FBObject> FBEditingContext::objectForGlobalID(const core::Ref<FBGlobal
         return o;
     if (auto o = core::cast<FBObject>(_insertedObjects->objectForKey(core::Id(globalID))))
         return o;
+    // A temporary ID names no row: its numbers would select another object's.
+    if (globalID->isTemporary())
+        return {};
     const QString name =
         FBEntityManager::manager()->entityNameForIdentifier(globalID->identifier());
     const core::Ref<FBEntity> entity =
@@ -97,13 +224,150 @@ core::Ref<FBObject> FBEditingContext::objectForObjectID(const core::Ref<FBObject
     return objectForGlobalID(objectID);
 }
 
-core::Ref<core::Array>
-FBEditingContext::objectsWithFetchSpecification(const core::Ref<FBFetchSpecification> &)
+template <class ID>
+core::Ref<core::Array> FBEditingContext::objectsForIDs(const core::Ref<core::Array> &ids)
 {
-    return core::Array::with({});
+    std::vector<core::Id> found;
+    if (ids) {
+        for (const core::Id &id : ids->items()) {
+            core::Ref<FBObject> object;
+            if constexpr (std::is_same_v<ID, FBObjectID>)
+                object = objectForObjectID(core::cast<FBObjectID>(id));
+            else
+                object = objectForGlobalID(core::cast<FBGlobalID>(id));
+            if (!object)
+                return {};
+            found.push_back(object);
+        }
+    }
+    return core::Array::with(std::move(found));
 }
 
-void FBEditingContext::validateAttributesOfObject(FBObject &) {}
+core::Ref<core::Array> FBEditingContext::objectsForGlobalIDs(const core::Ref<core::Array> &ids)
+{
+    return objectsForIDs<FBGlobalID>(ids);
+}
+
+core::Ref<core::Array> FBEditingContext::objectsForObjectIDs(const core::Ref<core::Array> &ids)
+{
+    return objectsForIDs<FBObjectID>(ids);
+}
+
+core::Ref<FBObject> FBEditingContext::objectWithPrimaryKeyEntityNameIncludeInsertedObjects(
+    const core::Id &key, const QString &entityName, bool includeInsertedObjects)
+{
+    auto *number = dynamic_cast<const core::Number *>(key.get());
+    const core::Ref<FBEntity> entity = _model ? _model->entityNamed(entityName) : nullptr;
+    if (!number || !entity)
+        return {};
+    const core::Id globalID(FBGlobalID::globalIDWithIdentifierPrimaryKey(
+        FBEntityManager::manager()->identifierForEntityName(entityName),
+        std::int32_t(number->longLongValue())));
+    if (auto o = core::cast<FBObject>(_objectDic->objectForKey(globalID)))
+        return o;
+    if (includeInsertedObjects)
+        if (auto o = core::cast<FBObject>(_insertedObjects->objectForKey(globalID)))
+            return o;
+    const auto found = objectsWithFetchSpecification(
+        FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
+            entityName,
+            FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValue(
+                entity->primaryKeyAttributeName(), core::Selector("isEqualTo:"), key),
+            {}));
+    return found ? core::cast<FBObject>(found->lastObject()) : nullptr;
+}
+
+core::Ref<FBObject> FBEditingContext::objectWithPrimaryKeyEntityName(const core::Id &key,
+                                                                     const QString &entityName)
+{
+    return objectWithPrimaryKeyEntityNameIncludeInsertedObjects(key, entityName, false);
+}
+
+// Registry upkeep ---------------------------------------------------------------------------
+
+bool FBEditingContext::holdsUnsavedWork(const core::Id &globalID, FBObject &object) const
+{
+    return _updatedObjects->objectForKey(globalID) || _upgradedObjects->objectForKey(globalID) ||
+           _flattenedModifications->objectForKey(globalID) || isDeletedOrPending(object);
+}
+
+// Removing one entry rebuilds the registry's index: many removals mark their entries
+// first and compact the registry once.
+void FBEditingContext::markRemoved(const core::Id &globalID)
+{
+    if (_objectDic->objectForKey(globalID))
+        _objectDic->setObjectForKey(core::Null::null(), globalID);
+}
+
+void FBEditingContext::compactRegistry()
+{
+    std::vector<std::pair<core::Id, core::Id>> kept;
+    kept.reserve(size_t(_objectDic->count()));
+    for (const auto &e : _objectDic->entries())
+        if (!core::Null::isNull(e.value.get()))
+            kept.emplace_back(e.key, e.value);
+    if (qsizetype(kept.size()) == _objectDic->count())
+        return;
+    _objectDic->removeAllObjects();
+    _objectDic->reserve(kept.size());
+    for (const auto &[key, value] : kept)
+        _objectDic->setObjectForKey(value, key);
+}
+
+void FBEditingContext::collectGarbageAndInvalidate(bool invalidate)
+{
+    // Dropped objects let go of the context: it must outlive the walk.
+    const core::Ref<FBEditingContext> self(this);
+    const core::Ref<core::Array> keys = _objectDic->allKeys();
+    for (const core::Id &key : keys->items()) {
+        core::Id object = _objectDic->objectForKey(key);
+        auto *stored = dynamic_cast<FBObject *>(object.get());
+        if (!stored)
+            continue;
+        // Dropping or re-reading such an object would lose work the save still has to do.
+        if (holdsUnsavedWork(key, *stored))
+            continue;
+        // Held by the registry and by `object` alone. Dropped at once, so that what it held
+        // may be dropped too when its turn comes.
+        if (object->retainCount() == 2)
+            markRemoved(key);
+        else if (invalidate)
+            stored->invalidate();
+    }
+    compactRegistry();
+}
+
+void FBEditingContext::unloadObject(FBObject &object)
+{
+    _objectDic->removeObjectForKey(core::Id(object.globalID()));
+}
+
+void FBEditingContext::unloadObjects(const core::Ref<core::Array> &objects)
+{
+    if (!objects)
+        return;
+    for (const core::Id &o : objects->items())
+        if (auto *object = dynamic_cast<FBObject *>(o.get()))
+            markRemoved(core::Id(object->globalID()));
+    compactRegistry();
+}
+
+// Editors -----------------------------------------------------------------------------------
+
+void FBEditingContext::addEditor(const core::Id &editor)
+{
+    if (editor && _editors->indexOfObjectIdenticalTo(editor) < 0)
+        _editors->addObject(editor);
+}
+
+void FBEditingContext::removeEditor(const core::Id &editor)
+{
+    const qsizetype at = _editors->indexOfObjectIdenticalTo(editor);
+    if (at >= 0)
+        _editors->removeObjectAtIndex(at);
+}
+
+// Status ------------------------------------------------------------------------------------
 
 bool FBEditingContext::hasChanges() const
 {
@@ -115,206 +379,38 @@ bool FBEditingContext::isInsertedObject(FBObject &object)
     return bool(_insertedObjects->objectForKey(core::Id(object.globalID())));
 }
 
+bool FBEditingContext::isInsertedObjects(const core::Ref<core::Array> &objects)
+{
+    if (!objects)
+        return true;
+    for (const core::Id &o : objects->items()) {
+        auto *object = dynamic_cast<FBObject *>(o.get());
+        if (!object || !isInsertedObject(*object))
+            return false;
+    }
+    return true;
+}
+
+void FBEditingContext::printChanges() const
+{
+    core::Log::info(core::format(QStringLiteral("_insertedObjects %@"), _insertedObjects));
+    core::Log::info(core::format(QStringLiteral("_updatedObjects %@"), _updatedObjects));
+    core::Log::info(core::format(QStringLiteral("_deletedObjects %@"), _deletedObjects));
+}
+
 void FBEditingContext::notifyObserversAboutChanges()
 {
-    core::NotificationCenter::defaultCenter()->postNotificationNameObject(
-        QStringLiteral("ModelryChangedInStoreNotification"), core::Id(this));
+    post(QStringLiteral("ModelryChangedInStoreNotification"), this);
 }
 
-bool FBEditingContext::insertObject(const core::Ref<FBObject> &object)
+void FBEditingContext::notifyObserversAboutSave()
 {
-    if (!object)
-        return false;
-    const core::Ref<FBEditingContext> &owner = object->editingContext();
-    if (owner.get() == this)
-        return true;
-    if (owner)
-        core::Exception::raise(
-            QStringLiteral("*"),
-            core::format(QStringLiteral("%@ already inserted in %@"), object, owner));
-    if (!isInsertEnabled()) {
-        FBErrorManager::errorCodeProject(3, project);
-        return false;
-    }
-    _insertedObjects->setObjectForKey(object, core::Id(object->globalID()));
-    object->setValid();
-    suppressAutoRollbackAtEndOfEventLoop();
-    object->awakeFromInsertionInEditingContext(core::Ref<FBEditingContext>(this));
-    notifyObserversAboutChanges();
-    return true;
+    post(QStringLiteral("FBEditingContextDidSaveChangesNotification"), this);
 }
 
-void FBEditingContext::objectWillChangeProperty(FBObject &, const QString &)
+void FBEditingContext::notifyObserversAboutInvalidation()
 {
-    suppressAutoRollbackAtEndOfEventLoop();
-}
-
-void FBEditingContext::objectDidChangeProperty(FBObject &object, const QString &property)
-{
-    const core::Id globalID(object.globalID());
-    bool record = true;
-    if (_insertedObjects->objectForKey(globalID)) {
-        // The INSERT carries every value; only join rows need remembering.
-        const core::Ref<FBRelationship> r =
-            property.isNull() ? nullptr : object.entity()->findRelationshipNamed(property);
-        record = r && r->isFlattened();
-    }
-    if (record) {
-        auto changed = core::cast<core::MutableSet>(_updatedObjects->objectForKey(globalID));
-        if (!changed) {
-            changed = core::make<core::MutableSet>();
-            _updatedObjects->setObjectForKey(changed, globalID);
-        }
-        if (!property.isNull())
-            changed->addObject(core::str(property));
-    }
-    if (property.isNull())
-        suppressAutoRollbackAtEndOfEventLoop();
-    notifyObserversAboutChanges();
-}
-
-namespace {
-
-core::Ref<core::MutableSet> flattenedSet(const core::Ref<core::MutableDictionary> &modifications,
-                                         FBObject &owner, const QString &key, const QString &which,
-                                         bool make)
-{
-    const core::Id ownerID(owner.globalID());
-    auto byName = core::cast<core::MutableDictionary>(modifications->objectForKey(ownerID));
-    if (!byName) {
-        if (!make)
-            return {};
-        byName = core::MutableDictionary::with();
-        modifications->setObjectForKey(byName, ownerID);
-    }
-    auto sets = core::cast<core::MutableDictionary>(byName->objectForKey(key));
-    if (!sets) {
-        if (!make)
-            return {};
-        sets = core::MutableDictionary::with();
-        byName->setObjectForKey(sets, key);
-    }
-    auto set = core::cast<core::MutableSet>(sets->objectForKey(which));
-    if (!set && make) {
-        set = core::make<core::MutableSet>();
-        sets->setObjectForKey(set, which);
-    }
-    return set;
-}
-
-} // namespace
-
-void FBEditingContext::addObjectToFlattenedRelationshipWithKeyTarget(
-    const core::Ref<FBObject> &object, const QString &key, FBObject &owner)
-{
-    flattenedSet(_flattenedModifications, owner, key, QStringLiteral("add"), true)
-        ->addObject(object);
-    if (auto removed =
-            flattenedSet(_flattenedModifications, owner, key, QStringLiteral("remove"), false))
-        removed->removeObject(object);
-}
-
-void FBEditingContext::removeObjectFromFlattenedRelationshipWithKeyTarget(
-    const core::Ref<FBObject> &object, const QString &key, FBObject &owner)
-{
-    flattenedSet(_flattenedModifications, owner, key, QStringLiteral("remove"), true)
-        ->addObject(object);
-    if (auto added =
-            flattenedSet(_flattenedModifications, owner, key, QStringLiteral("add"), false))
-        added->removeObject(object);
-}
-
-void FBEditingContext::upgradeObjectToEntity(FBObject &object, const core::Ref<FBEntity> &entity)
-{
-    const core::Id globalID(object.globalID());
-    if (!entity || _upgradedObjects->objectForKey(globalID) ||
-        object.entity().get() != entity->parentEntity())
-        return;
-    _upgradedObjects->setObjectForKey(core::str(entity->name()), globalID);
-    notifyObserversAboutChanges();
-}
-
-void FBEditingContext::rowRolesChanged(FBObject &object)
-{
-    suppressAutoRollbackAtEndOfEventLoop();
-    if (auto extra = core::cast<FBObject>(object.valueForKey(QStringLiteral("extra"))))
-        extra->invalidate();
-    notifyObserversAboutChanges();
-}
-
-void FBEditingContext::setPrivilegesForObject(std::uint32_t, FBObject &object)
-{
-    rowRolesChanged(object);
-}
-
-void FBEditingContext::setOwnerForObject(const QString &, FBObject &object)
-{
-    rowRolesChanged(object);
-}
-
-void FBEditingContext::setGroupForObject(const QString &, FBObject &object)
-{
-    rowRolesChanged(object);
-}
-
-bool FBEditingContext::shouldDeleteObject(FBObject &object)
-{
-    if (!isDeleteEnabled() && !isInsertedObject(object))
-        return false;
-    return object.shouldDelete();
-}
-
-QString FBEditingContext::messageForDeletingObject(const core::Ref<FBObject> &object)
-{
-    if (!object)
-        return {};
-    if (!shouldDeleteObject(*object))
-        return FBErrorManager::messageForErrorCodeProject(1, project);
-    if (_deletedObjects->indexOfObjectIdenticalTo(object) >= 0)
-        return {};
-    if (object->editingContext().get() != this)
-        return core::format(QStringLiteral("%@ does not know %@"), core::Id(this), object);
-    suppressAutoRollbackAtEndOfEventLoop();
-    if (const core::Ref<core::Exception> refusal = object->validateForDelete())
-        return refusal->description();
-    return {};
-}
-
-bool FBEditingContext::deleteObject(const core::Ref<FBObject> &object)
-{
-    const QString message = messageForDeletingObject(object);
-    if (!message.isNull()) {
-        FBErrorManager::outputMessage(message);
-        return false;
-    }
-    if (!object)
-        return false;
-    if (_deletedObjects->indexOfObjectIdenticalTo(object) >= 0)
-        return true;
-    setDeleting(true);
-    const core::Id globalID(object->globalID());
-    _upgradedObjects->removeObjectForKey(globalID);
-    suppressAutoRollbackAtEndOfEventLoop();
-    if (_insertedObjects->objectForKey(globalID))
-        _insertedObjects->removeObjectForKey(globalID);
-    else
-        _deletedObjects->addObject(object);
-    setDeleting(false);
-    if (!isDeleting())
-        notifyObserversAboutChanges();
-    return true;
-}
-
-void FBEditingContext::addDeleteRelationship(const core::Ref<FBRelationship> &relationship)
-{
-    _deleteRelationships.push_back(relationship);
-}
-
-void FBEditingContext::removeDeleteRelationship(const core::Ref<FBRelationship> &relationship)
-{
-    auto it = std::find(_deleteRelationships.begin(), _deleteRelationships.end(), relationship);
-    if (it != _deleteRelationships.end())
-        _deleteRelationships.erase(it);
+    post(QStringLiteral("FBInvalidatedAllObjectsInStoreNotification"), this);
 }
 
 } // namespace keelstone

@@ -2,75 +2,136 @@
 
 #include <persistence/KeelstoneExport.h>
 
+#include <persistence/context/FBFetchSpecification.h>
+
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/runtime/Object.h>
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
+
+namespace dbclient {
+class FBDatabaseConnection;
+class FBMetaData;
+} // namespace dbclient
 
 namespace keelstone {
 
+class FBDatabaseChannel;
 class FBEntity;
-class FBFetchSpecification;
 class FBGlobalID;
 class FBModel;
 class FBObject;
 class FBObjectID;
+class FBQualifier;
 class FBRelationship;
+class FBSQLExpression;
 
-// The unit of work through which stored objects are read and changed: one object per
-// identity (a registry keyed by global ID) and the records of inserts, changes and
-// deletions that stored objects report through their change protocol.
+// The unit of work through which stored objects are read and changed, on a database
+// channel of its own made from the model's connection dictionary. It holds one object per
+// stored row (the registry, keyed by global ID), fetches objects into it, records inserts,
+// changes and deletions, and writes them back in one transaction.
 //
-// This is the in-memory core of the context. It has no database channel yet: it sends no
-// statement, so fetches answer no objects, a re-read delivers no values, primary keys are
-// not drawn from the server (a new object without key keeps a temporary global ID), and
-// deletions and row privileges are only recorded; the delete rules of relationships are not
-// walked yet. Objects enter the registry through recordObject, as a fetch would enter them.
+// Transactions. A fetch opens a server transaction and schedules its rollback for the end
+// of the current run-loop pass. An insert, a change, a deletion or a row-privilege change
+// marks the context edited: the transaction then stays open until saveChanges, commit,
+// rollback or refetch. Deletions and row-privilege changes are sent at once; inserts and
+// changes wait for the save. A statement the server refuses rolls the whole transaction
+// back: the context forgets its unsaved work, invalidates the objects it holds, posts
+// "FBInvalidatedAllObjectsInStoreNotification" and raises "SQLException" with the server's
+// messages.
 //
-// Posts "ModelryChangedInStoreNotification" (object: the context) after an insert, every
-// recorded change, an outermost deletion, an upgrade mark and a row-privilege change.
+// Ownership. Objects hold their context and the registry holds its objects; shutdown breaks
+// that cycle and must come before the last release. A scheduled rollback holds the context
+// until it has run; shutdown cancels it.
+//
+// Posts, with the context as object: "ModelryChangedInStoreNotification" after an insert,
+// every recorded change, an outermost deletion, an upgrade mark and a row-privilege change;
+// "FBEditingContextDidSaveChangesNotification" after a save committed;
+// "FBInvalidatedAllObjectsInStoreNotification" after refetch and after a rollback that took
+// this context's work with it.
 class KEELSTONE_EXPORT FBEditingContext : public core::Object
 {
     CORE_OBJECT(FBEditingContext)
 public:
-    explicit FBEditingContext(const core::Ref<FBModel> &model = {});
     ~FBEditingContext() override;
 
-    // A new context for the model; nil without model.
+    // A new context on its own channel; nil without model or when no channel can be made.
     static core::Ref<FBEditingContext>
     createEditingContextForModel(const core::Ref<FBModel> &model);
+    static core::Ref<FBEditingContext> initWithModel(const core::Ref<FBModel> &model);
+    // Kept for callers of the class operations: no shared context, no settable margin.
+    static core::Ref<FBEditingContext> context() { return {}; }
+    static void setFetchMargin(std::uint32_t) {}
+    // Detaches every held object and editor, stops listening to the channel and lets go of
+    // everything but the model. The context answers no more questions about objects.
+    void shutdown();
 
     [[nodiscard]] const core::Ref<FBModel> &model() const { return _model; }
+    // nil for a context made without a database.
+    [[nodiscard]] const core::Ref<FBDatabaseChannel> &databaseChannel() const
+    {
+        return _connection;
+    }
+    [[nodiscard]] core::Ref<dbclient::FBDatabaseConnection> fbdc() const;
+    [[nodiscard]] const core::Ref<dbclient::FBMetaData> &latestMetaData() const
+    {
+        return _latestMetaData;
+    }
+    // Half the width of a key window: 75 for a host name without a dot, 50 otherwise.
+    [[nodiscard]] std::uint32_t fetchMargin() const { return _fetchMargin; }
     // The database's identity text, which the object-model converter's databaseIdent finds
     // on its first call and keeps here; a null text until then.
     [[nodiscard]] const QString &databaseIdentField() const { return _databaseIdent; }
     void setDatabaseIdentField(const QString &ident) { _databaseIdent = ident; }
-    // Detaches every held object (releaseEditingContext) and empties the context.
-    void shutdown();
 
-    // Registry.
-    // Enters a loaded object as a fetch does: awakeFromFetchInEditingContext, then the
-    // registry holds it under its global ID.
-    void recordObject(const core::Ref<FBObject> &object);
-    // The registered object, else the inserted one, else a fetch by the ID's key; nil when
-    // none (or more than one) is found.
+    // Sends a statement through the channel and keeps its answer as latestMetaData. A
+    // refusal raises "SQLException" with the messages the server gave for it; by then the
+    // transaction is rolled back and the context has forgotten its unsaved work. Without a
+    // database nothing is sent.
+    void executeDirectSQL(const QString &sql);
+
+    // Look-ups: nil when nothing is found.
+    // The registered object, else the inserted one, else a fetch by the ID's keys.
     [[nodiscard]] core::Ref<FBObject> objectForGlobalID(const core::Ref<FBGlobalID> &globalID);
     // nil unless the ID's host and database are the model's; then by the ID's numbers.
     [[nodiscard]] core::Ref<FBObject> objectForObjectID(const core::Ref<FBObjectID> &objectID);
+    // In the IDs' order; nil as soon as one ID finds nothing.
+    [[nodiscard]] core::Ref<core::Array> objectsForGlobalIDs(const core::Ref<core::Array> &ids);
+    [[nodiscard]] core::Ref<core::Array> objectsForObjectIDs(const core::Ref<core::Array> &ids);
+    // By the one key of the entity: registered, else (when asked) inserted, else fetched
+    // through the key window.
+    [[nodiscard]] core::Ref<FBObject> objectWithPrimaryKeyEntityNameIncludeInsertedObjects(
+        const core::Id &key, const QString &entityName, bool includeInsertedObjects);
+    [[nodiscard]] core::Ref<FBObject> objectWithPrimaryKeyEntityName(const core::Id &key,
+                                                                     const QString &entityName);
     [[nodiscard]] const core::Ref<core::MutableDictionary> &registeredObjects() const
     {
         return _objectDic;
     }
+    // Enters a loaded object as a fetch does: awakeFromFetchInEditingContext, then the
+    // registry holds it under its global ID.
+    void recordObject(const core::Ref<FBObject> &object);
 
-    // Fetching. Without a database nothing is found: every fetch answers an empty array
-    // and a re-read delivers no values (the object stays waiting for them).
-    [[nodiscard]] virtual core::Ref<core::Array>
-    objectsWithFetchSpecification(const core::Ref<FBFetchSpecification> &fetchSpecification);
-    virtual void validateAttributesOfObject(FBObject &object);
+    // Registry upkeep. Drops every registered object that nothing but the registry holds;
+    // with invalidate, the kept ones read their values again on next use. Objects with
+    // unsaved work (changes, deletion, an upgrade or join rows to write) are neither dropped
+    // nor invalidated. Inserted objects are not touched.
+    void collectGarbageAndInvalidate(bool invalidate);
+    void unloadObject(FBObject &object);
+    void unloadObjects(const core::Ref<core::Array> &objects);
+
+    // Editors (display groups), held; told through FBEditingContextEditor.
+    void addEditor(const core::Id &editor);
+    void removeEditor(const core::Id &editor);
+    [[nodiscard]] const core::Ref<core::MutableArray> &editors() const { return _editors; }
 
     // Access level: 0 read only, 1 insert and update, 2 also delete (the start).
     void setAccesslevel(std::uint32_t level) { _accesslevel = level; }
@@ -86,8 +147,10 @@ public:
     [[nodiscard]] bool hasDeletedObjects() const { return !_deletedObjects->isEmpty(); }
     [[nodiscard]] bool hasChanges() const;
     [[nodiscard]] bool isInsertedObject(FBObject &object);
+    [[nodiscard]] bool isInsertedObjects(const core::Ref<core::Array> &objects);
     [[nodiscard]] bool isContextEdited() const { return _suppressAutoRollbackAtEndOfEventLoop; }
-    void suppressAutoRollbackAtEndOfEventLoop() { _suppressAutoRollbackAtEndOfEventLoop = true; }
+    // Logs the inserted objects, the changed properties and the deleted objects.
+    void printChanges() const;
     // The records: global ID -> object; global ID -> set of changed property names (empty:
     // changed as a whole); deleted objects; owner's global ID -> relationship name ->
     // {"add", "remove"} sets of objects; global ID -> entity name.
@@ -112,9 +175,44 @@ public:
         return _upgradedObjects;
     }
 
+    // Fetching. A nil query answers no objects; a union answers each object of its members
+    // once; a detail key answers each distinct value under it once. Raises "SQLException"
+    // when the server refuses the SELECT or the transaction mode.
+    [[nodiscard]] virtual core::Ref<core::Array>
+    objectsWithFetchSpecification(const core::Ref<FBFetchSpecification> &fetchSpecification);
+    // The objects of one fetch by row: "<root entity>_<key>[_<key>]" -> object.
+    using RowTable = QHash<QString, core::Ref<FBObject>>;
+    // The SELECTs of the entity and its sub-entities (deepest first); appends the objects
+    // the query admits.
+    void fetchRowsForEntityFetchSpecificationResultRowDic(
+        const core::Ref<FBEntity> &entity,
+        const core::Ref<FBFetchSpecification> &fetchSpecification, core::MutableArray &result,
+        RowTable &rowDic);
+    // Key windows: what was fetched around keys looked up before. "entityName", "key",
+    // "range" (a range value) and "globalIDs" per window.
+    [[nodiscard]] core::Ref<core::Array>
+    alreadyFetchedObjectsForFetchSpecification(const core::Ref<FBFetchSpecification> &fetchSpec);
+    void registerObjectsFetchSpecificationRange(const core::Ref<core::Array> &objects,
+                                                const core::Ref<FBFetchSpecification> &fetchSpec,
+                                                FBFetchSpecification::Range range);
+    [[nodiscard]] core::Ref<FBQualifier>
+    entryQualifierForFetchSpecification(const core::Ref<FBFetchSpecification> &fetchSpec) const;
+    void removeFetchedObjectsEntries();
+    [[nodiscard]] const core::Ref<core::MutableArray> &fetchedObjectsEntries() const
+    {
+        return _fetchedObjectsEntries;
+    }
+    // Reads the object's row again (without scheduling a rollback).
+    virtual void validateAttributesOfObject(FBObject &object);
+    // The implicit transaction of fetches.
+    void initiateAutoRollback();
+    void autoRollback();
+    void suppressAutoRollbackAtEndOfEventLoop() { _suppressAutoRollbackAtEndOfEventLoop = true; }
+
     // Changes reported by stored objects.
     // YES when the object is (now) one of this context's; NO with Keelstone's message 3
-    // when inserting is not enabled. An object of another context raises "*".
+    // when inserting is not enabled, and NO when the database gave no key for it. An object
+    // of another context raises "*".
     bool insertObject(const core::Ref<FBObject> &object);
     void objectWillChangeProperty(FBObject &object, const QString &property);
     // Records the change (only flattened relationships of an inserted object); a null
@@ -126,40 +224,141 @@ public:
                                                             const QString &key, FBObject &owner);
     // Marks the object for the rows of a direct sub-entity of its entity.
     void upgradeObjectToEntity(FBObject &object, const core::Ref<FBEntity> &entity);
-    // Recorded only: the context marks itself edited and the row's "extra" destination is
-    // read again.
+    // Change the row's privileges, owner or group at once, one statement per inheritance
+    // level; the row's "extra" destination is read again.
     virtual void setPrivilegesForObject(std::uint32_t privileges, FBObject &object);
     virtual void setOwnerForObject(const QString &owner, FBObject &object);
     virtual void setGroupForObject(const QString &group, FBObject &object);
 
-    // Deletion. The message that refuses deleting the object, or a null text.
+    // Deletion. The message that refuses deleting the object (checked over the whole
+    // cascade), or a null text.
     [[nodiscard]] QString messageForDeletingObject(const core::Ref<FBObject> &object);
     [[nodiscard]] bool shouldDeleteObject(FBObject &object);
-    // Refused deletions show their message through the error manager and answer NO. An
-    // inserted object is only forgotten; any other is recorded as deleted.
+    [[nodiscard]] bool shouldDeleteObjects(const core::Ref<core::Array> &objects);
+    // Applies the delete rules and sends the DELETEs at once, in the open transaction. A
+    // refused deletion shows its message through the error manager and answers NO. A
+    // deletion that fails part way sends none of its DELETEs.
     bool deleteObject(const core::Ref<FBObject> &object);
     void addDeleteRelationship(const core::Ref<FBRelationship> &relationship);
     void removeDeleteRelationship(const core::Ref<FBRelationship> &relationship);
+    // A relationship on the walk list for the scope's life, however it ends.
+    class DeleteRelationshipScope
+    {
+    public:
+        DeleteRelationshipScope(FBEditingContext &context, core::Ref<FBRelationship> relationship);
+        ~DeleteRelationshipScope();
+        DeleteRelationshipScope(const DeleteRelationshipScope &) = delete;
+        DeleteRelationshipScope &operator=(const DeleteRelationshipScope &) = delete;
+
+    private:
+        FBEditingContext &_context;
+        core::Ref<FBRelationship> _relationship;
+    };
     void setDeleting(bool deleting) { _deleteCounter += deleting ? 1 : -1; }
     [[nodiscard]] bool isDeleting() const { return _deleteCounter > 0; }
 
+    // Saving. Validates every inserted and changed object (raising the first refusal before
+    // anything is sent), writes inserts, upgrades, join rows and updates, commits and posts
+    // "FBEditingContextDidSaveChangesNotification". Raises "SQLException" when the server
+    // refuses a statement; the unsaved work is gone then.
+    void saveChanges();
+    // One INSERT per inheritance level, the most derived first.
+    [[nodiscard]] std::vector<core::Ref<FBSQLExpression>>
+    insertStatementsForObject(FBObject &object);
+    // The INSERT of the direct sub-entity's row; empty when there is no such sub-entity.
+    [[nodiscard]] std::vector<core::Ref<FBSQLExpression>>
+    upgradeStatementsForObjectToEntityNamed(FBObject &object, const QString &entityName);
+    // The join rows of flattened relationships among the keys, then one UPDATE per table.
+    // Raises the internal-inconsistency exception for join rows of a flattened relationship
+    // whose path is not exactly two relationships.
+    [[nodiscard]] std::vector<core::Ref<FBSQLExpression>>
+    updateStatementsForChangesKeysObject(const core::Ref<core::Dictionary> &changes,
+                                         const QStringList &keys, FBObject &object);
+    // Draws a key from the root table's counter when the object has none; NO when the
+    // database gave none.
+    bool generatePrimaryKeyForObject(FBObject &object);
+    void fixPrimaryKeyCounterForEntity(const core::Ref<FBEntity> &entity);
+    void fixPrimaryKeyCounters() {}
+    void replaceTemporaryGlobalIDWithGlobalID(const core::Ref<FBGlobalID> &,
+                                              const core::Ref<FBGlobalID> &)
+    {
+    }
+    void commit();
+    void rollback();
+    // Throws away the transaction and everything known of the database.
+    void refetch();
+    // The channel's transaction ended.
+    void transactionDidCommit();
+    void transactionDidRollback();
+    // Every registered object reads its row again before its next change.
+    void transactionDidEnd();
+
 protected:
+    // A context without a database, for unit tests that stand in for the fetches: it sends
+    // nothing, draws no keys and fetches no rows.
+    explicit FBEditingContext(const core::Ref<FBModel> &model = {});
+
+    // A new key from the counter of the entity's root table: nil when the database gave
+    // none, no answer at all when there is no database to ask.
+    virtual std::optional<core::Id> drawPrimaryKeyForEntity(const core::Ref<FBEntity> &entity);
+
     void notifyObserversAboutChanges();
-    void rowRolesChanged(FBObject &object);
+    void notifyObserversAboutSave();
+    void notifyObserversAboutInvalidation();
 
 private:
+    struct PendingDeletion
+    {
+        core::Ref<FBObject> object;
+        std::vector<core::Ref<FBSQLExpression>> statements;
+        bool inserted = false;
+    };
+
+    void observeChannel();
+    void stopObservingChannel();
+    // Sends the statement `make` gives for each inheritance level, then tells the row's
+    // "extra" destination to read itself again.
+    void changeRowRoles(FBObject &object,
+                        const std::function<core::Ref<FBSQLExpression>(
+                            const core::Ref<FBQualifier> &, const core::Ref<FBEntity> &)> &make);
+    void sendAll(const std::vector<core::Ref<FBSQLExpression>> &statements);
+    // The rows of the statement just sent, 1000 a batch, handed over batch by batch; the
+    // fetch is ended afterwards.
+    void readRows(const std::function<void(const core::Ref<core::Array> &)> &batch);
+    template <class ID> core::Ref<core::Array> objectsForIDs(const core::Ref<core::Array> &ids);
+    void markRemoved(const core::Id &globalID);
+    void compactRegistry();
+    [[nodiscard]] bool holdsUnsavedWork(const core::Id &globalID, FBObject &object) const;
+    [[nodiscard]] bool isDeletedOrPending(FBObject &object) const;
+    [[nodiscard]] bool isWalking(const FBRelationship &relationship) const;
+    // Hands `handle` every relationship the deletion walk takes from the object, each on the
+    // walk list while it is handled; stops at the first NO and answers it.
+    bool walkRelationships(FBObject &object, const std::function<bool(FBRelationship &)> &handle);
+    bool applyDeleteRules(FBObject &object);
+    void finishDeletions(bool succeeded);
+    void checkFlattenedChanges();
+
     core::Ref<core::MutableDictionary> _objectDic = core::MutableDictionary::with();
     core::Ref<core::MutableDictionary> _insertedObjects = core::MutableDictionary::with();
     core::Ref<core::MutableDictionary> _updatedObjects = core::MutableDictionary::with();
     core::Ref<core::MutableDictionary> _upgradedObjects = core::MutableDictionary::with();
     core::Ref<core::MutableArray> _deletedObjects = core::MutableArray::with();
     core::Ref<core::MutableDictionary> _flattenedModifications = core::MutableDictionary::with();
+    core::Ref<FBDatabaseChannel> _connection;
     core::Ref<FBModel> _model;
+    core::Ref<dbclient::FBMetaData> _latestMetaData;
     QString _databaseIdent;
     bool _suppressAutoRollbackAtEndOfEventLoop = false;
+    bool _autoRollbackInitiated = false;
     std::int32_t _deleteCounter = 0;
     std::uint32_t _accesslevel = 2;
     std::vector<core::Ref<FBRelationship>> _deleteRelationships;
+    core::Ref<core::MutableArray> _fetchedObjectsEntries = core::MutableArray::with();
+    core::Ref<core::MutableArray> _editors = core::MutableArray::with();
+    std::uint32_t _fetchMargin = 75;
+    // Deletions of the outermost deleteObject in progress, sent once all of it succeeded.
+    std::vector<PendingDeletion> _pendingDeletions;
+    bool _deletionFailed = false;
 };
 
 } // namespace keelstone

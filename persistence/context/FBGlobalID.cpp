@@ -31,9 +31,7 @@ FBGlobalID::FBGlobalID(std::int32_t identifier, std::int32_t primaryKey1, std::i
 {
 }
 
-namespace {
-
-std::int32_t intOf(const core::Id &o)
+std::int32_t FBGlobalID::intValueOfKey(const core::Id &o)
 {
     if (auto *n = dynamic_cast<const core::Number *>(o.get()))
         return std::int32_t(n->longLongValue());
@@ -41,8 +39,6 @@ std::int32_t intOf(const core::Id &o)
         return std::int32_t(s->intValue());
     return 0;
 }
-
-} // namespace
 
 bool FBGlobalID::keysFromArray(const core::Ref<core::Array> &keys, std::int32_t *key1,
                                std::int32_t *key2)
@@ -56,8 +52,8 @@ bool FBGlobalID::keysFromArray(const core::Ref<core::Array> &keys, std::int32_t 
         core::Log::error(QStringLiteral("More than two primary keys are currently not supported"));
         return false;
     }
-    *key1 = intOf(keys->objectAtIndex(0));
-    *key2 = n == 2 ? intOf(keys->objectAtIndex(1)) : -1;
+    *key1 = intValueOfKey(keys->objectAtIndex(0));
+    *key2 = n == 2 ? intValueOfKey(keys->objectAtIndex(1)) : -1;
     return true;
 }
 

@@ -46,6 +46,9 @@ public:
     static core::Ref<FBGlobalID>
     globalIDWithIdentifierPrimaryKeys(std::int32_t identifier, const core::Ref<core::Array> &keys);
 
+    // A key value as the ID keeps it: a number's value, a text's leading integer, else 0.
+    [[nodiscard]] static std::int32_t intValueOfKey(const core::Id &value);
+
     [[nodiscard]] QString string() const;
     [[nodiscard]] std::int32_t identifier() const { return _identifier; }
     [[nodiscard]] std::int32_t primaryKey1() const { return _primaryKey1; }

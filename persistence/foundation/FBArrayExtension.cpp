@@ -176,7 +176,7 @@ core::Ref<core::MutableArray> valueForKeyAllowArray(const core::Ref<core::Array>
         else if (dictionary)
             v = dictionary->objectForKey(key);
         else if (isStoredObject(e.get()))
-            v = e->valueForKeyPath(key);
+            v = e->valueForKey(key);
         if (!v) {
             out->addObject(core::str(QString()));
         } else if (auto *values = allowArray ? dynamic_cast<core::Array *>(v.get()) : nullptr) {
@@ -188,6 +188,20 @@ core::Ref<core::MutableArray> valueForKeyAllowArray(const core::Ref<core::Array>
     }
     return out;
 }
+
+namespace {
+
+// The key-value reading of arrays is this library's wherever it is loaded: an element
+// without a value gives an empty text.
+const bool readingInstalled = [] {
+    core::Array::setValueForKeyReading([](const core::Array &array, const QString &key) {
+        return core::Id(valueForKeyAllowArray(
+            core::Ref<core::Array>(const_cast<core::Array *>(&array)), key, false));
+    });
+    return true;
+}();
+
+} // namespace
 
 core::Id objectWithStringValueForKey(const core::Ref<core::Array> &array, const QString &s,
                                      const QString &key)

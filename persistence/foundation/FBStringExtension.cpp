@@ -6,6 +6,10 @@
 #include <platform/core/values/Encoding.h>
 #include <platform/core/io/FileManager.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace keelstone {
 
 std::optional<QString> stringWithContentsOfFile(const QString &path, bool prepareForApache)
@@ -98,17 +102,102 @@ QString stringAfterAddingTailingLinefeed(const QString &s)
     return s + u'\n';
 }
 
+namespace {
+
+// Texts compare by their characters, not their code units: a decomposed "é" (e and a
+// combining accent) is the composed one. A text is searched as runs of one starter and
+// the marks that follow it, each run decomposed; a hit counts only where it begins and
+// ends at the border of a run, so "e" is not found inside "é".
+struct Runs
+{
+    QString text;
+    // (start in the decomposed text, start in the text) of each run, then both ends.
+    std::vector<std::pair<qsizetype, qsizetype>> starts;
+};
+
+char32_t codePointAt(QStringView s, qsizetype i, qsizetype *length)
+{
+    if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+        *length = 2;
+        return QChar::surrogateToUcs4(s[i], s[i + 1]);
+    }
+    *length = 1;
+    return s[i].unicode();
+}
+
+Runs decomposedRuns(QStringView s)
+{
+    Runs runs;
+    runs.text.reserve(s.size());
+    qsizetype i = 0;
+    while (i < s.size()) {
+        qsizetype length = 0;
+        (void)codePointAt(s, i, &length);
+        qsizetype j = i + length;
+        while (j < s.size() && QChar::combiningClass(codePointAt(s, j, &length)) != 0)
+            j += length;
+        runs.starts.emplace_back(runs.text.size(), i);
+        runs.text += s.mid(i, j - i).toString().normalized(QString::NormalizationForm_D);
+        i = j;
+    }
+    runs.starts.emplace_back(runs.text.size(), s.size());
+    return runs;
+}
+
+// Below U+0300 no character combines, and none decomposes into one that does.
+bool comparesByCodeUnits(QStringView s)
+{
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x300; });
+}
+
+// The ranges (start, end) of the occurrences, each search starting after the last hit.
+std::vector<std::pair<qsizetype, qsizetype>> occurrences(const QString &s, const QString &search)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> hits;
+    if (search.isEmpty())
+        return hits;
+    if (comparesByCodeUnits(s) && comparesByCodeUnits(search)) {
+        for (qsizetype at = s.indexOf(search); at >= 0; at = s.indexOf(search, at + search.size()))
+            hits.emplace_back(at, at + search.size());
+        return hits;
+    }
+    const Runs runs = decomposedRuns(s);
+    const QString wanted = search.normalized(QString::NormalizationForm_D);
+    auto border = [&runs](qsizetype at) {
+        auto it = std::lower_bound(runs.starts.begin(), runs.starts.end(),
+                                   std::pair<qsizetype, qsizetype>(at, -1));
+        return it != runs.starts.end() && it->first == at ? it->second : qsizetype(-1);
+    };
+    qsizetype from = 0;
+    for (qsizetype at; (at = runs.text.indexOf(wanted, from)) >= 0;) {
+        const qsizetype begin = border(at), end = border(at + wanted.size());
+        if (begin < 0 || end < 0) {
+            from = at + 1;
+            continue;
+        }
+        hits.emplace_back(begin, end);
+        from = at + wanted.size();
+    }
+    return hits;
+}
+
+} // namespace
+
 QString stringAfterReplacingAllOccurancesOfString(const QString &s, const QString &search,
                                                   const QString &replacement)
 {
-    if (search.isEmpty())
+    const auto hits = occurrences(s, search);
+    if (hits.empty())
         return s;
-    QString out = s;
-    qsizetype pos = 0;
-    while ((pos = out.indexOf(search, pos)) >= 0) {
-        out.replace(pos, search.size(), replacement);
-        pos += replacement.size();
+    QString out;
+    out.reserve(s.size());
+    qsizetype done = 0;
+    for (const auto &[begin, end] : hits) {
+        out += QStringView(s).mid(done, begin - done);
+        out += replacement;
+        done = end;
     }
+    out += QStringView(s).mid(done);
     return out;
 }
 
@@ -119,12 +208,7 @@ QString stringAfterRemovingAllOccurancesOfString(const QString &s, const QString
 
 int numberOfOccurancesOfString(const QString &s, const QString &search)
 {
-    if (search.isEmpty())
-        return 0;
-    int n = 0;
-    for (qsizetype pos = s.indexOf(search); pos >= 0; pos = s.indexOf(search, pos + search.size()))
-        ++n;
-    return n;
+    return int(occurrences(s, search).size());
 }
 
 } // namespace keelstone

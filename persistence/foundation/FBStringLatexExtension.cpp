@@ -5,6 +5,7 @@
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/values/String.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -367,13 +368,21 @@ QString prefixedWithBackSlash(const QString &s)
 
 QString stringFromLatexRepresentation(const QString &s)
 {
-    // No key contains an accented character, so replacing every occurrence at once is the
-    // same as replacing the first one until none is left.
+    // Each key's first occurrence is replaced while the text holds the key: a replacement
+    // can form the key again with the text before it ("\\&" ends as "&"). The text before
+    // a replacement holds no occurrence, so the next search starts just before it.
     QString out = s;
+    auto replaceWhilePresent = [&out](const QString &key, QChar c) {
+        qsizetype at = out.indexOf(key);
+        while (at >= 0) {
+            out.replace(at, key.size(), c);
+            at = out.indexOf(key, std::max<qsizetype>(0, at - key.size() + 1));
+        }
+    };
     for (const auto &[key, c] : latexToUnicodeFirst())
-        out.replace(key, QString(c));
+        replaceWhilePresent(key, c);
     for (const auto &[key, c] : latexToUnicodeSecond())
-        out.replace(key, QString(c));
+        replaceWhilePresent(key, c);
     return stringAfterRemovingEmbracesFromUppercaseCharacters(out);
 }
 

@@ -21,6 +21,11 @@
 #include <platform/core/events/RunLoop.h>
 #include <platform/core/io/Socket.h>
 
+#include <QDeadlineTimer>
+
+#include <algorithm>
+
+#include <poll.h>
 #include <unistd.h>
 
 namespace keelstone {
@@ -40,9 +45,8 @@ QHash<const core::Class *, const core::Protocol *> &remoteProtocols()
 
 // Whether the process at the other end of a loopback connection runs as our user; the
 // reason when it does not or cannot be told.
-bool peerIsOurUser(const core::FileHandle &handle, QString *why)
+bool peerIsOurUser(core::Result<uid_t> uid, QString *why)
 {
-    auto uid = core::PeerCredentials::peerUserId(handle.fileDescriptor());
     if (!uid) {
         *why = uid.error();
         return false;
@@ -52,6 +56,40 @@ bool peerIsOurUser(const core::FileHandle &handle, QString *why)
         return false;
     }
     return true;
+}
+
+// How long a client waits for the serving process to accept its connection.
+constexpr int AcceptWaitMilliseconds = 5000;
+
+bool hungUp(int fd)
+{
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
+// The serving process's user is known only once it has accepted the connection. Until it
+// has, the run loop turns (a server of this very process accepts meanwhile) and the
+// question is asked again; a server that closes the connection or does not accept it in
+// time is refused.
+bool serverIsOurUser(const core::FileHandle &handle, QString *why)
+{
+    const int fd = handle.fileDescriptor();
+    auto uid = core::PeerCredentials::peerUserId(fd);
+    const QDeadlineTimer deadline(AcceptWaitMilliseconds);
+    for (int wait = 1; core::PeerCredentials::isNotAcceptedYet(uid);
+         wait = std::min(wait * 2, 20)) {
+        if (hungUp(fd)) {
+            *why = QStringLiteral("it closed the connection");
+            return false;
+        }
+        if (deadline.hasExpired()) {
+            *why = QStringLiteral("it did not accept the connection");
+            return false;
+        }
+        core::RunLoop::currentRunLoop()->runUntil([] { return false; }, QDeadlineTimer(wait));
+        uid = core::PeerCredentials::peerUserId(fd);
+    }
+    return peerIsOurUser(uid, why);
 }
 
 } // namespace
@@ -131,7 +169,7 @@ Ref<FBConnection> FBConnection::connectionWithPortHost(int port, const QString &
         return {};
     }
     QString why;
-    if (!peerIsOurUser(**socket, &why)) {
+    if (!serverIsOurUser(**socket, &why)) {
         core::Log::error(
             QStringLiteral("The serving process on port %1 is refused: %2").arg(port).arg(why));
         detail::logerror(QStringLiteral("Connection could not be established"));
@@ -190,7 +228,7 @@ void FBConnection::connectionAccepted(const Ref<core::Notification> &notificatio
     bool failed = !accepted;
     if (accepted) {
         QString why;
-        if (!peerIsOurUser(*accepted, &why)) {
+        if (!peerIsOurUser(core::PeerCredentials::peerUserId(accepted->fileDescriptor()), &why)) {
             core::Log::error(QStringLiteral("A client is refused: %1").arg(why));
             accepted->closeFile();
         } else {

@@ -6,6 +6,8 @@
 #include "QualifierGeneration.h"
 #include "FBRelationCarrier.h"
 
+#include <persistence/channel/FBDatabaseChannel.h>
+#include <persistence/channel/FrontBaseTypes.h>
 #include <persistence/context/FBEditingContext.h>
 #include <persistence/context/FBFetchSpecification.h>
 #include <persistence/context/FBGlobalID.h>
@@ -17,10 +19,12 @@
 #include <persistence/model/FBRelationship.h>
 
 #include <platform/core/values/CalendarDate.h>
+#include <platform/core/values/Data.h>
 #include <platform/core/runtime/Class.h>
 #include <platform/core/events/NotificationCenter.h>
 #include <platform/core/values/Set.h>
 #include <platform/core/values/String.h>
+#include <platform/dbclient/FBBlobHandle.h>
 #include <platform/dbclient/FBNull.h>
 
 namespace keelstone {
@@ -51,24 +55,6 @@ bool isDatabaseNull(const core::Id &v)
 {
     return v && dbclient::FBNull::isNull(v.get());
 }
-
-// Restores the context's walk list however the deletion it wraps ends.
-class DeleteRelationshipScope
-{
-public:
-    DeleteRelationshipScope(FBEditingContext &context, core::Ref<FBRelationship> relationship)
-        : _context(context), _relationship(std::move(relationship))
-    {
-        _context.addDeleteRelationship(_relationship);
-    }
-    ~DeleteRelationshipScope() { _context.removeDeleteRelationship(_relationship); }
-    DeleteRelationshipScope(const DeleteRelationshipScope &) = delete;
-    DeleteRelationshipScope &operator=(const DeleteRelationshipScope &) = delete;
-
-private:
-    FBEditingContext &_context;
-    core::Ref<FBRelationship> _relationship;
-};
 
 } // namespace
 
@@ -197,14 +183,16 @@ core::Id FBObject::valueForKey(const QString &key)
     if (const core::Ref<FBAttribute> attribute = _entity->findAttributeNamed(key)) {
         if (attribute->isFlattened())
             return valueForKey(attribute->definition());
-        return valueDic()->objectForKey(key);
+        return storedValueOfAttribute(*attribute);
     }
     if (const core::Ref<FBRelationCarrier> carrier = relationCarrierForKey(key))
         return carrier->value();
+    // The rest of the path is the intermediate value's own key: a stored object walks it
+    // further, another value reads it as it reads any key.
     const qsizetype dot = key.indexOf(u'.');
     if (dot >= 0) {
         const core::Id next = valueForKey(key.left(dot));
-        return next ? next->valueForKeyPath(key.mid(dot + 1)) : core::Id();
+        return next ? next->valueForKey(key.mid(dot + 1)) : core::Id();
     }
     bool found = false;
     const core::Id v = valueForKeyThroughAccessor(key, &found);
@@ -217,6 +205,36 @@ core::Id FBObject::valueForKey(const QString &key)
         return perform(valueForKeyAtTime(), args).object();
     }
     return {};
+}
+
+// A large object's handle gives way to the object's contents, read through the context's
+// database channel, and then, where the attribute has a value factory, to an instance of
+// its value class; the result takes the handle's place (no change is announced), so this
+// runs once per load. A handle of another column type, or one that cannot be read (no
+// channel), stays. Any other value is the stored one.
+core::Id FBObject::storedValueOfAttribute(const FBAttribute &attribute)
+{
+    const core::Id stored = valueDic()->objectForKey(attribute.name());
+    if (!stored || stored->classObject() != dbclient::FBBlobHandle::staticClass())
+        return stored;
+    core::Id value = stored;
+    const FBColumnType type = FrontBaseTypes::columnTypeFor(attribute.externalType());
+    if (type == FBColumnType::Clob || type == FBColumnType::Blob) {
+        const core::Ref<FBDatabaseChannel> channel =
+            _editingContext ? _editingContext->databaseChannel() : nullptr;
+        if (!channel)
+            return stored;
+        value = type == FBColumnType::Clob ? core::Id(channel->readCLOB(stored))
+                                           : core::Id(channel->readBLOB(stored));
+        if (!value)
+            return stored;
+    }
+    if (const core::Id made = attribute.attributeValueByConvertingAdaptorValue(value))
+        value = made;
+    if (value == stored)
+        return stored;
+    _valueDic->setObjectForKey(value, attribute.name());
+    return value;
 }
 
 void FBObject::takeValueForKey(const core::Id &value, const QString &key)
@@ -244,11 +262,8 @@ void FBObject::takeValueForKey(const core::Id &value, const QString &key)
         // To-many relationships change through the both-sides operations only.
         if (carrier->isToMany())
             return;
+        // The carrier takes any value; only a stored object joins the context.
         auto destination = core::cast<FBObject>(value);
-        if (value && !destination)
-            core::Exception::raise(core::InvalidArgumentException,
-                                   QStringLiteral("%1 of %2 takes a stored object, not %3")
-                                       .arg(key, _entity->name(), value->className()));
         const core::Id current = carrier->value();
         if ((!value && !current) || (current && current->isEqual(value.get())))
             return;
@@ -259,7 +274,7 @@ void FBObject::takeValueForKey(const core::Id &value, const QString &key)
             _editingContext->insertObject(destination);
         if (const core::Ref<FBAttribute> source = relationship->sourceAttribute()) {
             const QString destinationName = relationship->destinationAttribute()->name();
-            takeValueForKey(destination ? destination->valueForKey(destinationName) : core::Id(),
+            takeValueForKey(value ? value->valueForKey(destinationName) : core::Id(),
                             source->name());
         }
         didChangeProperty(key);
@@ -270,7 +285,7 @@ void FBObject::takeValueForKey(const core::Id &value, const QString &key)
     const qsizetype dot = key.indexOf(u'.');
     if (dot >= 0) {
         if (const core::Id next = valueForKey(key.left(dot)))
-            next->takeValueForKeyPath(value, key.mid(dot + 1));
+            next->takeValueForKey(value, key.mid(dot + 1));
         return;
     }
     if (respondsToSelector(setHistoryAttributeFromDic())) {
@@ -471,10 +486,11 @@ bool FBObject::addObjectToBothSidesOfRelationshipWithKey(const core::Ref<FBObjec
                                                          const QString &key)
 {
     const core::Ref<FBRelationship> relationship = _entity->findRelationshipNamed(key);
-    if (!relationship || !object)
+    if (!relationship || (!object && relationship->isToMany()))
         return false;
     if (!shouldChangeProperty(key))
         return false;
+    // A to-one relationship takes the object, or is cleared by nil.
     if (!relationship->isToMany()) {
         takeValueForKey(object, key);
         return true;
@@ -543,7 +559,7 @@ bool FBObject::removeObjectFromBothSidesOfRelationshipWithKeyPreventDeletion(
     bool done = true;
     if (deleting) {
         // The deletion must not come back to the receiver through the inverse.
-        DeleteRelationshipScope walking(*_editingContext, relationship);
+        FBEditingContext::DeleteRelationshipScope walking(*_editingContext, relationship);
         done = _editingContext->deleteObject(object);
     } else if (clearsInverse) {
         object->takeValueForKey({}, inverse->name());

@@ -176,6 +176,8 @@ public:
     void setRLPGroup(const QString &group);
 
 private:
+    core::Id storedValueOfAttribute(const FBAttribute &attribute);
+
     core::Ref<FBEditingContext> _editingContext;
     bool _isValid = false;
     bool _isValidating = false;

@@ -256,18 +256,6 @@ core::Ref<core::Dictionary> FBSQLExpression::aliasToTableNameDic() const
     return dic;
 }
 
-bool FBSQLExpression::levelsAliased(const FBEntity *destination, const FBEntity *declaring)
-{
-    const AliasTable &tables = currentBranch().aliasesByTableName;
-    for (const FBEntity *e = destination; e; e = e->parentEntity()) {
-        if (find(tables, tableNameOf(e)))
-            return true;
-        if (e == declaring)
-            break;
-    }
-    return false;
-}
-
 bool FBSQLExpression::shouldCreateNewBranchForAttributePath(const AttributePath &path)
 {
     Branch &branch = currentBranch();
@@ -335,8 +323,6 @@ QString FBSQLExpression::columnReference(const QString &key, core::Ref<FBAttribu
     const AttributePath path = resolveKeyPath(key);
     if (resolved)
         *resolved = path.attribute;
-    if (shouldCreateNewBranchForAttributePath(path))
-        newBranch();
     return sqlStringForAttributePath(path);
 }
 
@@ -358,50 +344,98 @@ QString FBSQLExpression::sqlStringForAttributePath(const AttributePath &path)
 {
     if (path.relationships.empty() && !path.attribute)
         return {};
-    QString relationshipPath;
-    for (size_t i = 0; i < path.relationships.size(); ++i) {
-        const FBRelationship &r = *path.relationships[i];
-        const FBEntity *destination = r.destinationEntity().get();
-        if (i > 0)
-            relationshipPath += u'.';
-        relationshipPath += r.name();
-        // The next step may be declared by a parent of the destination: the tables of the
-        // levels in between are joined too.
-        const FBEntity *next = i + 1 < path.relationships.size()
-                                   ? path.relationships[i + 1]->entity()
-                                   : (path.attribute ? path.attribute->entity() : nullptr);
-        // A table that this branch already aliases for another object (an earlier step of
-        // the same path, or the fetched object's levels) is joined again in a new branch.
-        // A path this branch knows has its destination registered here already.
-        if (!find(currentBranch().aliasesByRelationshipPath, relationshipPath)) {
-            if (levelsAliased(destination, next)) {
-                newBranch();
-                if (selectedBranch())
-                    _branchIndex = currentBranchIndex();
-            }
-            registerEntity(destination);
-            aliasesByRelationshipPath().emplace_back(relationshipPath, aliasForEntity(destination));
-            rememberPath(relationshipPath, &r,
-                         i == 0 ? _entity.get()
-                                : path.relationships[i - 1]->destinationEntity().get());
-        }
-        for (const FBEntity *e = destination; e; e = e->parentEntity()) {
-            if (e == next) {
-                if (e != destination)
-                    registerEntity(next);
-                break;
-            }
-            auto &set = inheritanceSet();
-            if (std::find(set.begin(), set.end(), e) == set.end())
-                set.emplace_back(const_cast<FBEntity *>(e));
-            registerEntity(e);
-        }
-    }
     CORE_ASSERT(path.attribute);
-    if (path.attribute->columnName().isEmpty())
-        sqlerrors::raiseInvalidPath(path.attribute->name());
-    return aliasForEntity(path.attribute->entity()) % QStringLiteral(".\"") %
-           path.attribute->columnName() % u'"';
+    if (path.relationships.empty())
+        return columnInBranch(0, _entity.get(), *path.attribute);
+    const size_t branch = branchOfPath(path.relationships, path.relationships.size());
+    return columnInBranch(branch, path.relationships.back()->destinationEntity().get(),
+                          *path.attribute);
+}
+
+// Every relationship path has a branch of its own, which holds the levels of the object
+// the path reaches: paths that meet the same tables, the fetched object's among them,
+// never share a row by accident, and a path met twice is joined once.
+size_t FBSQLExpression::branchOfPath(const std::vector<core::Ref<FBRelationship>> &relationships,
+                                     size_t steps)
+{
+    CORE_ASSERT(steps > 0 && steps <= relationships.size());
+    if (_branches.empty())
+        _branches.emplace_back();
+    QString path;
+    for (size_t i = 0; i < steps; ++i) {
+        if (i > 0)
+            path += u'.';
+        path += relationships[i]->name();
+    }
+    if (const int known = indexForRelationshipPath(path); known != NoBranch)
+        return size_t(known);
+    const FBRelationship &r = *relationships[steps - 1];
+    for (const auto &join : r.joins())
+        if (columnOf(join->sourceAttribute()).isEmpty() ||
+            columnOf(join->destinationAttribute()).isEmpty())
+            sqlerrors::raiseInvalidPath(path);
+    const FBEntity *source =
+        steps == 1 ? _entity.get() : relationships[steps - 2]->destinationEntity().get();
+    const size_t sourceBranch = steps == 1 ? 0 : branchOfPath(relationships, steps - 1);
+    // The levels the join leaves from come first, as the path reaches them.
+    for (const auto &join : r.joins())
+        if (join->sourceAttribute())
+            (void)aliasOfLevel(sourceBranch, source, join->sourceAttribute()->entity());
+    const FBEntity *destination = r.destinationEntity().get();
+    _branches.emplace_back();
+    const size_t branch = _branches.size() - 1;
+    const QString alias = aliasOfLevel(branch, destination, destination);
+    for (const auto &join : r.joins())
+        if (join->destinationAttribute())
+            (void)aliasOfLevel(branch, destination, join->destinationAttribute()->entity());
+    _branches[branch].aliasesByRelationshipPath.emplace_back(path, alias);
+    rememberPath(path, &r, source);
+    return branch;
+}
+
+QString FBSQLExpression::registerInBranch(size_t branch, const FBEntity *entity)
+{
+    AliasTable &table = _branches[branch].aliasesByTableName;
+    const QString &tableName = tableNameOf(entity);
+    if (const QString *alias = find(table, tableName))
+        return *alias;
+    table.emplace_back(tableName, u't' % QString::number(_aliasCounter));
+    ++_aliasCounter;
+    return table.back().second;
+}
+
+// The alias of one level of the object a branch holds; the levels from the object's own
+// up to it are registered, each joined to its parent by key.
+QString FBSQLExpression::aliasOfLevel(size_t branch, const FBEntity *object, const FBEntity *level)
+{
+    bool reached = false;
+    for (const FBEntity *e = object; e && !reached; e = e->parentEntity())
+        reached = e == level;
+    if (!reached || !level)
+        sqlerrors::raiseInvalidPath(level ? level->name() : object->name());
+    auto &set = _branches[branch].inheritanceEntities;
+    for (const FBEntity *e = object;; e = e->parentEntity()) {
+        const QString alias = registerInBranch(branch, e);
+        if (e == level)
+            return alias;
+        if (std::find(set.begin(), set.end(), e) == set.end())
+            set.emplace_back(const_cast<FBEntity *>(e));
+    }
+}
+
+QString FBSQLExpression::columnInBranch(size_t branch, const FBEntity *object,
+                                        const FBAttribute &attribute)
+{
+    if (attribute.columnName().isEmpty())
+        sqlerrors::raiseInvalidPath(attribute.name());
+    // Outside a SELECT the statement's own table goes without alias; a path's column keeps
+    // its alias, which such a statement does not know, so the server refuses it.
+    if (_useAliases <= 0 && branch == 0)
+        return u'"' % attribute.columnName() % u'"';
+    if (_branches.empty())
+        _branches.emplace_back();
+    return aliasOfLevel(branch, object, attribute.entity()) % QStringLiteral(".\"") %
+           attribute.columnName() % u'"';
 }
 
 // Column list and row layout
@@ -459,8 +493,6 @@ void FBSQLExpression::addSelectListAttributes(const core::Ref<FBEntity> &entity,
                 a->entity() == entity.get() ? a : findAttribute(entity.get(), a->name());
             if (!path.attribute)
                 sqlerrors::raiseInvalidPath(prefix + a->name());
-            if (shouldCreateNewBranchForAttributePath(path))
-                newBranch();
             appendItemToListString(sqlStringForAttributePath(path), _listString);
         }
     }
@@ -536,29 +568,16 @@ void FBSQLExpression::addSortOrderings(const core::Ref<core::Array> &sortOrderin
 {
     if (!sortOrderings || sortOrderings->isEmpty())
         return;
-    bool severalBranches = _branches.size() > 1;
     QStringList items;
     for (const core::Id &o : *sortOrderings) {
         auto ordering = core::cast<FBSortOrdering>(o);
         CORE_ASSERT(ordering);
-        const QString &key = ordering->key();
-        const qsizetype dot = key.lastIndexOf(u'.');
-        if (dot >= 0) {
-            // A sort path that some branch already joins reuses its aliases.
-            const int index = indexForRelationshipPath(key.left(dot));
-            setBranchIndex(index);
-            if (index == NoBranch) {
-                if (severalBranches)
-                    newBranch();
-                severalBranches = true;
-            }
-        }
-        const QString column = sqlStringForAttributeNamed(key);
+        // A sort path that the joined objects or an earlier key use reuses its branch.
+        const QString column = sqlStringForAttributeNamed(ordering->key());
         items << column +
                      (ordering->ascending() ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
         appendItemToListString(column, _listString);
     }
-    setBranchIndex(NoBranch);
     _orderByString += QStringLiteral("ORDER BY ") + items.join(QStringLiteral(", "));
 }
 
@@ -634,6 +653,13 @@ void FBSQLExpression::rememberPath(const QString &path, const FBRelationship *re
 
 void FBSQLExpression::joinExpression()
 {
+    // A column's level in a branch; the fallback where that level was never registered.
+    auto levelAlias = [this](const core::Ref<FBAttribute> &attribute, int branch,
+                             const QString &fallback) {
+        const QString alias =
+            attribute ? aliasForEntityAtIndex(attribute->entity(), branch) : QString();
+        return alias.isNull() ? fallback : alias;
+    };
     for (size_t i = 0; i < _branches.size(); ++i) {
         for (size_t p = 0; p < _branches[i].aliasesByRelationshipPath.size(); ++p) {
             const QString path = _branches[i].aliasesByRelationshipPath[p].first;
@@ -642,14 +668,23 @@ void FBSQLExpression::joinExpression()
             const FBRelationship *r = resolved.relationship;
             if (!r)
                 continue;
-            const QString leftAlias = joinSourceAlias(resolved, r->entity(), int(i));
+            // The join leaves from the object its prefix reached (the fetched object for
+            // a path of one step), in the prefix's own branch.
+            const qsizetype dot = path.lastIndexOf(u'.');
+            int source = dot < 0 ? 0 : indexForRelationshipPath(path.left(dot));
+            if (source == NoBranch)
+                source = int(i);
+            const QString declaringAlias = aliasForEntityAtIndex(r->entity(), source);
             for (const auto &join : r->joins()) {
                 if (columnOf(join->sourceAttribute()).isEmpty() ||
                     columnOf(join->destinationAttribute()).isEmpty())
                     sqlerrors::raiseInvalidPath(path);
                 addJoinClauseWithLeftNameRightNameJoinSemantic(
-                    leftAlias % u'.' % columnOf(join->sourceAttribute()),
-                    rightAlias % u'.' % columnOf(join->destinationAttribute()), r->joinSemantic());
+                    levelAlias(join->sourceAttribute(), source, declaringAlias) % u'.' %
+                        columnOf(join->sourceAttribute()),
+                    levelAlias(join->destinationAttribute(), int(i), rightAlias) % u'.' %
+                        columnOf(join->destinationAttribute()),
+                    r->joinSemantic());
             }
         }
         for (size_t k = 0; k < _branches[i].inheritanceEntities.size(); ++k) {
@@ -667,27 +702,6 @@ void FBSQLExpression::joinExpression()
                 FBInnerJoin);
         }
     }
-}
-
-// The alias of the object from which the last step of a relationship path leaves: the
-// object its prefix reached (or the parent level of it that declares the step), found in
-// the nearest branch up to this one that holds the prefix. A one-step path leaves from
-// the fetched object, whose levels the first branch holds.
-QString FBSQLExpression::joinSourceAlias(const ResolvedPath &path, const FBEntity *declaring,
-                                         int branch) const
-{
-    const qsizetype dot = path.path.lastIndexOf(u'.');
-    if (dot < 0)
-        return aliasForEntityAtIndex(declaring, 0);
-    const QString prefix = path.path.left(dot);
-    int holder = branch;
-    while (holder >= 0 && !find(_branches[size_t(holder)].aliasesByRelationshipPath, prefix))
-        --holder;
-    if (holder < 0)
-        return aliasForEntityAtIndex(declaring, branch);
-    if (path.prefixDestination == declaring)
-        return *find(_branches[size_t(holder)].aliasesByRelationshipPath, prefix);
-    return aliasForEntityAtIndex(declaring, holder);
 }
 
 void FBSQLExpression::addJoinClauseWithLeftNameRightNameJoinSemantic(const QString &leftName,

@@ -41,9 +41,10 @@ class FBRelationship;
 // a value that cannot be written for its type raises "FBGeneralAdaptorException".
 //
 // Inside a SELECT every table has an alias t0, t1 ...; the fetched entity's table is t0.
-// A branch is one set of aliases: a key path that reaches, through another relationship
-// path, a table the current branch already aliases opens a new branch, so that the table
-// is joined a second time. Outside a SELECT no aliases are used.
+// A branch is one set of aliases: the first holds the levels of the fetched object, and
+// every relationship path that a key, a sort key or a joined object follows has a branch
+// of its own with an alias for each level it reaches, however the paths share tables. A
+// path met again is joined once. Outside a SELECT no aliases are used.
 class KEELSTONE_EXPORT FBSQLExpression : public core::Object, public FBQualifierSQLRenderer
 {
     CORE_OBJECT(FBSQLExpression)
@@ -405,7 +406,13 @@ private:
     [[nodiscard]] core::Ref<FBAttribute> findAttribute(const FBEntity *entity,
                                                        const QString &name) const;
     AttributePath resolveKeyPath(const QString &key) const;
-    bool levelsAliased(const FBEntity *destination, const FBEntity *declaring);
+    size_t branchOfPath(const std::vector<core::Ref<FBRelationship>> &relationships, size_t steps);
+    QString registerInBranch(size_t branch, const FBEntity *entity);
+    QString aliasOfLevel(size_t branch, const FBEntity *object, const FBEntity *level);
+    QString columnInBranch(size_t branch, const FBEntity *object, const FBAttribute &attribute);
+    // The branch of a key's to-one steps and the entity of the object they reach; the
+    // fetched object's (branch 0) when it has none.
+    std::pair<size_t, const FBEntity *> branchOfToOneSteps(const QString &key);
     struct ResolvedPath
     {
         QString path;
@@ -415,8 +422,6 @@ private:
     const ResolvedPath &resolvedPath(const QString &path) const;
     void rememberPath(const QString &path, const FBRelationship *relationship,
                       const FBEntity *prefixDestination) const;
-    [[nodiscard]] QString joinSourceAlias(const ResolvedPath &path, const FBEntity *declaring,
-                                          int branch) const;
     // The qualifier's condition text; raises when it renders none, so that a write
     // statement never goes out without its condition.
     QString conditionForQualifier(const core::Ref<FBQualifier> &qualifier);

@@ -187,7 +187,8 @@ QString FBSQLExpression::sqlStringForKeyArrayQualifier(const FBKeyArrayQualifier
     core::Ref<FBRelationship> r = _entity->findRelationshipNamed(key, true);
     if (!r)
         sqlerrors::raiseInvalidPath(key);
-    registerKeyPath(key);
+    // The key's columns belong to the object its to-one steps reach.
+    const auto [branch, object] = branchOfToOneSteps(key);
     core::Ref<FBRelationship> toJoinTable;
     core::Ref<FBRelationship> fromJoinTable;
     if (r->isFlattened() && r->definitionArray().size() == 2 && r->entity()) {
@@ -203,48 +204,62 @@ QString FBSQLExpression::sqlStringForKeyArrayQualifier(const FBKeyArrayQualifier
     if (!qualifier.array() || qualifier.array()->isEmpty())
         return qualifier.all() ? AlwaysTrue : NeverTrue;
 
-    const QString left = sqlStringForAttribute(toJoinTable->sourceAttribute());
-    const QString select =
-        left + QStringLiteral(" IN (SELECT ") +
-        FBSQLFormatting::quotedName(columnOf(toJoinTable->destinationAttribute())) +
-        QStringLiteral(" FROM ") +
-        FBSQLFormatting::quotedName(fromJoinTable->entity()->externalName()) +
-        QStringLiteral(" WHERE ") +
-        FBSQLFormatting::quotedName(columnOf(fromJoinTable->sourceAttribute())) +
-        QStringLiteral(" = ");
-    const core::Ref<FBAttribute> &keyAttribute = fromJoinTable->destinationAttribute();
+    // Every column of both joins takes part: a key of two columns is compared as a pair.
+    QStringList left, selected;
+    for (const auto &join : toJoinTable->joins()) {
+        if (!join->sourceAttribute() || !join->destinationAttribute())
+            sqlerrors::raiseInvalidPath(key);
+        left << columnInBranch(branch, object, *join->sourceAttribute());
+        selected << FBSQLFormatting::quotedName(columnOf(join->destinationAttribute()));
+    }
+    const bool pair = left.size() > 1;
+    const QString select = (pair ? u'(' + left.join(u',') + u')' : left.first()) +
+                           QStringLiteral(" IN (SELECT ") + selected.join(u',') +
+                           QStringLiteral(" FROM ") +
+                           FBSQLFormatting::quotedName(fromJoinTable->entity()->externalName()) +
+                           QStringLiteral(" WHERE ");
+    const auto &keyJoins = fromJoinTable->joins();
     QStringList items;
-    for (const core::Id &object : *qualifier.array()) {
-        // A stored object's primary key; another object (a row) answers by the key's name.
-        const auto stored = core::cast<FBObject>(object);
-        const core::Id value =
-            stored ? stored->primaryKey() : object->valueForKey(keyAttribute->name());
-        items << select + formatValueForAttribute(value, keyAttribute.get()) + u')';
+    for (const core::Id &element : *qualifier.array()) {
+        QStringList conditions;
+        for (const auto &join : keyJoins) {
+            const core::Ref<FBAttribute> &keyAttribute = join->destinationAttribute();
+            if (!join->sourceAttribute() || !keyAttribute)
+                sqlerrors::raiseInvalidPath(key);
+            // A stored object's primary key; another object (a row) answers by the key's name.
+            const auto stored = core::cast<FBObject>(element);
+            const core::Id value = stored && keyJoins.size() == 1
+                                       ? stored->primaryKey()
+                                       : element->valueForKey(keyAttribute->name());
+            conditions << FBSQLFormatting::quotedName(columnOf(join->sourceAttribute())) +
+                              QStringLiteral(" = ") +
+                              formatValueForAttribute(value, keyAttribute.get());
+        }
+        items << select + conditions.join(QStringLiteral(" AND ")) + u')';
     }
     return u'(' + items.join(qualifier.all() ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) +
            u')';
 }
 
-void FBSQLExpression::registerKeyPath(const QString &key)
+std::pair<size_t, const FBEntity *> FBSQLExpression::branchOfToOneSteps(const QString &key)
 {
+    std::vector<core::Ref<FBRelationship>> steps;
     const FBEntity *e = _entity.get();
-    QString path;
     for (const QString &component : key.split(u'.')) {
-        core::Ref<FBRelationship> r = e ? e->relationshipNamed(component) : nullptr;
+        core::Ref<FBRelationship> r = e ? e->findRelationshipNamed(component) : nullptr;
         if (!r || r->isToMany() || !r->destinationEntity())
             break;
-        if (!path.isEmpty())
-            path += u'.';
-        path += component;
         e = r->destinationEntity().get();
-        registerEntityWithSuper(e);
-        AliasTable &paths = aliasesByRelationshipPath();
-        bool known = false;
-        for (const auto &entry : paths)
-            known = known || entry.first == path;
-        if (!known)
-            paths.emplace_back(path, aliasForEntity(e));
+        steps.push_back(std::move(r));
     }
+    if (steps.empty())
+        return {0, _entity.get()};
+    return {branchOfPath(steps, steps.size()), e};
+}
+
+void FBSQLExpression::registerKeyPath(const QString &key)
+{
+    (void)branchOfToOneSteps(key);
 }
 
 QString FBSQLExpression::sqlStringForSQLQualifier(const FBSQLQualifier &qualifier)
@@ -280,7 +295,11 @@ QString FBSQLExpression::sqlStringForIntermediateQualifier(const FBIntermediateQ
         const QString t = QStringLiteral("t") + QString::number(k);
         const QString destinationColumn = columnOf(join.destinationAttribute());
         if (i == n - 1) {
-            text += sqlStringForAttribute(join.destinationAttribute()) + QStringLiteral(" IN");
+            // The destinations are the fetched objects: their column is in the first branch.
+            if (!join.destinationAttribute())
+                sqlerrors::raiseInvalidPath(flattened->definition());
+            text += columnInBranch(0, _entity.get(), *join.destinationAttribute()) +
+                    QStringLiteral(" IN");
         } else if (i > 0) {
             text += QStringLiteral(" AND ") + t + u'.' + destinationColumn + QStringLiteral(" IN");
         } else {

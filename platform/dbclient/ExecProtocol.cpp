@@ -1,21 +1,12 @@
 #include "ExecProtocol.h"
 
-#include <platform/core/io/InstallPaths.h>
-
-#include <QCryptographicHash>
-#include <QMessageAuthenticationCode>
-#include <QRegularExpression>
-
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace dbclient::ExecProtocol {
+
+namespace {
 
 QByteArray escapeField(const QString &field)
 {
-    QByteArray utf8 = field.toUtf8();
+    const QByteArray utf8 = field.toUtf8();
     QByteArray out;
     out.reserve(utf8.size());
     for (char ch : utf8) {
@@ -32,10 +23,7 @@ QByteArray escapeField(const QString &field)
     return out;
 }
 
-QString unescapeField(QByteArrayView field)
-{
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(field.toByteArray()));
-}
+} // namespace
 
 QByteArray encodeLine(const QStringList &fields)
 {
@@ -54,65 +42,33 @@ QStringList decodeLine(QByteArrayView line)
     while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r'))
         line.chop(1);
     QStringList fields;
-    for (QByteArrayView part : QByteArray(line.data(), line.size()).split('\t'))
-        fields.append(unescapeField(part));
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= line.size(); ++i) {
+        if (i == line.size() || line.at(i) == '\t') {
+            fields.append(QString::fromUtf8(
+                QByteArray::fromPercentEncoding(line.sliced(start, i - start).toByteArray())));
+            start = i + 1;
+        }
+    }
     return fields;
 }
 
-bool isValidDatabaseName(const QString &name)
+core::Result<Lines> readLines(QByteArrayView bytes)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_.-]{0,62}$"));
-    return re.match(name).hasMatch();
-}
-
-QString compactDatabaseName(const QString &name)
-{
-    QString out;
-    for (QChar c : name)
-        if (!c.isSpace())
-            out.append(c);
-    return out;
-}
-
-QString defaultSocketPath()
-{
-    QByteArray env = qgetenv("QUILLARY_LAUNCHER_SOCKET");
-    if (!env.isEmpty())
-        return QString::fromLocal8Bit(env);
-    if (::geteuid() == 0)
-        return QStringLiteral("/run/quillary/launcher.sock");
-    return core::InstallPaths::userRuntimeFolderPath() + QStringLiteral("/launcher.sock");
-}
-
-core::Result<void> ensurePrivateFolder(const QString &path, uid_t owner, gid_t group, bool create)
-{
-    return core::InstallPaths::ensurePrivateFolder(path, owner, group, create);
-}
-
-QByteArray deriveKey(const QString &password, const QByteArray &salt)
-{
-    // PBKDF2-HMAC-SHA256, one block.
-    const int iterations = 100000;
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password.toUtf8());
-    mac.addData(salt);
-    mac.addData(QByteArray("\x00\x00\x00\x01", 4));
-    QByteArray u = mac.result();
-    QByteArray out = u;
-    for (int i = 1; i < iterations; ++i) {
-        mac.reset();
-        mac.addData(u);
-        u = mac.result();
-        for (qsizetype k = 0; k < out.size(); ++k)
-            out[k] = char(out[k] ^ u[k]);
+    Lines out;
+    for (;;) {
+        const QByteArrayView rest = bytes.sliced(out.consumed);
+        const qsizetype nl = rest.indexOf('\n');
+        if (nl < 0) {
+            if (rest.size() > MaxLineLength)
+                return core::fail(QStringLiteral("Line too long"));
+            return out;
+        }
+        if (nl > MaxLineLength)
+            return core::fail(QStringLiteral("Line too long"));
+        out.lines.push_back(decodeLine(rest.first(nl)));
+        out.consumed += nl + 1;
     }
-    return out;
-}
-
-QString proof(const QByteArray &key, const QString &nonce, const QString &verb, const QString &name)
-{
-    QByteArray text = nonce.toUtf8() + '\n' + verb.toUtf8() + '\n' + name.toUtf8();
-    return QString::fromLatin1(
-        QMessageAuthenticationCode::hash(text, key, QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace dbclient::ExecProtocol

@@ -1,12 +1,13 @@
 #include "FBDatabaseConnection.h"
 
-#include "ExecProtocol.h"
 #include "FBBlobHandle.h"
 #include "FBErrorMetaData.h"
 #include "FBExecHandler.h"
 #include "FBMetaData.h"
 #include "FBNull.h"
 #include "FBPasswordDigest.h"
+#include "LauncherPaths.h"
+#include "PgHandles_p.h"
 #include "RowValues_p.h"
 #include "SQLTranslator.h"
 #include "SchemaExtract_p.h"
@@ -19,7 +20,6 @@
 #include <platform/core/values/TimeZone.h>
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <QHash>
 #include <QTimeZone>
 
@@ -28,6 +28,8 @@
 #include <map>
 #include <memory>
 #include <vector>
+
+#include <poll.h>
 
 namespace dbclient {
 
@@ -41,6 +43,8 @@ CORE_DEFINE_CLASS(FBDatabaseConnection, core::Object, "FBDatabaseConnection")
 
 namespace {
 
+using detail::PgConnection;
+using detail::PgResult;
 using detail::ValueKind;
 
 struct ClassState
@@ -58,15 +62,10 @@ ClassState &state()
 // A held result with the value kind of each column, shared by its batches.
 struct HeldResult
 {
-    PGresult *res = nullptr;
+    PgResult res;
     std::vector<ValueKind> kinds;
     int rows = 0;
     int columns = 0;
-    ~HeldResult()
-    {
-        if (res)
-            PQclear(res);
-    }
 };
 
 // A slice of a held result, as handed out by executeDirectSQL:preFetch:into: and fetch:handle:.
@@ -122,7 +121,7 @@ QString processTimeZone()
 
 QString clusterSocketFolder()
 {
-    return QFileInfo(ExecProtocol::defaultSocketPath()).absolutePath() + QStringLiteral("/pg");
+    return LauncherPaths::serverSocketFolder(LauncherPaths::defaultSocketPath());
 }
 
 } // namespace
@@ -130,7 +129,7 @@ QString clusterSocketFolder()
 class FBDatabaseConnection::Impl
 {
 public:
-    PGconn *conn = nullptr;
+    PgConnection conn;
     // Where the server is.
     QString host;
     int port = 0;
@@ -158,79 +157,41 @@ public:
 
     ~Impl() { finish(); }
 
-    void finish()
-    {
-        if (conn)
-            PQfinish(conn);
-        conn = nullptr;
-    }
+    void finish() { conn.reset(); }
 
     void fail(const QString &text) { errors = QStringList{text}; }
 
-    PGconn *open(const QString &user, const QString &secret)
+    PgConnection open(const QString &user, const QString &secret) const
     {
-        QByteArray kHost = host.toUtf8();
-        QByteArray kPort = QByteArray::number(port);
-        QByteArray kDb = database.toUtf8();
-        QByteArray kUser = user.toUtf8();
-        QByteArray kPw = secret.toUtf8();
-        QByteArray kApp = sessionName.left(63).toUtf8();
-        const char *keys[] = {"host",     "port",
-                              "dbname",   "user",
-                              "password", "application_name",
-                              "sslmode",  "connect_timeout",
-                              nullptr};
-        const char *values[] = {kHost.constData(),
-                                kPort.constData(),
-                                kDb.constData(),
-                                kUser.constData(),
-                                kPw.constData(),
-                                kApp.constData(),
-                                "prefer",
-                                "10",
-                                nullptr};
-        PGconn *c = PQconnectdbParams(keys, values, 0);
-        // The server's notices (a member added twice, ...) are no errors: not printed.
-        PQsetNoticeProcessor(
-            c, [](void *, const char *) {}, nullptr);
-        return c;
+        return detail::connectToServer(host, port, database, user, secret, sessionName);
     }
 
-    // One server statement; a result the caller clears, or nullptr with `errors` set.
-    // Translated statements go through the extended protocol, which takes exactly one
-    // statement per text; only the connection's own set-up texts hold several.
-    PGresult *run(const QString &sql, bool several = false, const QByteArray *parameter = nullptr)
+    // One server statement; its result, or nothing with `errors` set. Translated
+    // statements go through the extended protocol, which takes exactly one statement per
+    // text; only the connection's own set-up texts hold several.
+    PgResult run(const QString &sql, bool several = false, const QByteArray *parameter = nullptr)
     {
         if (!conn) {
             fail(QStringLiteral("The database connection is closed"));
-            return nullptr;
+            return {};
         }
         const QByteArray text = sql.toUtf8();
         const char *values[] = {parameter ? parameter->constData() : nullptr};
-        PGresult *res = several ? PQexec(conn, text.constData())
-                                : PQexecParams(conn, text.constData(), parameter ? 1 : 0, nullptr,
-                                               values, nullptr, nullptr, 0);
-        ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+        PgResult res(several ? PQexec(conn.get(), text.constData())
+                             : PQexecParams(conn.get(), text.constData(), parameter ? 1 : 0,
+                                            nullptr, values, nullptr, nullptr, 0));
+        const ExecStatusType st = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
         if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
             return res;
-        fail(resultMessages(res, conn));
-        if (res)
-            PQclear(res);
-        return nullptr;
+        fail(resultMessages(res.get(), conn.get()));
+        return {};
     }
 
-    bool runOk(const QString &sql, bool several = false)
-    {
-        PGresult *r = run(sql, several);
-        if (!r)
-            return false;
-        PQclear(r);
-        return true;
-    }
+    bool runOk(const QString &sql, bool several = false) { return bool(run(sql, several)); }
 
     PGTransactionStatusType txStatus() const
     {
-        return conn ? PQtransactionStatus(conn) : PQTRANS_UNKNOWN;
+        return conn ? PQtransactionStatus(conn.get()) : PQTRANS_UNKNOWN;
     }
 
     bool sessionSetup()
@@ -250,7 +211,7 @@ public:
                            .arg(std::abs(offset) % 3600 / 60, 2, 10, QLatin1Char('0'))))
                 return false;
         }
-        PGresult *r =
+        PgResult r =
             run(QStringLiteral("SELECT set_config('quillary.login', %1, false), "
                                "set_config('search_path', "
                                "quote_ident(coalesce(\"_FB\".default_schema_of(current_user), "
@@ -258,8 +219,7 @@ public:
                     .arg(SQLTranslator::quoteLiteral(systemUser)));
         if (!r)
             return false;
-        searchPath = QString::fromUtf8(PQgetvalue(r, 0, 1));
-        PQclear(r);
+        searchPath = QString::fromUtf8(PQgetvalue(r.get(), 0, 1));
         roleUser = loginUser;
         sessionStateDirty = false;
         return true;
@@ -310,15 +270,14 @@ public:
             return false;
         }
         case PQTRANS_INTRANS: {
-            PGresult *r = run(QStringLiteral("COMMIT"));
+            PgResult r = run(QStringLiteral("COMMIT"));
             if (!r) {
                 if (txStatus() != PQTRANS_IDLE)
                     runOk(QStringLiteral("ROLLBACK"));
                 afterRollback();
                 return false;
             }
-            const bool rolledBack = qstrcmp(PQcmdStatus(r), "ROLLBACK") == 0;
-            PQclear(r);
+            const bool rolledBack = qstrcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0;
             if (rolledBack) {
                 afterRollback();
                 fail(QStringLiteral(
@@ -330,7 +289,7 @@ public:
         }
         case PQTRANS_ACTIVE:
         case PQTRANS_UNKNOWN:
-            fail(conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed()
+            fail(conn ? QString::fromUtf8(PQerrorMessage(conn.get())).trimmed()
                       : QStringLiteral("The database connection is closed"));
             if (errors.first().isEmpty())
                 errors.first() = QStringLiteral("The database connection is down");
@@ -395,38 +354,49 @@ public:
         QHash<int, ValueKind> map;
         if (!conn || txStatus() == PQTRANS_INERROR)
             return map;
-        PGresult *r = PQexec(
-            conn,
-            QStringLiteral(
-                "SELECT attnum, col_description(attrelid, attnum) FROM pg_catalog.pg_attribute "
-                "WHERE attrelid = %1 AND attnum > 0 AND NOT attisdropped")
-                .arg(table)
-                .toUtf8()
-                .constData());
-        if (r && PQresultStatus(r) == PGRES_TUPLES_OK) {
-            for (int i = 0; i < PQntuples(r); ++i) {
-                if (PQgetisnull(r, i, 1))
-                    continue;
-                const QString comment = QString::fromUtf8(PQgetvalue(r, i, 1));
-                if (!comment.startsWith(QLatin1String("FB:")))
-                    continue;
-                ValueKind k;
-                if (detail::kindForDeclaredType(comment.mid(3).section(QLatin1Char('|'), 0, 0), &k))
-                    map.insert(QByteArray(PQgetvalue(r, i, 0)).toInt(), k);
-            }
+        detail::Query q(conn.get(),
+                        "SELECT attnum, col_description(attrelid, attnum) FROM "
+                        "pg_catalog.pg_attribute WHERE attrelid = $1::oid AND attnum > 0 AND NOT "
+                        "attisdropped",
+                        {QByteArray::number(table)});
+        for (int i = 0; q.ok() && i < q.rows(); ++i) {
+            if (q.isNull(i, 1))
+                continue;
+            const QString comment = q.text(i, 1);
+            if (!comment.startsWith(QLatin1String("FB:")))
+                continue;
+            ValueKind k;
+            if (detail::kindForDeclaredType(comment.mid(3).section(QLatin1Char('|'), 0, 0), &k))
+                map.insert(int(q.number(i, 0)), k);
         }
-        if (r)
-            PQclear(r);
         return map;
     }
 
-    int keepResult(PGresult *res)
+    // The declared columns of a table or view, for `*` in a select list.
+    std::optional<QStringList> columnsOf(const QString &relation)
+    {
+        if (!conn || txStatus() == PQTRANS_INERROR)
+            return std::nullopt;
+        detail::Query q(conn.get(),
+                        "SELECT attname FROM pg_catalog.pg_attribute WHERE attrelid = "
+                        "to_regclass($1) AND attnum > 0 AND NOT attisdropped ORDER BY attnum",
+                        {relation.toUtf8()});
+        if (!q.ok() || q.rows() == 0)
+            return std::nullopt;
+        QStringList names;
+        for (int i = 0; i < q.rows(); ++i)
+            if (!ServerKit::isHiddenColumn(q.text(i, 0)))
+                names << q.text(i, 0);
+        return names;
+    }
+
+    int keepResult(PgResult res)
     {
         auto held = std::make_shared<HeldResult>();
-        held->res = res;
-        held->rows = PQntuples(res);
-        held->columns = PQnfields(res);
-        held->kinds = columnKinds(res);
+        held->rows = PQntuples(res.get());
+        held->columns = PQnfields(res.get());
+        held->kinds = columnKinds(res.get());
+        held->res = std::move(res);
         while (fetches.size() >= MaxOpenFetches)
             fetches.erase(fetches.begin());
         const int handle = nextHandle++;
@@ -471,28 +441,34 @@ public:
                         "Session authorization as \"_SYSTEM\" needs a finished transaction"));
                     return false;
                 }
-                PGconn *other = open(user, secret);
-                if (PQstatus(other) != CONNECTION_OK) {
-                    PQfinish(other);
+                PgConnection other = open(user, secret);
+                if (!detail::connected(other)) {
                     fail(QStringLiteral("Session authorization refused for user \"_SYSTEM\""));
                     return false;
                 }
-                PGconn *old = conn;
-                const QString oldUser = loginUser;
-                const QString oldSecret = loginSecret;
-                conn = other;
-                loginUser = user;
-                loginSecret = secret;
+                PgConnection old = std::exchange(conn, std::move(other));
+                const QString oldUser = std::exchange(loginUser, user);
+                const QString oldSecret = std::exchange(loginSecret, secret);
                 declared.clear();
                 if (!sessionSetup()) {
-                    PQfinish(conn);
-                    conn = old;
+                    conn = std::move(old);
                     loginUser = oldUser;
                     loginSecret = oldSecret;
                     return false;
                 }
-                PQfinish(old);
                 return true;
+            }
+        }
+        // A session switches to users, never to a group: rows made then would belong to the
+        // group, which no user is.
+        if (user != loginUser) {
+            PgResult g = run(QStringLiteral("SELECT \"_FB\".is_group(%1)")
+                                 .arg(SQLTranslator::quoteLiteral(user)));
+            if (!g)
+                return false;
+            if (qstrcmp(PQgetvalue(g.get(), 0, 0), "t") == 0) {
+                fail(QStringLiteral("Session authorization refused: \"%1\" is a group").arg(user));
+                return false;
             }
         }
         const bool inBlock = txStatus() != PQTRANS_IDLE;
@@ -501,14 +477,13 @@ public:
                           : QStringLiteral("SET ROLE %1").arg(SQLTranslator::quoteIdentifier(user));
         if (!runOk(sql))
             return false;
-        PGresult *r =
+        PgResult r =
             run(QStringLiteral("SELECT set_config('search_path', "
                                "quote_ident(coalesce(\"_FB\".default_schema_of(%1), %1)), false)")
                     .arg(SQLTranslator::quoteLiteral(user)));
         if (!r)
             return false;
-        searchPath = QString::fromUtf8(PQgetvalue(r, 0, 0));
-        PQclear(r);
+        searchPath = QString::fromUtf8(PQgetvalue(r.get(), 0, 0));
         roleUser = user;
         if (inBlock)
             sessionStateDirty = true;
@@ -522,8 +497,8 @@ public:
         const QByteArray secret =
             FBPasswordDigest::effectivePassword(step.password, step.user).toUtf8();
         const QByteArray user = step.user.toUtf8();
-        char *v =
-            PQencryptPasswordConn(conn, secret.constData(), user.constData(), "scram-sha-256");
+        char *v = PQencryptPasswordConn(conn.get(), secret.constData(), user.constData(),
+                                        "scram-sha-256");
         if (!v) {
             fail(QStringLiteral("Cannot make a password verifier"));
             return false;
@@ -538,12 +513,11 @@ public:
     {
         if (step.user != roleUser)
             return true;
-        PGresult *r = run(QStringLiteral("SELECT set_config('search_path', quote_ident(%1), false)")
-                              .arg(SQLTranslator::quoteLiteral(step.schema)));
+        PgResult r = run(QStringLiteral("SELECT set_config('search_path', quote_ident(%1), false)")
+                             .arg(SQLTranslator::quoteLiteral(step.schema)));
         if (!r)
             return false;
-        searchPath = QString::fromUtf8(PQgetvalue(r, 0, 0));
-        PQclear(r);
+        searchPath = QString::fromUtf8(PQgetvalue(r.get(), 0, 0));
         if (txStatus() != PQTRANS_IDLE)
             sessionStateDirty = true;
         return true;
@@ -554,7 +528,8 @@ public:
         if (into)
             *into = nullptr;
         errors.clear();
-        auto translation = SQLTranslator::translate(text);
+        auto translation = SQLTranslator::translate(
+            text, [this](const QString &relation) { return columnsOf(relation); });
         if (!translation) {
             fail(translation.error());
             return core::make<FBMetaData>(1);
@@ -565,6 +540,7 @@ public:
         }
         int handle = 0;
         QString message;
+        long long rows = -1;
         for (const SQLStep &step : translation->steps) {
             switch (step.kind) {
             case SQLStep::Kind::SetTransaction:
@@ -586,7 +562,7 @@ public:
             case SQLStep::Kind::Extract: {
                 if (!ensureTransaction())
                     return core::make<FBMetaData>(1);
-                auto answer = detail::describeObject(conn, step);
+                auto answer = detail::describeObject(conn.get(), step);
                 if (!answer) {
                     fail(answer.error());
                     return core::make<FBMetaData>(1);
@@ -604,22 +580,42 @@ public:
                 QByteArray verifier;
                 if (step.withVerifier && !makeVerifier(step, &verifier))
                     return core::make<FBMetaData>(1);
-                PGresult *res = run(step.sql, false, step.withVerifier ? &verifier : nullptr);
+                PgResult res = run(step.sql, false, step.withVerifier ? &verifier : nullptr);
                 if (step.ddl)
                     declared.clear();
                 if (!res)
                     return core::make<FBMetaData>(1);
-                if (PQresultStatus(res) == PGRES_TUPLES_OK && !step.discardRows)
-                    handle = keepResult(res);
-                else
-                    PQclear(res);
+                if (PQresultStatus(res.get()) == PGRES_TUPLES_OK && !step.discardRows) {
+                    handle = keepResult(std::move(res));
+                } else {
+                    const QByteArray command = PQcmdStatus(res.get());
+                    if (command.startsWith("INSERT ") || command.startsWith("UPDATE ") ||
+                        command.startsWith("DELETE "))
+                        rows = QByteArray(PQcmdTuples(res.get())).toLongLong();
+                }
                 break;
             }
             }
         }
         if (handle && into)
             *into = batch(handle, rowCount);
-        return core::make<FBMetaData>(0, handle, message);
+        return core::make<FBMetaData>(0, handle, message, rows);
+    }
+
+    // Whether the server is still there: a server that went away (stopped, restarted)
+    // has closed its end, which libpq notices only at the next statement.
+    bool alive() const
+    {
+        if (!conn || PQstatus(conn.get()) != CONNECTION_OK)
+            return false;
+        if (PQisBusy(conn.get()))
+            return true;
+        pollfd p{PQsocket(conn.get()), short(POLLIN | POLLRDHUP), 0};
+        if (::poll(&p, 1, 0) <= 0)
+            return true;
+        if (p.revents & (POLLHUP | POLLRDHUP | POLLERR))
+            return false;
+        return PQconsumeInput(conn.get()) == 1 && PQstatus(conn.get()) == CONNECTION_OK;
     }
 };
 
@@ -688,8 +684,8 @@ core::Ref<FBMetaData> FBDatabaseConnection::createSessionSessionUserPasswordSyst
     d->loginSecret = FBPasswordDigest::effectivePassword(password, d->loginUser);
     d->systemUser = systemUser;
     d->conn = d->open(d->loginUser, d->loginSecret);
-    if (PQstatus(d->conn) != CONNECTION_OK) {
-        d->fail(QString::fromUtf8(PQerrorMessage(d->conn)).trimmed());
+    if (!detail::connected(d->conn)) {
+        d->fail(detail::connectionError(d->conn));
         d->finish();
         return core::make<FBMetaData>(1);
     }
@@ -729,11 +725,12 @@ core::Ref<core::Array> FBDatabaseConnection::buildRowsFrom(const core::Id &batch
         std::vector<core::Id> values;
         values.reserve(size_t(r.columns));
         for (int c = 0; c < r.columns; ++c) {
-            if (PQgetisnull(r.res, i, c))
+            if (PQgetisnull(r.res.get(), i, c))
                 values.push_back(null);
             else
-                values.push_back(detail::buildValue(r.kinds[size_t(c)], PQgetvalue(r.res, i, c),
-                                                    PQgetlength(r.res, i, c)));
+                values.push_back(detail::buildValue(r.kinds[size_t(c)],
+                                                    PQgetvalue(r.res.get(), i, c),
+                                                    PQgetlength(r.res.get(), i, c)));
         }
         rows.push_back(core::Array::with(std::move(values)));
     }
@@ -762,7 +759,11 @@ core::Ref<FBMetaData> FBDatabaseConnection::stopDatabase()
     d->errors.clear();
     core::Result<void> r;
     if (!d->launcherName.isEmpty() && d->exec) {
-        r = d->exec->stopDatabase(d->launcherName, d->loginUser, d->loginSecret);
+        FBExecHandler::Location where;
+        where.host = d->host;
+        where.port = d->port;
+        where.database = d->database;
+        r = d->exec->stopDatabaseAt(d->launcherName, where, d->loginUser, d->loginSecret);
     } else {
         auto exec = FBExecHandler::handlerForHost(d->execHost);
         if (!exec)
@@ -786,7 +787,7 @@ core::Ref<FBErrorMetaData> FBDatabaseConnection::errorMetaData() const
 
 bool FBDatabaseConnection::connected() const
 {
-    return d->conn && PQstatus(d->conn) == CONNECTION_OK;
+    return d->alive();
 }
 
 bool FBDatabaseConnection::reconnect()
@@ -794,9 +795,9 @@ bool FBDatabaseConnection::reconnect()
     if (!d->conn)
         return false;
     d->errors.clear();
-    PQreset(d->conn);
-    if (PQstatus(d->conn) != CONNECTION_OK) {
-        d->fail(QString::fromUtf8(PQerrorMessage(d->conn)).trimmed());
+    PQreset(d->conn.get());
+    if (!detail::connected(d->conn)) {
+        d->fail(detail::connectionError(d->conn));
         return false;
     }
     const QString role = d->roleUser;

@@ -1,13 +1,20 @@
 #include "FBExecHandler.h"
 
+#include "DatabaseNames.h"
 #include "ExecProtocol.h"
+#include "FBPasswordDigest.h"
+#include "LauncherKey.h"
+#include "LauncherPaths.h"
+#include "PgHandles_p.h"
+#include "PrivateFolder.h"
+#include "ServerKit.h"
+#include "StreamSocket.h"
 
+#include <platform/core/events/NotificationCenter.h>
+#include <platform/core/events/RunLoop.h>
 #include <platform/core/runtime/Class.h>
 #include <platform/core/values/Dictionary.h>
-#include <platform/core/runtime/Log.h>
-#include <platform/core/events/NotificationCenter.h>
 #include <platform/core/values/Number.h>
-#include <platform/core/events/RunLoop.h>
 #include <platform/core/values/String.h>
 
 #include <QCoreApplication>
@@ -17,12 +24,8 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <netdb.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,7 +44,8 @@ CORE_DEFINE_CLASS(FBExecHandler, core::Object, "FBExecHandler")
 namespace {
 
 constexpr int RequestTimeoutMs = 30000;
-constexpr int StartWaitMs = 5000;
+constexpr int StartWaitMs = 30000;
+const QString ConnectionLost = QStringLiteral("Launcher connection lost");
 
 struct ClassState
 {
@@ -62,84 +66,16 @@ void setError(const QString &text)
     state().errorMessage = text;
 }
 
-QString errnoText()
-{
-    return core::systemErrorText(errno);
-}
-
-int connectUnix(const QString &path)
-{
-    QByteArray p = path.toLocal8Bit();
-    sockaddr_un addr{};
-    if (size_t(p.size()) >= sizeof(addr.sun_path)) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0) {
-        int e = errno;
-        ::close(fd);
-        errno = e;
-        return -1;
-    }
-    return fd;
-}
-
-int connectTcp(const QString &host, int port, int timeoutMs)
-{
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo *res = nullptr;
-    QByteArray h = host.toUtf8();
-    QByteArray p = QByteArray::number(port);
-    if (::getaddrinfo(h.constData(), p.constData(), &hints, &res) != 0 || !res) {
-        errno = EHOSTUNREACH;
-        return -1;
-    }
-    int fd = -1;
-    for (addrinfo *a = res; a; a = a->ai_next) {
-        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
-        if (fd < 0)
-            continue;
-        int r = ::connect(fd, a->ai_addr, a->ai_addrlen);
-        if (r != 0 && errno == EINPROGRESS) {
-            pollfd pfd{fd, POLLOUT, 0};
-            if (::poll(&pfd, 1, timeoutMs) == 1) {
-                int err = 0;
-                socklen_t len = sizeof(err);
-                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
-                r = err == 0 ? 0 : -1;
-                errno = err;
-            } else {
-                errno = ETIMEDOUT;
-            }
-        }
-        if (r == 0) {
-            int flags = ::fcntl(fd, F_GETFL);
-            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-            break;
-        }
-        ::close(fd);
-        fd = -1;
-    }
-    ::freeaddrinfo(res);
-    return fd;
-}
-
 QString findLauncherDaemon()
 {
-    QByteArray env = qgetenv("QUILLARY_LAUNCHERD");
+    const QByteArray env = qgetenv("QUILLARY_LAUNCHERD");
     if (!env.isEmpty())
         return QString::fromLocal8Bit(env);
     QByteArray exe(4096, '\0');
-    ssize_t n = ::readlink("/proc/self/exe", exe.data(), size_t(exe.size() - 1));
+    const ssize_t n = ::readlink("/proc/self/exe", exe.data(), size_t(exe.size() - 1));
     if (n <= 0)
         return {};
-    QString dir = QFileInfo(QString::fromLocal8Bit(exe.left(n))).absolutePath();
+    const QString dir = QFileInfo(QString::fromLocal8Bit(exe.left(n))).absolutePath();
     for (const QString &candidate :
          {dir + QStringLiteral("/quillary-launcherd"),
           dir + QStringLiteral("/../libexec/quillary/quillary-launcherd"),
@@ -151,33 +87,74 @@ QString findLauncherDaemon()
     return {};
 }
 
-// Starts the daemon detached from this process (its own session, no shared streams).
-bool spawnLauncherDaemon(const QString &program)
+// Starts the daemon detached from this process (its own session, no shared streams) and
+// waits until it listens or gave up: it closes its end of a pipe either way.
+void spawnLauncherDaemon(const QString &program)
 {
-    QByteArray prog = program.toLocal8Bit();
-    pid_t pid = ::fork();
-    if (pid < 0)
-        return false;
+    const QByteArray prog = program.toLocal8Bit();
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0)
+        return;
+    const QByteArray readyFd = QByteArray::number(ready[1]);
+    const pid_t pid = ::fork();
     if (pid == 0) {
         ::setsid();
-        pid_t again = ::fork();
+        const pid_t again = ::fork();
         if (again != 0)
             ::_exit(again < 0 ? 1 : 0);
-        int devnull = ::open("/dev/null", O_RDWR);
+        const int devnull = ::open("/dev/null", O_RDWR);
         if (devnull >= 0) {
             ::dup2(devnull, 0);
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);
         }
         for (int fd = 3; fd < 1024; ++fd)
-            ::close(fd);
-        const char *argv[] = {prog.constData(), "--daemon", nullptr};
+            if (fd != ready[1])
+                ::close(fd);
+        ::fcntl(ready[1], F_SETFD, 0);
+        const char *argv[] = {prog.constData(), "--daemon", "--ready-fd", readyFd.constData(),
+                              nullptr};
         ::execv(prog.constData(), const_cast<char *const *>(argv));
         ::_exit(127);
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    ::close(ready[1]);
+    if (pid > 0) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        QDeadlineTimer deadline(StartWaitMs);
+        char c = 0;
+        while (!deadline.hasExpired()) {
+            pollfd pfd{ready[0], POLLIN, 0};
+            if (::poll(&pfd, 1, int(deadline.remainingTime())) < 0 && errno == EINTR)
+                continue;
+            // A line when it listens; the end of the pipe when it gave up.
+            const ssize_t n = ::read(ready[0], &c, 1);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0 || c == '\n')
+                break;
+        }
+    }
+    ::close(ready[0]);
+}
+
+// The launcher's peer must be this process's own account or root: anybody else could have
+// put a socket where the launcher's would be and would learn what is sent to it.
+core::Result<StreamSocket> connectTrusted(const QString &socketPath)
+{
+    auto folder = PrivateFolder::checkTrusted(QFileInfo(socketPath).absolutePath());
+    if (!folder)
+        return core::Error{
+            QStringLiteral("The launcher's folder cannot be trusted: %1").arg(folder.error()),
+            folder.errorCode() ? folder.errorCode() : EACCES};
+    auto s = StreamSocket::connectLocal(socketPath);
+    if (!s)
+        return s;
+    auto peer = s->peerUid();
+    if (!peer || (*peer != ::geteuid() && *peer != 0))
+        return core::Error{
+            QStringLiteral("The launcher at %1 belongs to another user").arg(socketPath), EACCES};
+    return s;
 }
 
 } // namespace
@@ -192,7 +169,7 @@ public:
     QString socketPath;
     QString tcpHost;
     int tcpPort = 0;
-    int fd = -1;
+    StreamSocket socket;
     QByteArray buffer;
     qint64 nextId = 1;
     QString nonce;
@@ -200,43 +177,44 @@ public:
     QStringList pendingBroadcasts;
     std::unique_ptr<QSocketNotifier> notifier;
     bool inRequest = false;
+    bool listening = false; // the launcher sends this connection its broadcasts
 
     void disconnect()
     {
         notifier.reset();
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
+        socket.close();
         buffer.clear();
     }
 
     core::Result<void> open(bool mayStart)
     {
-        if (fd >= 0)
+        if (socket.isOpen())
             return {};
         if (!tcpHost.isEmpty()) {
-            fd = connectTcp(tcpHost, tcpPort, 5000);
-            if (fd < 0)
+            auto s = StreamSocket::connectTcp(tcpHost, tcpPort, 5000);
+            if (!s)
                 return core::fail(QStringLiteral("No FBExec on host %1").arg(q->_host));
+            socket = std::move(*s);
         } else {
-            fd = connectUnix(socketPath);
-            if (fd < 0 && mayStart && (errno == ENOENT || errno == ECONNREFUSED)) {
-                QString daemon = findLauncherDaemon();
-                if (daemon.isEmpty() || !spawnLauncherDaemon(daemon))
+            auto s = connectTrusted(socketPath);
+            if (!s && mayStart && (s.errorCode() == ENOENT || s.errorCode() == ECONNREFUSED)) {
+                const QString daemon = findLauncherDaemon();
+                if (daemon.isEmpty())
                     return core::fail(QStringLiteral("No FBExec on host %1").arg(q->_host));
-                QDeadlineTimer deadline(StartWaitMs);
-                while (fd < 0 && !deadline.hasExpired()) {
-                    ::usleep(50 * 1000);
-                    fd = connectUnix(socketPath);
-                }
+                spawnLauncherDaemon(daemon);
+                s = connectTrusted(socketPath);
             }
-            if (fd < 0)
+            if (!s) {
+                if (s.errorCode() == EACCES)
+                    return core::fail(s.error());
                 return core::fail(QStringLiteral("No FBExec on host %1").arg(q->_host));
+            }
+            socket = std::move(*s);
         }
-        auto hello =
-            exchange(QStringLiteral("HELLO"),
-                     {QString::number(state().clientType),
-                      state().ignoreBroadcasts ? QStringLiteral("1") : QStringLiteral("0")});
+        listening = !state().ignoreBroadcasts;
+        auto hello = exchange(QStringLiteral("HELLO"),
+                              {QString::number(state().clientType),
+                               listening ? QStringLiteral("0") : QStringLiteral("1")});
         if (!hello) {
             disconnect();
             return core::fail(hello.error());
@@ -246,32 +224,47 @@ public:
             salt = QByteArray::fromHex(hello->at(1).toLatin1());
             nonce = hello->at(2);
         }
-        if (!state().ignoreBroadcasts && QCoreApplication::instance()) {
-            notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        if (listening && QCoreApplication::instance()) {
+            notifier = std::make_unique<QSocketNotifier>(socket.fd(), QSocketNotifier::Read);
             QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { readIdle(); });
         }
         return {};
     }
 
+    // Keeps the broadcasts of the lines read; answers the other lines.
+    std::vector<QStringList> takeLines()
+    {
+        std::vector<QStringList> out;
+        auto lines = ExecProtocol::readLines(buffer);
+        if (!lines) {
+            buffer.clear();
+            return out;
+        }
+        buffer.remove(0, lines->consumed);
+        for (QStringList &f : lines->lines) {
+            if (f.size() >= 3 && f[0] == QLatin1String("*")) {
+                if (f[1] == QLatin1String("BROADCAST"))
+                    pendingBroadcasts << f[2];
+                continue;
+            }
+            out.push_back(std::move(f));
+        }
+        return out;
+    }
+
     // Reads what arrived while nobody waits for a reply: broadcasts, or the launcher's end.
     void readIdle()
     {
-        if (inRequest || fd < 0)
+        if (inRequest || !socket.isOpen())
             return;
-        char chunk[4096];
-        ssize_t n = ::recv(fd, chunk, sizeof(chunk), MSG_DONTWAIT);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        socket.setNonBlocking(true);
+        auto n = socket.receive(&buffer);
+        socket.setNonBlocking(false);
+        if (!n ? (n.errorCode() != EAGAIN && n.errorCode() != EWOULDBLOCK) : *n == 0) {
             disconnect();
             return;
         }
-        if (n > 0)
-            buffer.append(chunk, n);
-        QByteArray line;
-        while (takeLine(&line)) {
-            QStringList f = ExecProtocol::decodeLine(line);
-            if (f.size() >= 3 && f[0] == QLatin1String("*") && f[1] == QLatin1String("BROADCAST"))
-                pendingBroadcasts << f[2];
-        }
+        takeLines();
         scheduleDelivery();
     }
 
@@ -284,16 +277,6 @@ public:
         core::Ref<FBExecHandler> self(q);
         core::RunLoop::currentRunLoop()->performAfterDelay(
             self, 0.0, [self] { self->d->deliverBroadcasts(); }, {core::RunLoopCommonModes});
-    }
-
-    bool takeLine(QByteArray *line)
-    {
-        qsizetype nl = buffer.indexOf('\n');
-        if (nl < 0)
-            return false;
-        *line = buffer.left(nl);
-        buffer.remove(0, nl + 1);
-        return true;
     }
 
     void deliverBroadcasts()
@@ -312,34 +295,30 @@ public:
         }
     }
 
+    // Reads until the deadline; false when the launcher went away.
+    core::Result<void> readMore(const QDeadlineTimer &deadline)
+    {
+        if (!socket.waitReadable(int(std::max<qint64>(1, deadline.remainingTime()))))
+            return core::fail(
+                QStringLiteral("The launcher on host %1 did not answer in time").arg(q->_host));
+        auto n = socket.receive(&buffer);
+        if (!n || *n == 0)
+            return core::fail(ConnectionLost);
+        if (buffer.size() > ExecProtocol::MaxLineLength * 4)
+            return core::fail(QStringLiteral("Launcher answer too long"));
+        return {};
+    }
+
     core::Result<QStringList> exchange(const QString &verb, const QStringList &args)
     {
         const QString id = QString::number(nextId++);
         QStringList fields;
         fields << id << verb << args;
-        QByteArray line = ExecProtocol::encodeLine(fields);
-        const char *p = line.constData();
-        qsizetype left = line.size();
-        while (left > 0) {
-            ssize_t n = ::send(fd, p, size_t(left), MSG_NOSIGNAL);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return core::fail(QStringLiteral("Launcher connection lost: %1").arg(errnoText()));
-            }
-            p += n;
-            left -= n;
-        }
+        if (!socket.sendAll(ExecProtocol::encodeLine(fields)))
+            return core::fail(ConnectionLost);
         QDeadlineTimer deadline(RequestTimeoutMs);
         for (;;) {
-            QByteArray got;
-            while (takeLine(&got)) {
-                QStringList f = ExecProtocol::decodeLine(got);
-                if (f.size() >= 3 && f[0] == QLatin1String("*")) {
-                    if (f[1] == QLatin1String("BROADCAST"))
-                        pendingBroadcasts << f[2];
-                    continue;
-                }
+            for (const QStringList &f : takeLines()) {
                 if (f.size() < 2 || f[0] != id)
                     continue;
                 if (f[1] == QLatin1String("OK"))
@@ -347,22 +326,9 @@ public:
                 return core::fail(f.size() >= 4 ? f[3]
                                                 : QStringLiteral("Launcher refused the request"));
             }
-            if (deadline.hasExpired())
-                return core::fail(
-                    QStringLiteral("The launcher on host %1 did not answer in time").arg(q->_host));
-            pollfd pfd{fd, POLLIN, 0};
-            int r = ::poll(&pfd, 1, int(std::max<qint64>(1, deadline.remainingTime())));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0)
-                continue;
-            char chunk[4096];
-            ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
-            if (n <= 0)
-                return core::fail(QStringLiteral("Launcher connection lost"));
-            buffer.append(chunk, n);
-            if (buffer.size() > ExecProtocol::MaxLineLength * 4)
-                return core::fail(QStringLiteral("Launcher answer too long"));
+            auto more = readMore(deadline);
+            if (!more)
+                return core::fail(more.error());
         }
     }
 };
@@ -395,7 +361,7 @@ bool FBExecHandler::isLocalHostName(const QString &host)
 
 core::Ref<FBExecHandler> FBExecHandler::handlerForHost(const QString &hostIn)
 {
-    QString host = hostIn.trimmed();
+    const QString host = hostIn.trimmed();
     QString base = host;
     int port = 0;
     // "host:port" (not an IPv6 address) reaches a launcher by TCP on that port.
@@ -418,7 +384,7 @@ core::Ref<FBExecHandler> FBExecHandler::handlerForHost(const QString &hostIn)
     h->_host = host.isEmpty() ? QStringLiteral("localhost") : host;
     h->_local = local;
     if (local) {
-        h->d->socketPath = ExecProtocol::defaultSocketPath();
+        h->d->socketPath = LauncherPaths::defaultSocketPath();
     } else {
         h->d->tcpHost = base;
         h->d->tcpPort = port ? port : ExecProtocol::DefaultTcpPort;
@@ -444,7 +410,7 @@ QString FBExecHandler::errorMessage()
 
 QString FBExecHandler::compactDatabaseName(const QString &name)
 {
-    return ExecProtocol::compactDatabaseName(name);
+    return DatabaseNames::compact(name);
 }
 
 QString FBExecHandler::FBExecBroadcastNotification()
@@ -482,7 +448,7 @@ core::Result<QStringList> FBExecHandler::request(const QString &verb, const QStr
         return core::fail(opened.error());
     }
     auto r = d->exchange(verb, args);
-    if (!r && d->fd >= 0 && r.error().startsWith(QLatin1String("Launcher connection lost"))) {
+    if (!r && r.error() == ConnectionLost) {
         // The launcher went away (restarted): one more try on a new connection.
         d->disconnect();
         opened = d->open(_local);
@@ -490,8 +456,7 @@ core::Result<QStringList> FBExecHandler::request(const QString &verb, const QStr
             r = d->exchange(verb, args);
     }
     if (!r) {
-        if (r.error().startsWith(QLatin1String("Launcher connection lost")) ||
-            r.error().contains(QLatin1String("in time")))
+        if (r.error() == ConnectionLost || r.error().contains(QLatin1String("in time")))
             d->disconnect();
         setError(r.error());
     }
@@ -527,9 +492,12 @@ bool FBExecHandler::startDatabaseNamedWithOptionsFbexecPassword(const QString &n
 {
     const QString n = compactDatabaseName(name);
     QStringList args{n, options.simplified()};
-    if (!password.isNull() && !_local)
-        args << ExecProtocol::proof(ExecProtocol::deriveKey(password, d->salt), d->nonce,
-                                    QStringLiteral("START"), n);
+    if (!password.isNull() && !_local) {
+        if (!d->open(false))
+            return false;
+        args << LauncherKey::proof(LauncherKey::derive(password, d->salt), d->nonce,
+                                   QStringLiteral("START"), n);
+    }
     return request(QStringLiteral("START"), args).ok();
 }
 
@@ -542,9 +510,12 @@ bool FBExecHandler::deleteDatabaseNamedFbexecPassword(const QString &name, const
 {
     const QString n = compactDatabaseName(name);
     QStringList args{n};
-    if (!password.isNull() && !_local)
-        args << ExecProtocol::proof(ExecProtocol::deriveKey(password, d->salt), d->nonce,
-                                    QStringLiteral("DELETE"), n);
+    if (!password.isNull() && !_local) {
+        if (!d->open(false))
+            return false;
+        args << LauncherKey::proof(LauncherKey::derive(password, d->salt), d->nonce,
+                                   QStringLiteral("DELETE"), n);
+    }
     return request(QStringLiteral("DELETE"), args).ok();
 }
 
@@ -577,16 +548,52 @@ core::Result<FBExecHandler::Location> FBExecHandler::locateDatabase(const QStrin
 core::Result<void> FBExecHandler::stopDatabase(const QString &name, const QString &user,
                                                const QString &digest)
 {
-    auto r = request(QStringLiteral("STOP"), {compactDatabaseName(name), user, digest});
-    if (!r)
-        return core::fail(r.error());
-    return {};
+    auto loc = locateDatabase(name, QString());
+    if (!loc)
+        return core::fail(loc.error());
+    return stopDatabaseAt(compactDatabaseName(name), *loc, user, digest);
 }
 
 core::Result<void> FBExecHandler::stopDatabaseOnPort(int port, const QString &user,
                                                      const QString &digest)
 {
-    auto r = request(QStringLiteral("STOPPORT"), {QString::number(port), user, digest});
+    Location loc;
+    loc.host = _local ? LauncherPaths::serverSocketFolder(d->socketPath) : d->tcpHost;
+    loc.port = port;
+    loc.database = ServerKit::databaseName();
+    return stopDatabaseAt(QString(), loc, user, digest);
+}
+
+core::Result<void> FBExecHandler::stopDatabaseAt(const QString &name, const Location &where,
+                                                 const QString &user, const QString &digest)
+{
+    const QString login = user.toUpper();
+    if (login != QLatin1String("_SYSTEM")) {
+        setError(QStringLiteral("Only the system user may stop the database"));
+        return core::fail(errorMessage());
+    }
+    auto keys = request(QStringLiteral("STOPKEY"), {});
+    if (!keys || keys->size() < 2) {
+        const QString why = keys ? QStringLiteral("Invalid launcher answer") : keys.error();
+        setError(why);
+        return core::fail(why);
+    }
+    detail::PgConnection session = detail::connectToServer(
+        where.host, where.port,
+        where.database.isEmpty() ? ServerKit::databaseName() : where.database, login,
+        FBPasswordDigest::effectivePassword(digest, login), QStringLiteral("stop"));
+    if (!detail::connected(session)) {
+        setError(QStringLiteral("The credentials of the system user were refused"));
+        return core::fail(errorMessage());
+    }
+    detail::Query lock(session.get(), "SELECT pg_advisory_lock($1::integer, $2::integer)",
+                       {keys->at(0).toUtf8(), keys->at(1).toUtf8()});
+    if (!lock.ok()) {
+        setError(lock.error());
+        return core::fail(lock.error());
+    }
+    auto r = name.isEmpty() ? request(QStringLiteral("STOPPORT"), {QString::number(where.port)})
+                            : request(QStringLiteral("STOP"), {name});
     if (!r)
         return core::fail(r.error());
     return {};
@@ -598,6 +605,66 @@ core::Result<void> FBExecHandler::setLauncherPassword(const QString &password)
     if (!r)
         return core::fail(r.error());
     return {};
+}
+
+core::Result<int> FBExecHandler::waitForStatus(const QString &name,
+                                               std::initializer_list<int> statuses, int timeoutMs)
+{
+    const QString n = compactDatabaseName(name);
+    const bool wasListening = d->listening;
+    // The launcher sends this connection its broadcasts while we wait.
+    if (!wasListening) {
+        auto on = request(QStringLiteral("HELLO"),
+                          {QString::number(state().clientType), QStringLiteral("0")});
+        if (!on)
+            return core::fail(on.error());
+        d->listening = true;
+    }
+    struct Restore
+    {
+        FBExecHandler *h;
+        bool listen;
+        ~Restore()
+        {
+            if (!listen && h->d->socket.isOpen()) {
+                (void)h->request(QStringLiteral("HELLO"),
+                                 {QString::number(state().clientType), QStringLiteral("1")});
+                h->d->listening = false;
+            }
+        }
+    } restore{this, wasListening};
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        // A status asked after the broadcasts were switched on misses no change.
+        auto s = request(QStringLiteral("STATUS"), {n});
+        if (!s || s->isEmpty())
+            return core::fail(s ? QStringLiteral("Invalid launcher answer") : s.error());
+        const int status = s->first().toInt();
+        for (int wanted : statuses)
+            if (status == wanted)
+                return status;
+        // Sleep until the next broadcast (or anything else) arrives.
+        d->inRequest = true;
+        const qsizetype before = d->pendingBroadcasts.size();
+        while (d->pendingBroadcasts.size() == before) {
+            d->takeLines();
+            if (d->pendingBroadcasts.size() != before)
+                break;
+            auto more = d->readMore(deadline);
+            if (!more) {
+                d->inRequest = false;
+                const QString why =
+                    deadline.hasExpired()
+                        ? QStringLiteral("The database %1 did not reach the awaited status in time")
+                              .arg(n)
+                        : more.error();
+                setError(why);
+                return core::fail(why);
+            }
+        }
+        d->inRequest = false;
+        d->scheduleDelivery();
+    }
 }
 
 } // namespace dbclient

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <memory>
 
 namespace dbclient {
@@ -61,12 +62,21 @@ public:
     };
     core::Result<Location> locateDatabase(const QString &name,
                                           const QString &databasePasswordDigest);
-    // Stops the database after the launcher checked the system user's credentials.
+    // Stops a database for a caller who can log in as "_SYSTEM" with `digest` (a digest,
+    // or "" for none): a session opened with it holds a lock that the launcher named, and
+    // the launcher checks that lock. Neither the password nor the digest reaches the
+    // launcher. The database named, or the one at `where`, or the one on `port`.
     core::Result<void> stopDatabase(const QString &name, const QString &user,
                                     const QString &digest);
+    core::Result<void> stopDatabaseAt(const QString &name, const Location &where,
+                                      const QString &user, const QString &digest);
     core::Result<void> stopDatabaseOnPort(int port, const QString &user, const QString &digest);
     // Sets the launcher password (local clients only).
     core::Result<void> setLauncherPassword(const QString &password);
+    // Waits (broadcasts, no polling) until the database's status is one of `statuses`;
+    // answers that status, or an error when timeoutMs passed first.
+    core::Result<int> waitForStatus(const QString &name, std::initializer_list<int> statuses,
+                                    int timeoutMs);
 
     // The host name the handler was made for; broadcasts carry it in their host field.
     [[nodiscard]] const QString &hostName() const { return _host; }

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <optional>
 
 namespace dbclient {
@@ -168,6 +169,30 @@ bool introducesName(const Token &t)
     return w.contains(t.upper());
 }
 
+// The end of a literal or delimited identifier that starts at `i` (its quote character):
+// the index after the closing quote, a doubled quote standing for one; -1 when the text
+// ends first. The lexer and the statement splitter both read quotes by this rule.
+qsizetype quotedEnd(QStringView s, qsizetype i, QString *content = nullptr)
+{
+    const QChar q = s.at(i);
+    qsizetype j = i + 1;
+    while (j < s.size()) {
+        if (s.at(j) == q) {
+            if (j + 1 < s.size() && s.at(j + 1) == q) {
+                if (content)
+                    content->append(q);
+                j += 2;
+                continue;
+            }
+            return j + 1;
+        }
+        if (content)
+            content->append(s.at(j));
+        ++j;
+    }
+    return -1;
+}
+
 core::Result<Tokens> lex(const QString &s)
 {
     Tokens out;
@@ -207,28 +232,13 @@ core::Result<Tokens> lex(const QString &s)
             t.text = digits.toUpper();
             i = j + 1;
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            const QChar q = c;
             QString content;
-            qsizetype j = i + 1;
-            bool closed = false;
-            while (j < n) {
-                if (s.at(j) == q) {
-                    if (j + 1 < n && s.at(j + 1) == q) {
-                        content.append(q);
-                        j += 2;
-                        continue;
-                    }
-                    closed = true;
-                    ++j;
-                    break;
-                }
-                content.append(s.at(j++));
-            }
-            if (!closed)
-                return bad(q == QLatin1Char('\'')
+            const qsizetype j = quotedEnd(s, i, &content);
+            if (j < 0)
+                return bad(c == QLatin1Char('\'')
                                ? QStringLiteral("Unterminated character literal")
                                : QStringLiteral("Unterminated delimited identifier"));
-            t.kind = q == QLatin1Char('\'') ? Token::String : Token::Ident;
+            t.kind = c == QLatin1Char('\'') ? Token::String : Token::Ident;
             t.text = content;
             i = j;
         } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s.at(i + 1).isDigit())) {
@@ -277,7 +287,7 @@ core::Result<Tokens> lex(const QString &s)
     return out;
 }
 
-std::vector<Tokens> splitStatements(const Tokens &all)
+std::vector<Tokens> splitTokens(const Tokens &all)
 {
     std::vector<Tokens> out;
     Tokens cur;
@@ -828,6 +838,247 @@ QString commentStatement(const QString &table, const ColumnDef &d)
     return QStringLiteral("COMMENT ON COLUMN %1.%2 IS %3")
         .arg(table, d.name, SQLTranslator::quoteLiteral(d.comment));
 }
+
+// `*` in a select list stands for the declared columns of the tables it reads, never for
+// the hidden row columns: each `*` (or `X.*`) over a plain table or view becomes the list
+// of that table's columns, as the resolver names them. A `*` over anything else (a
+// derived table, an unknown name) is left to the server.
+class StarExpander
+{
+public:
+    StarExpander(Tokens &t, const SQLTranslator::ColumnResolver &resolve) : _t(t), _resolve(resolve)
+    {
+    }
+
+    void run()
+    {
+        std::vector<int> depth(_t.size() + 1, 0);
+        int d = 0;
+        for (size_t i = 0; i < _t.size(); ++i) {
+            if (_t[i].isPunct(")"))
+                --d;
+            depth[i] = d;
+            if (_t[i].isPunct("("))
+                ++d;
+        }
+        _depth = std::move(depth);
+        std::vector<Replacement> all;
+        for (size_t i = 0; i < _t.size(); ++i)
+            if (_t[i].isWord("SELECT"))
+                query(i, all);
+        // From the back, so that earlier positions stay valid.
+        std::sort(all.begin(), all.end(),
+                  [](const Replacement &a, const Replacement &b) { return a.from > b.from; });
+        for (Replacement &r : all) {
+            _t.erase(_t.begin() + qsizetype(r.from), _t.begin() + qsizetype(r.to));
+            _t.insert(_t.begin() + qsizetype(r.from), r.tokens.begin(), r.tokens.end());
+        }
+    }
+
+private:
+    struct Replacement
+    {
+        size_t from;
+        size_t to;
+        Tokens tokens;
+    };
+    struct Source
+    {
+        Tokens name;   // the name parts as written; empty for a derived table
+        QString alias; // folded: the alias given, else the name's last part
+        bool aliased = false;
+        QString relation; // folded and qualified, for the resolver
+    };
+
+    bool atDepth(size_t i, int d) const { return i < _t.size() && _depth[i] == d; }
+
+    static bool isNamePart(const Token &t)
+    {
+        return t.kind == Token::Ident || (t.kind == Token::Word && !keywords().contains(t.upper()));
+    }
+    static bool isClause(const Token &t)
+    {
+        for (const char *w :
+             {"WHERE", "GROUP", "HAVING", "ORDER", "UNION", "INTERSECT", "EXCEPT", "LIMIT", "FOR"})
+            if (t.isWord(w))
+                return true;
+        return false;
+    }
+    static bool isJoinWord(const Token &t)
+    {
+        for (const char *w :
+             {"JOIN", "INNER", "LEFT", "RIGHT", "FULL", "OUTER", "CROSS", "NATURAL"})
+            if (t.isWord(w))
+                return true;
+        return false;
+    }
+
+    void query(size_t select, std::vector<Replacement> &out)
+    {
+        const int d = _depth[select];
+        size_t from = 0;
+        for (size_t k = select + 1; k < _t.size() && _depth[k] >= d; ++k)
+            if (_depth[k] == d && _t[k].isWord("FROM")) {
+                from = k;
+                break;
+            }
+        if (from == 0)
+            return;
+        // The select list's items that are `*` or `X.*`.
+        std::vector<std::pair<size_t, size_t>> stars;
+        size_t start = select + 1;
+        while (start < from && (_t[start].isWord("DISTINCT") || _t[start].isWord("ALL")))
+            ++start;
+        for (size_t k = start; k <= from; ++k) {
+            if (k < from && !(atDepth(k, d) && _t[k].isPunct(",")))
+                continue;
+            if (k > start && _t[k - 1].isPunct("*")) {
+                bool star = k - start == 1;
+                for (size_t m = start; !star && m + 1 < k; m += 2)
+                    star = isNamePart(_t[m]) && _t[m + 1].isPunct(".") && m + 2 == k - 1;
+                if (star)
+                    stars.emplace_back(start, k);
+            }
+            start = k + 1;
+        }
+        if (stars.empty())
+            return;
+        auto sources = fromList(from + 1, d);
+        if (!sources)
+            return;
+        for (const auto &[a, b] : stars) {
+            Tokens replacement;
+            if (b - a == 1) {
+                for (const Source &src : *sources)
+                    expand(src, qualifierOf(src), replacement);
+            } else {
+                const QString wanted = foldIdentifier(_t[b - 3].text);
+                const Source *match = nullptr;
+                for (const Source &src : *sources)
+                    if (src.alias == wanted)
+                        match = &src;
+                if (!match)
+                    continue;
+                Tokens written;
+                for (size_t m = a; m + 2 < b; m += 2)
+                    written.push_back(_t[m]);
+                expand(*match, written, replacement);
+            }
+            if (!replacement.empty())
+                replacement.front().space = _t[a].space;
+            out.push_back({a, b, std::move(replacement)});
+        }
+    }
+
+    // How the select list names a table: by its alias when it has one, else as written.
+    static Tokens qualifierOf(const Source &src)
+    {
+        if (!src.aliased && !src.name.empty())
+            return src.name;
+        Token a;
+        a.kind = Token::Ident;
+        a.text = Cursor::bare(src.alias);
+        return {a};
+    }
+
+    static Token punct(const char *p)
+    {
+        Token t;
+        t.kind = Token::Punct;
+        t.text = QString::fromLatin1(p);
+        return t;
+    }
+
+    // Appends "q.C1, q.C2 ..." (or "q.*" when the columns are unknown), comma-separated
+    // from what is there.
+    void expand(const Source &src, const Tokens &qualifier, Tokens &out)
+    {
+        auto add = [&](const Token &last) {
+            if (!out.empty())
+                out.push_back(punct(","));
+            for (size_t i = 0; i < qualifier.size(); ++i) {
+                Token q = qualifier[i];
+                q.space = i == 0 && !out.empty();
+                out.push_back(q);
+                out.push_back(punct("."));
+            }
+            Token l = last;
+            l.space = false;
+            out.push_back(l);
+        };
+        auto columns = src.relation.isEmpty() ? std::nullopt : _resolve(src.relation);
+        if (!columns || columns->isEmpty()) {
+            add(punct("*"));
+            return;
+        }
+        for (const QString &c : *columns) {
+            Token col;
+            col.kind = Token::Ident;
+            col.text = c;
+            add(col);
+        }
+    }
+
+    // The tables of a FROM list at depth d, in order; nothing when it cannot be read.
+    std::optional<std::vector<Source>> fromList(size_t k, int d)
+    {
+        std::vector<Source> out;
+        while (k < _t.size() && _depth[k] >= d) {
+            if (_depth[k] == d && (isClause(_t[k]) || _t[k].isPunct(";") || _t[k].isPunct(")")))
+                break;
+            Source src;
+            if (_t[k].isPunct("(")) {
+                const int inner = _depth[k] + 1;
+                ++k;
+                while (k < _t.size() && _depth[k] >= inner)
+                    ++k;
+                ++k; // the closing parenthesis
+            } else {
+                while (k < _t.size() && (_t[k].kind == Token::Ident || _t[k].kind == Token::Word)) {
+                    src.name.push_back(_t[k++]);
+                    if (k < _t.size() && _t[k].isPunct("."))
+                        ++k;
+                    else
+                        break;
+                }
+                if (src.name.empty() || src.name.size() > 3)
+                    return std::nullopt;
+                QStringList parts;
+                for (const Token &p : src.name)
+                    parts << foldIdentifier(p.text);
+                src.relation = parts.join(QLatin1Char('.'));
+                src.alias = parts.last();
+            }
+            if (k < _t.size() && _t[k].isWord("AS"))
+                ++k;
+            if (k < _t.size() && isNamePart(_t[k]) && !isJoinWord(_t[k]) && !isClause(_t[k]) &&
+                !_t[k].isWord("ON") && !_t[k].isWord("USING")) {
+                src.alias = foldIdentifier(_t[k++].text);
+                src.aliased = true;
+            }
+            if (src.alias.isEmpty())
+                return std::nullopt;
+            out.push_back(std::move(src));
+            // The join condition, up to the next table.
+            while (k < _t.size() && _depth[k] >= d) {
+                if (_depth[k] == d && (isClause(_t[k]) || _t[k].isPunct(";") || _t[k].isPunct(")")))
+                    break;
+                if (_depth[k] == d && (_t[k].isPunct(",") || _t[k].isWord("JOIN"))) {
+                    ++k;
+                    break;
+                }
+                ++k;
+            }
+        }
+        if (out.empty())
+            return std::nullopt;
+        return out;
+    }
+
+    Tokens &_t;
+    const SQLTranslator::ColumnResolver &_resolve;
+    std::vector<int> _depth;
+};
 
 class StatementTranslator
 {
@@ -1724,7 +1975,39 @@ core::Result<SQLTranslator::ColumnType> SQLTranslator::columnType(const QString 
     return r;
 }
 
-core::Result<SQLTranslation> SQLTranslator::translate(const QString &text)
+SQLTranslator::Split SQLTranslator::splitStatements(QStringView text)
+{
+    Split out;
+    qsizetype start = 0;
+    int depth = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype end = quotedEnd(text, i);
+            if (end < 0)
+                break; // the literal goes on in text not read yet
+            i = end;
+            continue;
+        }
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            depth = std::max(0, depth - 1);
+        else if (c == QLatin1Char(';') && depth == 0) {
+            const QString statement = text.sliced(start, i + 1 - start).trimmed().toString();
+            if (statement != QLatin1String(";"))
+                out.statements << statement;
+            start = i + 1;
+        }
+        ++i;
+    }
+    out.rest = text.sliced(start).toString();
+    return out;
+}
+
+core::Result<SQLTranslation> SQLTranslator::translate(const QString &text,
+                                                      const ColumnResolver &columns)
 {
     SQLTranslation result;
     result.secret = isSecretText(text);
@@ -1734,7 +2017,9 @@ core::Result<SQLTranslation> SQLTranslator::translate(const QString &text)
             return core::fail(QStringLiteral("Unsupported FrontBase statement"));
         return core::fail(tokens.error());
     }
-    for (const Tokens &piece : splitStatements(tokens.value())) {
+    for (Tokens &piece : splitTokens(tokens.value())) {
+        if (columns)
+            StarExpander(piece, columns).run();
         StatementTranslator st(piece, result);
         auto ok = st.run();
         if (!ok)

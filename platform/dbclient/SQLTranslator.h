@@ -5,7 +5,10 @@
 #include <platform/core/runtime/Result.h>
 
 #include <QString>
+#include <QStringList>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace dbclient {
@@ -70,7 +73,23 @@ struct DBCLIENT_EXPORT SQLTranslation
 class DBCLIENT_EXPORT SQLTranslator
 {
 public:
-    static core::Result<SQLTranslation> translate(const QString &text);
+    // The declared columns (upper case, in order, without the hidden row columns) of a
+    // table or view named as the server reads it ("S"."T" or "T"); nothing when unknown.
+    using ColumnResolver = std::function<std::optional<QStringList>(const QString &relation)>;
+
+    // With a resolver, `*` in a select list stands for the declared columns only.
+    static core::Result<SQLTranslation> translate(const QString &text,
+                                                  const ColumnResolver &columns = {});
+
+    // Cuts statement text at each ";" that ends a statement: outside character literals,
+    // delimited identifiers and parentheses, by the rules the translation reads them.
+    // The statements keep their ";"; `rest` is the unfinished text after the last one.
+    struct Split
+    {
+        QStringList statements;
+        QString rest;
+    };
+    [[nodiscard]] static Split splitStatements(QStringView text);
 
     // "NAME": upper-cased, inner double quotes doubled.
     [[nodiscard]] static QString quoteIdentifier(const QString &name);

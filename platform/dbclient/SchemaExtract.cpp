@@ -1,5 +1,6 @@
 #include "SchemaExtract_p.h"
 
+#include "PgHandles_p.h"
 #include "ServerKit.h"
 
 #include <platform/core/values/Array.h>
@@ -16,45 +17,6 @@
 namespace dbclient::detail {
 
 namespace {
-
-// A catalog query with text parameters; its rows, or the server's words.
-class Query
-{
-public:
-    Query(PGconn *conn, const char *sql, const std::vector<QByteArray> &params)
-    {
-        std::vector<const char *> values;
-        for (const QByteArray &p : params)
-            values.push_back(p.constData());
-        _res = PQexecParams(conn, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr,
-                            0);
-        if (PQresultStatus(_res) != PGRES_TUPLES_OK) {
-            const char *primary = PQresultErrorField(_res, PG_DIAG_MESSAGE_PRIMARY);
-            _error = primary ? QString::fromUtf8(primary)
-                             : QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-        }
-    }
-    ~Query() { PQclear(_res); }
-    Query(const Query &) = delete;
-    Query &operator=(const Query &) = delete;
-
-    [[nodiscard]] bool ok() const { return _error.isNull(); }
-    [[nodiscard]] const QString &error() const { return _error; }
-    [[nodiscard]] int rows() const { return PQntuples(_res); }
-    [[nodiscard]] bool isNull(int row, int col) const { return PQgetisnull(_res, row, col); }
-    [[nodiscard]] QString text(int row, int col) const
-    {
-        return QString::fromUtf8(PQgetvalue(_res, row, col));
-    }
-    [[nodiscard]] long long number(int row, int col) const
-    {
-        return QByteArray(PQgetvalue(_res, row, col)).toLongLong();
-    }
-
-private:
-    PGresult *_res = nullptr;
-    QString _error;
-};
 
 constexpr const char *Internal = "('_FB', 'information_schema', 'public')";
 

@@ -1,14 +1,14 @@
 #include "ServerKit.h"
 
+#include "SQLTranslator.h"
+
 namespace dbclient {
 
 namespace {
 
 QString literal(const QString &s)
 {
-    QString t = s;
-    t.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + t + QLatin1Char('\'');
+    return SQLTranslator::quoteLiteral(s);
 }
 
 // Every function that acts with the bootstrap user's rights pins its search path, with

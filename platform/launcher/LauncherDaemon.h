@@ -4,17 +4,9 @@
 
 #include <platform/core/runtime/Result.h>
 
-#include <QByteArray>
-#include <QHash>
 #include <QString>
-#include <QStringList>
 
-#include <functional>
-#include <map>
 #include <memory>
-#include <vector>
-
-#include <sys/types.h>
 
 namespace launcher {
 
@@ -22,7 +14,8 @@ namespace launcher {
 // databases, one server cluster each, and tells its clients of every status change.
 // It serves a local socket (clients of its own account and root only) and, when told to
 // listen, TCP clients, whose start, create and delete need the launcher password.
-// Single-threaded: one poll loop over the sockets, the children and a signal pipe.
+// Single-threaded: one poll loop over the sockets, the processes it waits for and a
+// signal pipe.
 class LAUNCHER_EXPORT LauncherDaemon
 {
 public:
@@ -30,13 +23,17 @@ public:
     {
         QString socketPath;
         QString dataFolder;
-        QString listenAddress; // "addr:port"; empty: local only
+        QString listenAddress; // "addr:port" (port 0: any free one); empty: local only
         QString runAs;         // account of the servers when the launcher runs as root
         QString binFolder;     // the server's programs
         int portBase = 54320;
         bool testMode = false; // no disk syncs: fast, and only for throw-away databases
         int kitVersion = 0;    // test mode only: new databases get the kit up to this version
         bool daemon = false;
+        // Told "ready <tcp port>" once the launcher serves (then closed); closed without a
+        // word when it cannot.
+        int readyFd = -1;
+        QString crashAt; // test mode only: the step of a create at which the launcher dies
     };
 
     explicit LauncherDaemon(Options options);

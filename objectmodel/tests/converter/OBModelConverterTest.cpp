@@ -301,9 +301,9 @@ public:
     std::vector<Ref<keelstone::FBFetchSpecification>> fetches;
 
     Ref<core::Array>
-    objectsWithFetchSpecification(const Ref<keelstone::FBFetchSpecification> &spec) override
+    objectsWithFetchSpecification(const Ref<keelstone::FBFetchSpecification> &fetch) override
     {
-        fetches.push_back(spec);
+        fetches.push_back(fetch);
         return rows;
     }
 };
@@ -324,14 +324,14 @@ TEST(OBModelConverter, DatabaseIdentIsFetchedOnceAndKept)
     EXPECT_EQ(databaseIdent(*context), "4f1c-77aa");
     EXPECT_EQ(core::textOf(core::Id(context)->perform("databaseIdent").object()), "4f1c-77aa");
     ASSERT_EQ(context->fetches.size(), 1u);
-    const auto &spec = context->fetches.front();
-    EXPECT_EQ(spec->entityName(), "_Model_");
-    auto qualifier = core::cast<keelstone::FBKeyValueQualifier>(spec->qualifier());
+    const auto &fetch = context->fetches.front();
+    EXPECT_EQ(fetch->entityName(), "_Model_");
+    auto qualifier = core::cast<keelstone::FBKeyValueQualifier>(fetch->qualifier());
     ASSERT_TRUE(qualifier);
     EXPECT_EQ(qualifier->key(), "name");
     EXPECT_EQ(qualifier->selector(), core::Selector("isEqualTo:"));
     EXPECT_EQ(core::textOf(qualifier->value()), "_SYSTEM");
-    EXPECT_TRUE(!spec->sortOrderings() || spec->sortOrderings()->isEmpty());
+    EXPECT_TRUE(!fetch->sortOrderings() || fetch->sortOrderings()->isEmpty());
 }
 
 TEST(OBModelConverter, DatabaseIdentWithoutItsRowRaises)

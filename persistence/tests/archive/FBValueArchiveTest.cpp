@@ -148,6 +148,17 @@ TEST(FBValueArchive, WritesWhatTheGeneralWriterWrites)
         ASSERT_TRUE(fast);
         EXPECT_EQ(*fast, generalText(graph));
     }
+    // Labels of four and five digits, past any table of labels made once.
+    std::vector<Id> many;
+    for (int i = 0; i < 12000; ++i)
+        many.push_back(str(QString::number(i)));
+    const Id large = Array::with(many);
+    auto largeText = keelstone::detail::writeValueArchive(large);
+    ASSERT_TRUE(largeText);
+    EXPECT_EQ(*largeText, generalText(large));
+    auto largeBack = keelstone::detail::readValueArchive(*largeText);
+    ASSERT_TRUE(largeBack);
+    EXPECT_TRUE(isEqual(*largeBack, large));
     // Lists that contain each other.
     auto first = MutableArray::with();
     auto second = MutableArray::with({first, str(QStringLiteral("x"))});

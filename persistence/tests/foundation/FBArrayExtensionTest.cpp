@@ -127,6 +127,12 @@ TEST(FBArrayExtension, ReadingKeys)
     // A dictionary is read by its entries even for a key that names an operation.
     EXPECT_PRED_FORMAT2(
         sameObjects, valueForKeyAllowArray(arr({untitled}), QStringLiteral("count")), arr({s("")}));
+    // It is how every array of the process reads a key, in key paths too.
+    EXPECT_PRED_FORMAT2(sameObjects, elements->valueForKey(QStringLiteral("title")),
+                        arr({s("T"), s(""), s("")}));
+    Id holder = core::Dictionary::with({{QStringLiteral("elements"), elements}});
+    EXPECT_PRED_FORMAT2(sameObjects, holder->valueForKeyPath(QStringLiteral("elements.tag")),
+                        arr({s(""), s(""), s("t1")}));
 
     EXPECT_EQ(objectWithStringValueForKey(elements, QStringLiteral("x"), QStringLiteral("other")),
               untitled);

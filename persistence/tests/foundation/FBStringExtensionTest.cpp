@@ -22,10 +22,18 @@ TEST(FBStringExtension, ReplacingAndCounting)
         const char *in, *search, *replacement, *out;
         int count;
     } cases[] = {
-        {"abc", "b", "bb", "abbc", 1},   {"abc", "x", "y", "abc", 0},
-        {"aaaa", "aa", "a", "aa", 2},    {"aaa", "aa", "", "a", 1},
-        {"it's", "'", "''", "it''s", 1}, {"abc", "", "x", "abc", 0},
+        {"abc", "b", "bb", "abbc", 1},
+        {"abc", "x", "y", "abc", 0},
+        {"aaaa", "aa", "a", "aa", 2},
+        {"aaa", "aa", "", "a", 1},
+        {"it's", "'", "''", "it''s", 1},
+        {"abc", "", "x", "abc", 0},
         {"", "a", "b", "", 0},
+        // Characters, not code units: a composed "Ã©" is an e with a combining accent.
+        {"caf\xc3\xa9 caf\xc3\xa9", "e\xcc\x81", "E", "cafE cafE", 2},
+        {"cafe\xcc\x81!", "\xc3\xa9", "E", "cafE!", 1},
+        {"cafe\xcc\x81", "e", "x", "cafe\xcc\x81", 0},
+        {"cafe\xcc\x81 e", "e", "x", "cafe\xcc\x81 x", 1},
     };
     for (const Case &c : cases) {
         const QString in = QString::fromUtf8(c.in), search = QString::fromUtf8(c.search);

@@ -145,6 +145,9 @@ TEST(FBStringLatexExtension, LatexFormsBackToCharacters)
         {"{T}he", "The"},
         {R"(M\"{u}ller und M\"{u}nchen)", "Müller und München"},
         {"plain", "plain"},
+        // A replacement that forms the key again is replaced in turn.
+        {R"(\&)", "&"},
+        {R"(\\&&)", "&&"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(stringFromLatexRepresentation(tex(c.in)), tex(c.out)) << c.in;

@@ -456,6 +456,10 @@ TEST(FBConnection, ClientsOfAnotherUserAreClosedAtOnce)
     EXPECT_TRUE(disconnects.posted.isEmpty());
 }
 
+// However the two processes are scheduled: until the server has accepted the connection
+// the kernel reports its end as user 0's (our own, when the test runs as root), so the
+// client waits for the accept; and the server, refusing a client of another user, may
+// close the connection first. Either way the client refuses the server.
 TEST(FBConnection, AServerOfAnotherUserIsRefused)
 {
     if (::geteuid() != 0)
@@ -470,10 +474,12 @@ TEST(FBConnection, AServerOfAnotherUserIsRefused)
     EXPECT_FALSE(FBConnection::connectionWithPortHost(port, QStringLiteral("127.0.0.1")));
     EXPECT_EQ(FBErrorManager::errorMessage(),
               QStringLiteral("Connection could not be established"));
-    EXPECT_EQ(
-        log.count(QStringLiteral("The serving process on port %1 is refused: it runs as user 65534")
-                      .arg(port)),
-        1);
+    const QString refused = QStringLiteral("The serving process on port %1 is refused: ").arg(port);
+    const QStringList lines = log.lines().filter(refused);
+    ASSERT_EQ(lines.size(), 1) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("it runs as user 65534")) ||
+                lines[0].endsWith(QStringLiteral("it closed the connection")))
+        << lines[0].toStdString();
     FBErrorManager::clear();
 }
 

@@ -171,7 +171,9 @@ TEST(FBMessage, DamagedFramesNeverCrash)
                 int command = 0;
                 Ref<Array> parameter;
                 FBMessage::extractCommandParameter(message, &command, &parameter);
-                for (const Id &entry : parameter ? *parameter : *Array::with({}))
+                // A named empty list: a temporary one would be gone before the loop runs.
+                const Ref<Array> entries = parameter ? parameter : Array::with({});
+                for (const Id &entry : *entries)
                     if (auto data = cast<Data>(entry))
                         (void)FBMessage::unarchivedObject(data->bytes());
                 ++whole;

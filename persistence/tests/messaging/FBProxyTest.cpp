@@ -31,18 +31,21 @@ struct SilentServer
             throw std::runtime_error(socket.error().toStdString());
         listening = *socket;
         port = Socket::localAddress(listening)->port;
+        // The client waits for its connection to be accepted: accept through the run loop.
+        NotificationCenter::defaultCenter()->addObserver(
+            this, FileHandleConnectionAcceptedNotification, listening.get(),
+            [this](const Ref<Notification> &n) {
+                accepted = cast<FileHandle>(
+                    n->userInfo()->objectForKey(FileHandleNotificationFileHandleItem));
+            });
+        listening->acceptConnectionInBackgroundAndNotify();
         client = FBConnection::connectionWithPortHost(port, QStringLiteral("127.0.0.1"));
+        const bool taken = client && waitUntil([&] { return bool(accepted); });
+        NotificationCenter::defaultCenter()->removeObserver(this);
         if (!client)
             throw std::runtime_error("no client connection");
-        int fd = -1;
-        waitUntil([&] {
-            if (fd < 0)
-                fd = ::accept4(listening->fileDescriptor(), nullptr, nullptr, SOCK_CLOEXEC);
-            return fd >= 0;
-        });
-        if (fd < 0)
+        if (!taken)
             throw std::runtime_error("nothing to accept");
-        accepted = make<FileHandle>(fd, true);
     }
     // What the client has sent so far (without waiting).
     QByteArray sent() const

@@ -59,6 +59,11 @@ TEST(FBObjectRelationships, AddingToAToManyRelationshipSetsTheInverseAndTheForei
     auto untouched = other->relationCarrierForKey("documents", false);
     EXPECT_FALSE(untouched->isValid());
     EXPECT_FALSE(untouched->containsObject(doc));
+    // Adding nil to a to-one relationship clears it; to a to-many one it is refused.
+    EXPECT_TRUE(doc->addObjectToBothSidesOfRelationshipWithKey({}, "folder"));
+    EXPECT_FALSE(doc->valueForKey("folder"));
+    EXPECT_FALSE(doc->valueForKey("folderId"));
+    EXPECT_FALSE(folder->addObjectToBothSidesOfRelationshipWithKey({}, "documents"));
 }
 
 TEST(FBObjectRelationships, ARelationshipWithoutInverseGetsTheGeneratedOne)

@@ -1,8 +1,6 @@
 #include "ObjectsFixture.h"
 #include "TestClasses.h"
 
-#include <tests/support/Raised.h>
-
 #include <persistence/foundation/FBSortOrdering.h>
 #include <persistence/foundation/FBStringPlaceHolderExtension.h>
 #include <persistence/objects/FBKeyValueQualifier.h>
@@ -10,9 +8,32 @@
 
 #include <platform/core/values/CalendarDate.h>
 #include <platform/core/runtime/Class.h>
+#include <platform/dbclient/FBBlobHandle.h>
 #include <platform/dbclient/FBNull.h>
 
 using namespace objectstest;
+
+namespace {
+
+// A value class made from the stored form by its initialiser.
+class StoredPicture : public core::Object
+{
+    CORE_OBJECT(StoredPicture)
+public:
+    Ref<StoredPicture> initWithHandle(const Id &handle)
+    {
+        source = handle;
+        return Ref<StoredPicture>(this);
+    }
+    Id source;
+};
+
+} // namespace
+
+CORE_DEFINE_CLASS(StoredPicture, core::Object, "ObjectsTestPicture")
+{
+    c.method("initWithHandle:", &StoredPicture::initWithHandle);
+}
 
 TEST(FBObject, CreationFollowsTheEntitysClassName)
 {
@@ -157,12 +178,20 @@ TEST(FBObject, SettingAToOneRelationshipCarriesTheForeignKey)
     EXPECT_FALSE(doc->valueForKey("folderId"));
     EXPECT_EQ(changes.names.size(), 4);
 
-    // Only stored objects can be the destination; nothing changes otherwise.
-    EXPECT_EQ(
-        raised([&] { doc->takeValueForKey(s("Drafts"), "folder"); }),
-        QStringLiteral(
-            "NSInvalidArgumentException: folder of Document takes a stored object, not String"));
-    EXPECT_FALSE(doc->valueForKey("folder"));
+    // The carrier takes a value that is no stored object too, and the foreign key follows
+    // it; only stored objects join the context.
+    auto drafts = core::MutableDictionary::with(
+        {{"folderId", core::num(9)}, {"name", s("Drafts")}, {"shelf.row", s("3")}});
+    doc->takeValueForKey(drafts, "folder");
+    EXPECT_EQ(doc->valueForKey("folder"), Id(drafts));
+    EXPECT_TRUE(core::isEqual(doc->valueForKey("folderId"), core::num(9)));
+    EXPECT_EQ(changes.names.size(), 6);
+    EXPECT_FALSE(ctx->isInsertedObject(*doc));
+    // A path goes on with the intermediate value's own key reading and writing.
+    EXPECT_TRUE(core::isEqual(doc->valueForKey("folder.name"), s("Drafts")));
+    EXPECT_TRUE(core::isEqual(doc->valueForKey("folder.shelf.row"), s("3")));
+    doc->takeValueForKey(s("4"), "folder.shelf.row");
+    EXPECT_TRUE(core::isEqual(drafts->objectForKey("shelf.row"), s("4")));
 }
 
 TEST(FBObject, ARowIsReadAgainOnceAfterInvalidation)
@@ -289,4 +318,30 @@ TEST(FBObject, ValueDictionariesAndKeys)
     auto some = doc->keyValueDicForKeys({"size", "kind"});
     EXPECT_EQ(some->count(), 1);
     EXPECT_TRUE(core::isEqual(some->objectForKey("size"), core::num(0)));
+}
+
+// A stored handle is turned into the attribute's value class once, in place, without the
+// change protocol; any other value is answered as stored.
+TEST(FBObject, AStoredHandleBecomesAValueOfTheAttributesClass)
+{
+    LibraryModel m;
+    for (const char *name : {"picture", "size"}) {
+        auto a = name == QLatin1String("size") ? m.document->attributeNamed(name)
+                                               : column(name, "BIT VARYING");
+        a->setValueClassName("ObjectsTestPicture");
+        a->setValueFactoryMethodName("initWithHandle:");
+        if (!a->entity())
+            m.document->addAttribute(a);
+    }
+    const auto handle = dbclient::FBBlobHandle::withData(QByteArray("\x01\x02", 2));
+    auto doc =
+        make(m.document, {{"docId", core::num(1)}, {"picture", handle}, {"size", core::num(3)}});
+    ChangeCounter changes;
+    const auto picture = core::cast<StoredPicture>(doc->valueForKey("picture"));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->source, Id(handle));
+    EXPECT_EQ(doc->valueDic()->objectForKey("picture"), Id(picture));
+    EXPECT_EQ(doc->valueForKey("picture"), Id(picture));
+    EXPECT_TRUE(core::isEqual(doc->valueForKey("size"), core::num(3)));
+    EXPECT_TRUE(changes.names.isEmpty());
 }

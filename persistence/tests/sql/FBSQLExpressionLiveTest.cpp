@@ -191,38 +191,85 @@ TEST(FBSQLExpressionLive, SchemaStatementsAreAccepted)
     ACCEPTED(c, "COMMIT;");
 }
 
-TEST(FBSQLExpressionLive, SelectStatementsAreAccepted)
+// Rows that the select cases tell apart, on top of fill(): an S of key 2 (title "s") whose
+// partner X and peer D are the rows of key 1 (title "t", size 5); a document 6 "Copy" of
+// 5 in category 4; category 7 "c7" in group 8 beside 3; volumes (1,1) "a", (1,2) "b" and
+// (2,1) "c" with tags 3, 4 and 4; notes 1 on volume (1,2) and 2 on (2,1).
+void fillSelectFixture(const Models &m, const Ref<FBDatabaseConnection> &c)
+{
+    insert(c, m.b, {{"pk", core::num(2)}, {"title", text("s")}});
+    insert(c, m.s,
+           {{"pk", core::num(2)},
+            {"note", text("n")},
+            {"partnerKey", core::num(1)},
+            {"peerKey", core::num(1)}});
+    insert(c, m.document,
+           {{"pk", core::num(6)}, {"title", text("Copy")}, {"originalKey", core::num(5)}});
+    insert(c, m.joinRow, {{"documentKey", core::num(6)}, {"categoryKey", core::num(4)}});
+    insert(c, m.category, {{"pk", core::num(7)}, {"name", text("c7")}, {"groupKey", core::num(8)}});
+    const char *names[] = {"a", "b", "c"};
+    const int volumes[][3] = {{1, 1, 3}, {1, 2, 4}, {2, 1, 4}};
+    for (int i = 0; i < 3; ++i) {
+        const auto &[series, number, tag] = volumes[i];
+        insert(c, m.volume,
+               {{"series", core::num(series)},
+                {"number", core::num(number)},
+                {"name", text(names[i])}});
+        insert(c, m.volumeTag,
+               {{"volumeSeries", core::num(series)},
+                {"volumeNumber", core::num(number)},
+                {"tagKey", core::num(tag)}});
+    }
+    for (int tag : {3, 4})
+        insert(c, m.tag, {{"pk", core::num(tag)}, {"name", text("tag")}});
+    insert(c, m.note,
+           {{"pk", core::num(1)}, {"volumeSeries", core::num(1)}, {"volumeNumber", core::num(2)}});
+    insert(c, m.note,
+           {{"pk", core::num(2)}, {"volumeSeries", core::num(2)}, {"volumeNumber", core::num(1)}});
+    ACCEPTED(c, "COMMIT;");
+}
+
+// The keys of the rows answered, in ascending order, read where the row layout puts the
+// fetched object's key attributes.
+QString keysOf(const Ref<core::Array> &rows, const FBSQLExpression &statement)
+{
+    auto first = core::cast<core::Dictionary>(statement.entityAttributesArray()->objectAtIndex(0));
+    auto attributes = core::cast<core::Array>(first->objectForKey("attributes"));
+    std::vector<qsizetype> columns;
+    for (const QString &name : statement.entity()->primaryKeyAttributeNames())
+        for (qsizetype i = 0; i < attributes->count(); ++i)
+            if (core::cast<FBAttribute>(attributes->objectAtIndex(i))->name() == name)
+                columns.push_back(i);
+    QStringList keys;
+    for (qsizetype r = 0; r < rows->count(); ++r) {
+        QStringList parts;
+        for (qsizetype column : columns)
+            parts << core::textOf(cell(rows, r, column));
+        keys << parts.join(u'/');
+    }
+    keys.sort();
+    return keys.join(u',');
+}
+
+// Each statement of the golden texts answers exactly the rows it describes.
+TEST(FBSQLExpressionLive, SelectStatementsAnswerTheirRows)
 {
     const Models m;
     auto c = modelDatabase(m);
     ASSERT_TRUE(c);
     fill(m, c);
+    fillSelectFixture(m, c);
     for (const auto &sc : selectCases()) {
         SCOPED_TRACE(sc.name);
-        (void)rows(c, sc.build(m));
+        const auto statement = sc.build(m);
+        EXPECT_EQ(keysOf(rows(c, statement), *statement), sc.keys);
     }
-    std::map<QString, qsizetype> counts;
     for (const auto &cc : conditionCases()) {
         SCOPED_TRACE(cc.name);
         auto [entity, qualifier] = cc.build(m);
-        counts[QString::fromLatin1(cc.name)] = rows(c, select(entity, qualifier))->count();
+        const auto statement = select(entity, qualifier);
+        EXPECT_EQ(keysOf(rows(c, statement), *statement), cc.keys);
     }
-    // The server's answers show the conditions select what they say.
-    EXPECT_EQ(rows(c, selectCases()[9].build(m))->count(), 1) << "the grandchild of Root";
-    EXPECT_EQ(counts["in_nothing"], 0);
-    EXPECT_EQ(counts["not_in_nothing"], 1);
-    EXPECT_EQ(counts["key_array_any_of_nothing"], 0);
-    EXPECT_EQ(counts["key_array_all_of_nothing"], 1);
-    EXPECT_EQ(counts["key_array_any"], 1);
-    EXPECT_EQ(counts["key_array_all"], 0);
-    EXPECT_EQ(counts["flattened_two_steps"], 1);
-    EXPECT_EQ(counts["flattened_three_steps"], 1);
-    EXPECT_EQ(counts["raw_sql"], 0);
-    EXPECT_EQ(counts["key_path_value"], 0);
-    auto child = rows(c, select(m.folder, all({kv("parent.name", "isEqualTo:", core::str("Root")),
-                                               kv("name", "isNotEqualTo:", core::str("Root"))})));
-    ASSERT_EQ(child->count(), 1);
-    EXPECT_EQ(core::textOf(cell(child, 0, 1)), "Child");
 }
 
 TEST(FBSQLExpressionLive, WriteStatementsAreAccepted)

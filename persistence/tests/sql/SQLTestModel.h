@@ -111,6 +111,10 @@ struct Models
     Ref<FBEntity> document, category, joinRow, group;
     // Typed (pk and one attribute of every column type).
     Ref<FBEntity> typed;
+    // Volume, keyed by two columns (series, number), with a name; its tags through
+    // VolumeTag (VOLUME_TAG: volumeSeries, volumeNumber, tagKey) to Tag (pk, name); Note
+    // (pk, volumeSeries, volumeNumber) with the to-one volume joined on both columns.
+    Ref<FBEntity> volume, volumeTag, tag, note;
 
     Models()
     {
@@ -132,6 +136,11 @@ struct Models
         s = entity(model, "S", "S");
         attribute(s, "note", "NOTE", "VARCHAR", 20);
         inherit(s, b);
+        // Paths from S that stay in the tree of B: to an X (joined with every S) and to a D.
+        attribute(s, "partnerKey", "PARTNER_PK");
+        attribute(s, "peerKey", "PEER_PK");
+        relate(s, "partner", x, "partnerKey", "pk", false, true);
+        relate(s, "peer", d, "peerKey", "pk", false);
 
         folder = entity(model, "Folder", "FOLDER");
         attribute(folder, "name", "NAME", "VARCHAR", 40);
@@ -163,6 +172,9 @@ struct Models
         relate(document, "toJoin", joinRow, "pk", "documentKey", true);
         relate(joinRow, "category", category, "categoryKey", "pk", false);
         relate(category, "group", group, "groupKey", "pk", false);
+        relate(group, "members", category, "pk", "groupKey", true);
+        attribute(document, "originalKey", "ORIGINAL_PK");
+        relate(document, "original", document, "originalKey", "pk", false);
         flattened(document, "categories", "toJoin.category");
         flattened(document, "groups", "toJoin.category.group");
 
@@ -193,6 +205,37 @@ struct Models
         typed->attributeNamed("amount")->setScale(2);
         typed->attributeNamed("text")->setWidth(80);
         typed->attributeNamed("span")->setPrecision(1);
+
+        volume = core::make<FBEntity>();
+        volume->setName("Volume");
+        volume->setExternalName("VOLUME");
+        model->addEntity(volume);
+        auto series = attribute(volume, "series", "SERIES");
+        auto number = attribute(volume, "number", "NUMBER");
+        series->setAllowsNull(false);
+        number->setAllowsNull(false);
+        volume->setPrimaryKeyAttributes(core::Array::with({series, number}));
+        attribute(volume, "name", "NAME", "VARCHAR", 40);
+        tag = entity(model, "Tag", "TAG");
+        attribute(tag, "name", "NAME", "VARCHAR", 40);
+        volumeTag = core::make<FBEntity>();
+        volumeTag->setName("VolumeTag");
+        volumeTag->setExternalName("VOLUME_TAG");
+        model->addEntity(volumeTag);
+        attribute(volumeTag, "volumeSeries", "VOLUME_SERIES");
+        attribute(volumeTag, "volumeNumber", "VOLUME_NUMBER");
+        attribute(volumeTag, "tagKey", "TAG_PK");
+        auto toTags = relate(volume, "toTags", volumeTag, "series", "volumeSeries", true);
+        toTags->addJoin(FBJoin::initWithSourceAttributeDestinationAttribute(
+            number, volumeTag->findAttributeNamed("volumeNumber")));
+        relate(volumeTag, "tag", tag, "tagKey", "pk", false);
+        flattened(volume, "tags", "toTags.tag");
+        note = entity(model, "Note", "NOTE");
+        attribute(note, "volumeSeries", "VOLUME_SERIES");
+        attribute(note, "volumeNumber", "VOLUME_NUMBER");
+        auto onVolume = relate(note, "volume", volume, "volumeSeries", "series", false);
+        onVolume->addJoin(FBJoin::initWithSourceAttributeDestinationAttribute(
+            note->findAttributeNamed("volumeNumber"), number));
     }
 };
 

@@ -199,25 +199,21 @@ QString InstallPaths::userRuntimeFolder()
 Result<void> InstallPaths::ensurePrivateFolder(const QString &path, uid_t owner, gid_t group,
                                                bool create)
 {
-    QByteArray p = QFile::encodeName(path);
+    const QByteArray p = QFile::encodeName(path);
     struct stat st
     {
     };
     if (::lstat(p.constData(), &st) != 0) {
         if (errno != ENOENT || !create)
-            return Error{
-                QStringLiteral("Folder %1 is not usable: %2").arg(path, systemErrorText(errno)),
-                errno};
+            return systemError(QStringLiteral("Folder %1 is not usable").arg(path), errno);
         if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST)
             return systemError(QStringLiteral("Cannot make folder %1").arg(path), errno);
         // Only a folder made here changes hands; an existing one is judged as it stands.
         if (::lstat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-            st.st_uid != owner) {
-            if (::chown(p.constData(), owner, group) != 0)
-                return fail(QStringLiteral("Cannot give folder %1 to its owner").arg(path));
-        }
+            st.st_uid != owner && ::chown(p.constData(), owner, group) != 0)
+            return systemError(QStringLiteral("Cannot give folder %1 to its owner").arg(path), errno);
         if (::lstat(p.constData(), &st) != 0)
-            return fail(QStringLiteral("Folder %1 vanished").arg(path));
+            return systemError(QStringLiteral("Folder %1 vanished").arg(path), errno);
     }
     if (!S_ISDIR(st.st_mode))
         return fail(QStringLiteral("%1 is not a folder").arg(path));

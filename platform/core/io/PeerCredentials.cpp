@@ -11,6 +11,7 @@
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -83,6 +84,12 @@ Result<Connection> loopbackConnection(int fd)
     return c;
 }
 
+// The kernel's state of a connection request in its socket table (no user header names it).
+constexpr int NewSynRecv = 12;
+
+const QString NotAcceptedYet =
+    QStringLiteral("the peer's end of the connection has not been accepted yet");
+
 // Asks the kernel for the one socket whose own end is `peer` and whose other end is
 // `local`: the peer's socket. Its owner is the peer's user.
 Result<uid_t> askSocketDiagnostics(int family, const Endpoint &peer, const Endpoint &local)
@@ -144,8 +151,15 @@ Result<uid_t> askSocketDiagnostics(int family, const Endpoint &peer, const Endpo
         const auto *m = static_cast<const inet_diag_msg *>(NLMSG_DATA(h));
         if (ntohs(m->id.idiag_sport) == peer.port && ntohs(m->id.idiag_dport) == local.port &&
             std::memcmp(m->id.idiag_src, peer.address.data(), family == AF_INET ? 4 : 16) == 0 &&
-            std::memcmp(m->id.idiag_dst, local.address.data(), family == AF_INET ? 4 : 16) == 0)
+            std::memcmp(m->id.idiag_dst, local.address.data(), family == AF_INET ? 4 : 16) == 0) {
+            // Until the serving process has accepted the connection its end belongs to no
+            // process (a request, or a socket waiting in the queue), and the kernel
+            // answers user 0 for it: that is nobody's answer.
+            if (m->idiag_state == TCP_SYN_RECV || m->idiag_state == NewSynRecv ||
+                m->idiag_inode == 0)
+                return fail(NotAcceptedYet);
             return uid_t(m->idiag_uid);
+        }
     }
     return fail(QStringLiteral("socket diagnostics: the peer's socket was not found"));
 }
@@ -183,7 +197,14 @@ Result<uid_t> PeerCredentials::peerUserIdOfTcpConnection(int fd)
     auto viaProc = peerUserIdFromProcNet(fd);
     if (viaProc)
         return viaProc;
+    if (viaNetlink.error() == NotAcceptedYet || viaProc.error() == NotAcceptedYet)
+        return fail(NotAcceptedYet);
     return fail(viaNetlink.error() + QStringLiteral("; ") + viaProc.error());
+}
+
+bool PeerCredentials::isNotAcceptedYet(const Result<uid_t> &answer)
+{
+    return !answer && answer.error() == NotAcceptedYet;
 }
 
 Result<uid_t> PeerCredentials::peerUserIdFromSocketDiagnostics(int fd)
@@ -240,8 +261,12 @@ Result<uid_t> PeerCredentials::peerUserIdFromProcNet(int fd)
             if (line.isEmpty())
                 break;
             QList<QByteArray> f = line.simplified().split(' ');
-            // sl local_address rem_address st tx:rx tr:when retrnsmt uid ...
-            if (f.size() > 7 && f[1] == own && f[2] == other) {
+            // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode ...
+            // Without an inode no process owns the end yet, and the user column says 0 or
+            // the listening socket's owner, neither of which is the peer's.
+            if (f.size() > 9 && f[1] == own && f[2] == other) {
+                if (f[9] == "0")
+                    return fail(NotAcceptedYet);
                 bool ok = false;
                 uint uid = f[7].toUInt(&ok);
                 if (ok)

@@ -17,10 +17,12 @@ struct Registry
     QStringList collisions;
 };
 
+// Never destroyed: classes live for the process, and code running at exit may still
+// look them up.
 Registry &registry()
 {
-    static Registry r;
-    return r;
+    static auto *r = new Registry;
+    return *r;
 }
 
 void registerName(Class *c, const QString &name)

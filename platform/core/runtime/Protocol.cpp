@@ -9,10 +9,11 @@
 namespace core {
 
 namespace {
+// Never destroyed, like the classes that conform to its protocols.
 QHash<QString, Protocol *> &protocols()
 {
-    static QHash<QString, Protocol *> table;
-    return table;
+    static auto *table = new QHash<QString, Protocol *>;
+    return *table;
 }
 } // namespace
 

@@ -7,7 +7,10 @@
 #include "platform/core/values/Encoding.h"
 #include "platform/core/runtime/Exception.h"
 #include "PropertyListText.h"
+#include "PropertyListXml_p.h"
 #include "platform/core/values/String.h"
+
+#include <QStringDecoder>
 
 #include <cstring>
 #include <vector>
@@ -492,6 +495,21 @@ enum class Outcome
     BadSyntax
 };
 
+// UTF-16 with a byte-order mark, as property lists and string tables made elsewhere often
+// are, is read as its UTF-8 form; false when it is not valid UTF-16.
+bool fromUtf16(QByteArrayView &text, QByteArray &converted)
+{
+    if (!text.startsWith("\xFF\xFE") && !text.startsWith("\xFE\xFF"))
+        return true;
+    QStringDecoder decoder(QStringDecoder::Utf16, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder(text);
+    if (decoder.hasError() || text.size() % 2 != 0 || !decoded.isValidUtf16())
+        return false;
+    converted = decoded.toUtf8();
+    text = converted;
+    return true;
+}
+
 template <class F> Outcome parseText(QByteArrayView text, F &&body, QString *error)
 {
     if (!isValidUtf8(text)) {
@@ -663,13 +681,40 @@ private:
 
 } // namespace
 
+namespace {
+
+// Either form of property list, in UTF-8 or in UTF-16 with a byte-order mark.
+Outcome parseAnyForm(QByteArrayView text, PlistMutability mutability, Id *result, QString *error)
+{
+    QByteArray converted;
+    if (!fromUtf16(text, converted)) {
+        *error = QStringLiteral("the text is not valid UTF-16");
+        return Outcome::BadEncoding;
+    }
+    if (plist::looksLikeXml(text)) {
+        if (!isValidUtf8(text)) {
+            *error = QStringLiteral("the text is not valid UTF-8");
+            return Outcome::BadEncoding;
+        }
+        const auto xml = plist::readXmlPropertyList(QString::fromUtf8(text), mutability);
+        if (!xml.ok()) {
+            *error = xml.error();
+            return Outcome::BadSyntax;
+        }
+        *result = xml.value();
+        return Outcome::Ok;
+    }
+    return parseText(
+        text, [&] { *result = TextReader(text, mutability).readRoot(); }, error);
+}
+
+} // namespace
+
 Result<Id> readPropertyList(QByteArrayView text, PlistMutability mutability)
 {
     Id result;
     QString error;
-    Outcome o = parseText(
-        text, [&] { result = TextReader(text, mutability).readRoot(); }, &error);
-    if (o != Outcome::Ok)
+    if (parseAnyForm(text, mutability, &result, &error) != Outcome::Ok)
         return fail(error);
     return result;
 }
@@ -678,8 +723,7 @@ Id propertyListFromData(QByteArrayView text, PlistMutability mutability)
 {
     Id result;
     QString error;
-    switch (parseText(
-        text, [&] { result = TextReader(text, mutability).readRoot(); }, &error)) {
+    switch (parseAnyForm(text, mutability, &result, &error)) {
     case Outcome::Ok:
         return result;
     case Outcome::BadEncoding:
@@ -694,6 +738,9 @@ Result<Ref<Dictionary>> readStringsFile(QByteArrayView text, PlistMutability mut
 {
     Ref<Dictionary> result;
     QString error;
+    QByteArray converted;
+    if (!fromUtf16(text, converted))
+        return fail(QStringLiteral("the text is not valid UTF-16"));
     Outcome o = parseText(
         text, [&] { result = TextReader(text, mutability).readStringsTable(); }, &error);
     if (o != Outcome::Ok)
@@ -705,6 +752,9 @@ Ref<Dictionary> stringsFileFromData(QByteArrayView text, PlistMutability mutabil
 {
     Ref<Dictionary> result;
     QString error;
+    QByteArray converted;
+    if (!fromUtf16(text, converted))
+        return {};
     switch (parseText(
         text, [&] { result = TextReader(text, mutability).readStringsTable(); }, &error)) {
     case Outcome::Ok:

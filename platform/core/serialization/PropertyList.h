@@ -10,10 +10,10 @@
 
 namespace core {
 
-// Property lists in the OpenStep text form, UTF-8 in and out, and a binary serialized
-// form of our own. A property list is a String, Data, Array or Dictionary (with string
-// keys) of such objects; the writers write any other object as the string of its
-// description.
+// Property lists in the OpenStep text form (read also in the XML form), UTF-8 out, and a
+// binary serialized form of our own. A property list is a String, Data, Array or
+// Dictionary (with string keys) of such objects; the writers write any other object as the
+// string of its description.
 
 // What reading yields: immutable objects, or MutableArray / MutableDictionary /
 // MutableData for every container (strings stay immutable).
@@ -34,7 +34,10 @@ enum class PlistLayout
 // Readers and writers refuse containers nested deeper than this.
 inline constexpr int MaxPropertyListDepth = 512;
 
-// Reads one property list. The reader is lenient: // and /* */ comments, ' or " quotes,
+// Reads one property list, in the OpenStep text form or the XML form (plist, dict, array,
+// string, data, date, integer, real, true, false; dates become Date, integers, reals and
+// booleans Number), each in UTF-8 or in UTF-16 with a byte-order mark. The text reader is
+// lenient: // and /* */ comments, ' or " quotes,
 // the escapes \a \b \f \n \r \t \v \\ \" \', octal (\012, bytes above 0x7F in the
 // NEXTSTEP set) and \U with up to four hex digits, raw UTF-8 inside quotes, blanks
 // inside data, a missing last ';' in a dictionary, a trailing ',' in an array; the last
@@ -48,7 +51,7 @@ readPropertyList(QByteArrayView text, PlistMutability mutability = PlistMutabili
 propertyListFromData(QByteArrayView text, PlistMutability mutability = PlistMutability::Immutable);
 
 // A string table: "key" = "value"; entries, "key"; meaning "key" = "key";, comments,
-// no enclosing braces. Errors as above.
+// no enclosing braces, in UTF-8 or in UTF-16 with a byte-order mark. Errors as above.
 [[nodiscard]] Result<Ref<Dictionary>> CORE_EXPORT
 readStringsFile(QByteArrayView text, PlistMutability mutability = PlistMutability::Immutable);
 [[nodiscard]] Ref<Dictionary> CORE_EXPORT

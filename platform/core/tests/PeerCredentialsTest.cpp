@@ -11,7 +11,9 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace core;
@@ -84,6 +86,80 @@ TEST(PeerCredentials, APeerOnAnIPv6SocketWithAMappedAddress)
         auto uid = source(c.accepted->fileDescriptor());
         ASSERT_TRUE(uid) << uid.error().toStdString();
         EXPECT_EQ(*uid, ::getuid());
+    }
+}
+
+// Until the serving process accepts the connection its end belongs to no process (a
+// request while the handshake is unfinished or the accept deferred, then a socket in the
+// queue), and the kernel reports user 0 for it: the answer says so, and once the accept is
+// done it is the accepting process's user (another user's when the test runs as root).
+TEST(PeerCredentials, AConnectionTheServerHasNotAcceptedYet)
+{
+    const bool root = ::geteuid() == 0;
+    const uid_t owner = root ? 65534 : ::geteuid();
+    for (const bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred ? "deferred accept" : "plain accept");
+        int toChild[2], fromChild[2];
+        ASSERT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(fromChild, O_CLOEXEC), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(toChild[1]);
+            ::close(fromChild[0]);
+            if (root && ::setuid(owner) != 0)
+                ::_exit(1);
+            int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in sa{};
+            sa.sin_family = AF_INET;
+            sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t len = sizeof sa;
+            int wait = 60;
+            if (fd < 0 ||
+                (deferred &&
+                 ::setsockopt(fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &wait, sizeof wait) != 0) ||
+                ::bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0 ||
+                ::listen(fd, 4) != 0 ||
+                ::getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &len) != 0)
+                ::_exit(2);
+            const quint16 port = ntohs(sa.sin_port);
+            char c = 0;
+            // The port; then accept when told to, say so, and hold on until the end.
+            if (::write(fromChild[1], &port, sizeof port) != sizeof port ||
+                ::read(toChild[0], &c, 1) != 1 || ::accept(fd, nullptr, nullptr) < 0 ||
+                ::write(fromChild[1], &c, 1) != 1)
+                ::_exit(3);
+            (void)::read(toChild[0], &c, 1);
+            ::_exit(0);
+        }
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        quint16 port = 0;
+        if (::read(fromChild[0], &port, sizeof port) == sizeof port) {
+            auto client = Socket::connectToHost(QStringLiteral("127.0.0.1"), port);
+            ASSERT_TRUE(client) << client.error().toStdString();
+            const int fd = (*client)->fileDescriptor();
+            for (auto source :
+                 {&PeerCredentials::peerUserId, &PeerCredentials::peerUserIdFromSocketDiagnostics,
+                  &PeerCredentials::peerUserIdFromProcNet})
+                EXPECT_TRUE(PeerCredentials::isNotAcceptedYet(source(fd)));
+            // A deferred accept waits for data.
+            char c = 'x';
+            if (deferred) {
+                ASSERT_EQ(::write(fd, &c, 1), 1);
+            }
+            ASSERT_EQ(::write(toChild[1], &c, 1), 1);
+            ASSERT_EQ(::read(fromChild[0], &c, 1), 1);
+            auto uid = PeerCredentials::peerUserId(fd);
+            ASSERT_TRUE(uid) << uid.error().toStdString();
+            EXPECT_EQ(*uid, owner);
+        }
+        ::close(toChild[1]);
+        ::close(fromChild[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the listening process failed: " << WEXITSTATUS(status);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Data.h>
+#include <platform/core/values/Date.h>
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/runtime/Exception.h>
 #include <platform/core/values/Null.h>
@@ -326,6 +327,127 @@ TEST(PropertyList, SerializedFormRoundTripsAndRefusesDamage)
                              "property list at offset 0"));
 }
 
+namespace {
+
+// A property list in the XML form of other platforms, with every kind of value.
+const QByteArray XmlSample = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+    <key>name</key><string>Gr&#246;&#223;e &amp; "Ma&#223;"</string>
+    <key>empty</key><string/>
+    <key>list</key>
+    <array>
+        <integer>-42</integer>
+        <real>2.5e3</real>
+        <true/>
+        <false/>
+        <date>2024-02-29T13:45:10Z</date>
+        <data>
+            AAH/
+        </data>
+        <array/>
+    </array>
+    <key>nested</key><dict><key>k</key><string>v</string></dict>
+</dict>
+</plist>
+)";
+
+QByteArray utf16(const QString &text, bool bigEndian)
+{
+    QByteArray out = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+    for (QChar c : text) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+        out.append(bigEndian ? high : low).append(bigEndian ? low : high);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(PropertyList, TheXmlFormIsRead)
+{
+    auto read = readPropertyList(XmlSample, PlistMutability::MutableContainers);
+    ASSERT_TRUE(read.ok()) << read.error().toStdString();
+    auto plist = cast<MutableDictionary>(read.value());
+    ASSERT_TRUE(plist);
+    EXPECT_EQ(plist->allKeys()->componentsJoinedByString(","), "name,empty,list,nested");
+    EXPECT_EQ(textOf(plist->objectForKey("name")), QString::fromUtf8("Größe & \"Maß\""));
+    EXPECT_EQ(textOf(plist->objectForKey("empty")), "");
+    auto list = cast<MutableArray>(plist->objectForKey("list"));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), 7);
+    EXPECT_EQ(cast<Number>(list->objectAtIndex(0))->longLongValue(), -42);
+    EXPECT_DOUBLE_EQ(cast<Number>(list->objectAtIndex(1))->doubleValue(), 2500.0);
+    EXPECT_TRUE(cast<Number>(list->objectAtIndex(2))->boolValue());
+    EXPECT_FALSE(cast<Number>(list->objectAtIndex(3))->boolValue());
+    EXPECT_DOUBLE_EQ(cast<Date>(list->objectAtIndex(4))->timeIntervalSince1970(), 1709214310.0);
+    EXPECT_EQ(cast<MutableData>(list->objectAtIndex(5))->bytes(), QByteArray("\x00\x01\xff", 3));
+    EXPECT_TRUE(cast<MutableArray>(list->objectAtIndex(6))->isEmpty());
+    EXPECT_EQ(textOf(cast<Dictionary>(plist->objectForKey("nested"))->objectForKey("k")), "v");
+    // The same text in UTF-16, either byte order.
+    for (bool bigEndian : {false, true}) {
+        auto again = readPropertyList(
+            utf16(QString::fromUtf8(XmlSample).replace("encoding=\"UTF-8\"", "encoding=\"UTF-16\""),
+                  bigEndian));
+        ASSERT_TRUE(again.ok()) << again.error().toStdString();
+        EXPECT_TRUE(isEqual(again.value(), plist));
+    }
+    EXPECT_EQ(textOf(propertyListFromData("<plist><string>bare</string></plist>")), "bare");
+}
+
+TEST(PropertyList, MalformedXmlIsRefusedWithItsPlace)
+{
+    struct Case
+    {
+        const char *text, *error;
+    } cases[] = {
+        {"<plist><integer>12x</integer></plist>",
+         "line 1, column 30 (offset 29): invalid <integer>"},
+        {"<plist><real>1,5</real></plist>", "line 1, column 24 (offset 23): invalid <real>"},
+        {"<plist><dict><string>k</string></dict></plist>",
+         "line 1, column 22 (offset 21): expected <key> in a dictionary"},
+        {"<plist><dict><key>k</key></dict></plist>",
+         "line 1, column 33 (offset 32): a dictionary key without a value"},
+        {"<plist><set/></plist>", "line 1, column 14 (offset 13): unknown element <set>"},
+        {"<plist><data>!!</data></plist>",
+         "line 1, column 23 (offset 22): invalid base64 in <data>"},
+        {"<plist><string>a</string><string>b</string></plist>",
+         "line 1, column 34 (offset 33): more than one value in the plist element"},
+        {"<plist><array><string>a</string>",
+         "line 1, column 33 (offset 32): Premature end of document."},
+    };
+    for (const Case &c : cases) {
+        auto r = readPropertyList(c.text);
+        ASSERT_FALSE(r.ok()) << c.text;
+        EXPECT_EQ(r.error(), QString::fromLatin1(c.error)) << c.text;
+    }
+    QByteArray deep = "<plist>" + QByteArray("<array>").repeated(MaxPropertyListDepth + 1);
+    EXPECT_TRUE(
+        readPropertyList(deep).error().endsWith("containers nested deeper than 512 levels"));
+    EXPECT_EQ(raised([&] { (void)propertyListFromData("<plist><true>x</true></plist>"); }),
+              "NSParseErrorException: line 1, column 22 (offset 21): text inside a boolean");
+    EXPECT_EQ(readPropertyList(QByteArray("\xFF\xFE\x00\xD8", 4)).error(),
+              "the text is not valid UTF-16");
+}
+
+TEST(PropertyList, TextFormsInUtf16)
+{
+    const QString text = QString::fromUtf8("{ name = \"Größe\"; list = (a, b); }");
+    const QString table = QString::fromUtf8("\"key\" = \"Wert ü\";\n\"other\";\n");
+    for (bool bigEndian : {false, true}) {
+        auto plist = readPropertyList(utf16(text, bigEndian));
+        ASSERT_TRUE(plist.ok()) << plist.error().toStdString();
+        EXPECT_EQ(textOf(cast<Dictionary>(plist.value())->objectForKey("name")),
+                  QString::fromUtf8("Größe"));
+        auto strings = readStringsFile(utf16(table, bigEndian));
+        ASSERT_TRUE(strings.ok()) << strings.error().toStdString();
+        EXPECT_EQ(textOf(strings.value()->objectForKey("key")), QString::fromUtf8("Wert ü"));
+        EXPECT_EQ(textOf(stringsFileFromData(utf16(table, bigEndian))->objectForKey("other")),
+                  "other");
+    }
+}
+
 // Every truncation and thousands of seeded byte flips of real texts: each answers a
 // value or an error, and never crashes (run under AddressSanitizer too).
 TEST(PropertyList, DamagedInputNeverCrashes)
@@ -335,7 +457,8 @@ TEST(PropertyList, DamagedInputNeverCrashes)
     // The damage below starts from inputs that read back whole.
     ASSERT_TRUE(readPropertyList(text).ok());
     ASSERT_TRUE(readSerializedPropertyList(serial).ok());
-    for (const QByteArray &good : {text, serial}) {
+    ASSERT_TRUE(readPropertyList(XmlSample).ok());
+    for (const QByteArray &good : {text, serial, XmlSample}) {
         forEachDamagedCopy(good, [](const QByteArray &bad) {
             Result<Id> r = readPropertyList(bad);
             if (r.ok())

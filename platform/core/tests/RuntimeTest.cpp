@@ -2,6 +2,7 @@
 #include <platform/core/runtime/Class.h>
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/runtime/Exception.h>
+#include <platform/core/values/Null.h>
 #include <platform/core/values/Number.h>
 #include <platform/core/runtime/Protocol.h>
 #include <platform/core/values/Set.h>
@@ -136,4 +137,20 @@ TEST(Collections, NumbersAreEqualAcrossKinds)
     s->addObject(num(2));
     s->addObject(Number::withDouble(2.0));
     EXPECT_EQ(s->count(), 1);
+}
+
+// An array reads a key of every element; a library may install its own reading, which key
+// paths then follow too.
+TEST(Collections, ArraysReadKeysOfTheirElementsOrAsInstalled)
+{
+    Ref<Array> rows = Array::with({Dictionary::with({{"title", str("T")}}), Dictionary::with({})});
+    Id plain = rows->valueForKey("title");
+    EXPECT_TRUE(isEqual(plain, Array::with({str("T"), Null::null()})));
+    Array::setValueForKeyReading([](const Array &array, const QString &key) {
+        return Id(str(QString::number(array.count()) + key));
+    });
+    Id holder = Dictionary::with({{"rows", rows}});
+    EXPECT_EQ(textOf(holder->valueForKeyPath("rows.title")), "2title");
+    Array::setValueForKeyReading(nullptr);
+    EXPECT_TRUE(isEqual(rows->valueForKey("title"), plain));
 }

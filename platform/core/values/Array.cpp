@@ -149,8 +149,21 @@ Id Array::mutableCopy() const
     return Id(new MutableArray(_items));
 }
 
+namespace {
+
+Array::ValueForKeyReading installedReading = nullptr;
+
+} // namespace
+
+void Array::setValueForKeyReading(ValueForKeyReading reading)
+{
+    installedReading = reading;
+}
+
 Id Array::valueForKey(const QString &key)
 {
+    if (installedReading)
+        return installedReading(*this, key);
     std::vector<Id> out;
     out.reserve(_items.size());
     for (const Id &o : _items) {

@@ -56,8 +56,13 @@ public:
     QString description() const override;
     Id copy() const override;
     Id mutableCopy() const override;
-    // The array of each element's value for the key (Null for nil values).
+    // The array of each element's value for the key (Null for nil values), or what the
+    // installed reading answers.
     Id valueForKey(const QString &key) override;
+    // A library may replace the key-value reading of arrays for the whole process (nil
+    // brings back the one above); key paths, templates and sort keys then see it too.
+    using ValueForKeyReading = Id (*)(const Array &array, const QString &key);
+    static void setValueForKeyReading(ValueForKeyReading reading);
     void encodeWithCoder(Coder &coder) const override;
     void initWithCoder(Coder &coder) override;
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// One database on a private launcher per test program, made on first use.
+// One database on a private launcher per test, made on first use: the tests of a program
+// pass alike when they run in one process and when each runs in its own.
 #include <platform/core/values/Array.h>
 #include <platform/dbclient/FBDatabaseConnection.h>
 #include <platform/dbclient/FBErrorMetaData.h>
@@ -20,6 +21,13 @@ struct Live
 {
     dbclient::testing::TestLauncher launcher;
     bool created = false;
+    // Tells one test's database from the next one's.
+    const int serial = nextSerial();
+    static int nextSerial()
+    {
+        static int n = 0;
+        return ++n;
+    }
     Live()
     {
         if (!launcher.ok())
@@ -38,11 +46,42 @@ inline std::unique_ptr<Live> &liveSlot()
     return slot;
 }
 
+// The test whose database the slot holds.
+inline const ::testing::TestInfo *&liveOwner()
+{
+    static const ::testing::TestInfo *owner = nullptr;
+    return owner;
+}
+
+// Ends a test's database (and launcher) with the test, so that nothing of it is seen
+// by the tests after it.
+class LiveEnd : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestEnd(const ::testing::TestInfo &) override;
+};
+
 inline Live &live()
 {
-    if (!liveSlot())
+    static const bool listening = [] {
+        ::testing::UnitTest::GetInstance()->listeners().Append(new LiveEnd);
+        return true;
+    }();
+    (void)listening;
+    const ::testing::TestInfo *current = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (liveSlot() && liveOwner() != current)
+        liveSlot().reset(); // the database of an earlier test: its launcher stops it
+    if (!liveSlot()) {
         liveSlot() = std::make_unique<Live>();
+        liveOwner() = current;
+    }
     return *liveSlot();
+}
+
+inline void LiveEnd::OnTestEnd(const ::testing::TestInfo &)
+{
+    liveSlot().reset();
+    liveOwner() = nullptr;
 }
 
 // Stops the launcher (and its servers) before the program ends.

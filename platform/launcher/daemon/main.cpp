@@ -11,9 +11,10 @@ namespace {
 void usage()
 {
     std::fprintf(
-        stderr, "usage: quillary-launcherd [--socket PATH] [--data FOLDER] [--listen ADDR:PORT]\n"
-                "                          [--run-as ACCOUNT] [--port-base N] [--test] [--daemon]\n"
-                "                          [--test-kit-version N]\n");
+        stderr,
+        "usage: quillary-launcherd [--socket PATH] [--data FOLDER] [--listen ADDR:PORT]\n"
+        "                          [--run-as ACCOUNT] [--port-base N] [--test] [--daemon]\n"
+        "                          [--test-kit-version N] [--test-crash-at STEP] [--ready-fd N]\n");
 }
 
 } // namespace
@@ -47,6 +48,10 @@ int main(int argc, char **argv)
             o.testMode = true;
         else if (a == QLatin1String("--test-kit-version"))
             o.kitVersion = value().toInt();
+        else if (a == QLatin1String("--test-crash-at"))
+            o.crashAt = value();
+        else if (a == QLatin1String("--ready-fd"))
+            o.readyFd = value().toInt();
         else if (a == QLatin1String("--daemon"))
             o.daemon = true;
         else {
@@ -54,8 +59,9 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    // Databases of an older kit are made only to test the upgrade.
-    if (o.kitVersion != 0 && (!o.testMode || o.kitVersion < 1)) {
+    // Databases of an older kit, and launchers that die on purpose, only in tests.
+    if ((o.kitVersion != 0 && (!o.testMode || o.kitVersion < 1)) ||
+        (!o.crashAt.isEmpty() && !o.testMode)) {
         usage();
         return 2;
     }

@@ -4,13 +4,18 @@
 #include <platform/core/events/NotificationCenter.h>
 #include <platform/core/events/RunLoop.h>
 #include <platform/core/values/String.h>
+#include <platform/dbclient/DatabaseNames.h>
 #include <platform/dbclient/ExecProtocol.h>
 #include <platform/dbclient/FBDatabaseConnection.h>
 #include <platform/dbclient/FBErrorMetaData.h>
 #include <platform/dbclient/FBExecHandler.h>
 #include <platform/dbclient/FBMetaData.h>
+#include <platform/dbclient/PrivateFolder.h>
 #include <platform/dbclient/ServerKit.h>
+#include <platform/dbclient/StreamSocket.h>
 #include <platform/dbclient/testing/TestLauncher.h>
+
+#include "LauncherTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -18,6 +23,7 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <tests/support/DamagedInput.h>
 
 #include <libpq-fe.h>
 
@@ -28,6 +34,7 @@
 
 using namespace dbclient;
 using dbclient::testing::TestLauncher;
+using namespace launchertest;
 
 namespace {
 
@@ -48,43 +55,6 @@ bool waitForBroadcast(const QString &text)
             return false;
         },
         QDeadlineTimer(15000));
-}
-
-uid_t ownerOf(const QString &path)
-{
-    struct stat st
-    {
-    };
-    ::lstat(path.toLocal8Bit().constData(), &st);
-    return st.st_uid;
-}
-
-mode_t modeOf(const QString &path)
-{
-    struct stat st
-    {
-    };
-    ::lstat(path.toLocal8Bit().constData(), &st);
-    return st.st_mode & 07777;
-}
-
-uid_t processUid(pid_t pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return uid_t(-1);
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("Uid:"))
-            return uid_t(line.mid(4).simplified().split(' ').value(0).toUInt());
-    return uid_t(-1);
-}
-
-pid_t postmasterOf(const TestLauncher &l, const QString &name)
-{
-    QFile f(l.dataFolder + QLatin1Char('/') + name + QStringLiteral("/pgdata/postmaster.pid"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    return pid_t(f.readLine().trimmed().toInt());
 }
 
 // The whole life of a database, with the broadcasts a watching client receives.
@@ -162,10 +132,8 @@ TEST(Launcher, CreateStopDeleteWithBroadcasts)
 // The status a database settles on after a start (not starting any more).
 int settledStatus(const core::Ref<FBExecHandler> &h, const QString &name)
 {
-    int status = FBStarting;
-    for (int i = 0; i < 600 && (status = h->statusForDatabaseNamed(name)) == FBStarting; ++i)
-        ::usleep(50 * 1000);
-    return status;
+    auto s = h->waitForStatus(name, {FBRunning, FBStopped, FBUnknownStatus}, 120000);
+    return s ? *s : FBStarting;
 }
 
 // The bootstrap user's answer to one statement ("" when it has no rows), or the error.
@@ -215,17 +183,11 @@ TEST(Launcher, OlderKitsAreUpgradedNewerOnesRefused)
                           "SELECT setval('\"_SYSTEM\".\"OLD$UNIQUE\"', 7)"),
               QStringLiteral("7"));
     ASSERT_TRUE(h->stopDatabase(name, QStringLiteral("_SYSTEM"), QString()).ok());
-    for (int i = 0; i < 200 && h->statusForDatabaseNamed(name) != FBStopped; ++i)
-        ::usleep(50 * 1000);
+    ASSERT_EQ(settledStatus(h, name), FBStopped);
 
     // The same folder under a launcher with the current kit.
-    ::kill(l.pid, SIGTERM);
-    ::waitpid(l.pid, nullptr, 0);
-    l.pid = TestLauncher::start({QStringLiteral("--socket"), l.socketPath, QStringLiteral("--data"),
-                                 l.dataFolder, QStringLiteral("--test")});
-    for (int i = 0; i < 250 && !l.answers(); ++i)
-        ::usleep(20 * 1000);
-    FBExecHandler::resetHandlers();
+    l.restart();
+    ASSERT_TRUE(l.ok());
     h = FBExecHandler::handlerForHost(QStringLiteral("localhost"));
     ASSERT_TRUE(h);
     ASSERT_TRUE(h->startDatabaseNamed(name));
@@ -265,17 +227,13 @@ TEST(Launcher, OlderKitsAreUpgradedNewerOnesRefused)
         asBootstrap(*loc, "UPDATE \"_FB\".\"CONFIG\" SET value = '99' WHERE key = 'kit_version'"),
         QString());
     ASSERT_TRUE(h->stopDatabase(name, QStringLiteral("_SYSTEM"), QString()).ok());
-    for (int i = 0; i < 200 && h->statusForDatabaseNamed(name) != FBStopped; ++i)
-        ::usleep(50 * 1000);
+    ASSERT_EQ(settledStatus(h, name), FBStopped);
     ASSERT_TRUE(h->startDatabaseNamed(name));
-    int status = FBStarting;
-    for (int i = 0; i < 600 && ((status = h->statusForDatabaseNamed(name)) == FBStarting ||
-                                status == FBRunning);
-         ++i) {
-        ASSERT_NE(status, FBRunning);
-        ::usleep(50 * 1000);
-    }
-    EXPECT_EQ(status, FBStopped);
+    EXPECT_EQ(settledStatus(h, name), FBStopped);
+    auto status = h->request(QStringLiteral("STATUS"), {name});
+    ASSERT_TRUE(status.ok());
+    EXPECT_TRUE(status->value(1).contains(QLatin1String("made by a newer version")))
+        << status->join(QLatin1Char(' ')).toStdString();
 }
 
 // A name never becomes a path outside the launcher's folder.
@@ -293,7 +251,8 @@ TEST(Launcher, InvalidNamesAreRefused)
     }
     EXPECT_EQ(FBExecHandler::errorMessage(), QStringLiteral("Invalid database name"));
     EXPECT_FALSE(QFileInfo::exists(l.root + QStringLiteral("/evil")));
-    EXPECT_TRUE(QDir(l.dataFolder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    EXPECT_TRUE(
+        QDir(l.dataFolder).entryList(QDir::NoDotAndDotDot | QDir::Dirs | QDir::Hidden).isEmpty());
     // Starting an unknown database without -create is refused too.
     EXPECT_FALSE(h->startDatabaseNamed(QStringLiteral("Nothing")));
     // The handler's names: compacted, local names are one handler.
@@ -310,42 +269,26 @@ TEST(Launcher, RefusesFoldersOpenToOthers)
     ASSERT_TRUE(l.ok());
     const QString open = l.root + QStringLiteral("/open");
     ASSERT_EQ(::mkdir(open.toLocal8Bit().constData(), 0755), 0);
-    if (::geteuid() == 0) {
-        passwd *pw = ::getpwnam("postgres");
-        ASSERT_EQ(::chown(open.toLocal8Bit().constData(), pw->pw_uid, pw->pw_gid), 0);
-    }
-    pid_t pid = TestLauncher::start({QStringLiteral("--socket"), open + QStringLiteral("/l.sock"),
-                                     QStringLiteral("--data"), l.root + QStringLiteral("/data2"),
-                                     QStringLiteral("--test")});
+    auto started = TestLauncher::start(
+        {QStringLiteral("--socket"), open + QStringLiteral("/l.sock"), QStringLiteral("--data"),
+         l.root + QStringLiteral("/data2"), QStringLiteral("--test")});
+    EXPECT_FALSE(started.ready);
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(::waitpid(started.pid, &status, 0), started.pid);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_FALSE(QFileInfo::exists(open + QStringLiteral("/l.sock")));
-    auto r = ExecProtocol::ensurePrivateFolder(open, ownerOf(open), 0, false);
+    auto r = PrivateFolder::ensure(open, ownerOf(open), 0, false);
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.error(), QStringLiteral("Folder %1 is open to other users").arg(open));
-}
-
-int freeTcpPort()
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&sin), sizeof(sin));
-    socklen_t len = sizeof(sin);
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&sin), &len);
-    ::close(fd);
-    return ntohs(sin.sin_port);
 }
 
 // Network clients need the launcher password (as a proof) to start, create and delete.
 TEST(Launcher, NetworkClientsNeedTheLauncherPassword)
 {
-    const int port = freeTcpPort();
-    TestLauncher l({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port)});
+    TestLauncher l({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
     ASSERT_TRUE(l.ok());
+    const int port = l.tcpPort;
     auto local = FBExecHandler::handlerForHost(QStringLiteral("localhost"));
     ASSERT_TRUE(local);
     auto remote = FBExecHandler::handlerForHost(QStringLiteral("127.0.0.1:%1").arg(port));
@@ -384,22 +327,21 @@ TEST(Launcher, OnlyItsOwnAccountAndRootAreTrustedLocally)
     ASSERT_TRUE(l.ok());
     passwd *pw = ::getpwnam("postgres");
     ASSERT_TRUE(pw);
+    // Past the folder's and the socket's own rights, the launcher itself refuses.
+    ASSERT_EQ(::chmod(QFileInfo(l.socketPath).absolutePath().toLocal8Bit().constData(), 0711), 0);
+    ASSERT_EQ(::chmod(l.socketPath.toLocal8Bit().constData(), 0777), 0);
     pid_t child = ::fork();
     if (child == 0) {
         if (::setgid(pw->pw_gid) != 0 || ::setuid(pw->pw_uid) != 0)
             ::_exit(3);
-        QByteArray p = l.socketPath.toLocal8Bit();
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
-        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0)
-            ::_exit(0); // not even reachable: fine
-        QByteArray line = ExecProtocol::encodeLine({QStringLiteral("1"), QStringLiteral("LIST")});
-        [[maybe_unused]] ssize_t w = ::write(fd, line.constData(), size_t(line.size()));
-        char buf[64];
-        ssize_t n = ::read(fd, buf, sizeof(buf));
-        ::_exit(n <= 0 ? 0 : 4);
+        auto s = StreamSocket::connectLocal(l.socketPath);
+        if (!s)
+            ::_exit(5);
+        if (!s->sendAll(ExecProtocol::encodeLine({QStringLiteral("1"), QStringLiteral("LIST")})))
+            ::_exit(0);
+        QByteArray got;
+        auto n = s->receive(&got);
+        ::_exit(!n || *n == 0 ? 0 : 4);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -414,9 +356,40 @@ TEST(ExecProtocol, FieldsSurviveTheLineFormat)
     const QByteArray line = ExecProtocol::encodeLine(fields);
     EXPECT_EQ(line.count('\n'), 1);
     EXPECT_EQ(ExecProtocol::decodeLine(line), fields);
-    EXPECT_TRUE(ExecProtocol::isValidDatabaseName(QStringLiteral("Veritome")));
-    EXPECT_TRUE(ExecProtocol::isValidDatabaseName(QString(63, QLatin1Char('a'))));
-    EXPECT_FALSE(ExecProtocol::isValidDatabaseName(QStringLiteral("-x")));
+    EXPECT_TRUE(DatabaseNames::isValid(QStringLiteral("Veritome")));
+    EXPECT_TRUE(DatabaseNames::isValid(QString(63, QLatin1Char('a'))));
+    EXPECT_FALSE(DatabaseNames::isValid(QStringLiteral("-x")));
+}
+
+} // namespace
+
+namespace {
+
+// The request line reader over every truncation and seeded byte flips of a session's
+// requests: it answers the complete lines or refuses, never reads past what it got, and
+// never crashes (run under AddressSanitizer too).
+TEST(ExecProtocol, DamagedRequestLinesNeverCrash)
+{
+    QByteArray session;
+    for (const QStringList &request :
+         {QStringList{QStringLiteral("1"), QStringLiteral("HELLO"), QStringLiteral("16"),
+                      QStringLiteral("0")},
+          QStringList{QStringLiteral("2"), QStringLiteral("START"), QStringLiteral("Veritome"),
+                      QStringLiteral("-create -rlpriv"), QStringLiteral("proof%\t\n")},
+          QStringList{QStringLiteral("3"), QStringLiteral("STOPKEY")},
+          QStringList{QStringLiteral("4"), QStringLiteral("STATUS"), QStringLiteral("ümlaut")}})
+        session += ExecProtocol::encodeLine(request);
+    auto whole = ExecProtocol::readLines(session);
+    ASSERT_TRUE(whole.ok());
+    EXPECT_EQ(whole->lines.size(), 4u);
+    EXPECT_EQ(whole->lines[1].value(4), QStringLiteral("proof%\t\n"));
+    forEachDamagedCopy(session, [](const QByteArray &bad) {
+        auto lines = ExecProtocol::readLines(bad);
+        ASSERT_TRUE(lines.ok());
+        ASSERT_LE(lines->consumed, bad.size());
+        ASSERT_EQ(qsizetype(lines->lines.size()), bad.left(lines->consumed).count('\n'));
+    });
+    EXPECT_FALSE(ExecProtocol::readLines(QByteArray(ExecProtocol::MaxLineLength + 1, 'x')).ok());
 }
 
 } // namespace

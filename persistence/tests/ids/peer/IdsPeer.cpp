@@ -39,6 +39,17 @@
 
 using namespace keelstone;
 
+namespace {
+
+// The row is entered by hand: this process needs no database.
+class PeerContext : public FBEditingContext
+{
+public:
+    explicit PeerContext(const core::Ref<FBModel> &model) : FBEditingContext(model) {}
+};
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -66,7 +77,7 @@ int main(int argc, char **argv)
     }
     book->setPrimaryKeyAttributes(core::Array::with({book->attributeNamed("bookId")}));
     model->addEntity(book);
-    auto context = FBEditingContext::createEditingContextForModel(model);
+    auto context = core::make<PeerContext>(model);
     auto row = FBObject::createObjectForEntity(book);
     row->valueDic()->setObjectForKey(core::num(77), QStringLiteral("bookId"));
     row->valueDic()->setObjectForKey(core::str(QStringLiteral("Atlas")), QStringLiteral("title"));

@@ -350,3 +350,44 @@ TEST(FBDatabaseConnection, ConnectByPortAndReconnect)
 }
 
 } // namespace
+
+// `*` stands for the declared columns: the hidden row columns (owner, group, privileges)
+// show nowhere, neither in a SELECT nor in a view made with `*`.
+TEST(FBDatabaseConnection, StarNamesTheDeclaredColumnsOnly)
+{
+    auto c = connectAs();
+    ASSERT_TRUE(c);
+    EXEC_OK(c, QStringLiteral("CREATE TABLE \"S1\" (\"A\" INTEGER, \"B\" VARCHAR(10));"));
+    EXEC_OK(c, QStringLiteral("CREATE TABLE \"S2\" (\"C\" INTEGER);"));
+    EXEC_OK(c, QStringLiteral("INSERT INTO \"S1\" VALUES (1, 'x');"));
+    EXEC_OK(c, QStringLiteral("INSERT INTO \"S2\" VALUES (7);"));
+    EXEC_OK(c, QStringLiteral("CREATE VIEW \"SV\" (\"P\", \"Q\") AS SELECT * FROM \"S1\";"));
+    EXEC_OK(c, QStringLiteral("COMMIT;"));
+    struct Case
+    {
+        const char *sql;
+        QStringList values;
+    };
+    const Case cases[] = {
+        {"SELECT * FROM \"S1\";", {"1", "x"}},
+        {"SELECT t0.* FROM \"S1\" t0;", {"1", "x"}},
+        {"SELECT DISTINCT * FROM \"_SYSTEM\".\"S1\";", {"1", "x"}},
+        {"SELECT *, 5 FROM \"S1\" AS t0, \"S2\";", {"1", "x", "7", "5"}},
+        {"SELECT t1.*, t0.\"A\" FROM \"S1\" t0 JOIN \"S2\" t1 ON t1.\"C\" > t0.\"A\";", {"7", "1"}},
+        {"SELECT * FROM \"SV\";", {"1", "x"}},
+        {"SELECT count(*) FROM \"S1\";", {"1"}},
+    };
+    for (const Case &k : cases) {
+        auto rows = rowsOf(*c, QString::fromUtf8(k.sql));
+        ASSERT_TRUE(rows) << k.sql << errors(*c).toStdString();
+        ASSERT_EQ(rows->count(), 1) << k.sql;
+        auto row = core::cast<core::Array>(rows->objectAtIndex(0));
+        QStringList got;
+        for (const core::Id &v : *row)
+            got << core::textOf(v);
+        EXPECT_EQ(got, k.values) << k.sql;
+    }
+    auto view = c->executeDirectSQL(QStringLiteral("EXTRACT VIEW \"SV\""));
+    ASSERT_EQ(view->errorsFound(), 0) << errors(*c).toStdString();
+    EXPECT_FALSE(view->message().contains(QLatin1String("_ROW_"))) << view->message().toStdString();
+}

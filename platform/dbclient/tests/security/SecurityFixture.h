@@ -49,10 +49,15 @@ inline std::string errorsOf(dbclient::FBDatabaseConnection &c)
         (conn)->rollback();                                                                        \
     } while (0)
 
-// Sets up the users once per program.
+// Sets up the users once per test database.
 inline bool usersMade()
 {
+    static int madeFor = 0;
     static int made = -1;
+    if (madeFor != livetest::live().serial) {
+        madeFor = livetest::live().serial;
+        made = -1;
+    }
     if (made >= 0)
         return made == 1;
     made = 0;

@@ -312,3 +312,20 @@ TEST(Users, WithoutRowPrivilegesEveryRowIsEverybodys)
 }
 
 } // namespace
+
+// A session switches to users only: a member of a group cannot become the group and make
+// rows that belong to it.
+TEST(Users, SessionSwitchReachesUsersOnly)
+{
+    auto bob = as(QStringLiteral("BOB"));
+    auto system = connectAs();
+    ASSERT_TRUE(bob && system);
+    for (auto *s : {&bob, &system}) {
+        EXEC_REFUSED(*s, QStringLiteral("SET SESSION AUTHORIZATION 'G';"),
+                     "Session authorization refused: \"G\" is a group");
+        auto who = rowsOf(**s, QStringLiteral("VALUES(CURRENT_USER);"));
+        ASSERT_TRUE(who);
+        EXPECT_NE(core::textOf(cell(who, 0, 0)), QStringLiteral("G"));
+    }
+    EXEC_OK(system, QStringLiteral("SET SESSION AUTHORIZATION 'ALICE';"));
+}

@@ -145,6 +145,38 @@ TEST(SQLTranslator, GeneratedNamesStayWithinTheServersLimit)
 
 } // namespace
 
+// `*` becomes the columns the resolver names for each table it reads, by the name the
+// select list must use; what it cannot resolve stays as written.
+TEST(SQLTranslator, StarBecomesTheResolvedColumns)
+{
+    const SQLTranslator::ColumnResolver columns = [](const QString &relation) {
+        if (relation == QLatin1String("\"T\"") || relation == QLatin1String("\"S\".\"T\""))
+            return std::optional<QStringList>(
+                QStringList{QStringLiteral("A"), QStringLiteral("B")});
+        if (relation == QLatin1String("\"U\""))
+            return std::optional<QStringList>(QStringList{QStringLiteral("C")});
+        return std::optional<QStringList>();
+    };
+    const std::pair<const char *, const char *> cases[] = {
+        {"SELECT * FROM T", "SELECT \"T\".\"A\", \"T\".\"B\" FROM \"T\""},
+        {"SELECT * FROM S.T", "SELECT \"S\".\"T\".\"A\", \"S\".\"T\".\"B\" FROM \"S\".\"T\""},
+        {"SELECT t0.*, 1 FROM T t0", "SELECT \"T0\".\"A\", \"T0\".\"B\", 1 FROM \"T\" \"T0\""},
+        {"SELECT * FROM T AS x, U",
+         "SELECT \"X\".\"A\", \"X\".\"B\", \"U\".\"C\" FROM \"T\" AS \"X\", \"U\""},
+        {"SELECT * FROM T JOIN Nowhere n ON n.k = T.A",
+         "SELECT \"T\".\"A\", \"T\".\"B\", \"N\".* FROM \"T\" JOIN \"NOWHERE\" \"N\" ON "
+         "\"N\".\"K\" = \"T\".\"A\""},
+        {"SELECT * FROM (SELECT * FROM U) q",
+         "SELECT \"Q\".* FROM (SELECT \"U\".\"C\" FROM \"U\") \"Q\""},
+        {"SELECT count(*), a * 2 FROM T", "SELECT COUNT(*), \"A\" * 2 FROM \"T\""},
+    };
+    for (const auto &[in, out] : cases) {
+        auto t = SQLTranslator::translate(QString::fromUtf8(in), columns);
+        ASSERT_TRUE(t.ok()) << in << t.error().toStdString();
+        EXPECT_EQ(t->steps.at(0).sql, QString::fromUtf8(out)) << in;
+    }
+}
+
 // Every truncation and seeded byte flips of each golden statement: the translator answers
 // a translation or its refusal, and never crashes (run under AddressSanitizer too).
 TEST(SQLTranslator, DamagedStatementsNeverCrash)
@@ -152,11 +184,16 @@ TEST(SQLTranslator, DamagedStatementsNeverCrash)
     auto cases = golden::readGolden();
     ASSERT_GT(cases.size(), 40u);
     int translated = 0;
+    // With a resolver the select lists' `*` are expanded as well.
+    const SQLTranslator::ColumnResolver columns = [](const QString &) {
+        return std::optional<QStringList>(QStringList{QStringLiteral("A"), QStringLiteral("B")});
+    };
     for (const auto &c : cases)
         forEachDamagedCopy(c.frontBase.toUtf8(),
                            [&](const QByteArray &bad) {
                                if (SQLTranslator::translate(QString::fromUtf8(bad)).ok())
                                    ++translated;
+                               (void)SQLTranslator::translate(QString::fromUtf8(bad), columns);
                            },
                            {.copies = 100});
     EXPECT_GT(translated, 0);

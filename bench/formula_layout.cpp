@@ -1,0 +1,232 @@
+// The formula engine against its floors, over two stored formulas of about 30 and about 500
+// parts: identifiers, numbers, operators and function names as one "plus" application whose
+// operands are identifiers, numbers and "times" applications of them and of one-argument
+// function applications (a + 2b + c sin x + ...). No element nests deeper than four levels:
+// the reader cuts each element out of its parent's contents, so reading costs about length
+// times depth, and a ratio holds only at a fixed depth.
+//   reading: MathMLParser partsForSequence beside QDomDocument parsing the same text into its
+//            tree; at most twice the floor's time.
+//   text-part layout: the parts read, their sizes invalidated by a font size alternating
+//            between 12 and 13, laid out again; beside QFontMetricsF measuring the same runs
+//            (ink box and advance) at the same pixel sizes; at most the floor's time.
+// The row and the two-dimensional parts add their cases here as they come.
+#include "FontFloor.h"
+
+#include <formula/mathml/MathMLParser.h>
+#include <formula/parts/TextPart.h>
+
+#include <platform/core/values/Array.h>
+
+#include <QDomDocument>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using tessaline::TextPart;
+
+QString ci(const QString &name)
+{
+    return QStringLiteral("<ci>") + name + QStringLiteral("</ci>");
+}
+
+QString cn(int value)
+{
+    return QStringLiteral("<cn>") + QString::number(value) + QStringLiteral("</cn>");
+}
+
+QString apply(const QString &operation, const QString &operands)
+{
+    return QStringLiteral("<apply><") + operation + QStringLiteral("/>") + operands +
+           QStringLiteral("</apply>");
+}
+
+// Terms of about three parts each, the sign between them counted: a, 2b, c sin x, 3,
+// cos y, 4xy, in turn.
+QString formulaOfTerms(int terms)
+{
+    static const char *letters = "abcdefghkmnpqrstuvwxyz";
+    static const char *functions[] = {"sin", "cos", "tan", "ln", "log", "arctan"};
+    QString operands;
+    for (int i = 0; i < terms; ++i) {
+        const QString a = QString(QChar(letters[i % 22]));
+        const QString b = QString(QChar(letters[(i * 7 + 3) % 22]));
+        const QString f = QString::fromLatin1(functions[i % 6]);
+        switch (i % 6) {
+        case 0:
+            operands += ci(a);
+            break;
+        case 1:
+            operands += apply(QStringLiteral("times"), cn(i % 9 + 2) + ci(a));
+            break;
+        case 2:
+            operands += apply(QStringLiteral("times"), ci(a) + apply(f, ci(b)));
+            break;
+        case 3:
+            operands += cn(i * 37 % 1000);
+            break;
+        case 4:
+            operands += apply(f, ci(a));
+            break;
+        case 5:
+            operands += apply(QStringLiteral("times"), cn(i % 7 + 2) + ci(a) + ci(b));
+            break;
+        }
+    }
+    return apply(QStringLiteral("plus"), operands);
+}
+
+const QString &fixture(int parts)
+{
+    static const QString small = formulaOfTerms(10);
+    static const QString large = formulaOfTerms(167);
+    return parts == 30 ? small : large;
+}
+
+std::vector<core::Ref<TextPart>> textPartsOf(const QString &mathml)
+{
+    std::vector<core::Ref<TextPart>> parts;
+    const core::Ref<core::Array> read = tessaline::MathMLParser::partsForSequence(mathml);
+    for (const core::Id &part : *read)
+        parts.push_back(core::cast<TextPart>(part));
+    return parts;
+}
+
+qsizetype readParts(const QString &mathml)
+{
+    return tessaline::MathMLParser::partsForSequence(mathml)->count();
+}
+
+int readDom(const QString &mathml)
+{
+    QDomDocument document;
+    document.setContent(mathml);
+    return document.documentElement().childNodes().count();
+}
+
+// One layout pass of every part at the size.
+double layOut(const std::vector<core::Ref<TextPart>> &parts, float fontSize)
+{
+    double sum = 0;
+    for (const core::Ref<TextPart> &part : parts) {
+        part->setFontSize(fontSize);
+        const tessaline::FloatSize size = part->size();
+        sum += size.width + size.height;
+    }
+    return sum;
+}
+
+// The floor: each part's run in its face at the same pixel size, ink box and advance.
+struct Floor
+{
+    std::vector<QString> runs;
+    std::vector<QFontMetricsF> at12, at13;
+};
+
+Floor floorFor(const std::vector<core::Ref<TextPart>> &parts)
+{
+    Floor floor;
+    for (const core::Ref<TextPart> &part : parts) {
+        const QString face = part->fontOfKind()->fontName();
+        floor.runs.push_back(part->contents());
+        floor.at12.emplace_back(benchfloor::qFontOf(face, 12));
+        floor.at13.emplace_back(benchfloor::qFontOf(face, 13));
+    }
+    return floor;
+}
+
+double measureFloor(const Floor &floor, bool large)
+{
+    double sum = 0;
+    const std::vector<QFontMetricsF> &metrics = large ? floor.at13 : floor.at12;
+    for (size_t i = 0; i < floor.runs.size(); ++i) {
+        const QRectF ink = metrics[i].boundingRect(floor.runs[i]);
+        sum += ink.width() + ink.height() + metrics[i].horizontalAdvance(floor.runs[i]);
+    }
+    return sum;
+}
+
+void BM_Read(benchmark::State &state)
+{
+    const QString &mathml = fixture(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readParts(mathml));
+}
+BENCHMARK(BM_Read)->Arg(30)->Arg(500);
+
+void BM_ReadQDomDocument(benchmark::State &state)
+{
+    const QString &mathml = fixture(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readDom(mathml));
+}
+BENCHMARK(BM_ReadQDomDocument)->Arg(30)->Arg(500);
+
+void BM_TextPartLayout(benchmark::State &state)
+{
+    const auto parts = textPartsOf(fixture(int(state.range(0))));
+    bool large = false;
+    for (auto _ : state) {
+        large = !large;
+        benchmark::DoNotOptimize(layOut(parts, large ? 13.0f : 12.0f));
+    }
+}
+BENCHMARK(BM_TextPartLayout)->Arg(30)->Arg(500);
+
+void BM_QFontMetricsFloor(benchmark::State &state)
+{
+    const Floor floor = floorFor(textPartsOf(fixture(int(state.range(0)))));
+    bool large = false;
+    for (auto _ : state) {
+        large = !large;
+        benchmark::DoNotOptimize(measureFloor(floor, large));
+    }
+}
+BENCHMARK(BM_QFontMetricsFloor)->Arg(30)->Arg(500);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    for (int parts : {30, 500})
+        std::printf("fixture of %d parts: %lld parts read, %lld characters\n", parts,
+                    static_cast<long long>(readParts(fixture(parts))),
+                    static_cast<long long>(fixture(parts).size()));
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    for (int parts : {30, 500}) {
+        const QString &mathml = fixture(parts);
+        const double reader = benchfloor::microsecondsPerPass([&] { return readParts(mathml); });
+        const double dom = benchfloor::microsecondsPerPass([&] { return readDom(mathml); });
+        std::printf("reading, %d parts: MathMLParser %.2f us, QDomDocument %.2f us, ratio %.3f "
+                    "(target at most 2)\n",
+                    parts, reader, dom, reader / dom);
+
+        const auto textParts = textPartsOf(mathml);
+        const Floor floor = floorFor(textParts);
+        bool large = false, floorLarge = false;
+        const double layout = benchfloor::microsecondsPerPass([&] {
+            large = !large;
+            return layOut(textParts, large ? 13.0f : 12.0f);
+        });
+        const double qt = benchfloor::microsecondsPerPass([&] {
+            floorLarge = !floorLarge;
+            return measureFloor(floor, floorLarge);
+        });
+        std::printf("text-part layout, %d parts: %.2f us, QFontMetricsF %.2f us, ratio %.3f "
+                    "(target at most 1)\n",
+                    parts, layout, qt, layout / qt);
+    }
+    return 0;
+}

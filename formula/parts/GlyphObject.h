@@ -1,0 +1,48 @@
+#pragma once
+
+#include <formula/TessalineExport.h>
+
+#include "FloatGeometry.h"
+
+#include <platform/ui/graphics/Font.h>
+
+#include <platform/core/runtime/Object.h>
+#include <platform/core/runtime/Ref.h>
+
+namespace tessaline {
+
+// One glyph of one font at a location. The location is the glyph's origin (its point on
+// the baseline) measured from the bottom-left corner of the frame it is drawn in, x to the
+// right and y upward; the bounding rectangle is the font's ink box of the glyph, relative
+// to that origin, y upward. A glyph object without a font measures empty and draws nothing.
+class TESSALINE_EXPORT GlyphObject : public core::Object
+{
+    CORE_OBJECT(GlyphObject)
+public:
+    GlyphObject() = default;
+    // initWithFont:glyph:, at the zero point.
+    GlyphObject(core::Ref<ui::Font> font, ui::Glyph glyph);
+
+    [[nodiscard]] const core::Ref<ui::Font> &font() const { return _font; }
+    [[nodiscard]] ui::Glyph glyph() const { return _glyphs; }
+    void setLocation(FloatPoint location) { _loc = location; }
+    [[nodiscard]] FloatPoint location() const { return _loc; }
+    [[nodiscard]] FloatRect boundingRect() const;
+    // The bounding rectangle moved by the location.
+    [[nodiscard]] FloatRect placementRect() const;
+
+    // Shows the glyph, upright at the font's size, in the current fill colour, with its
+    // origin at x = ceil(frame x + location x), y = ceil(frame y + frame height - location y)
+    // of the flipped view.
+    void drawWithFrameInView(const FloatRect &frame, core::Object *view) const;
+
+    // The object's own description, a blank and the location ("{2, 3}").
+    QString description() const override;
+
+private:
+    ui::Glyph _glyphs = 0;
+    FloatPoint _loc;
+    core::Ref<ui::Font> _font;
+};
+
+} // namespace tessaline

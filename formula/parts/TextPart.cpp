@@ -1,0 +1,348 @@
+#include "TextPart.h"
+
+#include "TextPartExtension.h"
+
+#include <formula/strokes/QYStroke.h>
+#include <formula/tables/Operator.h>
+#include <formula/tables/OperatorManager.h>
+
+#include <persistence/foundation/FBStringLatexExtension.h>
+
+#include <platform/ui/graphics/BezierPath.h>
+#include <platform/ui/graphics/Color.h>
+#include <platform/ui/graphics/GlyphGenerator.h>
+#include <platform/ui/graphics/StringDrawing.h>
+#include <platform/ui/graphics/TextAttributes.h>
+
+#include <platform/core/runtime/Class.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/text/AttributedString.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaline {
+
+CORE_DEFINE_CLASS(TextPart, Part, "TextPart")
+{
+    c.method("contents", &TextPart::contents);
+}
+
+TextPart::TextPart() : _attributes(core::MutableDictionary::with()) {}
+
+TextPart::TextPart(PARTKIND kind, QString contents, bool presentation)
+    : _contents(std::move(contents)), _attributes(core::MutableDictionary::with()),
+      _presentation(presentation)
+{
+    setKind(kind);
+}
+
+TextPart::~TextPart() = default;
+
+void TextPart::setTextFormula(bool flag)
+{
+    if (flag != isTextFormula())
+        Part::setTextFormula(flag);
+}
+
+void TextPart::setContents(const QString &contents)
+{
+    _contents = contents;
+    invalidateSize();
+    partModified(true);
+}
+
+core::Ref<Operator> TextPart::operator_() const
+{
+    if (kind() != PKOPERATOR)
+        return {};
+    return OperatorManager::operatorForOperatorId(
+        OperatorManager::operatorIdForScreenMinArity(_contents, OPUNARY));
+}
+
+float TextPart::middleline()
+{
+    return size().height / 2.0f;
+}
+
+float TextPart::capHeight()
+{
+    const core::Ref<ui::Font> f = font();
+    return f ? float(f->capHeight()) : 0.0f;
+}
+
+core::Ref<ui::Font> TextPart::font() const
+{
+    if (core::Ref<ui::Font> stored =
+            core::cast<ui::Font>(_attributes->objectForKey(ui::FontAttributeName)))
+        return stored;
+    return ui::Font::systemFontOfSize(double(defaultFontSize()));
+}
+
+core::Ref<ui::Font> TextPart::fontOfKind() const
+{
+    QString name;
+    switch (kind()) {
+    case PKNUMBER:
+    case PKFUNCTION:
+    case PKOPERATOR:
+        name = QStringLiteral("Helvetica");
+        break;
+    case PKUNKNOWN:
+    case PKIDENTIFIER:
+    case PKNAME:
+        name = _vector ? QStringLiteral("Georgia-BoldItalic") : QStringLiteral("Georgia-Italic");
+        break;
+    }
+    const double size = double(defaultFontSize());
+    if (core::Ref<ui::Font> f = ui::Font::fontWithNameSize(name, size))
+        return f;
+    return ui::Font::fontWithNameSize(QStringLiteral("Helvetica"), size);
+}
+
+void TextPart::updateAttributes()
+{
+    const core::Ref<ui::Font> chosen = fontOfKind();
+    if (_contents.isEmpty() || !chosen)
+        return;
+    core::MutableAttributedString text(_contents);
+    updateAttributesForPart(text, *this);
+    core::Id repaired = text.attributeAtIndex(ui::FontAttributeName, 0);
+    _attributes->setObjectForKey(repaired ? repaired : core::Id(chosen), ui::FontAttributeName);
+}
+
+void updateAttributesForPart(core::MutableAttributedString &string, const TextPart &part)
+{
+    if (string.length() == 0)
+        return;
+    const core::Ref<ui::Font> font = part.fontOfKind();
+    if (!font)
+        return;
+    const core::Range whole(0, string.length());
+    string.addAttribute(ui::FontAttributeName, font, whole);
+    ui::fixFontAttributeInRange(string, whole);
+}
+
+void TextPart::setCursorToIndex(qsizetype index)
+{
+    _currentIndex = index;
+    setStatus(CACTIVATED);
+}
+
+bool TextPart::multipleCharactersAllowed() const
+{
+    return kind() == PKNUMBER || kind() == PKFUNCTION || kind() == PKNAME;
+}
+
+void TextPart::checkIndex(qsizetype index) const
+{
+    if (index < 0 || index > _contents.size())
+        core::Exception::raise(
+            core::RangeException,
+            QStringLiteral("index %1 beyond bounds [0 .. %2]").arg(index).arg(_contents.size()));
+}
+
+bool TextPart::handleStrokeAtIndex(const core::Ref<QYStroke> &stroke, qsizetype index)
+{
+    if (!_contents.isEmpty() && !multipleCharactersAllowed())
+        return false;
+    if (kind() == PKNUMBER && !stroke->isAllowedInNumber())
+        return false;
+    if (kind() == PKIDENTIFIER && !stroke->isAllowedInIdentifier())
+        return false;
+    checkIndex(index);
+    const QString s = stroke->string();
+    _contents.insert(index, s);
+    partModified(true);
+    if (multipleCharactersAllowed())
+        setCursorToIndex(index + s.size());
+    else
+        setStatus(RFOCUSED); // the single character is complete
+    return true;
+}
+
+bool TextPart::handleStroke(const core::Ref<QYStroke> &stroke)
+{
+    const char16_t code = stroke->strokecode();
+    switch (status()) {
+    case CACTIVATED: {
+        if (stroke->isPrintable())
+            return handleStrokeAtIndex(stroke, _currentIndex);
+        const qsizetype length = _contents.size();
+        if (code == BACKSPACE) {
+            if (_currentIndex > 0) {
+                checkIndex(_currentIndex);
+                _contents.remove(--_currentIndex, 1);
+                partModified(true);
+            }
+            return true;
+        }
+        if (code == DELETE) {
+            if (_currentIndex < length) {
+                checkIndex(_currentIndex);
+                _contents.remove(_currentIndex, 1);
+                partModified(true);
+            }
+            return !_contents.isEmpty();
+        }
+        if (code == LeftArrowKey || code == RightArrowKey) {
+            // A number's cursor reaches both ends and then leaves the part selected; any
+            // other kind keeps it off its ends and hands the stroke back there.
+            const bool left = code == LeftArrowKey;
+            const bool number = kind() == PKNUMBER;
+            const qsizetype end = left ? (number ? 0 : 1) : (number ? length : length - 1);
+            if (left ? _currentIndex > end : _currentIndex < end) {
+                _currentIndex += left ? -1 : 1;
+                partModified(false);
+                return true;
+            }
+            if (!number)
+                return false;
+            setStatus(left ? LFOCUSED : RFOCUSED);
+            return true;
+        }
+        return false;
+    }
+    case LFOCUSED:
+    case RFOCUSED:
+        if (stroke->isPrintable()) {
+            _contents.clear();
+            return handleStrokeAtIndex(stroke, 0);
+        }
+        if (code != DownArrowKey)
+            return false;
+        setCursorToIndex(status() == LFOCUSED ? 0 : _contents.size());
+        return true;
+    case DEACTIVATED:
+    case PACTIVATED:
+    case SACTIVATED:
+        return false;
+    }
+    return false;
+}
+
+void TextPart::setFontSize(float fontSize)
+{
+    if (std::abs(Part::fontSize() - fontSize) <= 0.001f)
+        return;
+    Part::setFontSize(fontSize);
+    partModified(true);
+}
+
+FloatSize TextPart::size()
+{
+    if (isSizeValid())
+        return Part::size();
+    _glyphObjects.clear();
+    const float fs = defaultFontSize();
+    if (_contents.isEmpty()) {
+        // _ascender keeps the value of the last layout of characters.
+        setSize({2.0f * fs / 3.0f, fs});
+        validateSize();
+        return Part::size();
+    }
+    _ascender = 0.0f;
+    // One glyph per character in the kind's font, repaired character by character: the
+    // glyphs a text storage with updateAttributesForPart would give, without building one.
+    std::vector<ui::GeneratedGlyph> glyphs;
+    if (const core::Ref<ui::Font> font = fontOfKind())
+        glyphs = ui::GlyphGenerator::glyphsForString(_contents, font);
+    _glyphObjects.reserve(glyphs.size());
+    FloatPoint pen;
+    FloatRect box;
+    for (const ui::GeneratedGlyph &g : glyphs) {
+        auto object = core::make<GlyphObject>(g.font, g.glyph);
+        object->setLocation(pen);
+        box = box.unionRect(object->placementRect());
+        const core::Size advance = g.font->advancementForGlyph(g.glyph);
+        pen.x += float(advance.width);
+        pen.y += float(advance.height);
+        _glyphObjects.push_back(std::move(object));
+    }
+    for (const core::Ref<GlyphObject> &object : _glyphObjects) {
+        const FloatRect bounds = object->boundingRect();
+        _ascender = std::max(_ascender, bounds.origin.y + bounds.size.height);
+        const FloatPoint at = object->location();
+        object->setLocation({at.x - box.origin.x, at.y - box.origin.y});
+    }
+    setSize(box.size);
+    validateSize();
+    return Part::size();
+}
+
+void TextPart::drawWithFrameInView(const FloatRect &frame, core::Object *view)
+{
+    if (isFocused())
+        drawBackgroundInView(frame, view);
+    else if (isEmpty())
+        drawDashedFrameInView(frame, view);
+    ui::Color::blackColor()->set();
+    for (const core::Ref<GlyphObject> &object : _glyphObjects)
+        object->drawWithFrameInView(frame, view);
+    if (status() != CACTIVATED)
+        return;
+    const qsizetype before = std::clamp<qsizetype>(_currentIndex, 0, _contents.size());
+    const core::Size measured = ui::sizeWithAttributes(_contents.left(before), _attributes);
+    const float x = frame.origin.x + float(measured.width);
+    ui::Color::redColor()->set();
+    ui::BezierPath::strokeLineFromPointToPoint(
+        {double(x), double(frame.origin.y)},
+        {double(x), double(frame.origin.y + float(measured.height))});
+}
+
+bool TextPart::activateFromLeftDeep(bool fromLeft, bool deep)
+{
+    if (deep)
+        setCursorToIndex(fromLeft ? 0 : _contents.size());
+    else
+        setStatus(fromLeft ? LFOCUSED : RFOCUSED);
+    return true;
+}
+
+bool TextPart::enterFromLeftDeep(bool fromLeft, bool)
+{
+    if (_contents.isEmpty()) {
+        setStatus(fromLeft ? LFOCUSED : RFOCUSED);
+        return true;
+    }
+    if (_contents.size() == 1 || kind() == PKFUNCTION)
+        return false;
+    setCursorToIndex(fromLeft ? 1 : _contents.size() - 1);
+    return true;
+}
+
+void TextPart::setStatus(SELSTATUS status)
+{
+    if (status != CACTIVATED)
+        _currentIndex = -1;
+    Part::setStatus(status);
+}
+
+QString TextPart::mathml()
+{
+    // Concatenated, not formatted: the contents stand as they are, whatever they hold.
+    switch (kind()) {
+    case PKIDENTIFIER:
+        if (_presentation)
+            return QStringLiteral("<mi>") + _contents + QStringLiteral("</mi>");
+        return (_vector ? QStringLiteral("<ci type=\"vector\">") : QStringLiteral("<ci>")) +
+               _contents + QStringLiteral("</ci>");
+    case PKNUMBER:
+        if (_presentation)
+            return QStringLiteral("<mn>") + _contents + QStringLiteral("</mn>");
+        return QStringLiteral("<cn>") + _contents + QStringLiteral("</cn>");
+    case PKUNKNOWN:
+    case PKFUNCTION:
+    case PKOPERATOR:
+    case PKNAME:
+        return QStringLiteral("<mi>") + _contents + QStringLiteral("</mi>");
+    }
+    return {};
+}
+
+QString TextPart::latexRepresentation()
+{
+    return keelstone::latexRepresentation(_contents, false);
+}
+
+} // namespace tessaline

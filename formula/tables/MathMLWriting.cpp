@@ -1,0 +1,7 @@
+#include "MathMLWriting.h"
+
+namespace tessaline {
+
+MathMLWriting::~MathMLWriting() = default;
+
+} // namespace tessaline

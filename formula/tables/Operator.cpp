@@ -1,0 +1,34 @@
+#include "Operator.h"
+
+#include <platform/core/runtime/Class.h>
+
+namespace tessaline {
+
+CORE_DEFINE_CLASS(Operator, core::Object, "Operator")
+{
+    c.method("screen", &Operator::screen);
+    c.method("mathml", &Operator::mathml);
+}
+
+Operator::Operator(const QString &screen, const QString &mathml, OPARITY arity)
+    : _screen(screen), _mathml(mathml), _arity(arity)
+{
+}
+
+core::Ref<Operator> Operator::operatorWithScreenMathmlArity(const QString &screen,
+                                                            const QString &mathml, OPARITY arity)
+{
+    return core::make<Operator>(screen, mathml, arity);
+}
+
+bool Operator::isRelation() const
+{
+    return _screen == u"<" || _screen == u"=" || _screen == u">";
+}
+
+QString Operator::description() const
+{
+    return QStringLiteral("Operator \"%1\" %2 %3").arg(_screen, _mathml).arg(int(_arity));
+}
+
+} // namespace tessaline

@@ -1,0 +1,64 @@
+#include "OperatorManager.h"
+
+#include <vector>
+
+namespace tessaline {
+
+namespace {
+
+const std::vector<core::Ref<Operator>> &operators()
+{
+    static const std::vector<core::Ref<Operator>> table = [] {
+        auto entry = &Operator::operatorWithScreenMathmlArity;
+        return std::vector<core::Ref<Operator>>{
+            entry(QString(), QStringLiteral("times"), OPNARY),
+            entry(QStringLiteral("-"), QStringLiteral("minus"), OPUNARY),
+            entry(QStringLiteral("-"), QStringLiteral("minus"), OPBINARY),
+            entry(QStringLiteral("+"), QStringLiteral("plus"), OPNARY),
+            entry(QStringLiteral("="), QStringLiteral("eq"), OPNARY),
+            entry(QStringLiteral("<"), QStringLiteral("lt"), OPNARY),
+            entry(QStringLiteral(">"), QStringLiteral("gt"), OPNARY),
+            entry(QString(QChar(0x00D7)), QStringLiteral("vectorproduct"), OPBINARY),
+            entry(QString(QChar(0x22C5)), QStringLiteral("scalarproduct"), OPBINARY),
+        };
+    }();
+    return table;
+}
+
+// The index of the first entry whose field equals the text and whose arity is at least
+// the given one; NotFound when none.
+template <class Field> int32_t firstIndex(Field field, const QString &text, OPARITY arity)
+{
+    const auto &table = operators();
+    for (size_t i = 0; i < table.size(); ++i)
+        if ((*table[i].*field)() == text && table[i]->arity() >= arity)
+            return int32_t(i);
+    return OperatorManager::NotFound;
+}
+
+} // namespace
+
+int32_t OperatorManager::operatorIdForScreenMinArity(const QString &screen, OPARITY arity)
+{
+    return firstIndex(&Operator::screen, screen, arity);
+}
+
+int32_t OperatorManager::operatorIdForScreen(const QString &screen)
+{
+    return operatorIdForScreenMinArity(screen, OPUNARY);
+}
+
+core::Ref<Operator> OperatorManager::operatorForMathMLMinArity(const QString &mathml, OPARITY arity)
+{
+    return operatorForOperatorId(firstIndex(&Operator::mathml, mathml, arity));
+}
+
+core::Ref<Operator> OperatorManager::operatorForOperatorId(int32_t operatorId)
+{
+    const auto &table = operators();
+    if (operatorId < 0 || size_t(operatorId) >= table.size())
+        return {};
+    return table[size_t(operatorId)];
+}
+
+} // namespace tessaline

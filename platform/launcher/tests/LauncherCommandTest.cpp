@@ -1,0 +1,175 @@
+// The launcher's command line, as a user meets it.
+#include <platform/dbclient/FBExecHandler.h>
+#include <platform/dbclient/testing/TestLauncher.h>
+
+#include "LauncherTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/wait.h>
+
+using namespace dbclient;
+using namespace launchertest;
+using dbclient::testing::TestLauncher;
+
+namespace {
+
+Outcome launcher(const QStringList &args, const QByteArray &input = {})
+{
+    return run("quillary-launcher", args, input);
+}
+
+// Usage errors and --help are answered without reaching (or starting) a launcher.
+TEST(LauncherCommand, UsageStartsNoLauncher)
+{
+    TestLauncher l;
+    ASSERT_TRUE(l.ok());
+    l.stop();
+    // A launcher would be started here if the client reached for one.
+    ::setenv("QUILLARY_LAUNCHERD", TestLauncher::program("quillary-launcherd").toLocal8Bit(), 1);
+    ::setenv("QUILLARY_LAUNCHER_DATA", (l.root + QStringLiteral("/data")).toLocal8Bit(), 1);
+    ::setenv("QUILLARY_LAUNCHER_TEST", "1", 1);
+    struct Case
+    {
+        QStringList args;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--help")}, 0},
+        {{}, 2},
+        {{QStringLiteral("frobnicate")}, 2},
+        {{QStringLiteral("status")}, 2},
+        {{QStringLiteral("create")}, 2},
+        {{QStringLiteral("list"), QStringLiteral("extra")}, 2},
+        {{QStringLiteral("--bogus"), QStringLiteral("list")}, 2},
+    };
+    for (const Case &c : cases) {
+        const Outcome r = launcher(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE((c.exitCode ? r.err : r.out).startsWith(QLatin1String("usage:")))
+            << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(l.socketPath)) << "a launcher was started";
+    }
+    ::setenv("QUILLARY_LAUNCHERD", "/dev/null", 1);
+    ::unsetenv("QUILLARY_LAUNCHER_DATA");
+    ::unsetenv("QUILLARY_LAUNCHER_TEST");
+}
+
+// Status names, an existing database, an empty launcher password, and a failed start
+// reported with the server's own words.
+TEST(LauncherCommand, AnswersSayWhatHappened)
+{
+    TestLauncher l;
+    ASSERT_TRUE(l.ok());
+    Outcome r = launcher({QStringLiteral("status"), QStringLiteral("Nope")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, QStringLiteral("-1 unknown\n"));
+    r = launcher({QStringLiteral("create"), QStringLiteral("Demo"), QStringLiteral("-rlpriv")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("2 running\n"));
+    r = launcher({QStringLiteral("status"), QStringLiteral("Demo")});
+    EXPECT_EQ(r.out, QStringLiteral("2 running\n"));
+    r = launcher({QStringLiteral("create"), QStringLiteral("Demo")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, QStringLiteral("quillary-launcher: The database Demo exists\n"));
+    r = launcher({QStringLiteral("set-password")}, "\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err,
+              QStringLiteral("quillary-launcher: The launcher password must not be empty\n"));
+
+    r = launcher({QStringLiteral("stop"), QStringLiteral("Demo")}, "\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("0 stopped\n"));
+    ASSERT_TRUE(QFile::remove(l.dataFolder + QStringLiteral("/Demo/pgdata/PG_VERSION")));
+    r = launcher({QStringLiteral("start"), QStringLiteral("Demo")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QLatin1String("PG_VERSION"))) << r.err.toStdString();
+    // Without a system log the launcher keeps its own.
+    if (!QFileInfo::exists(QStringLiteral("/dev/log"))) {
+        QFile log(l.dataFolder + QStringLiteral("/launcher.log"));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(log.readAll().contains("PG_VERSION"));
+    }
+}
+
+// A database made, stopped and deleted on a launcher reached over the network.
+TEST(LauncherCommand, RemoteCreateTakesTheLauncherPassword)
+{
+    TestLauncher l({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+    ASSERT_TRUE(l.ok());
+    ASSERT_EQ(launcher({QStringLiteral("set-password")}, "launcher pw\n").exitCode, 0);
+    const QString file = l.root + QStringLiteral("/pw");
+    QFile pw(file);
+    ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
+    pw.write("launcher pw\n");
+    pw.close();
+    const QStringList remote{QStringLiteral("--host"),
+                             QStringLiteral("127.0.0.1:%1").arg(l.tcpPort)};
+
+    Outcome r =
+        launcher(remote + QStringList{QStringLiteral("create"), QStringLiteral("Far")}, "\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, QStringLiteral("quillary-launcher: Launcher password required\n"));
+    r = launcher(remote + QStringList{QStringLiteral("--password-file"), file,
+                                      QStringLiteral("create"), QStringLiteral("Far")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("2 running\n"));
+    r = launcher(remote + QStringList{QStringLiteral("stop"), QStringLiteral("Far")}, "\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("0 stopped\n"));
+    r = launcher(remote + QStringList{QStringLiteral("delete"), QStringLiteral("Far")},
+                 "launcher pw\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(localHandler()->statusForDatabaseNamed(QStringLiteral("Far")), FBUnknownStatus);
+}
+
+// A user's launcher keeps its databases in a private folder of the home.
+TEST(LauncherCommand, DataFolderInTheHomeIsPrivate)
+{
+    TestLauncher l;
+    ASSERT_TRUE(l.ok());
+    l.stop();
+    const QString home = l.root + QStringLiteral("/home");
+    ASSERT_TRUE(QDir().mkpath(home));
+    passwd *pw = ::geteuid() == 0 ? ::getpwnam("postgres") : ::getpwuid(::geteuid());
+    ASSERT_TRUE(pw);
+    for (const QString &f : {l.root, home})
+        ASSERT_EQ(::chown(f.toLocal8Bit().constData(), pw->pw_uid, pw->pw_gid), 0);
+    const QByteArray program = TestLauncher::program("quillary-launcherd").toLocal8Bit();
+    const QByteArray socket = (l.root + QStringLiteral("/user-run/l.sock")).toLocal8Bit();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(pw->pw_gid) != 0 || ::setuid(pw->pw_uid) != 0))
+            ::_exit(3);
+        ::setenv("HOME", home.toLocal8Bit().constData(), 1);
+        ::unsetenv("XDG_DATA_HOME");
+        ::unsetenv("QUILLARY_LAUNCHER_DATA");
+        const QByteArray fd = QByteArray::number(ready[1]);
+        const char *argv[] = {
+            program.constData(), "--socket", socket.constData(), "--test", "--ready-fd",
+            fd.constData(),      nullptr};
+        ::execv(argv[0], const_cast<char *const *>(argv));
+        ::_exit(127);
+    }
+    ::close(ready[1]);
+    char buf[64];
+    const ssize_t n = ::read(ready[0], buf, sizeof(buf));
+    ::close(ready[0]);
+    ::kill(child, SIGTERM);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_GT(n, 0) << "the launcher did not start";
+    EXPECT_EQ(modeOf(home + QStringLiteral("/.local/share/quillary")), 0700u);
+    EXPECT_EQ(modeOf(home + QStringLiteral("/.local/share/quillary/databases")), 0700u);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(l.root.toLocal8Bit().constData(), 0, 0), 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,253 @@
+// Peers that are not what they claim: a socket of another account where the launcher's
+// would be, a listener that records what a stop sends, plain connections to a networked
+// database.
+#include <platform/core/values/Array.h>
+#include <platform/dbclient/ExecProtocol.h>
+#include <platform/dbclient/FBDatabaseConnection.h>
+#include <platform/dbclient/FBErrorMetaData.h>
+#include <platform/dbclient/FBExecHandler.h>
+#include <platform/dbclient/FBMetaData.h>
+#include <platform/dbclient/FBPasswordDigest.h>
+#include <platform/dbclient/StreamSocket.h>
+#include <platform/dbclient/testing/TestLauncher.h>
+
+#include "LauncherTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <libpq-fe.h>
+
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+
+using namespace dbclient;
+using namespace launchertest;
+using dbclient::testing::TestLauncher;
+
+namespace {
+
+// A peer played by a child process on a listening socket; what it got comes back through
+// a pipe once it is done.
+struct Peer
+{
+    pid_t pid = -1;
+    int out = -1;
+};
+
+template <class Serve> Peer serveInChild(StreamSocket &listener, Serve serve)
+{
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        const QByteArray got = serve(listener);
+        [[maybe_unused]] ssize_t n = ::write(pipe[1], got.constData(), size_t(got.size()));
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    listener.close();
+    return {child, pipe[0]};
+}
+
+QByteArray collect(const Peer &peer)
+{
+    QByteArray got;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(peer.out, buf, sizeof(buf))) > 0)
+        got.append(buf, n);
+    ::close(peer.out);
+    ::waitpid(peer.pid, nullptr, 0);
+    return got;
+}
+
+// Everything a peer sends on its first connection, until it hangs up.
+QByteArray everything(const StreamSocket &listener)
+{
+    listener.setNonBlocking(false);
+    auto conn = listener.accept();
+    if (!conn)
+        return "no connection";
+    conn->setNonBlocking(false);
+    QByteArray got;
+    for (;;) {
+        auto n = conn->receive(&got);
+        if (!n || *n == 0)
+            return got;
+    }
+}
+
+// The client talks to a local launcher only in a private folder of its own account (or
+// root's), and only to a peer of its own account or root: otherwise it sends nothing.
+TEST(LauncherPeers, ClientTrustsOnlyItsOwnLauncher)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a second account";
+    passwd *pw = ::getpwnam("postgres");
+    ASSERT_TRUE(pw);
+    TestLauncher l; // its folder, and no launcher started in place of a missing one
+    ASSERT_TRUE(l.ok());
+    l.stop();
+
+    // A folder of another account.
+    const QString theirs = l.root + QStringLiteral("/theirs");
+    ASSERT_EQ(::mkdir(theirs.toLocal8Bit().constData(), 0700), 0);
+    ASSERT_EQ(::chown(theirs.toLocal8Bit().constData(), pw->pw_uid, pw->pw_gid), 0);
+    auto listener = StreamSocket::listenLocal(theirs + QStringLiteral("/l.sock"));
+    ASSERT_TRUE(listener.ok());
+    ::setenv("QUILLARY_LAUNCHER_SOCKET", (theirs + QStringLiteral("/l.sock")).toLocal8Bit(), 1);
+    FBExecHandler::resetHandlers();
+    EXPECT_FALSE(localHandler());
+    EXPECT_TRUE(FBExecHandler::errorMessage().contains(QLatin1String("has another owner")))
+        << FBExecHandler::errorMessage().toStdString();
+    listener->setNonBlocking(true);
+    EXPECT_FALSE(listener->accept().ok()) << "nobody connected";
+
+    // A private folder of this account, but the listener is another account's.
+    const QString mine = l.root + QStringLiteral("/mine");
+    ASSERT_EQ(::mkdir(mine.toLocal8Bit().constData(), 0700), 0);
+    const QByteArray path = (mine + QStringLiteral("/l.sock")).toLocal8Bit();
+    StreamSocket bound(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::bind(bound.fd(), reinterpret_cast<sockaddr *>(&addr), sizeof(addr)), 0);
+    ::setenv("QUILLARY_LAUNCHER_SOCKET", path.constData(), 1);
+    FBExecHandler::resetHandlers();
+    const QByteArray sent = [&] {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return QByteArray("no pipe");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // The peer's credentials are those of whoever listens.
+            if (::setgid(pw->pw_gid) != 0 || ::setuid(pw->pw_uid) != 0 || ::listen(bound.fd(), 1))
+                ::_exit(3);
+            [[maybe_unused]] ssize_t w = ::write(ready[1], "x", 1);
+            const QByteArray got = everything(bound);
+            ::_exit(got.isEmpty() ? 0 : 4);
+        }
+        char c;
+        [[maybe_unused]] ssize_t r = ::read(ready[0], &c, 1);
+        EXPECT_FALSE(localHandler());
+        EXPECT_TRUE(FBExecHandler::errorMessage().contains(QLatin1String("another user")))
+            << FBExecHandler::errorMessage().toStdString();
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return QByteArray::number(WEXITSTATUS(status));
+    }();
+    EXPECT_EQ(sent, "0") << "the client sent something to a stranger";
+    ::setenv("QUILLARY_LAUNCHER_SOCKET", l.socketPath.toLocal8Bit(), 1);
+}
+
+// A database opened to the network takes TLS connections only; the client's own work,
+// a stop included, goes through with channel binding, and what a launcher (or anybody in
+// its place) receives for a stop holds neither the password nor its digest.
+TEST(LauncherPeers, NetworkTrafficIsEncryptedAndStopsCarryNoSecret)
+{
+    const QString name = QStringLiteral("Net");
+    const QString password = QStringLiteral("Geheim 1");
+    const QString digest = FBPasswordDigest::digestPassword(password, QStringLiteral("_SYSTEM"));
+    TestLauncher l({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+    ASSERT_TRUE(l.ok());
+    ASSERT_TRUE(localHandler()->startDatabaseNamedWithOptions(name, QStringLiteral("-create")));
+    const int port = localHandler()->locateDatabase(name, QString())->port;
+
+    // A plain connection is refused; one with TLS and channel binding is served.
+    const QByteArray token = FBPasswordDigest::emptyToken(QStringLiteral("_SYSTEM")).toUtf8();
+    for (const char *mode : {"disable", "require"}) {
+        const QByteArray info =
+            "host=127.0.0.1 port=" + QByteArray::number(port) +
+            " dbname=fbdata user=_SYSTEM channel_binding=prefer sslmode=" + mode +
+            " password=" + token;
+        PGconn *c = PQconnectdb(info.constData());
+        const bool plain = QByteArray(mode) == "disable";
+        EXPECT_EQ(PQstatus(c) == CONNECTION_OK, !plain) << PQerrorMessage(c);
+        if (plain) {
+            EXPECT_TRUE(QByteArray(PQerrorMessage(c)).contains("no encryption"));
+        } else {
+            EXPECT_EQ(PQsslInUse(c), 1);
+        }
+        PQfinish(c);
+    }
+    const QString remote = QStringLiteral("127.0.0.1:%1").arg(l.tcpPort);
+    auto conn = FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(name, remote, {});
+    ASSERT_TRUE(conn) << FBDatabaseConnection::errorMessage().toStdString();
+    ASSERT_EQ(conn->createSessionSessionUserPasswordSystemUser(
+                      QStringLiteral("t"), QStringLiteral("_SYSTEM"), {}, QStringLiteral("t"))
+                  ->errorsFound(),
+              0)
+        << conn->errorMetaData()->allErrorMessages().toStdString();
+    ASSERT_EQ(conn->executeDirectSQL(
+                      QStringLiteral("ALTER USER \"_SYSTEM\" SET PASSWD '%1';COMMIT;").arg(digest))
+                  ->errorsFound(),
+              0)
+        << conn->errorMetaData()->allErrorMessages().toStdString();
+    conn->close();
+
+    // A listener in the launcher's place, which answers as a launcher would and points
+    // the client at the real database.
+    auto fake = StreamSocket::listenTcp(QStringLiteral("127.0.0.1"), 0);
+    ASSERT_TRUE(fake.ok());
+    const int fakePort = *fake->localPort();
+    const Peer peer = serveInChild(*fake, [port](StreamSocket &listener) {
+        listener.setNonBlocking(false);
+        auto c = listener.accept();
+        if (!c)
+            return QByteArray("no connection");
+        c->setNonBlocking(false);
+        QByteArray all;
+        QByteArray buffer;
+        for (;;) {
+            const qsizetype before = buffer.size();
+            auto n = c->receive(&buffer);
+            if (!n || *n == 0)
+                return all;
+            all.append(buffer.mid(before));
+            auto lines = ExecProtocol::readLines(buffer);
+            if (!lines)
+                return all;
+            buffer.remove(0, lines->consumed);
+            for (const QStringList &f : lines->lines) {
+                const QString verb = f.value(1);
+                QStringList answer{f.value(0), QStringLiteral("OK")};
+                if (verb == QLatin1String("HELLO"))
+                    answer << QStringLiteral("fake") << QString() << QStringLiteral("n");
+                else if (verb == QLatin1String("STOPKEY"))
+                    answer << QStringLiteral("12345") << QStringLiteral("678");
+                else if (verb == QLatin1String("LOCATE"))
+                    answer << QStringLiteral("127.0.0.1") << QString::number(port)
+                           << QStringLiteral("fbdata");
+                else
+                    answer << QStringLiteral("3");
+                (void)c->sendAll(ExecProtocol::encodeLine(answer));
+            }
+        }
+    });
+    {
+        auto h = FBExecHandler::handlerForHost(QStringLiteral("127.0.0.1:%1").arg(fakePort));
+        ASSERT_TRUE(h);
+        EXPECT_TRUE(h->stopDatabase(name, QStringLiteral("_SYSTEM"), digest).ok())
+            << FBExecHandler::errorMessage().toStdString();
+    }
+    FBExecHandler::resetHandlers(); // the client hangs up
+    const QByteArray captured = collect(peer);
+    EXPECT_TRUE(captured.contains("STOP\tNet")) << captured.toStdString();
+    EXPECT_FALSE(captured.contains(digest.toUtf8()));
+    EXPECT_FALSE(captured.contains(password.toUtf8()));
+
+    // The real launcher, over the network, checks the proof and stops the database.
+    auto stopper = FBExecHandler::handlerForHost(remote);
+    ASSERT_TRUE(stopper);
+    EXPECT_FALSE(stopper->stopDatabase(name, QStringLiteral("_SYSTEM"), QString()).ok());
+    ASSERT_TRUE(stopper->stopDatabase(name, QStringLiteral("_SYSTEM"), digest).ok())
+        << FBExecHandler::errorMessage().toStdString();
+    auto stopped = localHandler()->waitForStatus(name, {FBStopped}, 120000);
+    EXPECT_TRUE(stopped.ok());
+}
+
+} // namespace
