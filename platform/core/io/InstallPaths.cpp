@@ -211,7 +211,8 @@ Result<void> InstallPaths::ensurePrivateFolder(const QString &path, uid_t owner,
         // Only a folder made here changes hands; an existing one is judged as it stands.
         if (::lstat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
             st.st_uid != owner && ::chown(p.constData(), owner, group) != 0)
-            return systemError(QStringLiteral("Cannot give folder %1 to its owner").arg(path), errno);
+            return systemError(QStringLiteral("Cannot give folder %1 to its owner").arg(path),
+                               errno);
         if (::lstat(p.constData(), &st) != 0)
             return systemError(QStringLiteral("Folder %1 vanished").arg(path), errno);
     }

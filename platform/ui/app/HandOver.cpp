@@ -37,20 +37,19 @@ bool fillAddress(const QString &path, sockaddr_un &address)
     return true;
 }
 
-// The complete paths of a message: each ends with a NUL byte.
-QStringList pathsOf(const QByteArray &message)
+} // namespace
+
+QStringList handOverPaths(QByteArrayView message)
 {
     QStringList paths;
     const qsizetype end = message.lastIndexOf('\0');
     if (end < 0)
         return paths;
-    for (const QByteArray &part : message.left(end).split('\0'))
+    for (const QByteArray &part : message.first(end).toByteArray().split('\0'))
         if (!part.isEmpty())
             paths.append(QString::fromUtf8(part));
     return paths;
 }
-
-} // namespace
 
 HandOverServer::HandOverServer(PathHandler handler, PeerCheck check)
     : _handler(std::move(handler)), _check(std::move(check))
@@ -206,7 +205,7 @@ void HandOverServer::read(int fd)
         }
         break; // the end of the message
     }
-    const QStringList paths = pathsOf(c.received);
+    const QStringList paths = handOverPaths(c.received);
     drop(fd);
     _handler(paths);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <platform/ui/UIExport.h>
+
 #include <platform/core/runtime/Result.h>
 
 #include <QByteArray>
@@ -15,6 +17,10 @@
 class QSocketNotifier;
 
 namespace ui::detail {
+
+// The paths of a hand-over message: each complete path (ended by a NUL byte), decoded as
+// UTF-8; an unfinished rest and empty paths are left out.
+[[nodiscard]] UI_EXPORT QStringList handOverPaths(QByteArrayView message);
 
 // The channel through which a second start of the application hands the paths of its
 // command line to the running one: a local stream socket in the user's private runtime

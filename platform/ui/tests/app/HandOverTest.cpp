@@ -1,4 +1,5 @@
 #include <platform/ui/app/Application.h>
+#include <platform/ui/app/HandOver_p.h>
 
 #include <platform/core/events/RunLoop.h>
 #include <platform/core/io/InstallPaths.h>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tests/support/DamagedInput.h>
 #include <tests/support/LogCapture.h>
 #include <tests/support/Printers.h>
 
@@ -109,4 +111,18 @@ TEST(HandOverChild, SecondStartOfTheProgram)
     if (paths.isEmpty())
         GTEST_SKIP() << "runs as the second start of the HandOver tests";
     EXPECT_TRUE(Application::handOverToRunningApplication(paths.split(Separator)));
+}
+
+// The message is outside input: whatever arrives gives only the complete paths.
+TEST(HandOverMessage, DamagedMessagesGiveOnlyCompletePaths)
+{
+    const QByteArray message = QByteArray("/home/ada/a.qypkg\0/home/ada/b\xc3\xa4.tex\0", 36);
+    EXPECT_EQ(detail::handOverPaths(message), (QStringList{QStringLiteral("/home/ada/a.qypkg"),
+                                                           QStringLiteral("/home/ada/bä.tex")}));
+    EXPECT_EQ(detail::handOverPaths(QByteArrayLiteral("/unfinished")), QStringList());
+    EXPECT_EQ(detail::handOverPaths(QByteArray("\0\0", 2)), QStringList());
+    forEachDamagedCopy(message, [](const QByteArray &damaged) {
+        for (const QString &path : detail::handOverPaths(damaged))
+            EXPECT_FALSE(path.isEmpty() || path.contains(QChar(0)));
+    });
 }
