@@ -219,7 +219,7 @@ void NibLoader::Impl::adoptWidget(QWidget *widget, View *parent)
         own->setMinimumSize(widget->minimumSize());
         own->setMaximumSize(widget->maximumSize());
         if (host && host->layout())
-            host->layout()->replaceWidget(widget, own, Qt::FindChildrenRecursively);
+            delete host->layout()->replaceWidget(widget, own, Qt::FindChildrenRecursively);
         for (QObject *child : widget->children())
             if (auto *w = qobject_cast<QWidget *>(child))
                 w->setParent(own);
