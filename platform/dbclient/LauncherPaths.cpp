@@ -1,5 +1,7 @@
 #include "LauncherPaths.h"
 
+#include <platform/core/io/InstallPaths.h>
+
 #include <QFileInfo>
 
 #include <unistd.h>
@@ -13,10 +15,7 @@ QString LauncherPaths::defaultSocketPath()
         return QString::fromLocal8Bit(env);
     if (::geteuid() == 0)
         return QStringLiteral("/run/quillary/launcher.sock");
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty())
-        return QString::fromLocal8Bit(runtime) + QStringLiteral("/quillary/launcher.sock");
-    return QStringLiteral("/tmp/quillary-%1/launcher.sock").arg(::geteuid());
+    return core::InstallPaths::userRuntimeFolderPath() + QStringLiteral("/launcher.sock");
 }
 
 QString LauncherPaths::serverSocketFolder(const QString &launcherSocketPath)

@@ -1,5 +1,7 @@
 #include "PrivateFolder.h"
 
+#include <platform/core/io/InstallPaths.h>
+
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,24 +26,7 @@ core::Result<void> judge(const QString &path, const struct stat &st, uid_t owner
 
 core::Result<void> PrivateFolder::ensure(const QString &path, uid_t owner, gid_t group, bool create)
 {
-    const QByteArray p = path.toLocal8Bit();
-    struct stat st
-    {
-    };
-    if (::lstat(p.constData(), &st) != 0) {
-        if (errno != ENOENT || !create)
-            return core::systemError(QStringLiteral("Folder %1 is not usable").arg(path), errno);
-        if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST)
-            return core::systemError(QStringLiteral("Cannot make folder %1").arg(path), errno);
-        // Only a folder made here changes hands; an existing one is judged as it stands.
-        if (::lstat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-            st.st_uid != owner && ::chown(p.constData(), owner, group) != 0)
-            return core::systemError(QStringLiteral("Cannot give folder %1 to its owner").arg(path),
-                                     errno);
-        if (::lstat(p.constData(), &st) != 0)
-            return core::systemError(QStringLiteral("Folder %1 vanished").arg(path), errno);
-    }
-    return judge(path, st, owner, owner);
+    return core::InstallPaths::ensurePrivateFolder(path, owner, group, create);
 }
 
 core::Result<void> PrivateFolder::checkTrusted(const QString &path)

@@ -16,7 +16,8 @@ class DBCLIENT_EXPORT PrivateFolder
 {
 public:
     // With `create`, a missing folder is made with mode 0700 and given to `owner`; an
-    // existing one is never changed, only checked.
+    // existing one is never changed, only checked (core::InstallPaths::ensurePrivateFolder,
+    // which the application's hand-over socket shares).
     static core::Result<void> ensure(const QString &path, uid_t owner, gid_t group, bool create);
     // A folder this process may trust: private, and owned by its own account or root.
     static core::Result<void> checkTrusted(const QString &path);

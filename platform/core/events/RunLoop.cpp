@@ -47,6 +47,12 @@ bool eligible(const Request &r, const QString &mode)
     return false;
 }
 
+Clock::time_point dueAfter(double delay, double scale)
+{
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                              std::chrono::duration<double>(std::max(0.0, delay) * scale));
+}
+
 struct ModeEntry
 {
     quint64 id;
@@ -74,6 +80,7 @@ struct RunLoop::Impl
     std::vector<ModeEntry> modes;
     quint64 nextModeId = 1;
     ExceptionHandler handler;
+    double delayScale = 1.0;
 };
 
 RunLoop::RunLoop() : d(std::make_unique<Impl>()) {}
@@ -205,8 +212,7 @@ void RunLoop::performSelectorTargetArgumentAfterDelay(Selector selector, const I
     r->selector = selector;
     r->argument = argument;
     r->modes = modes;
-    r->due = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                std::chrono::duration<double>(std::max(0.0, delay)));
+    r->due = dueAfter(delay, d->delayScale);
     r->seq = d->nextSeq++;
     auto pos = std::upper_bound(d->pending.begin(), d->pending.end(), r,
                                 [](const auto &a, const auto &b) { return a->due < b->due; });
@@ -223,8 +229,7 @@ void RunLoop::performAfterDelay(const Id &target, double delay, std::function<vo
     r->selector = tag;
     r->action = std::move(action);
     r->modes = modes;
-    r->due = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                std::chrono::duration<double>(std::max(0.0, delay)));
+    r->due = dueAfter(delay, d->delayScale);
     r->seq = d->nextSeq++;
     auto pos = std::upper_bound(d->pending.begin(), d->pending.end(), r,
                                 [](const auto &a, const auto &b) { return a->due < b->due; });
@@ -268,6 +273,30 @@ void RunLoop::cancelPerformsWithTargetSelectorArgument(const Object *target, Sel
 qsizetype RunLoop::pendingPerformCount() const
 {
     return qsizetype(d->pending.size());
+}
+
+bool RunLoop::hasDuePerforms() const
+{
+    const auto now = Clock::now();
+    const QString mode = currentMode();
+    for (const auto &r : d->pending) {
+        if (r->due > now)
+            return false;
+        if (eligible(*r, mode))
+            return true;
+    }
+    return false;
+}
+
+void RunLoop::setDelayScale(double factor)
+{
+    CORE_ASSERT(factor > 0);
+    d->delayScale = factor;
+}
+
+double RunLoop::delayScale() const
+{
+    return d->delayScale;
 }
 
 void RunLoop::reschedule()

@@ -99,6 +99,14 @@ public:
     void cancelPerformsWithTargetSelectorArgument(const Object *target, Selector selector,
                                                   const Object *argument);
     [[nodiscard]] qsizetype pendingPerformCount() const;
+    // Whether a perform that may run in the current mode is due now (a 0.0 s perform
+    // waiting for the loop, among others).
+    [[nodiscard]] bool hasDuePerforms() const;
+
+    // Tests only: every delay given from now on is multiplied by the factor (1.0 by
+    // default), so that a 1.0 s perform comes sooner; the order of performs stays.
+    void setDelayScale(double factor);
+    [[nodiscard]] double delayScale() const;
 
     // Runs `fn`, handing an escaping exception to the uncaught-exception handler.
     void callProtected(const std::function<void()> &fn);

@@ -177,4 +177,52 @@ QString InstallPaths::temporaryFolder()
     return folder;
 }
 
+QString InstallPaths::userRuntimeFolderPath()
+{
+    const QString runtime = environment("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty())
+        return joined(runtime, QStringLiteral("quillary"));
+    return QStringLiteral("/tmp/quillary-%1").arg(::geteuid());
+}
+
+QString InstallPaths::userRuntimeFolder()
+{
+    const QString folder = userRuntimeFolderPath();
+    auto made = ensurePrivateFolder(folder, ::geteuid(), ::getegid(), true);
+    if (!made) {
+        Log::error(made.error());
+        return {};
+    }
+    return folder;
+}
+
+Result<void> InstallPaths::ensurePrivateFolder(const QString &path, uid_t owner, gid_t group,
+                                               bool create)
+{
+    const QByteArray p = QFile::encodeName(path);
+    struct stat st
+    {
+    };
+    if (::lstat(p.constData(), &st) != 0) {
+        if (errno != ENOENT || !create)
+            return systemError(QStringLiteral("Folder %1 is not usable").arg(path), errno);
+        if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST)
+            return systemError(QStringLiteral("Cannot make folder %1").arg(path), errno);
+        // Only a folder made here changes hands; an existing one is judged as it stands.
+        if (::lstat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+            st.st_uid != owner && ::chown(p.constData(), owner, group) != 0)
+            return systemError(QStringLiteral("Cannot give folder %1 to its owner").arg(path),
+                               errno);
+        if (::lstat(p.constData(), &st) != 0)
+            return systemError(QStringLiteral("Folder %1 vanished").arg(path), errno);
+    }
+    if (!S_ISDIR(st.st_mode))
+        return fail(QStringLiteral("%1 is not a folder").arg(path));
+    if (st.st_uid != owner)
+        return fail(QStringLiteral("Folder %1 has another owner").arg(path));
+    if (st.st_mode & 077)
+        return fail(QStringLiteral("Folder %1 is open to other users").arg(path));
+    return {};
+}
+
 } // namespace core

@@ -2,7 +2,11 @@
 
 #include "platform/core/CoreExport.h"
 
+#include "platform/core/runtime/Result.h"
+
 #include <QString>
+
+#include <sys/types.h>
 
 namespace core {
 
@@ -42,6 +46,20 @@ public:
     // made by mkdtemp under ${TMPDIR:-/tmp} for this process (removed when it exits).
     // Made on first use; an empty text (and a logged error) when no such folder can be had.
     static QString temporaryFolder();
+
+    // The folder where this user's processes meet (local sockets of services): quillary
+    // in ${XDG_RUNTIME_DIR} when that is set, else /tmp/quillary-<uid>. The path only;
+    // userRuntimeFolder makes or checks it.
+    static QString userRuntimeFolderPath();
+    // userRuntimeFolderPath, made with mode 0700 when missing and checked to be private
+    // (ensurePrivateFolder); an empty text (and a logged error) when it is not.
+    static QString userRuntimeFolder();
+
+    // A folder that only `owner` may enter: a real directory (no link), owned by `owner`,
+    // no rights for group or others. With `create`, a missing folder is made with mode 0700
+    // (and given to `owner`); an existing one is never changed, only checked.
+    static Result<void> ensurePrivateFolder(const QString &path, uid_t owner, gid_t group,
+                                            bool create);
 };
 
 } // namespace core

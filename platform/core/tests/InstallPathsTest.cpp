@@ -1,8 +1,15 @@
 #include <platform/core/io/InstallPaths.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <tests/support/LogCapture.h>
 
 using namespace core;
 
@@ -80,4 +87,31 @@ TEST(InstallPaths, PerUserFolders)
     }
     ScopedEnv own("QUILLARY_CONFIG_HOME", "/test/settings");
     EXPECT_EQ(InstallPaths::userConfigFolder(), QStringLiteral("/test/settings"));
+}
+
+TEST(InstallPaths, TheUserRuntimeFolderIsMadePrivateAndRefusedWhenOpen)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    ScopedEnv runtime("XDG_RUNTIME_DIR", QFile::encodeName(scratch.path()));
+    const QString folder = scratch.path() + QStringLiteral("/quillary");
+    EXPECT_EQ(InstallPaths::userRuntimeFolderPath(), folder);
+    EXPECT_EQ(InstallPaths::userRuntimeFolder(), folder);
+    EXPECT_EQ(QFileInfo(folder).permissions() & 0x0077, 0);
+
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ExeOwner | QFile::ReadOther |
+                                                  QFile::ExeOther));
+    {
+        LogCapture log;
+        EXPECT_EQ(InstallPaths::userRuntimeFolder(), QString());
+        EXPECT_EQ(log.lines(),
+                  QStringList{QStringLiteral("Folder %1 is open to other users").arg(folder)});
+    }
+    auto checked = InstallPaths::ensurePrivateFolder(folder, ::geteuid(), ::getegid(), false);
+    EXPECT_EQ(checked.error(), QStringLiteral("Folder %1 is open to other users").arg(folder));
+
+    ScopedEnv none("XDG_RUNTIME_DIR", QByteArray());
+    EXPECT_EQ(InstallPaths::userRuntimeFolderPath(),
+              QStringLiteral("/tmp/quillary-%1").arg(::geteuid()));
 }

@@ -217,3 +217,28 @@ TEST_F(RunLoopTest, NestedModalLoopsStopInnermostFirst)
     ASSERT_TRUE(runUntilCalls(1));
     EXPECT_EQ(codes, (std::vector<int>{2, 1}));
 }
+
+TEST_F(RunLoopTest, TheDelayScaleShortensDelaysAndKeepsTheirOrder)
+{
+    loop->setDelayScale(0.001);
+    loop->performAfterDelay(nullptr, 30.0, [&] { calls.push_back(QStringLiteral("thirty")); });
+    loop->performAfterDelay(nullptr, 1.0, [&] { calls.push_back(QStringLiteral("one")); });
+    loop->performAfterDelay(nullptr, 0.0, [&] { calls.push_back(QStringLiteral("zero")); });
+    loop->setDelayScale(1.0);
+    EXPECT_TRUE(loop->hasDuePerforms());
+    ASSERT_TRUE(runUntilCalls(3));
+    EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("zero"), QStringLiteral("one"),
+                                           QStringLiteral("thirty")}));
+    EXPECT_FALSE(loop->hasDuePerforms());
+}
+
+TEST_F(RunLoopTest, OnlyPerformsOfTheCurrentModeCountAsDue)
+{
+    loop->performAfterDelay(nullptr, 0.0, [&] { calls.push_back(QStringLiteral("default")); });
+    {
+        RunLoop::ModeScope modal(ModalPanelRunLoopMode);
+        EXPECT_FALSE(loop->hasDuePerforms());
+    }
+    EXPECT_TRUE(loop->hasDuePerforms());
+    ASSERT_TRUE(runUntilCalls(1));
+}
