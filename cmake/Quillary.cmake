@@ -62,6 +62,35 @@ function(quillary_library_folders target)
   quillary_include_root(${target} PUBLIC ${folder})
 endfunction()
 
+# The flags every test program compiles with. Test programs need no full optimisation or
+# debug information: they compile in half the time, and the libraries they test keep the
+# build's own flags.
+function(quillary_test_flags target)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${target} PRIVATE -O1 -g1)
+  endif()
+  target_compile_definitions(${target} PRIVATE
+    QUILLARY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    QUILLARY_BINARY_DIR="${CMAKE_BINARY_DIR}")
+endfunction()
+
+# One precompiled header of the test framework and Qt's text classes serves every test
+# program: a test file spent most of its compile time on them. Its host is a small program
+# of its own, so that its flags are those of the test programs (a precompiled header made
+# for a library, with -fPIC, would not serve a program).
+function(quillary_test_pch_host)
+  if(TARGET quillary_test_pch)
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/quillary_test_pch.cpp)
+  file(WRITE ${source} "int main() { return 0; }\n")
+  add_executable(quillary_test_pch EXCLUDE_FROM_ALL ${source})
+  target_link_libraries(quillary_test_pch PRIVATE GTest::gtest Qt6::Core)
+  quillary_test_flags(quillary_test_pch)
+  target_precompile_headers(quillary_test_pch PRIVATE
+    <gtest/gtest.h> <QByteArray> <QString> <QStringList>)
+endfunction()
+
 # quillary_tests(<target> <prefix> <dir> [GUI] LIBS ...)
 # One test program per folder of *Test.cpp files; every GoogleTest case becomes a
 # CTest test named <prefix>.<Suite>.<Case>. GUI links the shared GUI test main
@@ -78,14 +107,9 @@ function(quillary_tests target prefix dir)
     set(main quillary_gui_testmain)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} ${main} GTest::gtest GTest::gmock)
-  # Test programs need no full optimisation or debug information: they compile in half
-  # the time, and the libraries they test keep the build's own flags.
-  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-    target_compile_options(${target} PRIVATE -O1 -g1)
-  endif()
-  target_compile_definitions(${target} PRIVATE
-    QUILLARY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    QUILLARY_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  quillary_test_flags(${target})
+  quillary_test_pch_host()
+  target_precompile_headers(${target} REUSE_FROM quillary_test_pch)
   gtest_discover_tests(${target}
     TEST_PREFIX "${prefix}."
     DISCOVERY_TIMEOUT 60
