@@ -60,6 +60,8 @@ struct View::Impl
     long tag = -1;
     bool hidden = false;
     QRect applied; // the widget geometry last given or taken
+    QStringList draggedTypes;
+    unsigned enteredOperation = 0; // what draggingEntered answered for the drag over it
 
     [[nodiscard]] core::Rect bounds() const;
     // The widget's height in pixels.
