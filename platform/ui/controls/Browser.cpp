@@ -118,6 +118,10 @@ Browser::~Browser()
 {
     if (_widgets->holder)
         _widgets->holder->resized = nullptr;
+    // Qt clears the lists while it deletes them; nothing of that reaches here.
+    for (const auto &list : _widgets->lists)
+        if (list)
+            QObject::disconnect(list.data(), nullptr, nullptr, nullptr);
 }
 
 void Browser::setAllowsMultipleSelection(bool flag)

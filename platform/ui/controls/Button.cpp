@@ -225,6 +225,9 @@ void Button::clicked()
     QAbstractButton *button = _widgets->holder ? _widgets->holder->button.data() : nullptr;
     if (!button)
         return;
+    // A radio button clicked stays on; the others follow the Qt button.
+    if (buttonType() == ButtonType::Radio)
+        button->setChecked(true);
     if (button->isCheckable())
         cell()->setState(button->isChecked() ? 1 : 0);
     userActed();

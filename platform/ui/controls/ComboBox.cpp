@@ -9,8 +9,10 @@
 #include <platform/core/events/NotificationCenter.h>
 #include <platform/core/runtime/Class.h>
 #include <platform/core/values/Array.h>
+#include <platform/core/values/Dictionary.h>
 #include <platform/core/values/String.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -88,6 +90,12 @@ ComboBox::ComboBox(const core::Rect &frame) : ComboBox()
 
 ComboBox::~ComboBox()
 {
+    if (detail::ComboWidget *box = _widgets->box) {
+        box->opening = nullptr;
+        box->closing = nullptr;
+        QObject::disconnect(box, nullptr, nullptr, nullptr);
+        QObject::disconnect(box->lineEdit(), nullptr, nullptr, nullptr);
+    }
     comboBoxCell()->_comboBox = nullptr;
 }
 
@@ -252,9 +260,9 @@ void ComboBox::dismissing()
     auto note = core::Notification::notificationWithNameObjectUserInfo(
         ComboBoxWillDismissNotification, keep);
     const core::Selector sel("comboBoxWillDismiss:");
-    if (core::Object *d = delegate(); d && d->respondsToSelector(sel)) {
+    if (core::Object *listener = delegate(); listener && listener->respondsToSelector(sel)) {
         core::Argument argument(note);
-        d->perform(sel, std::span<const core::Argument>(&argument, 1));
+        listener->perform(sel, std::span<const core::Argument>(&argument, 1));
     }
     core::NotificationCenter::defaultCenter()->postNotification(note);
 }

@@ -59,6 +59,9 @@ ScrollView::ScrollView(const core::Rect &frame) : View(new QFrame())
 
 ScrollView::~ScrollView()
 {
+    for (QScrollBar *bar : {_scrollers->vertical.data(), _scrollers->horizontal.data()})
+        if (bar)
+            QObject::disconnect(bar, nullptr, nullptr, nullptr);
     if (_contentView)
         _contentView->_scrollView = nullptr;
 }

@@ -44,6 +44,9 @@ TabView::TabView(const core::Rect &frame) : View(new QTabWidget())
 
 TabView::~TabView()
 {
+    // Qt takes the pages out while it deletes the tab widget; nothing of that reaches here.
+    if (_widgets->tabs)
+        QObject::disconnect(_widgets->tabs.data(), nullptr, nullptr, nullptr);
     for (const auto &item : _items)
         item->_tabView = nullptr;
 }

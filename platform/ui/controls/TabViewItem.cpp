@@ -17,9 +17,12 @@ CORE_DEFINE_CLASS(TabViewItem, core::Object, "TabViewItem")
     c.method("view", [](TabViewItem &i) { return core::Id(i.view()); });
 }
 
-TabViewItem::TabViewItem() = default;
+TabViewItem::TabViewItem() : _view(core::make<View>()) {}
 
-TabViewItem::TabViewItem(const core::Id &identifier) : _identifier(identifier) {}
+TabViewItem::TabViewItem(const core::Id &identifier)
+    : _identifier(identifier), _view(core::make<View>())
+{
+}
 
 TabViewItem::~TabViewItem() = default;
 
@@ -43,7 +46,7 @@ View *TabViewItem::view() const
 void TabViewItem::setView(const core::Ref<View> &view)
 {
     core::Ref<View> old = _view;
-    _view = view;
+    _view = view ? view : core::make<View>();
     if (_tabView)
         _tabView->viewChanged(this, old);
 }

@@ -13,8 +13,8 @@ class TabView;
 class View;
 
 // One page of a tab view: an identifier, the label on its tab and the view it shows (an
-// empty view until set). The item owns its view; the tab view is not owned (nullptr while
-// the item is in none).
+// empty view until set; setting nil puts an empty one back). The item owns its view; the tab view
+// is not owned (nullptr while the item is in none).
 class UI_EXPORT TabViewItem : public core::Object
 {
     CORE_OBJECT(TabViewItem)

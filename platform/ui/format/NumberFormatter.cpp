@@ -39,6 +39,7 @@ NumberFormatter::Section parseSection(const QString &text)
     if (first < 0) {
         section.prefix = text;
         section.isEmpty = text.isEmpty();
+        section.literal = !text.isEmpty();
         return section;
     }
     section.isEmpty = false;
@@ -127,6 +128,8 @@ QString NumberFormatter::stringForObjectValue(const core::Id &object) const
         section = &_negative;
     if (section != &_positive)
         decimal = decimal->decimalNumberByRoundingToScale(section->maximumFractions);
+    if (section->literal)
+        return section->prefix;
     QString integers, fractions;
     splitDigits(negative ? decimal->decimalNumberByNegating()->stringValue()
                          : decimal->stringValue(),

@@ -43,6 +43,7 @@ public:
         int maximumFractions = 0; // "0"s and "#"s after the point
         bool grouped = false;     // a "," in the number
         bool isEmpty = true;
+        bool literal = false; // no placeholder: the text stands for the value
     };
 
 private:

@@ -130,18 +130,11 @@ CORE_DEFINE_CLASS(DemoSource, core::Object, "ControlsDemoSource")
 }
 CORE_DEFINE_CLASS(PageView, ui::View, "ControlsDemoPageView") {}
 
-int main(int argc, char **argv)
-{
-    int failures = 0;
-    ui::testing::startHarness(argc, argv, [&failures](const QString &failure) {
-        std::fprintf(stderr, "ui_demo_controls: %s\n", qPrintable(failure));
-        ++failures;
-    });
-    QString png = QStringLiteral("ui_demo_controls.png");
-    for (int i = 1; i < argc; ++i)
-        if (QByteArray(argv[i]) == "--png" && i + 1 < argc)
-            png = QString::fromLocal8Bit(argv[++i]);
+namespace {
 
+// Fills the window, pictures it and closes it; whether the picture was written.
+bool showControls(const QString &png)
+{
     auto window = core::make<ui::Window>(Rect(40, 40, 800, 560), ui::TitledWindowMask);
     window->setTitle(QStringLiteral("Controls"));
     ui::View *content = window->contentView();
@@ -274,12 +267,29 @@ int main(int argc, char **argv)
     std::printf("browser path: %s; tab: %s; scroll view shows %s of its page\n",
                 qPrintable(browser->path()), qPrintable(tabs->selectedTabViewItem()->label()),
                 qPrintable(scroll->documentVisibleRect().size.toString()));
+    window->close();
     if (picture.isNull() || !picture.save(png, "PNG")) {
         std::fprintf(stderr, "ui_demo_controls: cannot write %s\n", qPrintable(png));
-        return 1;
+        return false;
     }
     std::printf("wrote %s (%d x %d pixels)\n", qPrintable(png), picture.width(), picture.height());
-    window->close();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int failures = 0;
+    ui::testing::startHarness(argc, argv, [&failures](const QString &failure) {
+        std::fprintf(stderr, "ui_demo_controls: %s\n", qPrintable(failure));
+        ++failures;
+    });
+    QString png = QStringLiteral("ui_demo_controls.png");
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]) == "--png" && i + 1 < argc)
+            png = QString::fromLocal8Bit(argv[++i]);
+    const bool written = showControls(png);
     ui::Application::shutDown();
-    return failures == 0 ? 0 : 1;
+    return written && failures == 0 ? 0 : 1;
 }

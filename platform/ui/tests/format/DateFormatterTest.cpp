@@ -62,7 +62,8 @@ TEST(DateFormatter, DamagedTexts)
         core::Id value;
         QString error;
         if (!formatter->getObjectValueForStringErrorDescription(&value, QString::fromUtf8(bad),
-                                                                &error))
+                                                                &error)) {
             EXPECT_EQ(error, QStringLiteral("Invalid date"));
+        }
     });
 }

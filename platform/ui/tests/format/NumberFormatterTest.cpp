@@ -117,7 +117,8 @@ TEST(NumberFormatter, DamagedTexts)
         core::Id value;
         QString error;
         if (!formatter->getObjectValueForStringErrorDescription(&value, QString::fromUtf8(bad),
-                                                                &error))
+                                                                &error)) {
             EXPECT_EQ(error, QStringLiteral("Invalid number"));
+        }
     });
 }
