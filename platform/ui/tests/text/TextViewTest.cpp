@@ -5,6 +5,8 @@
 #include <platform/ui/graphics/Font.h>
 #include <platform/ui/graphics/GraphicsContext.h>
 #include <platform/ui/graphics/TextAttributes.h>
+#include <platform/ui/pasteboard/Pasteboard.h>
+#include <platform/ui/testing/FakeDraggingInfo.h>
 #include <platform/ui/testing/Harness.h>
 #include <platform/ui/testing/Input.h>
 #include <platform/ui/text/LayoutManager.h>
@@ -19,6 +21,7 @@
 #include <platform/core/events/NotificationCenter.h>
 #include <platform/core/events/RunLoop.h>
 #include <platform/core/runtime/Class.h>
+#include <platform/core/values/Data.h>
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/values/String.h>
 
@@ -285,6 +288,36 @@ TEST_F(TextView, EveryInputPathAsksOnceAndProcessesOnce)
          {1, 0},
          QStringLiteral("\n"),
          QStringLiteral("a\nb")},
+        {"paste",
+         QStringLiteral("ab"),
+         {1, 0},
+         [](TextView &) {
+             auto pasteboard = ui::Pasteboard::generalPasteboard();
+             pasteboard->declareTypesOwner({ui::StringPboardType}, nullptr);
+             pasteboard->setStringForType(QStringLiteral("pp"), ui::StringPboardType);
+         },
+         [](TextView &f) { f.view->paste(nullptr); },
+         {1, 0},
+         QStringLiteral("pp"),
+         QStringLiteral("appb")},
+        {"drop of text",
+         QStringLiteral("abc"),
+         {0, 0},
+         {},
+         [](TextView &f) {
+             ui::testing::FakeDraggingInfo info;
+             info.pasteboard =
+                 ui::Pasteboard::pasteboardWithName(QStringLiteral("TextViewTestDrag"));
+             info.pasteboard->declareTypesOwner({ui::StringPboardType}, nullptr);
+             info.pasteboard->setStringForType(QStringLiteral("dd"), ui::StringPboardType);
+             const core::Rect r = f.view->rectForCharacterRange({2, 1});
+             info.location = f.view->convertPointToView({r.minX() + 0.5, r.midY()}, nullptr);
+             f.view->registerForDraggedTypes({ui::StringPboardType});
+             ui::testing::dropOnto(f.view.get(), info);
+         },
+         {2, 0},
+         QStringLiteral("dd"),
+         QStringLiteral("abddc")},
         {"input-method commit",
          QStringLiteral("ab"),
          {2, 0},
@@ -537,4 +570,58 @@ TEST_F(TextView, EditingIsBegunOnceAndEndedOnResign)
     window->makeFirstResponder(nullptr);
     EXPECT_EQ(delegate.calls, QStringList({QStringLiteral("begin"), QStringLiteral("change"),
                                            QStringLiteral("change"), QStringLiteral("end")}));
+}
+
+// copy: declares and writes the string and RTF; paste: into a rich-text view gives back the
+// same runs.
+TEST_F(TextView, CopyAndPasteKeepTheRuns)
+{
+    auto emphasis = core::make<core::MutableDictionary>();
+    emphasis->setObjectForKey(Font::fontWithNameSize(QStringLiteral("Times-BoldItalic"), 13),
+                              FontAttributeName);
+    auto text = core::make<core::MutableAttributedString>(QStringLiteral("plain "), helvetica());
+    text->appendAttributedString(
+        core::AttributedString::with(QStringLiteral("emphasis"), emphasis));
+    text->appendAttributedString(
+        core::AttributedString::with(QStringLiteral(" tail"), helvetica()));
+    view->textStorage()->setAttributedString(text);
+    view->setSelectedRange({4, 8});
+    view->copy_(nullptr);
+    auto pasteboard = ui::Pasteboard::generalPasteboard();
+    EXPECT_EQ(pasteboard->types(), QStringList({ui::StringPboardType, ui::RTFPboardType}));
+    ASSERT_TRUE(pasteboard->stringForType(ui::StringPboardType));
+    EXPECT_EQ(pasteboard->stringForType(ui::StringPboardType)->string(),
+              QStringLiteral("n emphas"));
+    ASSERT_TRUE(pasteboard->dataForType(ui::RTFPboardType));
+
+    const auto copied = view->textStorage()->attributedSubstringFromRange({4, 8});
+    view->setSelectedRange({view->string().size(), 0});
+    reset();
+    view->paste(nullptr);
+    ASSERT_EQ(delegate.asks.size(), 1u);
+    EXPECT_EQ(delegate.asks[0].string, QStringLiteral("n emphas"));
+    const auto pasted = view->textStorage()->attributedSubstringFromRange({19, 8});
+    EXPECT_EQ(pasted->string(), copied->string());
+    for (qsizetype i = 0; i < 8; ++i) {
+        auto a = core::cast<Font>(copied->attributeAtIndex(FontAttributeName, i));
+        auto b = core::cast<Font>(pasted->attributeAtIndex(FontAttributeName, i));
+        ASSERT_TRUE(a && b) << i;
+        EXPECT_EQ(b->fontName(), a->fontName()) << i;
+        EXPECT_EQ(b->pointSize(), a->pointSize()) << i;
+    }
+    // A plain-text view takes the string only, with its typing attributes.
+    view->setRichText(false);
+    view->setSelectedRange({0, 0});
+    view->paste(nullptr);
+    auto font = core::cast<Font>(view->textStorage()->attributeAtIndex(FontAttributeName, 2));
+    EXPECT_EQ(font->fontName(), QStringLiteral("Helvetica"));
+
+    // A drop that offers no text is refused and changes nothing.
+    view->registerForDraggedTypes({ui::StringPboardType, ui::FilenamesPboardType});
+    ui::testing::FakeDraggingInfo files;
+    files.pasteboard = ui::Pasteboard::pasteboardWithName(QStringLiteral("TextViewTestFiles"));
+    files.pasteboard->declareTypesOwner({ui::FilenamesPboardType}, nullptr);
+    const QString before = view->string();
+    EXPECT_FALSE(ui::testing::dropOnto(view.get(), files));
+    EXPECT_EQ(view->string(), before);
 }
