@@ -90,7 +90,9 @@ private:
     // takes the character, so a refused one leaves the selection as it was.
     bool replaceRangeByTyping(qsizetype location, qsizetype length,
                               const core::Ref<QYStroke> &stroke);
-    void raiseToPower(const core::Ref<Part> &base);
+    // The base goes into a new power's base row; the one announced is the base row from
+    // the cursor, the raised part itself when it was the active one.
+    void raiseToPower(const core::Ref<Part> &base, const core::Ref<Part> &announced);
     void makeSubscript();
     void insertAndEnter(const core::Ref<Part> &part, bool announce);
     void layOut();

@@ -125,6 +125,10 @@ bool ExpressionPart::handleActiveStroke(const core::Ref<QYStroke> &stroke)
 {
     const core::Ref<Part> active = activePart();
     if (!active) {
+        if (stroke->strokecode() == superscriptStroke) {
+            ui::Beep();
+            return true;
+        }
         // No child at the active index: a cursor there.
         setCursorToIndex(std::clamp<qsizetype>(_currentIndex, 0, numberOfParts()));
         return handleCursorStroke(stroke);
@@ -153,7 +157,7 @@ bool ExpressionPart::handleActiveStroke(const core::Ref<QYStroke> &stroke)
         return true;
     case superscriptStroke:
         active->deactivate();
-        raiseToPower(active);
+        raiseToPower(active, active);
         return true;
     case BACKSPACE:
     case DELETE:
@@ -190,7 +194,7 @@ bool ExpressionPart::handleCursorStroke(const core::Ref<QYStroke> &stroke)
         if (cursor == 0)
             ui::Beep();
         else
-            raiseToPower(partAtIndex(cursor - 1));
+            raiseToPower(partAtIndex(cursor - 1), nullptr);
         return true;
     case vectorAccentStroke:
         if (const core::Ref<Part> before = partAtIndex(cursor - 1);
@@ -332,7 +336,7 @@ void ExpressionPart::checkForFunctionsAtIndex(qsizetype index)
     partModified(true);
 }
 
-void ExpressionPart::raiseToPower(const core::Ref<Part> &base)
+void ExpressionPart::raiseToPower(const core::Ref<Part> &base, const core::Ref<Part> &announced)
 {
     const core::Ref<ParentPart> power = PartFactory::newPowerPart();
     if (!power || !base)
@@ -343,7 +347,9 @@ void ExpressionPart::raiseToPower(const core::Ref<Part> &base)
         baseRow->insertPartAtIndex(base, 0);
     activatePart(power);
     power->activatePartAtIndexFromLeftDeep(1, true, false);
-    if (baseRow)
+    if (announced)
+        announced->partModified(true);
+    else if (baseRow)
         baseRow->partModified(true);
 }
 

@@ -275,3 +275,46 @@ TEST_F(RowEditingTest, ScriptsReadBackAsTheSameParts)
         EXPECT_EQ(childrenOf(*read), childrenOf(*row)) << script.toStdString();
     }
 }
+
+// The building paths with stand-ins for the scheme parts: a power of two rows, a subscript
+// of two text parts.
+TEST_F(RowEditingTest, PowerAndSubscriptFromTheCursor)
+{
+    PartFactory::Makers makers = PartFactory::makers();
+    makers.powerPart = [] {
+        auto power = core::make<ParentPart>();
+        power->appendPart(core::make<ExpressionPart>());
+        power->appendPart(core::make<ExpressionPart>());
+        return power;
+    };
+    makers.subPart = [] {
+        auto sub = core::make<ParentPart>();
+        sub->appendPart(core::make<TextPart>());
+        sub->appendPart(core::make<TextPart>(PKNAME, QString()));
+        return sub;
+    };
+    const PartFactory::Makers before = PartFactory::setMakers(makers);
+
+    typeText(*row, "12");
+    row->setCursorToIndex(1);
+    EXPECT_TRUE(row->handleStroke(stroke(superscriptStroke)));
+    const auto power = core::cast<ParentPart>(row->partAtIndex(0));
+    ASSERT_TRUE(power);
+    EXPECT_EQ(row->status(), PACTIVATED);
+    EXPECT_EQ(row->activePart(), power);
+    EXPECT_EQ(childrenOf(*core::cast<ParentPart>(power->partAtIndex(0))), "2:12");
+    const auto exponent = core::cast<ExpressionPart>(power->partAtIndex(1));
+    EXPECT_EQ(exponent->status(), LFOCUSED); // typing replaces the empty exponent
+    EXPECT_TRUE(row->handleStroke(stroke(u'3')));
+    EXPECT_EQ(childrenOf(*exponent), "2:3");
+
+    row = activeRow();
+    typeText(*row, "ai");
+    EXPECT_TRUE(row->handleStroke(stroke(subscriptStroke)));
+    const auto sub = core::cast<ParentPart>(row->partAtIndex(1));
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(childrenOf(*sub), "1:i 5:");
+    EXPECT_EQ(row->activePart(), sub);
+    EXPECT_EQ(sub->partAtIndex(1)->status(), LFOCUSED);
+    PartFactory::setMakers(before);
+}
