@@ -106,6 +106,13 @@ void fixAttributesInRange(core::MutableAttributedString &string, core::Range ran
     });
 }
 
+TextStorage::TextStorage() = default;
+
+TextStorage::TextStorage(QString string, const core::Ref<core::Dictionary> &attributes)
+    : MutableAttributedString(std::move(string), attributes)
+{
+}
+
 TextStorage::~TextStorage()
 {
     for (const core::Ref<LayoutManager> &manager : _layoutManagers)

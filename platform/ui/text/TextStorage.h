@@ -45,11 +45,8 @@ public:
         unsigned mask = 0;
     };
 
-    TextStorage() = default;
-    explicit TextStorage(QString string, const core::Ref<core::Dictionary> &attributes = {})
-        : MutableAttributedString(std::move(string), attributes)
-    {
-    }
+    TextStorage();
+    explicit TextStorage(QString string, const core::Ref<core::Dictionary> &attributes = {});
     ~TextStorage() override;
     static core::Ref<TextStorage> with(QString string = {},
                                        const core::Ref<core::Dictionary> &attributes = {});
