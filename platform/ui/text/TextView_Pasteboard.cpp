@@ -3,6 +3,7 @@
 #include "TextView.h"
 
 #include "LayoutManager.h"
+#include "RTF.h"
 #include "TextContainer.h"
 #include "TextStorage.h"
 #include "TextView_p.h"
@@ -36,11 +37,20 @@ bool TextView::Impl::writeSelectionTo(const core::Ref<Pasteboard> &pasteboard)
     auto selected = storage->attributedSubstringFromRange(selection);
     pasteboard->declareTypesOwner(self->writablePasteboardTypes(), nullptr);
     pasteboard->setStringForType(selected->string(), StringPboardType);
+    if (auto rtf = RTFFromRangeDocumentAttributes(*storage, selection))
+        pasteboard->setDataForType(rtf, RTFPboardType);
     return true;
 }
 
 core::Ref<core::AttributedString> TextView::Impl::readFrom(const core::Ref<Pasteboard> &pasteboard)
 {
+    if (pasteboard->availableTypeFromArray(self->readablePasteboardTypes()) == RTFPboardType) {
+        // Through the model's reader, with its limits; what it cannot read falls back to
+        // the plain string.
+        if (auto data = pasteboard->dataForType(RTFPboardType))
+            if (auto read = initWithRTFDocumentAttributes(data))
+                return read;
+    }
     if (auto string = pasteboard->stringForType(StringPboardType))
         return core::AttributedString::with(string->string(), self->typingAttributes());
     return nullptr;
