@@ -223,9 +223,11 @@ Figures measureTextView()
     auto clip = core::make<ui::View>(core::Rect(0, 0, Width, Height));
     window->contentView()->addSubview(clip);
     window->orderFront(nullptr);
-    const auto text = attributedText();
+    // Both loads start from the same pieces: the attributed string is made inside the clock
+    // as QTextEdit's document is.
     QElapsedTimer clock;
     clock.start();
+    const auto text = attributedText();
     auto view = core::make<ui::TextView>(core::Rect(0, 0, Width, Height));
     view->textContainer()->setWidthTracksTextView(true);
     clip->addSubview(view);
@@ -238,7 +240,8 @@ Figures measureTextView()
     window->makeKeyAndOrderFront(nullptr);
     window->makeFirstResponder(view.get());
     std::vector<double> times;
-    for (int at : places(int(view->string().size()))) {
+    const qsizetype before = view->string().size();
+    for (int at : places(int(before))) {
         view->setSelectedRange({at, 0});
         view->scrollRangeToVisible({at, 0});
         view->widget()->repaint();
@@ -248,6 +251,9 @@ Figures measureTextView()
         times.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     figures.typeMs = median(times);
+    if (view->string().size() != before + Keystrokes)
+        std::fprintf(stderr, "the text view took %lld of %d keystrokes\n",
+                     (long long)(view->string().size() - before), Keystrokes);
     window->orderOut(nullptr);
     return figures;
 }
