@@ -2,6 +2,7 @@
 
 #include <platform/ui/UIExport.h>
 #include <platform/ui/graphics/TextAttributes.h>
+#include <platform/ui/text/ParagraphStyle.h>
 
 #include <platform/core/runtime/Object.h>
 #include <platform/core/runtime/Ref.h>

@@ -2,6 +2,7 @@
 
 #include <platform/ui/app/View.h>
 #include <platform/ui/graphics/TextAttributes.h>
+#include <platform/ui/text/ParagraphStyle.h>
 
 #include <platform/core/runtime/Selector.h>
 

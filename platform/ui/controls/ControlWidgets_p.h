@@ -3,6 +3,7 @@
 #include <platform/ui/graphics/Color.h>
 #include <platform/ui/graphics/Font.h>
 #include <platform/ui/graphics/TextAttributes.h>
+#include <platform/ui/text/ParagraphStyle.h>
 
 #include "BorderType.h"
 
