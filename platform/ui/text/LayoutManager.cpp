@@ -175,7 +175,8 @@ LayoutManager::Impl::LinePlace LayoutManager::Impl::lineAt(qsizetype index)
     place.top = layout->blockTop(place.block.blockNumber());
     QTextLayout *l = place.block.layout();
     const int offset = int(index) - place.block.position();
-    place.line = l->lineForTextPosition(std::min(offset, place.block.length() - 1));
+    place.line =
+        l->lineForTextPosition(toLayout(place.block, std::min(offset, place.block.length() - 1)));
     if (!place.line.isValid() && l->lineCount() > 0)
         place.line = l->lineAt(l->lineCount() - 1);
     return place;
@@ -197,19 +198,15 @@ LayoutManager::Impl::LinePlace LayoutManager::Impl::lineAtY(double y)
     return place;
 }
 
-namespace {
-
-// The characters of a line: from its start to the start of the next (the paragraph's
-// separator with the last line).
-core::Range lineRange(const QTextBlock &block, const QTextLine &line)
+core::Range LayoutManager::Impl::lineRange(const QTextBlock &block, const QTextLine &line,
+                                           bool withSeparator) const
 {
-    const QTextLayout *l = block.layout();
-    const bool last = line.lineNumber() == l->lineCount() - 1;
-    const int length = last ? block.length() - line.textStart() : line.textLength();
-    return core::Range(block.position() + line.textStart(), length);
+    const bool last = line.lineNumber() == block.layout()->lineCount() - 1;
+    const int start = fromLayout(block, line.textStart());
+    const int end = last && withSeparator ? block.length()
+                                          : fromLayout(block, line.textStart() + line.textLength());
+    return core::Range(block.position() + start, end - start);
 }
-
-} // namespace
 
 qsizetype LayoutManager::glyphIndexForPointInTextContainer(core::Point point, TextContainer *)
 {
@@ -220,8 +217,9 @@ qsizetype LayoutManager::glyphIndexForPointInTextContainer(core::Point point, Te
         return 0;
     if (point.y >= d->layout->height())
         return numberOfGlyphs() - 1;
-    const core::Range line = lineRange(place.block, place.line);
-    const int offset = place.line.xToCursor(point.x, QTextLine::CursorOnCharacter);
+    const core::Range line = d->lineRange(place.block, place.line);
+    const int offset =
+        d->fromLayout(place.block, place.line.xToCursor(point.x, QTextLine::CursorOnCharacter));
     return std::clamp<qsizetype>(place.block.position() + offset, line.location,
                                  std::min(line.max(), numberOfGlyphs()) - 1);
 }
@@ -235,8 +233,9 @@ qsizetype LayoutManager::characterIndexForPoint(core::Point point)
     Impl::LinePlace place = d->lineAtY(std::max(0.0, point.y));
     if (!place.line.isValid())
         return 0;
-    const core::Range line = lineRange(place.block, place.line);
-    const int offset = place.line.xToCursor(point.x, QTextLine::CursorBetweenCharacters);
+    const core::Range line = d->lineRange(place.block, place.line);
+    const int offset = d->fromLayout(
+        place.block, place.line.xToCursor(point.x, QTextLine::CursorBetweenCharacters));
     // Never past the line's own separator or onto the next line.
     const qsizetype end = place.line.lineNumber() == place.block.layout()->lineCount() - 1
                               ? std::min(line.max() - 1, numberOfGlyphs())
@@ -250,10 +249,10 @@ core::Rect LayoutManager::rectForCharacterAtIndex(qsizetype index)
     if (!place.line.isValid())
         return {};
     const int offset = int(index) - place.block.position();
-    const double x0 = place.line.cursorToX(offset);
+    const double x0 = place.line.cursorToX(d->toLayout(place.block, offset));
     double x1 = x0;
-    if (offset < place.line.textStart() + place.line.textLength())
-        x1 = place.line.cursorToX(offset + 1);
+    if (index < d->lineRange(place.block, place.line, false).max())
+        x1 = place.line.cursorToX(d->toLayout(place.block, offset + 1));
     return core::Rect(std::min(x0, x1), place.top + place.line.y(), std::abs(x1 - x0),
                       place.line.height());
 }
@@ -272,15 +271,16 @@ core::Rect LayoutManager::boundingRectForGlyphRangeInTextContainer(core::Range r
         QTextLayout *l = block.layout();
         for (int i = 0; i < l->lineCount(); ++i) {
             const QTextLine line = l->lineAt(i);
-            const core::Range lr = lineRange(block, line);
+            const core::Range lr = d->lineRange(block, line);
             const core::Range cut = lr.intersection(range);
             const bool empty = range.length == 0 && lr.containsLocation(range.location);
             if (cut.length == 0 && !empty)
                 continue;
             const int a = int(cut.location) - block.position();
-            const int b = std::min<int>(int(cut.max()) - block.position(),
-                                        line.textStart() + line.textLength());
-            const double x0 = line.cursorToX(a), x1 = line.cursorToX(std::max(a, b));
+            const int b =
+                int(std::min(cut.max(), d->lineRange(block, line, false).max())) - block.position();
+            const double x0 = line.cursorToX(d->toLayout(block, a));
+            const double x1 = line.cursorToX(d->toLayout(block, std::max(a, b)));
             const core::Rect r(std::min(x0, x1), top + line.y(), std::abs(x1 - x0), line.height());
             result = any ? result.unionRect(r) : r;
             any = true;
@@ -301,7 +301,7 @@ core::Rect LayoutManager::lineFragmentRectForGlyphAtIndexEffectiveRange(qsizetyp
         return {};
     }
     if (range)
-        *range = lineRange(place.block, place.line);
+        *range = d->lineRange(place.block, place.line);
     const core::Size size =
         _containers.empty() ? core::Size() : _containers.front()->containerSize();
     return core::Rect(0, place.top + place.line.y(), size.width, place.line.height());
@@ -317,7 +317,7 @@ core::Rect LayoutManager::lineFragmentUsedRectForGlyphAtIndexEffectiveRange(qsiz
         return {};
     }
     if (range)
-        *range = lineRange(place.block, place.line);
+        *range = d->lineRange(place.block, place.line);
     const double x0 = place.line.cursorToX(place.line.textStart());
     const double x1 = place.line.cursorToX(place.line.textStart() + place.line.textLength());
     return core::Rect(x0, place.top + place.line.y(), x1 - x0, place.line.height());
@@ -364,6 +364,8 @@ void LayoutManager::setPreeditText(qsizetype position, const QString &text)
         block = d->doc.lastBlock();
     block.layout()->setPreeditArea(int(position) - block.position(), text);
     d->preeditBlock = block.blockNumber();
+    d->preeditPosition = int(position) - block.position();
+    d->preeditLength = int(text.size());
     d->layout->invalidateBlocks(d->preeditBlock, d->preeditBlock);
 }
 

@@ -116,6 +116,24 @@ public:
         double top = 0; // the block's top
     };
     [[nodiscard]] LinePlace lineAt(qsizetype index);
+    // Offsets in a paragraph between its characters and its layout, which holds the preedit
+    // text too.
+    [[nodiscard]] int toLayout(const QTextBlock &block, int offset) const
+    {
+        return block.blockNumber() == preeditBlock && offset >= preeditPosition
+                   ? offset + preeditLength
+                   : offset;
+    }
+    [[nodiscard]] int fromLayout(const QTextBlock &block, int offset) const
+    {
+        return block.blockNumber() == preeditBlock && offset >= preeditPosition
+                   ? std::max(preeditPosition, offset - preeditLength)
+                   : offset;
+    }
+    // The characters of a line: with its paragraph's separator when it is the last line,
+    // or without.
+    [[nodiscard]] core::Range lineRange(const QTextBlock &block, const QTextLine &line,
+                                        bool withSeparator = true) const;
     [[nodiscard]] LinePlace lineAtY(double y);
 
     LayoutManager &q;
@@ -123,6 +141,8 @@ public:
     DocumentLayout *layout; // not owned: the document owns its layout
     std::map<const TextAttachment *, std::pair<core::Ref<TextAttachment>, core::Size>> sizes;
     int preeditBlock = -1;
+    int preeditPosition = 0;
+    int preeditLength = 0;
 };
 
 } // namespace ui

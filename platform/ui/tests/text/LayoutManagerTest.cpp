@@ -327,3 +327,33 @@ TEST(LayoutManager, PointsFindGlyphsAndWideAttachmentsScaleDown)
         s.manager->boundingRectForGlyphRangeInTextContainer({7, 1}, s.container.get()).size.width,
         50);
 }
+
+TEST(LayoutManager, PreeditTextLivesInTheLayoutOnly)
+{
+    Laid s;
+    s.storage->setAttributedString(core::AttributedString::with("abcd", helvetica()));
+    const Rect c = s.manager->rectForCharacterAtIndex(2);
+    const double b = s.manager->rectForCharacterAtIndex(1).origin.x;
+    auto glyphsDrawn = [&] {
+        RecordingCanvas canvas(true);
+        GraphicsContext context(canvas);
+        GraphicsContext::Scope current(context);
+        s.manager->drawGlyphsForGlyphRangeAtPoint({0, 4}, {0, 0});
+        return canvas.operations().filter(QStringLiteral("showGlyph")).size();
+    };
+    EXPECT_EQ(glyphsDrawn(), 4);
+    s.manager->setPreeditText(2, "xyz");
+    EXPECT_EQ(s.storage->string(), "abcd");
+    EXPECT_EQ(s.manager->mirror().toRawText(), "abcd");
+    const Rect shifted = s.manager->rectForCharacterAtIndex(2);
+    EXPECT_GT(shifted.origin.x, c.origin.x + 10);
+    EXPECT_DOUBLE_EQ(s.manager->rectForCharacterAtIndex(1).origin.x, b);
+    EXPECT_EQ(s.manager->characterIndexForPoint({shifted.origin.x + 1, c.origin.y + 2}), 2);
+    EXPECT_EQ(s.manager->glyphIndexForPointInTextContainer({shifted.origin.x + 1, c.origin.y + 2},
+                                                           s.container.get()),
+              2);
+    EXPECT_EQ(glyphsDrawn(), 7);
+    s.manager->setPreeditText(0, QString());
+    EXPECT_DOUBLE_EQ(s.manager->rectForCharacterAtIndex(2).origin.x, c.origin.x);
+    EXPECT_EQ(glyphsDrawn(), 4);
+}
