@@ -100,28 +100,41 @@ Ref<Dictionary> AttributedString::attributesAtIndex(qsizetype index, Range *effe
     return r.attributes;
 }
 
-Id AttributedString::attributeAtIndex(const QString &name, qsizetype index,
-                                      Range *effectiveRange) const
+namespace {
+
+// The stretch around the index where the attribute is the same, looked for only inside the
+// limit: callers that walk a range must not scan the whole text at every step.
+Id attributeInLimit(const AttributedString &s, const QString &name, qsizetype index,
+                    Range *effectiveRange, Range limit)
 {
     Range run;
-    Id value = attributesAtIndex(index, &run)->objectForKey(name);
+    Id value = s.attributesAtIndex(index, &run)->objectForKey(name);
     if (effectiveRange) {
-        qsizetype first = run.location, end = run.max();
-        while (first > 0) {
+        qsizetype first = std::max(run.location, limit.location);
+        qsizetype end = std::min(run.max(), limit.max());
+        while (first > limit.location) {
             Range r;
-            if (!core::isEqual(attributesAtIndex(first - 1, &r)->objectForKey(name), value))
+            if (!core::isEqual(s.attributesAtIndex(first - 1, &r)->objectForKey(name), value))
                 break;
-            first = r.location;
+            first = std::max(r.location, limit.location);
         }
-        while (end < length()) {
+        while (end < limit.max()) {
             Range r;
-            if (!core::isEqual(attributesAtIndex(end, &r)->objectForKey(name), value))
+            if (!core::isEqual(s.attributesAtIndex(end, &r)->objectForKey(name), value))
                 break;
-            end = r.max();
+            end = std::min(r.max(), limit.max());
         }
         *effectiveRange = {first, end - first};
     }
     return value;
+}
+
+} // namespace
+
+Id AttributedString::attributeAtIndex(const QString &name, qsizetype index,
+                                      Range *effectiveRange) const
+{
+    return attributeInLimit(*this, name, index, effectiveRange, {0, length()});
 }
 
 Ref<Dictionary>
@@ -149,11 +162,7 @@ Id AttributedString::attributeAtIndexLongestEffectiveRangeInRange(const QString 
         Exception::raise(RangeException, QStringLiteral("index %1 outside the range limit %2")
                                              .arg(index)
                                              .arg(rangeLimit.toString()));
-    Range r;
-    Id v = attributeAtIndex(name, index, longest ? &r : nullptr);
-    if (longest)
-        *longest = r.intersection(rangeLimit);
-    return v;
+    return attributeInLimit(*this, name, index, longest, rangeLimit);
 }
 
 Ref<AttributedString> AttributedString::attributedSubstringFromRange(Range range) const
