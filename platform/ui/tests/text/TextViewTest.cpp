@@ -625,3 +625,26 @@ TEST_F(TextView, CopyAndPasteKeepTheRuns)
     EXPECT_FALSE(ui::testing::dropOnto(view.get(), files));
     EXPECT_EQ(view->string(), before);
 }
+
+// A drag that starts inside the selection takes the selected text out as plain text and
+// RTF; a press there without a drag places the insertion point.
+TEST_F(TextView, DraggingTheSelectionPutsItOnTheDragPasteboard)
+{
+    load(QStringLiteral("alpha beta gamma"), {6, 4});
+    auto drag = ui::Pasteboard::pasteboardWithName(ui::DragPboard);
+    drag->declareTypesOwner({}, nullptr);
+    const core::Rect e = view->rectForCharacterRange({7, 1});
+    const core::Point inside{e.midX(), e.midY()};
+    click(view.get(), inside);
+    EXPECT_EQ(view->selectedRange().length, 0);
+    drainRunLoop();
+
+    view->setSelectedRange({6, 4});
+    mouseDown(view.get(), inside);
+    mouseDragged(view.get(), {inside.x + 30, inside.y + 20});
+    mouseUp(view.get(), {inside.x + 30, inside.y + 20});
+    ASSERT_TRUE(drag->stringForType(ui::StringPboardType));
+    EXPECT_EQ(drag->stringForType(ui::StringPboardType)->string(), QStringLiteral("beta"));
+    EXPECT_TRUE(drag->dataForType(ui::RTFPboardType));
+    EXPECT_EQ(view->string(), QStringLiteral("alpha beta gamma"));
+}
