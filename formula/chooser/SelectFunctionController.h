@@ -31,7 +31,8 @@ public:
     static core::Ref<SelectFunctionController> setController(core::Ref<SelectFunctionController> c);
 
     // Offers the names (String) and answers the one chosen; none when cancelled or when
-    // accepted with no name selected.
+    // accepted with no name selected. The panel comes with the platform's table view; until
+    // then the shared controller answers none, so the typed letters stay as they are.
     virtual std::optional<QString> runWithFunctions(const core::Ref<core::Array> &functions);
 
     // The names of the current run.
