@@ -121,10 +121,8 @@ void BlockPart::layout()
         }
     }
     setRects(rects);
-    const float width =
-        _numberOfColumns > 0 ? lefts.back() + widths.back() : 0.0f;
-    const float bottom =
-        size_t(_numberOfRows) < lines.size() ? lines[size_t(_numberOfRows)] : 0.0f;
+    const float width = _numberOfColumns > 0 ? lefts.back() + widths.back() : 0.0f;
+    const float bottom = size_t(_numberOfRows) < lines.size() ? lines[size_t(_numberOfRows)] : 0.0f;
     setSize({width, std::max(0.0f, y + bottom)});
 }
 

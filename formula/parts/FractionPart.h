@@ -14,8 +14,7 @@ class TESSALINE_EXPORT FractionPart : public SchemePart
     CORE_OBJECT(FractionPart)
 public:
     FractionPart() : FractionPart(nullptr, nullptr) {}
-    FractionPart(const core::Ref<core::Array> &plain,
-                 const core::Ref<core::Dictionary> &qualified);
+    FractionPart(const core::Ref<core::Array> &plain, const core::Ref<core::Dictionary> &qualified);
 
     [[nodiscard]] static const SchemeClass &classDescription();
     const SchemeClass &schemeClass() const override { return classDescription(); }

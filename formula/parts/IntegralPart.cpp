@@ -161,8 +161,8 @@ FloatSize IntegralPart::size()
     _diffPart->size();
     _diffOrigin = r - _diffPart->ascender();
     if (lower && upper) {
-        rects.push_back({fs - lowerSize.width / 2, r + half + 0.5f * fs, lowerSize.width,
-                         lowerSize.height});
+        rects.push_back(
+            {fs - lowerSize.width / 2, r + half + 0.5f * fs, lowerSize.width, lowerSize.height});
         rects.push_back({fs - upperSize.width / 2, 0, upperSize.width, upperSize.height});
     }
     const FloatRect bounds = FloatRect{0, 0, signWidth, r + d}.unionRect(rects[1]);
@@ -215,9 +215,9 @@ void IntegralPart::drawWithFrameInView(const FloatRect &frame, core::Object *vie
         return;
     const FloatSize d = _diffPart->size();
     const FloatRect &bound = _rects[1]->rect();
-    _diffPart->drawWithFrameInView(
-        {frame.origin.x + bound.origin.x - d.width, frame.origin.y + _diffOrigin, d.width, d.height},
-        view);
+    _diffPart->drawWithFrameInView({frame.origin.x + bound.origin.x - d.width,
+                                    frame.origin.y + _diffOrigin, d.width, d.height},
+                                   view);
 }
 
 QString IntegralPart::latexRepresentation()

@@ -23,8 +23,7 @@ class TESSALINE_EXPORT IntegralPart : public SchemePart
     CORE_OBJECT(IntegralPart)
 public:
     IntegralPart() : IntegralPart(nullptr, nullptr) {}
-    IntegralPart(const core::Ref<core::Array> &plain,
-                 const core::Ref<core::Dictionary> &qualified);
+    IntegralPart(const core::Ref<core::Array> &plain, const core::Ref<core::Dictionary> &qualified);
     ~IntegralPart() override;
 
     [[nodiscard]] static const SchemeClass &classDescription();

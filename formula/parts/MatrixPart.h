@@ -7,8 +7,6 @@
 
 namespace tessaline {
 
-
-
 // A matrix: a block in round fences. Writes "<matrix>" and per row "<matrixrow>" with its
 // cells' MathML; an empty cell writes "<ci></ci>", which reads back as an empty cell, so a
 // matrix keeps its shape however many cells are filled.

@@ -100,14 +100,13 @@ FloatSize RootPart::size()
         FloatRect bounds;
         if (d > 0) {
             degreeRect = {0, 0, ds.width, ds.height};
-            argumentRect = {ds.width + 0.5f * w, ds.height - 0.5f * as.height, as.width,
-                            as.height};
+            argumentRect = {ds.width + 0.5f * w, ds.height - 0.5f * as.height, as.width, as.height};
             bounds = degreeRect.unionRect(argumentRect);
         } else {
             degreeRect = {0, 0.5f * as.height + t - ds.height, ds.width, ds.height};
             argumentRect = {ds.width + 0.5f * w, t, as.width, as.height};
-            bounds = degreeRect.unionRect(argumentRect).unionRect(
-                {ds.width + 0.5f * w, 0, as.width, t});
+            bounds =
+                degreeRect.unionRect(argumentRect).unionRect({ds.width + 0.5f * w, 0, as.width, t});
         }
         size = {bounds.maxX(), bounds.maxY()};
         setRects({argumentRect, degreeRect});

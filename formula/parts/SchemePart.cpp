@@ -128,9 +128,8 @@ void SchemePart::drawWithFrameInView(const FloatRect &frame, core::Object *view)
     // Only the slots the layout placed.
     const qsizetype placed = std::min<qsizetype>(qsizetype(_rects.size()), _parts->count());
     for (qsizetype i = 0; i < placed; ++i)
-        childAt(i)->drawWithFrameInView(_rects[size_t(i)]->rect().offsetBy(frame.origin.x,
-                                                                         frame.origin.y),
-                                        view);
+        childAt(i)->drawWithFrameInView(
+            _rects[size_t(i)]->rect().offsetBy(frame.origin.x, frame.origin.y), view);
     for (const core::Ref<PathObject> &path : _pathObjects)
         path->drawWithFrameInView(frame, view);
 }
@@ -156,7 +155,8 @@ QString SchemePart::mathml()
     for (const QString &name : qualifiers()) {
         const int index = indexForQualifier(name);
         if (index < 0 || index >= _parts->count()) {
-            core::Log::warning(QStringLiteral("indexForQualifier %1 should not return nil").arg(name));
+            core::Log::warning(
+                QStringLiteral("indexForQualifier %1 should not return nil").arg(name));
             continue;
         }
         claimed[size_t(index)] = true;

@@ -7,8 +7,6 @@
 
 namespace tessaline {
 
-
-
 // A column vector: a stack in round fences. Writes "<vector>" with each row's MathML and
 // "</vector>"; an empty row writes nothing (and so reads back as one row fewer).
 class TESSALINE_EXPORT VectorPart : public StackPart

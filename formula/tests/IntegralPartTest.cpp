@@ -144,11 +144,11 @@ TEST_F(IntegralPartTest, WithoutTheSymbolFaceTheLayoutEnds)
 TEST_F(IntegralPartTest, IntegralLaTeXAndMathML)
 {
     ui::TestFontScope testFaces;
-    auto integral = core::make<IntegralPart>(
-        slotsOf({partsOf({letter("x")})}),
-        core::Dictionary::with({{"bvar", partsOf({letter("x")})},
-                                {"lowlimit", partsOf({number("0")})},
-                                {"uplimit", partsOf({number("1")})}}));
+    auto integral =
+        core::make<IntegralPart>(slotsOf({partsOf({letter("x")})}),
+                                 core::Dictionary::with({{"bvar", partsOf({letter("x")})},
+                                                         {"lowlimit", partsOf({number("0")})},
+                                                         {"uplimit", partsOf({number("1")})}}));
     EXPECT_EQ(integral->latexRepresentation(), "\\int\\limits_{0}^{1} x\\,\\,dx");
     EXPECT_EQ(integral->mathml(), "<apply><int/><bvar><ci>x</ci></bvar><lowlimit><cn>0</cn>"
                                   "</lowlimit><uplimit><cn>1</cn></uplimit><ci>x</ci></apply>");
@@ -197,9 +197,8 @@ TEST_F(IntegralPartTest, RootsAndTheirDegrees)
     EXPECT_EQ(root->numberOfParts(), 2);
 
     // Over a tall argument the degree moves down, its bottom at half the argument plus t.
-    auto tall = core::make<RootPart>(
-        slotsOf({partsOf({core::make<FractionPart>()})}),
-        core::Dictionary::with({{"degree", partsOf({number("3")})}}));
+    auto tall = core::make<RootPart>(slotsOf({partsOf({core::make<FractionPart>()})}),
+                                     core::Dictionary::with({{"degree", partsOf({number("3")})}}));
     tall->size();
     const float argumentHeight = tall->argument().size().height;
     EXPECT_FLOAT_EQ(rectOf(*tall, 1).maxY(), 0.5f * argumentHeight + 2.4f);

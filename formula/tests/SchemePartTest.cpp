@@ -68,7 +68,8 @@ TEST_F(SchemePartTest, ClassOperationsAnswerByName)
         SCOPED_TRACE(c.name);
         core::Class *partClass = core::Class::named(QString::fromLatin1(c.name));
         ASSERT_TRUE(partClass);
-        EXPECT_EQ(partClass->perform(core::Selector("numberOfChildren")).longLongValue(), c.children);
+        EXPECT_EQ(partClass->perform(core::Selector("numberOfChildren")).longLongValue(),
+                  c.children);
         EXPECT_EQ(core::textOf(partClass->perform(core::Selector("tag")).object()), c.tag);
         const auto accepted = core::cast<core::Array>(
             partClass->perform(core::Selector("acceptedQualifiers")).object());
@@ -82,8 +83,8 @@ TEST_F(SchemePartTest, NewPowersAndFractionsHaveTwoEmptyRowsAndWriteOnlyTheirOpe
 {
     auto power = core::make<PowerPart>();
     auto quotient = core::make<FractionPart>();
-    for (SchemePart *part : {static_cast<SchemePart *>(power.get()),
-                             static_cast<SchemePart *>(quotient.get())}) {
+    for (SchemePart *part :
+         {static_cast<SchemePart *>(power.get()), static_cast<SchemePart *>(quotient.get())}) {
         ASSERT_EQ(part->numberOfParts(), 2);
         for (const core::Id &slot : *part->parts()) {
             EXPECT_EQ(slot->className(), "ExpressionPart");
@@ -101,8 +102,7 @@ TEST_F(SchemePartTest, NewPowersAndFractionsHaveTwoEmptyRowsAndWriteOnlyTheirOpe
 TEST_F(SchemePartTest, BuildingTheSlots)
 {
     auto three = core::make<PowerPart>(
-        slotsOf({partsOf({letter("a")}), partsOf({letter("b")}), partsOf({letter("c")})}),
-        nullptr);
+        slotsOf({partsOf({letter("a")}), partsOf({letter("b")}), partsOf({letter("c")})}), nullptr);
     ASSERT_EQ(three->numberOfParts(), 3);
     EXPECT_EQ(three->mathml(), "<apply><power/><ci>a</ci><ci>b</ci><ci>c</ci></apply>");
     auto one = core::make<FractionPart>(slotsOf({partsOf({letter("a")})}), nullptr);
@@ -125,8 +125,8 @@ TEST_F(SchemePartTest, BuildingTheSlots)
 // keeps its slot; trailing empty slots write nothing.
 TEST_F(SchemePartTest, EmptyPlainSlotsKeepTheirPlaceInTheMathML)
 {
-    auto quotient = core::make<FractionPart>(slotsOf({partsOf({}), partsOf({number("2")})}),
-                                             nullptr);
+    auto quotient =
+        core::make<FractionPart>(slotsOf({partsOf({}), partsOf({number("2")})}), nullptr);
     EXPECT_EQ(quotient->mathml(), "<apply><divide/><ci></ci><cn>2</cn></apply>");
     auto power = core::make<PowerPart>(slotsOf({partsOf({letter("x")})}), nullptr);
     EXPECT_EQ(power->mathml(), "<apply><power/><ci>x</ci></apply>");
@@ -172,8 +172,7 @@ TEST_F(SchemePartTest, PowersPlaceTheExponentByTheirBase)
 
     // A power of a fraction is centred on its base.
     auto ofFraction = core::make<PowerPart>(
-        slotsOf({partsOf({fraction(letter("a"), letter("b"))}), partsOf({number("2")})}),
-        nullptr);
+        slotsOf({partsOf({fraction(letter("a"), letter("b"))}), partsOf({number("2")})}), nullptr);
     ofFraction->size();
     EXPECT_FALSE(ofFraction->hasAscender());
     const FloatRect base = rectOf(*ofFraction, 0);

@@ -41,7 +41,8 @@ inline core::Ref<core::Array> slotsOf(std::initializer_list<core::Ref<core::Arra
 }
 
 // A slot row holding the parts.
-inline core::Ref<tessaline::ParentPart> rowOf(std::initializer_list<core::Ref<tessaline::Part>> parts)
+inline core::Ref<tessaline::ParentPart>
+rowOf(std::initializer_list<core::Ref<tessaline::Part>> parts)
 {
     core::Ref<tessaline::ParentPart> row = tessaline::SchemePart::newRow();
     row->setParts(partsOf(parts));
