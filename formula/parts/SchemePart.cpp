@@ -118,6 +118,13 @@ void SchemePart::setPath(const core::Ref<ui::BezierPath> &path)
     _pathObjects.push_back(core::make<PathObject>(path));
 }
 
+void SchemePart::setFontSize(float fontSize)
+{
+    if (fontSize != Part::fontSize())
+        invalidateSize();
+    ParentPart::setFontSize(fontSize);
+}
+
 void SchemePart::drawWithFrameInView(const FloatRect &frame, core::Object *view)
 {
     if (isFocused())

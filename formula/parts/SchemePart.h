@@ -81,6 +81,8 @@ public:
     // The frames of the last layout, one per placed slot, relative to the part.
     [[nodiscard]] std::vector<FloatRect> childRects() const;
 
+    // A new size invalidates the layout, then reaches every slot.
+    void setFontSize(float fontSize) override;
     void drawWithFrameInView(const FloatRect &frame, core::Object *view) override;
     // Every glyph location, placed slot and path moves by the offsets.
     void translateXByYBy(float dx, float dy);

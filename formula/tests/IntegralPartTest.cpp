@@ -44,8 +44,9 @@ void expectClosedSign(IntegralPart &integral)
     std::vector<FloatRect> pieces(ink.begin() + 2, ink.end());
     float reached = bottom.maxY();
     for (size_t i = 0; i < pieces.size(); ++i) {
-        if (i + 1 < pieces.size())
+        if (i + 1 < pieces.size()) {
             EXPECT_FLOAT_EQ(pieces[i].minY(), reached) << i;
+        }
         reached = pieces[i].maxY();
     }
     EXPECT_FLOAT_EQ(std::max(reached, top.minY()), top.minY());

@@ -34,9 +34,9 @@ inline core::Ref<core::Array> partsOf(std::initializer_list<core::Ref<tessaline:
 }
 
 // An array of slot contents.
-inline core::Ref<core::Array> slotsOf(std::initializer_list<core::Ref<core::Array>> slots)
+inline core::Ref<core::Array> slotsOf(std::initializer_list<core::Ref<core::Array>> contents)
 {
-    std::vector<core::Id> items(slots.begin(), slots.end());
+    std::vector<core::Id> items(contents.begin(), contents.end());
     return core::Array::with(std::move(items));
 }
 
