@@ -9,10 +9,15 @@
 //   text-part layout: the parts read, their sizes invalidated by a font size alternating
 //            between 12 and 13, laid out again; beside QFontMetricsF measuring the same runs
 //            (ink box and advance) at the same pixel sizes; at most the floor's time.
-// The row and the two-dimensional parts add their cases here as they come.
+//   row layout: each fixture read into a root row (setMathml), laid out again and again at a
+//            root font size alternating between 12 and 13, so every size is recomputed;
+//            beside the same floor (QFontMetricsF over the same runs); at most the floor's
+//            time.
+// The two-dimensional parts add their cases here as they come.
 #include "FontFloor.h"
 
 #include <formula/mathml/MathMLParser.h>
+#include <formula/parts/ExpressionPart.h>
 #include <formula/parts/TextPart.h>
 
 #include <platform/core/values/Array.h>
@@ -151,6 +156,23 @@ double measureFloor(const Floor &floor, bool large)
     return sum;
 }
 
+core::Ref<tessaline::ExpressionPart> rowOf(const QString &mathml)
+{
+    auto row = core::make<tessaline::ExpressionPart>();
+    row->setMathml(mathml);
+    return row;
+}
+
+// One layout of the whole row at the size: the new size reaches every child, and the row
+// lays itself out again.
+double layOutRow(tessaline::ExpressionPart &row, float fontSize)
+{
+    row.setFontSize(fontSize);
+    row.invalidateSize();
+    const tessaline::FloatSize size = row.size();
+    return size.width + size.height;
+}
+
 void BM_Read(benchmark::State &state)
 {
     const QString &mathml = fixture(int(state.range(0)));
@@ -177,6 +199,17 @@ void BM_TextPartLayout(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TextPartLayout)->Arg(30)->Arg(500);
+
+void BM_RowLayout(benchmark::State &state)
+{
+    const auto row = rowOf(fixture(int(state.range(0))));
+    bool large = false;
+    for (auto _ : state) {
+        large = !large;
+        benchmark::DoNotOptimize(layOutRow(*row, large ? 13.0f : 12.0f));
+    }
+}
+BENCHMARK(BM_RowLayout)->Arg(30)->Arg(500);
 
 void BM_QFontMetricsFloor(benchmark::State &state)
 {
@@ -227,6 +260,20 @@ int main(int argc, char **argv)
         std::printf("text-part layout, %d parts: %.2f us, QFontMetricsF %.2f us, ratio %.3f "
                     "(target at most 1)\n",
                     parts, layout, qt, layout / qt);
+
+        const auto row = rowOf(mathml);
+        bool rowLarge = false;
+        const double rowLayout = benchfloor::microsecondsPerPass([&] {
+            rowLarge = !rowLarge;
+            return layOutRow(*row, rowLarge ? 13.0f : 12.0f);
+        });
+        const double rowFloor = benchfloor::microsecondsPerPass([&] {
+            floorLarge = !floorLarge;
+            return measureFloor(floor, floorLarge);
+        });
+        std::printf("row layout, %d parts: %.2f us, QFontMetricsF %.2f us, ratio %.3f "
+                    "(target at most 1)\n",
+                    parts, rowLayout, rowFloor, rowLayout / rowFloor);
     }
     return 0;
 }

@@ -11,10 +11,24 @@
 //     contents, size, ascender, middle line, glyph locations) with the MathML and the LaTeX
 //     it writes; draws the parts one after another, each frame outlined, into a PNG file.
 //     --test-font lays out with the fixed-metric test faces.
+//   quillary-formula MATHML [--test-font] [--png FILE --scale N]
+//     reads the stored formula into a root row as the formula carrier does (with the vector
+//     sub-lines it suggests), lays it out at 12 points and prints the layout tree (each part
+//     with its class, kind, frame inside the formula, size, middle line and ascender), then
+//     the LaTeX and the MathML written back; draws the formula into a PNG file at N pixels
+//     per point (4 by default).
+//   quillary-formula type SCRIPT [--test-font] [--png FILE --scale N]
+//     types the keystroke script into an empty root row and prints the same. Characters
+//     stand for themselves; named codes in braces: {sup} {sub} {frac} {int} {root} {vec N}
+//     {mat R,C} {left} {right} {up} {down} {bs} {del} {upgrade} {downgrade} {accent};
+//     {choose NAME} answers the function chooser's next run with NAME ({choose} cancels it;
+//     a run without an answer is cancelled).
 #include "PartSheet.h"
 
+#include <formula/chooser/SelectFunctionController.h>
 #include <formula/mathml/MathMLExtension.h>
 #include <formula/mathml/MathMLParser.h>
+#include <formula/parts/ExpressionPart.h>
 #include <formula/parts/Part.h>
 #include <formula/parts/TextPart.h>
 #include <formula/strokes/IntHexExtension.h>
@@ -23,17 +37,21 @@
 
 #include <platform/ui/graphics/TestFontScope.h>
 
+#include <platform/core/events/RunLoop.h>
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/values/String.h>
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QDeadlineTimer>
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <deque>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -52,7 +70,9 @@ int usage()
 {
     std::fputs("usage: quillary-formula strokes MAP [--formula-mode]\n"
                "       quillary-formula scan TEXT\n"
-               "       quillary-formula read MATHML [--test-font] [--png FILE]\n",
+               "       quillary-formula read MATHML [--test-font] [--png FILE]\n"
+               "       quillary-formula MATHML [--test-font] [--png FILE --scale N]\n"
+               "       quillary-formula type SCRIPT [--test-font] [--png FILE --scale N]\n",
                stderr);
     return 2;
 }
@@ -220,6 +240,167 @@ int read(const QString &mathml, const QString &png)
     return 0;
 }
 
+QString statusName(tessaline::SELSTATUS status)
+{
+    static const char *names[] = {"DEACTIVATED", "CACTIVATED", "PACTIVATED",
+                                  "SACTIVATED",  "LFOCUSED",   "RFOCUSED"};
+    const int at = int(status);
+    return at >= 0 && at < 6 ? QString::fromLatin1(names[at]) : QString::number(at);
+}
+
+// One line per part, children indented under their parent, frames inside the formula.
+void printTree(tessaline::Part &part, const tessaline::FloatRect &frame, int depth)
+{
+    using tessaline::floatText;
+    QString line = QString(depth * 2, u' ') + part.className() + QStringLiteral(" kind=") +
+                   kindName(part.kind());
+    if (auto *text = dynamic_cast<tessaline::TextPart *>(&part))
+        line += QStringLiteral(" contents=") + quoted(text->contents());
+    if (part.status() != tessaline::DEACTIVATED)
+        line += QStringLiteral(" status=") + statusName(part.status());
+    line += QStringLiteral(" frame=") + frame.toString() + QStringLiteral(" middleline=") +
+            floatText(part.middleline());
+    if (part.hasAscender())
+        line += QStringLiteral(" ascender=") + floatText(part.ascender());
+    print(line);
+    auto *parent = dynamic_cast<tessaline::ParentPart *>(&part);
+    if (!parent)
+        return;
+    const auto &rects = parent->rects();
+    for (int i = 0; i < parent->numberOfParts(); ++i) {
+        tessaline::Part *child =
+            static_cast<tessaline::Part *>(parent->parts()->objectAtIndex(i).get());
+        const tessaline::FloatRect childFrame =
+            size_t(i) < rects.size()
+                ? rects[size_t(i)]->rect().offsetBy(frame.origin.x, frame.origin.y)
+                : tessaline::FloatRect({frame.origin}, child->size());
+        printTree(*child, childFrame, depth + 1);
+    }
+}
+
+// Lays the root out at 12 points, prints it and draws it.
+int showRow(const core::Ref<tessaline::ExpressionPart> &row, const QString &png, double scale)
+{
+    row->setFontSize(12.0f);
+    row->invalidateSize();
+    const tessaline::FloatSize size = row->size();
+    printTree(*row, {{0, 0}, size}, 0);
+    const QString mathml = row->mathml();
+    print(QStringLiteral("latex: ") + row->latexRepresentation());
+    print(QStringLiteral("mathml: ") + (mathml.isNull() ? QStringLiteral("none") : mathml));
+    if (!png.isEmpty() && !tessaline::drawSideBySide({row}, 4.0f, scale).save(png, "PNG")) {
+        std::fprintf(stderr, "quillary-formula: cannot write %s\n", qPrintable(png));
+        return 1;
+    }
+    return 0;
+}
+
+int formula(const QString &mathml, const QString &png, double scale)
+{
+    auto row = core::make<tessaline::ExpressionPart>();
+    row->setMathml(mathml);
+    row->useVectorSublines(row->suggestedVectorSublines());
+    return showRow(row, png, scale);
+}
+
+// Answers the chooser from the script: each {choose} in turn, a cancel when none is left.
+class ScriptedChooser : public tessaline::SelectFunctionController
+{
+public:
+    std::optional<QString> runWithFunctions(const core::Ref<core::Array> &functions) override
+    {
+        QStringList names;
+        for (const core::Id &name : *functions)
+            names << core::textOf(name);
+        std::optional<QString> answer;
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.pop_front();
+        }
+        print(QStringLiteral("chooser: ") + names.join(u' ') + QStringLiteral(" -> ") +
+              answer.value_or(QStringLiteral("cancelled")));
+        return answer;
+    }
+    std::deque<std::optional<QString>> answers;
+};
+
+// The keystrokes of a script, or nothing (and a message) for a bad one.
+std::optional<std::vector<core::Ref<QYStroke>>> strokesOf(const QString &script,
+                                                          ScriptedChooser &chooser)
+{
+    static const QHash<QString, char16_t> named = {
+        {QStringLiteral("sup"), tessaline::superscriptStroke},
+        {QStringLiteral("sub"), tessaline::subscriptStroke},
+        {QStringLiteral("frac"), tessaline::fractionStroke},
+        {QStringLiteral("int"), tessaline::integralStroke},
+        {QStringLiteral("root"), tessaline::rootStroke},
+        {QStringLiteral("upgrade"), tessaline::upgradeStroke},
+        {QStringLiteral("downgrade"), tessaline::downgradeStroke},
+        {QStringLiteral("accent"), tessaline::vectorAccentStroke},
+        {QStringLiteral("left"), tessaline::LeftArrowKey},
+        {QStringLiteral("right"), tessaline::RightArrowKey},
+        {QStringLiteral("up"), tessaline::UpArrowKey},
+        {QStringLiteral("down"), tessaline::DownArrowKey},
+        {QStringLiteral("bs"), tessaline::BACKSPACE},
+        {QStringLiteral("del"), tessaline::DELETE},
+    };
+    std::vector<core::Ref<QYStroke>> strokes;
+    for (qsizetype i = 0; i < script.size(); ++i) {
+        if (script[i] != u'{') {
+            strokes.push_back(QYStroke::strokeWithUnicode(script[i].unicode()));
+            continue;
+        }
+        const qsizetype end = script.indexOf(u'}', i);
+        if (end < 0) {
+            std::fputs("quillary-formula: unclosed {\n", stderr);
+            return std::nullopt;
+        }
+        const QString code = script.mid(i + 1, end - i - 1).trimmed();
+        i = end;
+        const QString name = code.section(u' ', 0, 0);
+        const QString argument = code.section(u' ', 1).trimmed();
+        if (name == QLatin1String("choose")) {
+            chooser.answers.push_back(argument.isEmpty() ? std::nullopt
+                                                         : std::optional<QString>(argument));
+        } else if (name == QLatin1String("vec") || name == QLatin1String("mat")) {
+            std::vector<core::Id> parameters;
+            for (const QString &count : argument.split(u','))
+                parameters.push_back(core::str(count.trimmed()));
+            strokes.push_back(QYStroke::strokeWithUnicodeParameters(
+                name == QLatin1String("vec") ? tessaline::vectorStroke : tessaline::matrixStroke,
+                core::Array::with(parameters)));
+        } else if (named.contains(name)) {
+            strokes.push_back(QYStroke::strokeWithUnicode(named.value(name)));
+        } else {
+            std::fprintf(stderr, "quillary-formula: unknown code {%s}\n", qPrintable(code));
+            return std::nullopt;
+        }
+    }
+    return strokes;
+}
+
+int type(const QString &script, const QString &png, double scale)
+{
+    const auto chooser = core::make<ScriptedChooser>();
+    const auto previous = tessaline::SelectFunctionController::setController(chooser);
+    const std::optional<std::vector<core::Ref<QYStroke>>> strokes = strokesOf(script, *chooser);
+    if (!strokes) {
+        tessaline::SelectFunctionController::setController(previous);
+        return 2;
+    }
+    auto row = core::make<tessaline::ExpressionPart>();
+    row->setCursorToIndex(0);
+    QString answers;
+    for (const core::Ref<QYStroke> &stroke : *strokes)
+        answers += row->handleStroke(stroke) ? u'Y' : u'N';
+    print(QStringLiteral("answers: ") + answers);
+    core::RunLoop *loop = core::RunLoop::currentRunLoop();
+    loop->runUntil([&] { return loop->pendingPerformCount() == 0; }, QDeadlineTimer(10000));
+    const int result = showRow(row, png, scale);
+    tessaline::SelectFunctionController::setController(previous);
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -237,18 +418,29 @@ int main(int argc, char **argv)
         png = args.at(at + 1);
         args.remove(at, 2);
     }
+    double scale = 4.0;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--scale")); at >= 0) {
+        bool ok = false;
+        scale = at + 1 < args.size() ? args.at(at + 1).toDouble(&ok) : 0.0;
+        if (!ok || scale <= 0.0 || scale > 64.0)
+            return usage();
+        args.remove(at, 2);
+    }
     if (args.isEmpty())
         return usage();
+    std::optional<ui::TestFontScope> testFaces;
+    if (testFont)
+        testFaces.emplace();
     const QString command = args.takeFirst();
     if (command == QLatin1String("strokes") && args.size() == 1)
         return strokes(args.first(), formulaMode);
     if (command == QLatin1String("scan") && args.size() == 1)
         return scan(args.first());
-    if (command == QLatin1String("read") && args.size() == 1) {
-        std::optional<ui::TestFontScope> testFaces;
-        if (testFont)
-            testFaces.emplace();
+    if (command == QLatin1String("read") && args.size() == 1)
         return read(args.first(), png);
-    }
+    if (command == QLatin1String("type") && args.size() == 1)
+        return type(args.first(), png, scale);
+    if (args.isEmpty() && command.trimmed().startsWith(u'<'))
+        return formula(command, png, scale);
     return usage();
 }

@@ -58,7 +58,7 @@ public:
 
     // Deactivates the active child, makes the index active and activates that child; false
     // (the index stays set) when the child declines or there is none. PACTIVATED on true.
-    bool activatePartAtIndexFromLeftDeep(qsizetype index, bool fromLeft, bool deep);
+    virtual bool activatePartAtIndexFromLeftDeep(qsizetype index, bool fromLeft, bool deep);
     // The child at the active index; nil when there is none.
     [[nodiscard]] core::Ref<Part> activePart() const;
     [[nodiscard]] qsizetype currentIndex() const { return _currentIndex; }
@@ -83,6 +83,9 @@ public:
     VectorSublines suggestedVectorSublines() override;
     // With entries: to every child, then the size goes invalid. Empty changes nothing.
     void useVectorSublines(const VectorSublines &sublines) override;
+
+    // The child frames of the last layout, relative to this part, in child order.
+    [[nodiscard]] const std::vector<core::Ref<RectObject>> &rects() const { return _rects; }
 
     // The children's LaTeX, in order, with nothing between.
     QString latexRepresentation() override;

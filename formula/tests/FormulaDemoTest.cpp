@@ -173,3 +173,34 @@ TEST(FormulaDemo, ReadRefusesWhatItCannotRead)
     EXPECT_EQ(runDemo({"read"}, {}).exitCode, 2);
     EXPECT_EQ(runDemo({"read", "<ci>x</ci>", "--png"}, {}).exitCode, 2);
 }
+
+// The full program: a stored formula read into a root row, its layout tree, LaTeX and
+// MathML written back, and a picture; a keystroke script typed into an empty row (the
+// left arrow steps over the y, the backspace deletes the second minus).
+TEST(FormulaDemo, FormulaAndTypePrintTheRowAndItsMathML)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("row.png"));
+    const QString mathml =
+        QStringLiteral("<apply><eq/><ci>x</ci><apply><minus/><cn>1</cn></apply></apply>");
+    const Outcome read = runDemo({mathml, "--test-font", "--png", png, "--scale", "2"}, {});
+    EXPECT_EQ(read.exitCode, 0) << read.err.toStdString();
+    EXPECT_TRUE(read.out.startsWith(
+        "ExpressionPart kind=PKUNKNOWN frame={{0, 0}, {44, 7}} middleline=3.5 ascender=7\n"
+        "  TextPart kind=PKIDENTIFIER contents=\"x\" frame={{0, 0}, {5, 7}}"))
+        << read.out.toStdString();
+    EXPECT_TRUE(read.out.endsWith("latex: x=-1\nmathml: " + mathml + "\n"))
+        << read.out.toStdString();
+    EXPECT_EQ(QImage(png).width(), 2 * (44 + 8));
+
+    const Outcome typed = runDemo({"type", "arcsin{choose sin}x=--y{left}{bs}", "--test-font"}, {});
+    EXPECT_EQ(typed.exitCode, 0) << typed.err.toStdString();
+    EXPECT_TRUE(typed.out.startsWith("chooser: sin arcsin -> sin\nanswers: YYYYYYYYYYYYY\n"))
+        << typed.out.toStdString();
+    EXPECT_TRUE(typed.out.endsWith(
+        "latex: arcsinx=-y\nmathml: <apply><eq/><apply><times/><ci>a</ci><ci>r</ci><ci>c</ci>"
+        "<apply><sin/><ci>x</ci></apply></apply><apply><minus/><ci>y</ci></apply></apply>\n"))
+        << typed.out.toStdString();
+
+    EXPECT_EQ(runDemo({"type", "x{nope}"}, {}).exitCode, 2);
+}

@@ -65,6 +65,39 @@ public:
         calls << QStringLiteral("set %1 %2").arg(range.toString(), keys.join(u','));
         MutableAttributedString::setAttributes(attributes, range);
     }
+    bool brackets = false; // records beginEditing and endEditing too
+    void beginEditing() override
+    {
+        if (brackets)
+            calls << QStringLiteral("begin");
+    }
+    void endEditing() override
+    {
+        if (brackets)
+            calls << QStringLiteral("end");
+    }
+};
+
+// Keeps its text in a backing string of its own: the base class's storage stays empty, so
+// every read must reach the overridden primitives.
+class BackedString : public MutableAttributedString
+{
+public:
+    Ref<MutableAttributedString> backing = MutableAttributedString::with();
+
+    const QString &string() const override { return backing->string(); }
+    Ref<Dictionary> attributesAtIndex(qsizetype index, Range *effective) const override
+    {
+        return backing->attributesAtIndex(index, effective);
+    }
+    void replaceCharactersInRange(Range range, const QString &string) override
+    {
+        backing->replaceCharactersInRange(range, string);
+    }
+    void setAttributes(const Ref<Dictionary> &attributes, Range range) override
+    {
+        backing->setAttributes(attributes, range);
+    }
 };
 
 } // namespace
@@ -170,6 +203,38 @@ TEST(AttributedString, EveryChangeGoesThroughThePrimitives)
     s->setAttributedString(AttributedString::with("new"));
     EXPECT_EQ(s->calls, QStringList({"replace {0, 12} 'new'", "set {0, 3} "}));
     EXPECT_EQ(runs(s), "new{}");
+}
+
+TEST(AttributedString, OperationsOfSeveralChangesAreBracketed)
+{
+    auto s = Ref<RecordingString>(new RecordingString("Hello world"));
+    s->setAttributes(bold(), {0, 5});
+    s->calls.clear();
+    s->brackets = true;
+    s->addAttribute("Color", str("red"), {3, 5});
+    s->insertAttributedString(AttributedString::with("ab", italic()), 0);
+    EXPECT_EQ(s->calls, QStringList({"begin", "set {3, 2} Bold,Color", "set {5, 3} Color", "end",
+                                     "begin", "replace {0, 0} 'ab'", "set {0, 2} Italic", "end"}));
+}
+
+TEST(AttributedString, EveryReadGoesThroughThePrimitives)
+{
+    auto s = Ref<BackedString>(new BackedString());
+    s->appendAttributedString(AttributedString::with("abc", bold()));
+    s->appendAttributedString(AttributedString::with("de", italic()));
+    s->addAttribute("Color", str("red"), {2, 2});
+    EXPECT_EQ(s->length(), 5);
+    EXPECT_EQ(runs(s), "ab{Bold=1}c{Bold=1,Color=red}d{Italic=1,Color=red}e{Italic=1}");
+    Range r;
+    EXPECT_EQ(describe(s->attributeAtIndex("Color", 3, &r)), "red");
+    EXPECT_EQ(r, Range(2, 2));
+    EXPECT_EQ(runs(s->attributedSubstringFromRange({1, 3})),
+              "b{Bold=1}c{Bold=1,Color=red}d{Italic=1,Color=red}");
+    auto copy = cast<AttributedString>(s->copy());
+    EXPECT_TRUE(copy->isEqual(s.get()));
+    EXPECT_TRUE(s->isEqual(copy.get()));
+    EXPECT_EQ(copy->description(), s->description());
+    EXPECT_EQ(runs(archivedAndRead(Ref<AttributedString>(s))), runs(s));
 }
 
 TEST(AttributedString, AppendingItselfCopiesFirst)

@@ -55,20 +55,33 @@ AttributedString::AttributedString(QString string, const Ref<Dictionary> &attrib
 
 void AttributedString::checkIndex(qsizetype index) const
 {
-    if (index < 0 || index >= _string.size())
-        Exception::raise(RangeException, QStringLiteral("index %1 out of bounds; string length %2")
-                                             .arg(index)
-                                             .arg(_string.size()));
+    if (index < 0 || index >= length())
+        Exception::raise(
+            RangeException,
+            QStringLiteral("index %1 out of bounds; string length %2").arg(index).arg(length()));
 }
 
 void AttributedString::checkRange(Range range) const
 {
-    if (!range.isWithin(_string.size()))
+    if (!range.isWithin(length()))
         Exception::raise(RangeException,
                          QStringLiteral("range {%1, %2} out of bounds; string length %3")
                              .arg(range.location)
                              .arg(range.length)
-                             .arg(_string.size()));
+                             .arg(length()));
+}
+
+std::vector<AttributedString::Run> AttributedString::runsInRange(Range range) const
+{
+    std::vector<Run> runs;
+    for (qsizetype i = range.location; i < range.max();) {
+        Range r;
+        Ref<Dictionary> attributes = attributesAtIndex(i, &r);
+        const Range cut = r.intersection(range);
+        runs.push_back({cut.location, cut.length, attributes});
+        i = cut.max();
+    }
+    return runs;
 }
 
 size_t AttributedString::runIndexAt(qsizetype index) const
@@ -87,23 +100,41 @@ Ref<Dictionary> AttributedString::attributesAtIndex(qsizetype index, Range *effe
     return r.attributes;
 }
 
+namespace {
+
+// The stretch around the index where the attribute is the same, looked for only inside the
+// limit: callers that walk a range must not scan the whole text at every step.
+Id attributeInLimit(const AttributedString &s, const QString &name, qsizetype index,
+                    Range *effectiveRange, Range limit)
+{
+    Range run;
+    Id value = s.attributesAtIndex(index, &run)->objectForKey(name);
+    if (effectiveRange) {
+        qsizetype first = std::max(run.location, limit.location);
+        qsizetype end = std::min(run.max(), limit.max());
+        while (first > limit.location) {
+            Range r;
+            if (!core::isEqual(s.attributesAtIndex(first - 1, &r)->objectForKey(name), value))
+                break;
+            first = std::max(r.location, limit.location);
+        }
+        while (end < limit.max()) {
+            Range r;
+            if (!core::isEqual(s.attributesAtIndex(end, &r)->objectForKey(name), value))
+                break;
+            end = std::min(r.max(), limit.max());
+        }
+        *effectiveRange = {first, end - first};
+    }
+    return value;
+}
+
+} // namespace
+
 Id AttributedString::attributeAtIndex(const QString &name, qsizetype index,
                                       Range *effectiveRange) const
 {
-    checkIndex(index);
-    size_t k = runIndexAt(index);
-    Id value = _runs[k].attributes->objectForKey(name);
-    if (effectiveRange) {
-        size_t first = k, last = k;
-        while (first > 0 && core::isEqual(_runs[first - 1].attributes->objectForKey(name), value))
-            --first;
-        while (last + 1 < _runs.size() &&
-               core::isEqual(_runs[last + 1].attributes->objectForKey(name), value))
-            ++last;
-        *effectiveRange = {_runs[first].start,
-                           _runs[last].start + _runs[last].length - _runs[first].start};
-    }
-    return value;
+    return attributeInLimit(*this, name, index, effectiveRange, {0, length()});
 }
 
 Ref<Dictionary>
@@ -131,24 +162,18 @@ Id AttributedString::attributeAtIndexLongestEffectiveRangeInRange(const QString 
         Exception::raise(RangeException, QStringLiteral("index %1 outside the range limit %2")
                                              .arg(index)
                                              .arg(rangeLimit.toString()));
-    Range r;
-    Id v = attributeAtIndex(name, index, longest ? &r : nullptr);
-    if (longest)
-        *longest = r.intersection(rangeLimit);
-    return v;
+    return attributeInLimit(*this, name, index, longest, rangeLimit);
 }
 
 Ref<AttributedString> AttributedString::attributedSubstringFromRange(Range range) const
 {
     checkRange(range);
     Ref<AttributedString> s(new AttributedString());
-    s->_string = _string.mid(range.location, range.length);
-    if (range.isEmpty())
-        return s;
-    for (size_t k = runIndexAt(range.location); k < _runs.size() && _runs[k].start < range.max();
-         ++k) {
-        Range cut = Range(_runs[k].start, _runs[k].length).intersection(range);
-        s->_runs.push_back({cut.location - range.location, cut.length, _runs[k].attributes});
+    s->_string = string().mid(range.location, range.length);
+    for (Run r : runsInRange(range)) {
+        r.start -= range.location;
+        s->_runs.push_back(r);
+        s->mergeAround(s->_runs.size() - 1);
     }
     return s;
 }
@@ -159,14 +184,10 @@ void AttributedString::enumerateAttributesInRange(
     checkRange(range);
     if (range.isEmpty())
         return;
-    // Runs are copied first: the block may change the text.
-    std::vector<Run> runs;
-    for (size_t k = runIndexAt(range.location); k < _runs.size() && _runs[k].start < range.max();
-         ++k)
-        runs.push_back(_runs[k]);
+    // Runs are collected first: the block may change the text.
     bool stop = false;
-    for (const Run &r : runs) {
-        block(r.attributes, Range(r.start, r.length).intersection(range), &stop);
+    for (const Run &r : runsInRange(range)) {
+        block(r.attributes, Range(r.start, r.length), &stop);
         if (stop)
             break;
     }
@@ -194,12 +215,14 @@ void AttributedString::enumerateAttributeInRange(
 
 bool AttributedString::isEqualToAttributedString(const AttributedString *other) const
 {
-    if (!other || other->_string != _string || other->_runs.size() != _runs.size())
+    if (!other || other->string() != string())
         return false;
-    for (size_t k = 0; k < _runs.size(); ++k)
-        if (_runs[k].length != other->_runs[k].length ||
-            !sameAttributes(_runs[k].attributes, other->_runs[k].attributes))
+    for (qsizetype i = 0; i < length();) {
+        Range mine, theirs;
+        if (!sameAttributes(attributesAtIndex(i, &mine), other->attributesAtIndex(i, &theirs)))
             return false;
+        i = std::min(mine.max(), theirs.max());
+    }
     return true;
 }
 
@@ -211,14 +234,14 @@ bool AttributedString::isEqual(const Object *other) const
 
 size_t AttributedString::hash() const
 {
-    return qHash(_string);
+    return qHash(string());
 }
 
 QString AttributedString::description() const
 {
     QString out;
-    for (const Run &r : _runs) {
-        out += QStringView(_string).mid(r.start, r.length);
+    for (const Run &r : runsInRange(Range(0, length()))) {
+        out += QStringView(string()).mid(r.start, r.length);
         out += u'{';
         for (const auto &e : *r.attributes)
             out += QStringLiteral("%1 = %2; ").arg(describe(e.key), describe(e.value));
@@ -229,8 +252,8 @@ QString AttributedString::description() const
 
 Id AttributedString::copyInto(AttributedString *target, const AttributedString &source)
 {
-    target->_string = source._string;
-    target->_runs = source._runs;
+    target->_string = source.string();
+    target->_runs = source.runsInRange(Range(0, source.length()));
     return Id(target);
 }
 
@@ -317,9 +340,10 @@ void AttributedString::storeSetAttributes(const Ref<Dictionary> &attributes, Ran
 
 void AttributedString::encodeWithCoder(Coder &coder) const
 {
-    coder.encodeString(_string);
-    coder.encodeInt(int(_runs.size()));
-    for (const Run &r : _runs) {
+    const std::vector<Run> runs = runsInRange(Range(0, length()));
+    coder.encodeString(string());
+    coder.encodeInt(int(runs.size()));
+    for (const Run &r : runs) {
         coder.encodeLongLong(r.length);
         coder.encodeObject(r.attributes);
     }
@@ -359,22 +383,39 @@ void MutableAttributedString::setAttributes(const Ref<Dictionary> &attributes, R
     storeSetAttributes(attributes, range);
 }
 
+namespace {
+// beginEditing and endEditing around an operation of several primitive changes, so that a
+// text storage processes them as one edit; the bracket is closed on unwinding too.
+template <class F> void bracketed(MutableAttributedString &s, F &&changes)
+{
+    s.beginEditing();
+    try {
+        changes();
+    } catch (...) {
+        s.endEditing();
+        throw;
+    }
+    s.endEditing();
+}
+} // namespace
+
 void MutableAttributedString::changeAttributes(
     Range range, const std::function<Ref<Dictionary>(const Ref<Dictionary> &)> &change)
 {
     checkRange(range);
     // Work out every run's change first: each setAttributes reshapes the runs.
     std::vector<std::pair<Ref<Dictionary>, Range>> changes;
-    if (!range.isEmpty())
-        for (size_t k = runIndexAt(range.location);
-             k < _runs.size() && _runs[k].start < range.max(); ++k) {
-            Ref<Dictionary> updated = change(_runs[k].attributes);
-            if (!sameAttributes(updated, _runs[k].attributes))
-                changes.emplace_back(updated,
-                                     Range(_runs[k].start, _runs[k].length).intersection(range));
-        }
-    for (const auto &[attributes, r] : changes)
-        setAttributes(attributes, r);
+    for (const Run &r : runsInRange(range)) {
+        Ref<Dictionary> updated = change(r.attributes);
+        if (!sameAttributes(updated, r.attributes))
+            changes.emplace_back(updated, Range(r.start, r.length));
+    }
+    if (changes.empty())
+        return;
+    bracketed(*this, [&] {
+        for (const auto &[attributes, r] : changes)
+            setAttributes(attributes, r);
+    });
 }
 
 void MutableAttributedString::addAttribute(const QString &name, const Id &value, Range range)
@@ -420,13 +461,15 @@ void MutableAttributedString::replaceCharactersInRangeWithAttributedString(
     // A copy of the source first: it may be the receiver itself.
     Ref<AttributedString> source =
         string.get() == this ? cast<AttributedString>(string->mutableCopy()) : string;
-    replaceCharactersInRange(range, source->string());
-    if (source->length() == 0)
-        return;
-    source->enumerateAttributesInRange(
-        Range(0, source->length()), [&](const Ref<Dictionary> &attributes, Range r, bool *) {
-            setAttributes(attributes, Range(range.location + r.location, r.length));
-        });
+    bracketed(*this, [&] {
+        replaceCharactersInRange(range, source->string());
+        if (source->length() == 0)
+            return;
+        source->enumerateAttributesInRange(
+            Range(0, source->length()), [&](const Ref<Dictionary> &attributes, Range r, bool *) {
+                setAttributes(attributes, Range(range.location + r.location, r.length));
+            });
+    });
 }
 
 void MutableAttributedString::insertAttributedString(const Ref<AttributedString> &string,

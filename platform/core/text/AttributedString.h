@@ -18,7 +18,9 @@ namespace core {
 // object. Characters with equal attributes (by isEqual) next to each other form one run;
 // runs never hold equal neighbours or no characters. Every character has a dictionary
 // (empty when it has no attributes), never nil. Indexes and ranges outside the text
-// raise the range exception.
+// raise the range exception. Every read goes through string and attributesAtIndex, so that
+// a subclass keeping its own backing text overrides those two (and the two change
+// primitives of the mutable class) and nothing else.
 class CORE_EXPORT AttributedString : public Object, public Coding
 {
     CORE_OBJECT(AttributedString)
@@ -31,13 +33,14 @@ public:
         return Ref<AttributedString>(new AttributedString(std::move(string), attributes));
     }
 
-    [[nodiscard]] qsizetype length() const { return _string.size(); }
-    [[nodiscard]] const QString &string() const { return _string; }
+    [[nodiscard]] qsizetype length() const { return string().size(); }
+    // Primitive read: the characters.
+    [[nodiscard]] virtual const QString &string() const { return _string; }
 
-    // The attributes of the character at index; effectiveRange (when given) receives the
-    // whole run of characters with the same attributes.
-    [[nodiscard]] Ref<Dictionary> attributesAtIndex(qsizetype index,
-                                                    Range *effectiveRange = nullptr) const;
+    // Primitive read: the attributes of the character at index; effectiveRange (when
+    // given) receives the whole run of characters with the same attributes.
+    [[nodiscard]] virtual Ref<Dictionary> attributesAtIndex(qsizetype index,
+                                                            Range *effectiveRange = nullptr) const;
     // One attribute (nil when absent); the range is the run where it is the same (or
     // equally absent), which may span runs differing in other attributes.
     [[nodiscard]] Id attributeAtIndex(const QString &name, qsizetype index,
@@ -78,6 +81,8 @@ protected:
         Ref<Dictionary> attributes;
     };
 
+    // The runs meeting the range (cut to it), read through attributesAtIndex.
+    [[nodiscard]] std::vector<Run> runsInRange(Range range) const;
     // Index of the run holding the character at index (which must lie in the text).
     [[nodiscard]] size_t runIndexAt(qsizetype index) const;
     void checkIndex(qsizetype index) const;
@@ -117,7 +122,8 @@ public:
     virtual void replaceCharactersInRange(Range range, const QString &string);
     // Primitive: the attributes (nil: none) for every character of the range.
     virtual void setAttributes(const Ref<Dictionary> &attributes, Range range);
-    // Bracket a group of changes; a text storage defers its processing until the end.
+    // Bracket a group of changes; a text storage defers its processing until the end. The
+    // operations below made of several primitive changes bracket them.
     virtual void beginEditing() {}
     virtual void endEditing() {}
 

@@ -12,6 +12,8 @@
 #include "Window.h"
 #include "Window_p.h"
 
+#include <platform/ui/pasteboard/Dragging_p.h>
+
 #include <platform/core/events/Notification.h>
 #include <platform/core/events/NotificationCenter.h>
 #include <platform/core/io/InstallPaths.h>
@@ -234,6 +236,11 @@ std::optional<bool> routeEvent(QObject *receiver, QEvent *event)
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
         return routeKey(widget, static_cast<QKeyEvent *>(event));
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        return routeDrag(widget, event);
     case QEvent::Move:
     case QEvent::Resize:
         // Qt placed a widget (a layout of an interface file): its view takes the frame

@@ -6,6 +6,8 @@
 
 #include <platform/core/values/Geometry.h>
 
+#include <QStringList>
+
 #include <memory>
 
 class QWidget;
@@ -16,7 +18,9 @@ class Array;
 
 namespace ui {
 
+class DraggingInfo;
 class Image;
+class Pasteboard;
 class Window;
 
 // Autoresizing masks, the platform's values: which of a view's margins and sizes follow a
@@ -135,6 +139,34 @@ public:
     void scrollWheel(const core::Ref<Event> &event) override;
     void keyDown(const core::Ref<Event> &event) override;
     void keyUp(const core::Ref<Event> &event) override;
+
+    // Drag and drop, as a destination: the view receives the calls below only for drags
+    // that offer one of the registered types, in the platform's order (entered, updated
+    // while it moves, then exited, or prepare, perform and conclude on a drop).
+    void registerForDraggedTypes(const QStringList &types);
+    void unregisterDraggedTypes();
+    [[nodiscard]] QStringList registeredDraggedTypes() const;
+    // The operation the view would take; none by default.
+    virtual unsigned draggingEntered(DraggingInfo *sender);
+    // What draggingEntered answered, by default.
+    virtual unsigned draggingUpdated(DraggingInfo *sender);
+    virtual void draggingExited(DraggingInfo *sender);
+    // YES by default.
+    virtual bool prepareForDragOperation(DraggingInfo *sender);
+    // NO by default: the view took nothing.
+    virtual bool performDragOperation(DraggingInfo *sender);
+    virtual void concludeDragOperation(DraggingInfo *sender);
+
+    // Starts a drag of the pasteboard's contents from the mouse event's place, showing the
+    // image with its bottom-left corner at the point (in the view's coordinates) as it
+    // follows the pointer. The operations are those the source allows
+    // (draggingSourceOperationMaskForLocal: of a DraggingSource; every operation
+    // otherwise); the source is not retained beyond the drag.
+    void dragImageAtOffsetEventPasteboardSourceSlideBack(const core::Ref<Image> &image,
+                                                         core::Point at, core::Size offset,
+                                                         const core::Ref<Event> &event,
+                                                         const core::Ref<Pasteboard> &pasteboard,
+                                                         core::Object *source, bool slideBack);
 
     // Sent by the interface-file loader once everything of the file is connected.
     virtual void awakeFromNib();

@@ -53,6 +53,8 @@ struct View::Impl
     long tag = -1;
     bool hidden = false;
     QRect applied; // the widget geometry last given or taken
+    QStringList draggedTypes;
+    unsigned enteredOperation = 0; // what draggingEntered answered for the drag over it
 
     [[nodiscard]] core::Rect bounds() const;
     // Own coordinates to the widget's pixels and back.

@@ -1,0 +1,91 @@
+// ui_demo_text: the text view on the offscreen platform. The text of ui_demo_textlayout
+// stands in a text view 400 points wide inside a clip view, which is pictured at 100% and
+// zoomed to the "160%" step (factor 1.5).
+//   ui_demo_text [--png FILE] [--png160 FILE]
+#include "DemoText.h"
+
+#include <platform/ui/app/Application.h>
+#include <platform/ui/app/View.h>
+#include <platform/ui/app/Window.h>
+#include <platform/ui/testing/Harness.h>
+#include <platform/ui/testing/Input.h>
+#include <platform/ui/text/LayoutManager.h>
+#include <platform/ui/text/TextContainer.h>
+#include <platform/ui/text/TextStorage.h>
+#include <platform/ui/text/TextView.h>
+
+#include <QFileInfo>
+#include <QImage>
+
+#include <cstdio>
+
+namespace {
+
+bool write(const core::Ref<ui::View> &view, const QString &path)
+{
+    const QImage picture = ui::testing::snapshot(view.get(), QFileInfo(path).completeBaseName());
+    if (!picture.save(path, "PNG")) {
+        std::fprintf(stderr, "ui_demo_text: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("wrote %s (%d x %d pixels)\n", qPrintable(path), picture.width(), picture.height());
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+bool run(int argc, char **argv)
+{
+    QString png = QStringLiteral("ui_demo_text.png");
+    QString png160 = QStringLiteral("ui_demo_text_160.png");
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--png")
+            png = QString::fromLocal8Bit(argv[++i]);
+        else if (QByteArray(argv[i]) == "--png160")
+            png160 = QString::fromLocal8Bit(argv[++i]);
+    }
+
+    auto window = core::make<ui::Window>(core::Rect(100, 100, 400, 420), ui::StandardWindowMask);
+    window->setTitle(QStringLiteral("ui_demo_text"));
+    // The clip view shows the text view at its own scale: frame size over bounds size.
+    auto clip = core::make<ui::View>(core::Rect(0, 0, 400, 420));
+    window->contentView()->addSubview(clip);
+    auto view = core::make<ui::TextView>(core::Rect(0, 0, 400, 420));
+    clip->addSubview(view);
+    view->textStorage()->beginEditing();
+    demotext::appendDemoText(*view->textStorage());
+    view->textStorage()->endEditing();
+    view->sizeToFit();
+    window->makeKeyAndOrderFront(nullptr);
+    ui::testing::drainRunLoop();
+    const core::Rect used = view->layoutManager()->usedRectForTextContainer(view->textContainer());
+    std::printf("text: %lld characters, %.1f by %.1f points\n", (long long)view->string().size(),
+                used.size.width, used.size.height);
+    bool ok = write(clip, png);
+
+    // "160%": the clip view's bounds shrink by 1.5 and the text view keeps the width of
+    // the clip view's bounds.
+    const double factor = 1.5;
+    window->setContentSize({400 * factor, 420 * factor});
+    clip->setFrameSize({400 * factor, 420 * factor});
+    clip->setBoundsSize({400, 420});
+    view->setFrameSize({400, view->frame().size.height});
+    ui::testing::drainRunLoop();
+    return write(clip, png160) && ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int failures = 0;
+    ui::testing::startHarness(argc, argv, [&failures](const QString &failure) {
+        std::fprintf(stderr, "%s\n", qPrintable(failure));
+        ++failures;
+    });
+    const bool ok = run(argc, argv);
+    ui::Application::shutDown();
+    return ok && failures == 0 ? 0 : 1;
+}
