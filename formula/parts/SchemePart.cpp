@@ -1,5 +1,6 @@
 #include "SchemePart.h"
 
+#include "ExpressionPart.h"
 #include "SchemeClass_p.h"
 
 #include <platform/ui/graphics/BezierPath.h>
@@ -29,8 +30,7 @@ const SchemeClass &SchemePart::classDescription()
 
 core::Ref<ParentPart> SchemePart::newRow()
 {
-    static core::Class *rowClass = core::Class::named(QStringLiteral("ExpressionPart"));
-    return core::cast<ParentPart>(rowClass->createInstance());
+    return core::make<ExpressionPart>();
 }
 
 int SchemePart::indexForQualifier(QStringView name) const
@@ -86,15 +86,6 @@ void SchemePart::buildSlots(const SchemeClass &description, const core::Ref<core
         appendPart(newRow());
     _pathObjects.clear();
     _glyphObjects.clear();
-}
-
-std::vector<FloatRect> SchemePart::childRects() const
-{
-    std::vector<FloatRect> rects;
-    rects.reserve(_rects.size());
-    for (const core::Ref<RectObject> &rect : _rects)
-        rects.push_back(rect->rect());
-    return rects;
 }
 
 void SchemePart::setRects(const std::vector<FloatRect> &rects)

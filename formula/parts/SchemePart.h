@@ -78,8 +78,6 @@ public:
     {
         return _pathObjects;
     }
-    // The frames of the last layout, one per placed slot, relative to the part.
-    [[nodiscard]] std::vector<FloatRect> childRects() const;
 
     // A new size invalidates the layout, then reaches every slot.
     void setFontSize(float fontSize) override;

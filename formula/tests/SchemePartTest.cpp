@@ -116,7 +116,7 @@ TEST_F(SchemePartTest, BuildingTheSlots)
 
     // Drawing and moving reach only the slots the layout placed; the surplus one is written.
     three->size();
-    EXPECT_EQ(three->childRects().size(), 2u);
+    EXPECT_EQ(three->rects().size(), 2u);
     three->translateXByYBy(1, 2);
     three->drawWithFrameInView({0, 0, 40, 40}, nullptr);
 }

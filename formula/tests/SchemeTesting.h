@@ -51,7 +51,7 @@ rowOf(std::initializer_list<core::Ref<tessaline::Part>> parts)
 
 inline tessaline::FloatRect rectOf(const tessaline::SchemePart &part, size_t index)
 {
-    return part.childRects().at(index);
+    return part.rects().at(index)->rect();
 }
 
 // The ink of every glyph object, y upward from the part's bottom edge.

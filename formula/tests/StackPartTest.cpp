@@ -37,9 +37,9 @@ std::vector<float> middleLines(SchemePart &part)
 {
     part.size();
     std::vector<float> lines;
-    const std::vector<FloatRect> rects = part.childRects();
+    const auto &rects = part.rects();
     for (size_t i = 0; i < rects.size(); ++i)
-        lines.push_back(rects[i].origin.y +
+        lines.push_back(rects[i]->rect().origin.y +
                         core::cast<Part>(part.parts()->objectAtIndex(qsizetype(i)))->middleline());
     return lines;
 }
