@@ -126,7 +126,7 @@ QString fullTerms(int repeats)
 const QString &fullFixture(int parts)
 {
     static const QString small = fullTerms(1);
-    static const QString large = fullTerms(15);
+    static const QString large = fullTerms(14);
     return parts == 30 ? small : large;
 }
 
