@@ -32,4 +32,9 @@ private:
     core::Selector _action;
 };
 
+// Puts a widget of the layer's own in the place of one an interface file made (its parent,
+// layout slot, name, geometry, size limits and tool tip; the file's child widgets move over
+// when asked) and deletes the file's widget.
+void replaceDesignerWidget(QWidget *widget, QWidget *own, bool moveChildren);
+
 } // namespace ui::detail

@@ -37,6 +37,26 @@ CORE_DEFINE_CLASS(WidgetControl, View, "WidgetControl")
     c.method("action", &WidgetControl::action);
 }
 
+void replaceDesignerWidget(QWidget *widget, QWidget *own, bool moveChildren)
+{
+    QWidget *host = widget->parentWidget();
+    own->setParent(host);
+    own->setObjectName(widget->objectName());
+    own->setGeometry(widget->geometry());
+    own->setSizePolicy(widget->sizePolicy());
+    own->setMinimumSize(widget->minimumSize());
+    own->setMaximumSize(widget->maximumSize());
+    own->setToolTip(widget->toolTip());
+    if (host && host->layout())
+        delete host->layout()->replaceWidget(widget, own, Qt::FindChildrenRecursively);
+    if (moveChildren)
+        for (QObject *child : widget->children())
+            if (auto *w = qobject_cast<QWidget *>(child))
+                w->setParent(own);
+    delete widget;
+    own->show();
+}
+
 WidgetControl::WidgetControl() : WidgetControl(new QPushButton()) {}
 
 WidgetControl::WidgetControl(QWidget *button) : View(button)
@@ -211,21 +231,8 @@ void NibLoader::Impl::adoptWidget(QWidget *widget, View *parent)
         view = core::cast<View>(cls->createInstance());
         // The class's own widget takes the place of the one the file made.
         QWidget *own = view->widget();
-        QWidget *host = widget->parentWidget();
-        own->setParent(host);
-        own->setObjectName(objectName);
-        own->setGeometry(widget->geometry());
-        own->setSizePolicy(widget->sizePolicy());
-        own->setMinimumSize(widget->minimumSize());
-        own->setMaximumSize(widget->maximumSize());
-        if (host && host->layout())
-            delete host->layout()->replaceWidget(widget, own, Qt::FindChildrenRecursively);
-        for (QObject *child : widget->children())
-            if (auto *w = qobject_cast<QWidget *>(child))
-                w->setParent(own);
-        delete widget;
+        detail::replaceDesignerWidget(widget, own, true);
         widget = own;
-        widget->show();
         descend = true;
     } else if (auto adopter = adopterFor(widget)) {
         view = adopter(widget, *loader);

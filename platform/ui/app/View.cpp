@@ -76,7 +76,8 @@ void ViewWidget::paintEvent(QPaintEvent *event)
         const bool flipped = view->isFlipped();
         if (!flipped)
             PainterCanvas::makeUnflipped(painter, height());
-        painter.scale(d.scaleX, d.scaleY);
+        painter.scale(d.scaleX * d.zoomX, d.scaleY * d.zoomY);
+        painter.translate(-d.boundsOrigin.x, -d.boundsOrigin.y);
         PainterCanvas canvas(painter, flipped);
         GraphicsContext context(canvas);
         GraphicsContext::Scope current(context);
@@ -94,20 +95,20 @@ void ViewWidget::paintEvent(QPaintEvent *event)
 
 core::Rect View::Impl::bounds() const
 {
-    return {0, 0, frame.size.width / scaleX, frame.size.height / scaleY};
+    return {boundsOrigin.x, boundsOrigin.y, frame.size.width / scaleX, frame.size.height / scaleY};
 }
 
 QPointF View::Impl::toWidget(core::Point p) const
 {
-    const double x = p.x * scaleX;
-    const double y = p.y * scaleY;
-    return {x, self->isFlipped() ? y : frame.size.height - y};
+    const double x = (p.x - boundsOrigin.x) * scaleX * zoomX;
+    const double y = (p.y - boundsOrigin.y) * scaleY * zoomY;
+    return {x, self->isFlipped() ? y : pixelHeight() - y};
 }
 
 core::Point View::Impl::fromWidget(QPointF p) const
 {
-    const double y = self->isFlipped() ? p.y() : frame.size.height - p.y();
-    return {p.x() / scaleX, y / scaleY};
+    const double y = self->isFlipped() ? p.y() : pixelHeight() - p.y();
+    return {p.x() / (scaleX * zoomX) + boundsOrigin.x, y / (scaleY * zoomY) + boundsOrigin.y};
 }
 
 bool View::Impl::superviewIsFlipped() const
@@ -118,8 +119,8 @@ bool View::Impl::superviewIsFlipped() const
 
 core::Point View::Impl::toSuperview(core::Point p) const
 {
-    const double u = p.x * scaleX;
-    const double t = p.y * scaleY;
+    const double u = (p.x - boundsOrigin.x) * scaleX;
+    const double t = (p.y - boundsOrigin.y) * scaleY;
     const double y =
         superviewIsFlipped() == self->isFlipped() ? frame.origin.y + t : frame.maxY() - t;
     return {frame.origin.x + u, y};
@@ -130,7 +131,7 @@ core::Point View::Impl::fromSuperview(core::Point p) const
     const double u = p.x - frame.origin.x;
     const double t =
         superviewIsFlipped() == self->isFlipped() ? p.y - frame.origin.y : frame.maxY() - p.y;
-    return {u / scaleX, t / scaleY};
+    return {u / scaleX + boundsOrigin.x, t / scaleY + boundsOrigin.y};
 }
 
 bool View::Impl::placedByLayout() const
@@ -309,6 +310,8 @@ void View::setFrameOrigin(core::Point origin)
         return;
     d->frame.origin = origin;
     d->applyGeometry();
+    if (d->frameChanged)
+        d->frameChanged();
 }
 
 void View::setFrameSize(core::Size size)
@@ -326,11 +329,22 @@ void View::setFrameSize(core::Size size)
     d->layoutSubviews();
     if (d->ownWidget && d->widget)
         d->widget->update();
+    if (d->frameChanged)
+        d->frameChanged();
 }
 
 core::Rect View::bounds() const
 {
     return d->bounds();
+}
+
+void View::setBoundsOrigin(core::Point origin)
+{
+    if (d->boundsOrigin == origin)
+        return;
+    d->boundsOrigin = origin;
+    d->layoutSubviews();
+    setNeedsDisplay(true);
 }
 
 void View::setBoundsSize(core::Size size)
@@ -738,6 +752,17 @@ void View::keyUp(const core::Ref<Event> &event)
     bool accepted = false;
     if (!passToWidget(*d, event, &accepted) || !accepted)
         Responder::keyUp(event);
+}
+
+bool View::performKeyEquivalent(const core::Ref<Event> &event)
+{
+    if (d->hidden)
+        return false;
+    const auto subviews = d->subviews; // a view may leave while it acts
+    for (const auto &sub : subviews)
+        if (sub->performKeyEquivalent(event))
+            return true;
+    return false;
 }
 
 void View::awakeFromNib() {}

@@ -62,10 +62,11 @@ public:
     void setFrame(const core::Rect &frame);
     virtual void setFrameOrigin(core::Point origin);
     virtual void setFrameSize(core::Size size);
-    // Origin (0, 0); the frame's size unless setBoundsSize scaled it. The scale stays when
-    // the frame size changes.
+    // Origin (0, 0) unless setBoundsOrigin moved it; the frame's size unless setBoundsSize
+    // scaled it. The scale stays when the frame size changes.
     [[nodiscard]] core::Rect bounds() const;
-    void setBoundsSize(core::Size size);
+    virtual void setBoundsOrigin(core::Point origin);
+    virtual void setBoundsSize(core::Size size);
     [[nodiscard]] virtual bool isFlipped() const;
 
     // The hierarchy. addSubview takes the view out of its old superview first.
@@ -139,6 +140,10 @@ public:
     void scrollWheel(const core::Ref<Event> &event) override;
     void keyDown(const core::Ref<Event> &event) override;
     void keyUp(const core::Ref<Event> &event) override;
+    // Offered a key down before the first responder and the menus get it: a view that acts
+    // on the key (a button whose key equivalent it is) answers YES. By default the
+    // subviews are asked in turn.
+    virtual bool performKeyEquivalent(const core::Ref<Event> &event);
 
     // Drag and drop, as a destination: the view receives the calls below only for drags
     // that offer one of the registered types, in the platform's order (entered, updated

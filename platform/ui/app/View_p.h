@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 namespace ui {
@@ -44,7 +45,13 @@ struct View::Impl
     bool ownWidget = false; // a ViewWidget: drawn by drawRect
     core::Rect frame;
     double scaleX = 1, scaleY = 1; // frame size over bounds size
-    View *superview = nullptr;     // not owned: the superview holds this view
+    core::Point boundsOrigin;      // a clip view scrolls by moving it
+    // Widget pixels per unit of the frame: a clip view whose bounds are scaled shows its
+    // document view magnified by it; 1 for every other view.
+    double zoomX = 1, zoomY = 1;
+    // Told after the frame changed: a clip view watching its document view.
+    std::function<void()> frameChanged;
+    View *superview = nullptr; // not owned: the superview holds this view
     std::vector<core::Ref<View>> subviews;
     Window *window = nullptr; // not owned: set by the window on its content view
     Drawer *drawer = nullptr; // not owned: set by the drawer on its content view
@@ -57,6 +64,8 @@ struct View::Impl
     unsigned enteredOperation = 0; // what draggingEntered answered for the drag over it
 
     [[nodiscard]] core::Rect bounds() const;
+    // The widget's height in pixels.
+    [[nodiscard]] double pixelHeight() const { return frame.size.height * zoomY; }
     // Own coordinates to the widget's pixels and back.
     [[nodiscard]] QPointF toWidget(core::Point p) const;
     [[nodiscard]] core::Point fromWidget(QPointF p) const;

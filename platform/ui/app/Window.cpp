@@ -80,6 +80,14 @@ Application::Impl &app()
 
 const QString FramePrefix = QStringLiteral("NSWindow Frame ");
 
+bool isReturnOrEscape(const Event &event)
+{
+    const QString &typed = event.charactersIgnoringModifiers();
+    return typed.size() == 1 &&
+           (typed[0] == QChar(CarriageReturnCharacter) || typed[0] == QChar(EnterCharacter) ||
+            typed[0] == QChar(EscapeCharacter));
+}
+
 // Whether the focused Qt widget is a text input that uses the key itself: typing and
 // editing keys, and its own Ctrl shortcuts, go there before the menus.
 bool textInputUsesKey(QWidget *focus, const QKeyEvent *key)
@@ -425,8 +433,13 @@ void Window::Impl::dispatchKey(const core::Ref<Event> &event)
         focus = nullptr;
     // Keys go where Qt's focus is; the first responder follows it.
     focusMovedTo(focus);
-    if (event->type() == EventType::KeyDown &&
-        !textInputUsesKey(focus, dynamic_cast<QKeyEvent *>(event->qtEvent()))) {
+    const bool textInput = textInputUsesKey(focus, dynamic_cast<QKeyEvent *>(event->qtEvent()));
+    // The window's views come first (Return presses the default button, also from a text
+    // field); a text input keeps the other keys it uses.
+    if (event->type() == EventType::KeyDown && contentView &&
+        (!textInput || isReturnOrEscape(*event)) && contentView->performKeyEquivalent(event))
+        return;
+    if (event->type() == EventType::KeyDown && !textInput) {
         if (Menu *menu = Application::sharedApplication()->mainMenu())
             if (menu->performKeyEquivalent(event))
                 return;

@@ -1,0 +1,147 @@
+// The controls take over the widgets of interface files: line edits and labels become text
+// fields, combo boxes pop-up buttons (or combo boxes when editable), tab widgets tab views.
+// Buttons stay the layer's plain button views. What the file set on the
+// widget (text, state, items, alignment, the colours of its palette) is kept.
+#include "ComboBox.h"
+#include "PopUpButton.h"
+#include "SecureTextField.h"
+#include "TabView.h"
+#include "TabViewItem.h"
+#include "TextField.h"
+
+#include "ControlWidgets_p.h"
+
+#include <platform/ui/app/AdoptedViews_p.h>
+#include <platform/ui/app/NibLoading.h>
+#include <platform/ui/graphics/Color.h>
+
+#include <platform/core/values/String.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+
+namespace ui {
+
+namespace {
+
+// The colour of a palette role the file set on the widget; nil when it set none.
+core::Ref<Color> fileColor(const QWidget *widget, QPalette::ColorRole role)
+{
+    if (!widget->testAttribute(Qt::WA_SetPalette) ||
+        !widget->palette().isBrushSet(QPalette::Active, role))
+        return nullptr;
+    return Color::colorWithQColor(widget->palette().color(QPalette::Active, role));
+}
+
+void takeCommon(const QWidget *widget, Control &control)
+{
+    control.setEnabled(widget->isEnabled());
+    control.setHidden(widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide));
+}
+
+core::Ref<View> adoptLineEdit(QWidget *widget, NibLoader &)
+{
+    auto *edit = static_cast<QLineEdit *>(widget);
+    core::Ref<TextField> field = edit->echoMode() == QLineEdit::Password
+                                     ? core::Ref<TextField>(core::make<SecureTextField>())
+                                     : core::make<TextField>();
+    field->setStringValue(edit->text());
+    field->setEditable(!edit->isReadOnly());
+    field->setBezeled(edit->hasFrame());
+    field->setAlignment(detail::alignmentOf(edit->alignment()));
+    if (auto background = fileColor(edit, QPalette::Base)) {
+        field->setBackgroundColor(background);
+        field->setDrawsBackground(background->alphaComponent() > 0);
+    }
+    if (auto text = fileColor(edit, QPalette::Text))
+        field->setTextColor(text);
+    takeCommon(edit, *field);
+    detail::replaceDesignerWidget(edit, field->widget(), false);
+    return field;
+}
+
+core::Ref<View> adoptLabel(QWidget *widget, NibLoader &)
+{
+    auto *label = static_cast<QLabel *>(widget);
+    auto field = core::make<TextField>();
+    field->setEditable(false);
+    field->setSelectable(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+    field->setBezeled(false);
+    field->setDrawsBackground(false);
+    field->setStringValue(label->text());
+    field->setAlignment(detail::alignmentOf(label->alignment()));
+    if (auto background = fileColor(label, QPalette::Window);
+        background && label->autoFillBackground()) {
+        field->setBackgroundColor(background);
+        field->setDrawsBackground(true);
+    }
+    if (auto text = fileColor(label, QPalette::WindowText))
+        field->setTextColor(text);
+    takeCommon(label, *field);
+    detail::replaceDesignerWidget(label, field->widget(), false);
+    return field;
+}
+
+core::Ref<View> adoptComboBox(QWidget *widget, NibLoader &)
+{
+    auto *box = static_cast<QComboBox *>(widget);
+    core::Ref<Control> control;
+    if (box->isEditable()) {
+        auto combo = core::make<ComboBox>();
+        for (int i = 0; i < box->count(); ++i)
+            combo->addItemWithObjectValue(core::str(box->itemText(i)));
+        combo->setStringValue(box->currentText());
+        control = combo;
+    } else {
+        auto popUp = core::make<PopUpButton>();
+        for (int i = 0; i < box->count(); ++i)
+            popUp->addItemWithTitle(box->itemText(i));
+        popUp->selectItemAtIndex(box->currentIndex());
+        control = popUp;
+    }
+    takeCommon(box, *control);
+    detail::replaceDesignerWidget(box, control->widget(), false);
+    return control;
+}
+
+// The pages become the items' views, their widgets adopted as the file's views.
+core::Ref<View> adoptTabWidget(QWidget *widget, NibLoader &loader)
+{
+    auto *qt = static_cast<QTabWidget *>(widget);
+    auto tabs = core::make<TabView>();
+    const int current = qt->currentIndex();
+    while (qt->count() > 0) {
+        QWidget *page = qt->widget(0);
+        const QString label = qt->tabText(0);
+        qt->removeTab(0);
+        auto view = core::make<detail::WidgetView>(page);
+        auto item = TabViewItem::initWithIdentifier(core::str(page->objectName()));
+        item->setLabel(label);
+        item->setView(view);
+        tabs->addTabViewItem(item);
+        loader.adoptChildWidgets(page, view.get());
+    }
+    if (current >= 0 && current < tabs->numberOfTabViewItems())
+        tabs->selectTabViewItemAtIndex(current);
+    detail::replaceDesignerWidget(qt, tabs->widget(), false);
+    return tabs;
+}
+
+struct ControlAdopters
+{
+    ControlAdopters()
+    {
+        NibRegistry::registerWidgetAdopter(QStringLiteral("QLineEdit"), adoptLineEdit);
+        NibRegistry::registerWidgetAdopter(QStringLiteral("QLabel"), adoptLabel);
+        NibRegistry::registerWidgetAdopter(QStringLiteral("QComboBox"), adoptComboBox);
+        NibRegistry::registerWidgetAdopter(QStringLiteral("QTabWidget"), adoptTabWidget);
+    }
+};
+
+const ControlAdopters registrar;
+
+} // namespace
+
+} // namespace ui
