@@ -13,7 +13,13 @@
 //            root font size alternating between 12 and 13, so every size is recomputed;
 //            beside the same floor (QFontMetricsF over the same runs); at most the floor's
 //            time.
-// The two-dimensional parts add their cases here as they come.
+//   full layout: a typical formula of about 30 parts using every class (identifiers,
+//            numbers, operators, a function, a power of a subscripted identifier, a fraction,
+//            an integral with limits, a root with degree, a 2 x 2 matrix, a 3-row vector) and
+//            one of about 500 parts (the same pieces repeated in a sum), read into a root row
+//            and laid out again and again at a root font size alternating between 12 and 13;
+//            beside QFontMetricsF measuring the same glyph runs (every text part of the tree,
+//            at its own level's size); at most the floor's time.
 #include "FontFloor.h"
 
 #include <formula/mathml/MathMLParser.h>
@@ -84,6 +90,44 @@ QString formulaOfTerms(int terms)
         }
     }
     return apply(QStringLiteral("plus"), operands);
+}
+
+// A typical formula of every class: a power of a subscripted identifier, a fraction, an
+// integral with limits, a root with degree, a 2 x 2 matrix, a 3-row vector, a product and
+// a function: about 30 parts.
+QString fullTerms(int repeats)
+{
+    QString operands;
+    for (int i = 0; i < repeats; ++i) {
+        const QString a = QString(QChar(u'a' + i % 20));
+        operands += apply(QStringLiteral("power"),
+                          QStringLiteral("<ci><msub><mi>") + a +
+                              QStringLiteral("</mi><mi>ij</mi></msub></ci>") + cn(2)) +
+                    apply(QStringLiteral("divide"),
+                          apply(QStringLiteral("plus"), ci(a) + cn(i + 1)) + cn(2)) +
+                    apply(QStringLiteral("int"),
+                          QStringLiteral("<bvar>") + ci(QStringLiteral("x")) +
+                              QStringLiteral("</bvar><lowlimit>") + cn(0) +
+                              QStringLiteral("</lowlimit><uplimit>") + cn(1) +
+                              QStringLiteral("</uplimit>") +
+                              apply(QStringLiteral("sin"), ci(QStringLiteral("x")))) +
+                    apply(QStringLiteral("root"), QStringLiteral("<degree>") + cn(3) +
+                                                      QStringLiteral("</degree>") +
+                                                      ci(QStringLiteral("y"))) +
+                    QStringLiteral("<matrix><matrixrow>") + ci(a) + ci(QStringLiteral("b")) +
+                    QStringLiteral("</matrixrow><matrixrow>") + ci(QStringLiteral("c")) +
+                    ci(QStringLiteral("d")) + QStringLiteral("</matrixrow></matrix><vector>") +
+                    ci(QStringLiteral("u")) + ci(QStringLiteral("v")) + ci(QStringLiteral("w")) +
+                    QStringLiteral("</vector>") + apply(QStringLiteral("times"), cn(3) + ci(a));
+    }
+    return apply(QStringLiteral("plus"), operands);
+}
+
+const QString &fullFixture(int parts)
+{
+    static const QString small = fullTerms(1);
+    static const QString large = fullTerms(14);
+    return parts == 30 ? small : large;
 }
 
 const QString &fixture(int parts)
@@ -173,6 +217,64 @@ double layOutRow(tessaline::ExpressionPart &row, float fontSize)
     return size.width + size.height;
 }
 
+// The parts of a tree: every parent (to lay out again) and every text part (the runs).
+struct Tree
+{
+    core::Ref<tessaline::ExpressionPart> root;
+    std::vector<tessaline::ParentPart *> parents; // not owned: the root's tree holds them
+    std::vector<TextPart *> texts;                // not owned: the root's tree holds them
+    size_t rows = 0;
+};
+
+void collect(tessaline::Part &part, Tree &tree)
+{
+    if (auto *text = dynamic_cast<TextPart *>(&part)) {
+        tree.texts.push_back(text);
+        return;
+    }
+    auto *parent = dynamic_cast<tessaline::ParentPart *>(&part);
+    if (!parent)
+        return;
+    tree.parents.push_back(parent);
+    if (dynamic_cast<tessaline::ExpressionPart *>(parent))
+        ++tree.rows;
+    for (const core::Id &child : *parent->parts())
+        collect(*static_cast<tessaline::Part *>(child.get()), tree);
+}
+
+Tree treeOf(const QString &mathml)
+{
+    Tree tree;
+    tree.root = rowOf(mathml);
+    tree.root->useVectorSublines(tree.root->suggestedVectorSublines());
+    collect(*tree.root, tree);
+    return tree;
+}
+
+// One full layout at the size: every part takes the size and lays itself out again.
+double layOutTree(const Tree &tree, float fontSize)
+{
+    tree.root->setFontSize(fontSize);
+    for (tessaline::ParentPart *parent : tree.parents)
+        parent->invalidateSize();
+    const tessaline::FloatSize size = tree.root->size();
+    return size.width + size.height;
+}
+
+// The floor of a tree: each text part's run at its own size, for both root sizes.
+Floor floorForTree(const Tree &tree)
+{
+    Floor floor;
+    for (TextPart *part : tree.texts) {
+        const QString face = part->fontOfKind()->fontName();
+        const double levelled = 2.0 * part->level();
+        floor.runs.push_back(part->contents());
+        floor.at12.emplace_back(benchfloor::qFontOf(face, 12 - levelled));
+        floor.at13.emplace_back(benchfloor::qFontOf(face, 13 - levelled));
+    }
+    return floor;
+}
+
 void BM_Read(benchmark::State &state)
 {
     const QString &mathml = fixture(int(state.range(0)));
@@ -210,6 +312,28 @@ void BM_RowLayout(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RowLayout)->Arg(30)->Arg(500);
+
+void BM_FullLayout(benchmark::State &state)
+{
+    const Tree tree = treeOf(fullFixture(int(state.range(0))));
+    bool large = false;
+    for (auto _ : state) {
+        large = !large;
+        benchmark::DoNotOptimize(layOutTree(tree, large ? 13.0f : 12.0f));
+    }
+}
+BENCHMARK(BM_FullLayout)->Arg(30)->Arg(500);
+
+void BM_FullLayoutFloor(benchmark::State &state)
+{
+    const Floor floor = floorForTree(treeOf(fullFixture(int(state.range(0)))));
+    bool large = false;
+    for (auto _ : state) {
+        large = !large;
+        benchmark::DoNotOptimize(measureFloor(floor, large));
+    }
+}
+BENCHMARK(BM_FullLayoutFloor)->Arg(30)->Arg(500);
 
 void BM_QFontMetricsFloor(benchmark::State &state)
 {
@@ -274,6 +398,22 @@ int main(int argc, char **argv)
         std::printf("row layout, %d parts: %.2f us, QFontMetricsF %.2f us, ratio %.3f "
                     "(target at most 1)\n",
                     parts, rowLayout, rowFloor, rowLayout / rowFloor);
+
+        const Tree tree = treeOf(fullFixture(parts));
+        const Floor treeFloor = floorForTree(tree);
+        bool treeLarge = false;
+        const double full = benchfloor::microsecondsPerPass([&] {
+            treeLarge = !treeLarge;
+            return layOutTree(tree, treeLarge ? 13.0f : 12.0f);
+        });
+        const double fullFloor = benchfloor::microsecondsPerPass([&] {
+            floorLarge = !floorLarge;
+            return measureFloor(treeFloor, floorLarge);
+        });
+        std::printf("full layout, %d parts (%zu besides the rows): %.2f us, QFontMetricsF "
+                    "%.2f us, ratio %.3f (target at most 1)\n",
+                    parts, tree.parents.size() + tree.texts.size() - tree.rows, full, fullFloor,
+                    full / fullFloor);
     }
     return 0;
 }

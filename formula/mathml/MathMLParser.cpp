@@ -95,6 +95,15 @@ std::vector<Element> childElements(QStringView contents)
     }
 }
 
+// "<ci></ci>" exactly (no attribute, no text): what an empty slot of a scheme part or an
+// empty matrix cell writes when it must keep its place. It reads back as an empty row.
+bool isEmptySlot(const Element &element)
+{
+    static const QString written = QStringLiteral("<ci></ci>");
+    return element.name == u"ci" && element.stop >= written.size() &&
+           element.text.mid(element.stop - written.size(), written.size()) == written;
+}
+
 // Every reading function takes the depth of the element it reads (1 for the outermost).
 class Reader
 {
@@ -203,6 +212,10 @@ Reader::boundPart(const Binding &binding, const std::vector<Element> &children, 
     for (size_t i = 1; i < children.size(); ++i) {
         const Element &child = children[i];
         const bool isQualifier = qualifiers && qualifiers->containsObject(core::str(child.name));
+        if (!isQualifier && isEmptySlot(child)) {
+            plainSlots->addObject(core::MutableArray::with());
+            continue;
+        }
         // A qualifier holds one element: the slot row's MathML.
         const core::Ref<core::MutableArray> parts =
             isQualifier ? partsForFirstElement(child.contents(), depth + 2)
@@ -299,6 +312,10 @@ core::Ref<Part> Reader::matrixPart(QStringView contents, qsizetype depth)
     for (const Element &row : rowElements) {
         auto cells = core::MutableArray::with();
         for (const Element &cell : childElements(row.contents())) {
+            if (isEmptySlot(cell)) {
+                cells->addObject(core::MutableArray::with());
+                continue;
+            }
             const core::Ref<core::MutableArray> parts = partsFor(tokenOf(cell), depth + 2);
             if (!parts || parts->isEmpty())
                 return {};

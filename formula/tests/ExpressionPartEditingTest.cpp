@@ -207,7 +207,8 @@ TEST_F(RowEditingTest, CompareSymbolMarginFollowsEditing)
     EXPECT_FALSE(row->leftMarginToCompareSymbol());
 }
 
-// Without the scheme parts the building keystrokes change nothing; at 0 the power beeps.
+// Without the parts of the factory the building keystrokes change nothing (the bound classes
+// come from the class registry instead); at 0 the power beeps.
 TEST_F(RowEditingTest, BuildingKeystrokesWithoutTheirParts)
 {
     const int beeps = ui::testing::beepCount();
@@ -220,9 +221,8 @@ TEST_F(RowEditingTest, BuildingKeystrokesWithoutTheirParts)
     const PartFactory::Makers empty = PartFactory::setMakers({});
     typeText(*row, "x");
     for (const char16_t code :
-         std::vector<char16_t>{superscriptStroke, subscriptStroke, fractionStroke, integralStroke,
-                               rootStroke, vectorStroke, matrixStroke, subsupStroke, upgradeStroke,
-                               downgradeStroke, DownArrowKey})
+         std::vector<char16_t>{superscriptStroke, subscriptStroke, vectorStroke, matrixStroke,
+                               subsupStroke, upgradeStroke, downgradeStroke, DownArrowKey})
         EXPECT_TRUE(row->handleStroke(stroke(code))) << int(code);
     PartFactory::setMakers(empty);
     EXPECT_EQ(childrenOf(*row), "1:x");

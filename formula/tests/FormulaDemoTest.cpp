@@ -204,3 +204,48 @@ TEST(FormulaDemo, FormulaAndTypePrintTheRowAndItsMathML)
 
     EXPECT_EQ(runDemo({"type", "x{nope}"}, {}).exitCode, 2);
 }
+
+// The fixture formulas of every scheme class, each laid out in a root row, drawn and
+// written back unchanged; typed as keystrokes, the same parts come out.
+TEST(FormulaDemo, SchemeFixturesAreDrawnWrittenBackAndTyped)
+{
+    const QString folder = QStringLiteral(QUILLARY_BINARY_DIR "/snapshots/tessaline.formula");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString data = QStringLiteral(QUILLARY_SOURCE_DIR "/formula/tests/data/schemes/");
+    const QString r2 = QStringLiteral("{right}{right}"), r4 = r2 + r2;
+    const struct
+    {
+        const char *name;
+        QString script;
+    } cases[] = {
+        {"power-of-subscript", "a{sub}ij{right}{sup}2"},
+        {"fraction", "{frac}a+b" + r2 + "2"},
+        {"integral-with-limits", "{int}{up}{upgrade}{left}{right}{down}x{sup}2" + r4 + r2 +
+                                     "{right}x" + r2 + "0" + r4 + "1"},
+        {"root-with-degree", "{root}{up}{upgrade}{left}{right}{down}x+1" + r4 + "3"},
+        {"vectors-beside-a-matrix", {}},
+        {"new-empty-matrix", "{mat 2,2}"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(data + QString::fromLatin1(c.name) + QStringLiteral(".mathml"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString mathml = QString::fromUtf8(file.readAll());
+        const Outcome read = runDemo({mathml, "--png", folder + "/schemes-" + c.name + ".png"}, {});
+        EXPECT_EQ(read.exitCode, 0) << read.err.toStdString();
+        EXPECT_TRUE(read.out.endsWith("mathml: " + mathml + "\n")) << read.out.toStdString();
+        if (c.script.isEmpty())
+            continue;
+        const Outcome typed = runDemo({"type", c.script}, {});
+        EXPECT_EQ(typed.exitCode, 0) << typed.err.toStdString();
+        EXPECT_TRUE(typed.out.endsWith("mathml: " + mathml + "\n")) << typed.out.toStdString();
+    }
+    // Vectors beside a matrix, typed: the same classes with the matrix's cells still empty.
+    const Outcome typed =
+        runDemo({"type", "{vec 3}a" + r2 + "b" + r2 + "c" + r2 + "{right}{mat 3,2}"}, {});
+    EXPECT_TRUE(typed.out.endsWith(
+        "mathml: <apply><times/><vector><ci>a</ci><ci>b</ci><ci>c</ci></vector><matrix>"
+        "<matrixrow><ci></ci><ci></ci></matrixrow><matrixrow><ci></ci><ci></ci></matrixrow>"
+        "<matrixrow><ci></ci><ci></ci></matrixrow></matrix></apply>\n"))
+        << typed.out.toStdString();
+}

@@ -219,11 +219,11 @@ TEST_F(MathMLParserTest, TokenElements)
         {"", "nil"},
         {"x", "nil"},
         {"<ci>x", "nil"},
-        // The classes of the binding table and the scheme parts of the factory are missing.
-        {"<apply><power/><ci>x</ci><cn>2</cn></apply>", "nil"},
-        {"<ci><msub><mi>a</mi><mi>ij</mi></msub></ci>", "nil"},
-        {"<vector><ci>a</ci></vector>", "nil"},
-        {"<matrix><matrixrow><ci>a</ci></matrixrow></matrix>", "nil"},
+        // The scheme parts, by their slots.
+        {"<apply><power/><ci>x</ci><cn>2</cn></apply>", "[[x] [2#]]"},
+        {"<ci><msub><mi>a</mi><mi>ij</mi></msub></ci>", "[^a ^ij]"},
+        {"<vector><ci>a</ci></vector>", "[[a]]"},
+        {"<matrix><matrixrow><ci>a</ci></matrixrow></matrix>", "[[a]]"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(read(c.mathml), c.parts) << c.mathml.toStdString();
