@@ -15,6 +15,7 @@
 #include <platform/ui/app/NibLoading.h>
 #include <platform/ui/graphics/Color.h>
 
+#include <platform/core/values/Array.h>
 #include <platform/core/values/String.h>
 
 #include <QComboBox>
@@ -122,6 +123,12 @@ core::Ref<View> adoptTabWidget(QWidget *widget, NibLoader &loader)
         item->setView(view);
         tabs->addTabViewItem(item);
         loader.adoptChildWidgets(page, view.get());
+        // The tab widget sizes its pages; what the file placed keeps its distance from
+        // the top, as it was drawn.
+        auto subviews = view->subviews();
+        for (qsizetype i = 0; i < subviews->count(); ++i)
+            if (auto sub = core::cast<View>(subviews->objectAtIndex(i)))
+                sub->setAutoresizingMask(sub->autoresizingMask() | ViewMinYMargin);
     }
     if (current >= 0 && current < tabs->numberOfTabViewItems())
         tabs->selectTabViewItemAtIndex(current);

@@ -13,6 +13,8 @@
 
 #include <platform/core/runtime/Class.h>
 
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <tests/support/Printers.h>
@@ -81,6 +83,9 @@ TEST(ControlAdoption, DesignerWidgetsBecomeControls)
 
     owner->window->makeKeyAndOrderFront(nullptr);
     EXPECT_GT(owner->hostField->frame().width(), 150);
+    EXPECT_TRUE(owner->portField->widget()->isVisible());
+    // Where the file put it on its page, from the top.
+    EXPECT_EQ(owner->portField->widget()->geometry().topLeft(), QPoint(10, 10));
     snapshot(owner->window.get(), QStringLiteral("control-adoption"));
     owner->window->close();
 }
