@@ -209,6 +209,7 @@ void NibLoader::Impl::adoptWidget(QWidget *widget, View *parent)
     const QString className = properties.value(QStringLiteral("uiClass")).toString();
     core::Ref<View> view;
     bool descend = isPlainContainer(widget);
+    QList<QWidget *> placed;
     if (!className.isEmpty()) {
         core::Class *cls = core::Class::named(className);
         if (!cls)
@@ -229,11 +230,15 @@ void NibLoader::Impl::adoptWidget(QWidget *widget, View *parent)
         if (!cls->isSubclassOfClass(View::staticClass()))
             fileFault(name, QStringLiteral("%1 is no view").arg(className));
         view = core::cast<View>(cls->createInstance());
-        // The class's own widget takes the place of the one the file made.
+        // The class's own widget takes the place of the one the file made. Only what the file
+        // placed inside becomes subviews: the class's own inner widgets (a table's header and
+        // scroll bars) stay its own.
+        for (QObject *child : widget->children())
+            if (auto *w = qobject_cast<QWidget *>(child); w && !w->isWindow())
+                placed.push_back(w);
         QWidget *own = view->widget();
         detail::replaceDesignerWidget(widget, own, true);
         widget = own;
-        descend = true;
     } else if (auto adopter = adopterFor(widget)) {
         view = adopter(widget, *loader);
         if (view)
@@ -251,7 +256,11 @@ void NibLoader::Impl::adoptWidget(QWidget *widget, View *parent)
     v.applied = QRect();
     v.takeGeometryFromWidget();
     record(view, objectName, qtClass, std::move(properties), false);
-    if (descend) {
+    if (!className.isEmpty()) {
+        activateLayout(widget);
+        for (QWidget *w : placed)
+            adoptWidget(w, view.get());
+    } else if (descend) {
         activateLayout(widget);
         loader->adoptChildWidgets(widget, view.get());
     }
