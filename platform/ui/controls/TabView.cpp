@@ -3,6 +3,7 @@
 #include "TabViewItem.h"
 
 #include <platform/ui/app/Guard_p.h>
+#include <platform/ui/app/View_p.h>
 
 #include <platform/core/runtime/Class.h>
 #include <platform/core/runtime/Exception.h>
@@ -67,7 +68,9 @@ void TabView::insertTabViewItemAtIndex(const core::Ref<TabViewItem> &item, long 
     if (_selected >= index)
         ++_selected;
     // The view is a subview of the tab view; its widget then moves into the tab widget's
-    // stack, which places it and shows only the current page.
+    // stack, which places it and shows only the current page. The page's view is never
+    // hidden itself (a page taken from another tab widget was).
+    item->_view->impl().hidden = false;
     addSubview(item->_view);
     _widgets->showing = true;
     _widgets->tabs->insertTab(int(index), item->_view->widget(), item->_label);
@@ -205,6 +208,7 @@ void TabView::viewChanged(TabViewItem *item, const core::Ref<View> &old)
     _widgets->tabs->removeTab(int(index));
     if (old)
         old->removeFromSuperview();
+    item->_view->impl().hidden = false;
     addSubview(item->_view);
     _widgets->tabs->insertTab(int(index), item->_view->widget(), item->_label);
     _widgets->tabs->setCurrentIndex(int(_selected));

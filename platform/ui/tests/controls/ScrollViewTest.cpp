@@ -11,6 +11,7 @@
 #include <platform/core/runtime/Class.h>
 
 #include <QImage>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,17 @@ TEST(ScrollView, ScrollsWithinTheDocument)
 
     scroll->scrollToPoint({0, 150});
     EXPECT_EQ(scroll->documentVisibleRect(), core::Rect(0, 150, 80, 98));
+    // The scroller shows the place, and moving it scrolls.
+    QScrollBar *bar = nullptr;
+    for (QScrollBar *found : scroll->widget()->findChildren<QScrollBar *>())
+        if (found->orientation() == Qt::Vertical)
+            bar = found;
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->value(), 150);
+    EXPECT_EQ(bar->maximum(), 400 - 98);
+    bar->setValue(40);
+    EXPECT_EQ(scroll->documentVisibleRect().origin.y, 40);
+    scroll->scrollToPoint({0, 150});
     scroll->scrollToPoint({0, 1000});
     EXPECT_EQ(scroll->documentVisibleRect().origin.y, 400 - 98);
     scroll->scrollToPoint({-5, -5});
