@@ -46,6 +46,15 @@ public:
         made->show();
         setFocusProxy(made);
         setFocusPolicy(made->focusPolicy());
+        setSizePolicy(made->sizePolicy());
+        updateGeometry();
+    }
+
+    // Layouts of interface files size the holder as they would the button.
+    QSize sizeHint() const override { return button ? button->sizeHint() : QWidget::sizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        return button ? button->minimumSizeHint() : QWidget::minimumSizeHint();
     }
 
 protected:

@@ -1,7 +1,8 @@
 // The controls take over the widgets of interface files: line edits and labels become text
-// fields, combo boxes pop-up buttons (or combo boxes when editable), tab widgets tab views.
-// Buttons stay the layer's plain button views. What the file set on the
+// fields, push buttons, check boxes and radio buttons become buttons, combo boxes pop-up
+// buttons (or combo boxes when editable), tab widgets tab views. What the file set on the
 // widget (text, state, items, alignment, the colours of its palette) is kept.
+#include "Button.h"
 #include "ComboBox.h"
 #include "PopUpButton.h"
 #include "SecureTextField.h"
@@ -18,9 +19,12 @@
 #include <platform/core/values/Array.h>
 #include <platform/core/values/String.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 
 namespace ui {
@@ -85,6 +89,25 @@ core::Ref<View> adoptLabel(QWidget *widget, NibLoader &)
     return field;
 }
 
+core::Ref<View> adoptButton(QWidget *widget, NibLoader &)
+{
+    auto *qt = static_cast<QAbstractButton *>(widget);
+    auto button = core::make<Button>();
+    if (qobject_cast<QCheckBox *>(qt))
+        button->setButtonType(ButtonType::Switch);
+    else if (qobject_cast<QRadioButton *>(qt))
+        button->setButtonType(ButtonType::Radio);
+    else if (qt->isCheckable())
+        button->setButtonType(ButtonType::PushOnPushOff);
+    button->setTitle(qt->text());
+    button->setState(qt->isChecked() ? 1 : 0);
+    if (auto *push = qobject_cast<QPushButton *>(qt); push && push->isDefault())
+        button->setKeyEquivalent(QStringLiteral("\r"));
+    takeCommon(qt, *button);
+    detail::replaceDesignerWidget(qt, button->widget(), false);
+    return button;
+}
+
 core::Ref<View> adoptComboBox(QWidget *widget, NibLoader &)
 {
     auto *box = static_cast<QComboBox *>(widget);
@@ -142,6 +165,7 @@ struct ControlAdopters
     {
         NibRegistry::registerWidgetAdopter(QStringLiteral("QLineEdit"), adoptLineEdit);
         NibRegistry::registerWidgetAdopter(QStringLiteral("QLabel"), adoptLabel);
+        NibRegistry::registerWidgetAdopter(QStringLiteral("QAbstractButton"), adoptButton);
         NibRegistry::registerWidgetAdopter(QStringLiteral("QComboBox"), adoptComboBox);
         NibRegistry::registerWidgetAdopter(QStringLiteral("QTabWidget"), adoptTabWidget);
     }

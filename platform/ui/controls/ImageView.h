@@ -29,6 +29,11 @@ public:
 
     void drawRect(const core::Rect &rect) override;
 
+    // Dropped TIFF data or an image file becomes the image of an editable view;
+    // concludeDragOperation: is left to subclasses, which see the new image there.
+    unsigned draggingEntered(DraggingInfo *sender) override;
+    bool performDragOperation(DraggingInfo *sender) override;
+
 protected:
     void updateWidget() override;
 

@@ -4,6 +4,7 @@
 
 #include <platform/ui/app/NibLoading.h>
 #include <platform/ui/app/Window.h>
+#include <platform/ui/controls/Button.h>
 #include <platform/ui/controls/PopUpButton.h>
 #include <platform/ui/controls/TabView.h>
 #include <platform/ui/controls/TabViewItem.h>
@@ -32,6 +33,7 @@ public:
     core::Ref<Window> window;
     core::Ref<TextField> hostLabel, hostField, portField;
     core::Ref<PopUpButton> kindPopUp;
+    core::Ref<Button> secureSwitch;
     core::Ref<TabView> pages;
 };
 
@@ -52,19 +54,21 @@ CORE_DEFINE_CLASS(FormOwner, Recorder, "ControlsTestFormOwner")
              [](FormOwner &o, const core::Id &v) { o.portField = core::cast<TextField>(v); });
     c.method("setKindPopUp:",
              [](FormOwner &o, const core::Id &v) { o.kindPopUp = core::cast<PopUpButton>(v); });
+    c.method("setSecureSwitch:",
+             [](FormOwner &o, const core::Id &v) { o.secureSwitch = core::cast<Button>(v); });
     c.method("setPages:",
              [](FormOwner &o, const core::Id &v) { o.pages = core::cast<TabView>(v); });
 }
 
 // The widgets of an interface file become controls that keep what the file set: texts, the
-// field's background colour, the pop-up's items and action, the pages.
+// field's background colour, the pop-up's items and action, the switch's state, the pages.
 TEST(ControlAdoption, DesignerWidgetsBecomeControls)
 {
     auto owner = core::make<FormOwner>();
     ASSERT_TRUE(loadNibNamed(QStringLiteral("ControlForm"), owner.get()));
     ASSERT_TRUE(owner->window);
-    ASSERT_TRUE(owner->hostField && owner->hostLabel && owner->kindPopUp && owner->pages &&
-                owner->portField);
+    ASSERT_TRUE(owner->hostField && owner->hostLabel && owner->kindPopUp && owner->secureSwitch &&
+                owner->pages && owner->portField);
     EXPECT_EQ(owner->hostLabel->stringValue(), QStringLiteral("Host:"));
     EXPECT_FALSE(owner->hostLabel->isEditable());
     EXPECT_EQ(owner->hostField->stringValue(), QStringLiteral("hosta"));
@@ -75,6 +79,8 @@ TEST(ControlAdoption, DesignerWidgetsBecomeControls)
               (QStringList{QStringLiteral("Local"), QStringLiteral("Remote")}));
     EXPECT_EQ(owner->kindPopUp->target(), owner.get());
     EXPECT_EQ(owner->kindPopUp->action(), core::Selector("act:"));
+    EXPECT_EQ(owner->secureSwitch->buttonType(), ButtonType::Switch);
+    EXPECT_EQ(owner->secureSwitch->state(), 1);
     EXPECT_EQ(owner->pages->numberOfTabViewItems(), 2);
     EXPECT_EQ(owner->pages->selectedTabViewItem()->label(), QStringLiteral("General"));
     EXPECT_EQ(owner->portField->stringValue(), QStringLiteral("20021"));

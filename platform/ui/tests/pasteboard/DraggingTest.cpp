@@ -1,6 +1,8 @@
 #include <platform/ui/app/Event.h>
 #include <platform/ui/app/View.h>
 #include <platform/ui/app/Window.h>
+#include <platform/ui/controls/ImageView.h>
+#include <platform/ui/graphics/BitmapImageRep.h>
 #include <platform/ui/graphics/Image.h>
 #include <platform/ui/pasteboard/DraggingInfo.h>
 #include <platform/ui/pasteboard/DraggingSource.h>
@@ -11,11 +13,15 @@
 #include <platform/ui/testing/Input.h>
 
 #include <platform/core/runtime/Class.h>
+#include <platform/core/values/Array.h>
 #include <platform/core/values/Data.h>
+#include <platform/core/values/String.h>
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QImage>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -101,8 +107,19 @@ public:
     }
 };
 
+// An image view whose subclass writes the image back once the drop is over.
+class WritingImageView : public ImageView
+{
+    CORE_OBJECT(WritingImageView)
+public:
+    using ImageView::ImageView;
+    core::Ref<Image> written;
+    void concludeDragOperation(DraggingInfo *) override { written = image(); }
+};
+
 } // namespace
 
+CORE_DEFINE_CLASS(WritingImageView, ImageView, "DraggingTestWritingImageView") {}
 CORE_DEFINE_CLASS(DropView, View, "DraggingTestDropView") {}
 CORE_DEFINE_CLASS(SourceView, View, "DraggingTestSourceView") {}
 
@@ -220,4 +237,46 @@ TEST_F(Dragging, MouseDragOverASourceLeavesALazyDragPasteboard)
     EXPECT_EQ(data->bytes(), QByteArray("ids from the source"));
     EXPECT_TRUE(board->dataForType(ObjectIDType));
     EXPECT_EQ(source->provided, 1);
+}
+
+// An editable image view takes dropped TIFF data and image files, and its subclass sees the
+// new image in concludeDragOperation:; a view that is not editable and data that is no
+// image take nothing.
+TEST_F(Dragging, EditableImageViewTakesDroppedImages)
+{
+    auto view = core::make<WritingImageView>(core::Rect(0, 0, 48, 48));
+    window->contentView()->addSubview(view);
+    QImage red(4, 3, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    board->declareTypesOwner({TIFFPboardType}, nullptr);
+    board->setDataForType(BitmapImageRep::initWithQImage(red)->TIFFRepresentation(),
+                          TIFFPboardType);
+    FakeDraggingInfo info;
+    EXPECT_FALSE(dropOnto(view.get(), info));
+    EXPECT_FALSE(view->image());
+
+    view->setEditable(true);
+    EXPECT_EQ(dragOver(view.get(), info), DragOperationCopy);
+    EXPECT_TRUE(dropOnto(view.get(), info));
+    ASSERT_TRUE(view->written);
+    EXPECT_EQ(view->written->size().width, 4);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.png"));
+    QImage wide(7, 2, QImage::Format_ARGB32);
+    wide.fill(Qt::blue);
+    ASSERT_TRUE(wide.save(path));
+    board->declareTypesOwner({FilenamesPboardType}, nullptr);
+    board->setPropertyListForType(core::Array::with({core::String::with(path)}),
+                                  FilenamesPboardType);
+    EXPECT_TRUE(dropOnto(view.get(), info));
+    ASSERT_TRUE(view->written);
+    EXPECT_EQ(view->written->size().width, 7);
+
+    view->written = nullptr;
+    board->declareTypesOwner({TIFFPboardType}, nullptr);
+    board->setDataForType(core::Data::with("not an image"), TIFFPboardType);
+    EXPECT_FALSE(dropOnto(view.get(), info));
+    EXPECT_FALSE(view->written);
+    EXPECT_EQ(view->image()->size().width, 7);
 }
