@@ -29,7 +29,9 @@ class Part;
 // PartFactory for the class operations it asks); "msub", "vector" and "matrix" are made
 // through the PartFactory. A binding argument that yields nothing is reported: "Parse error:
 // tag = ..., contents = ..." goes to the system log and to the error manager's messages,
-// and the application reads as nothing.
+// and the application reads as nothing. A plain binding argument or a matrix cell that is
+// exactly "<ci></ci>" (what an empty slot or cell writes to keep its place) reads as an
+// empty slot there.
 //
 // A formula nested deeper than MaximumNesting elements is refused whole, after one pass over
 // the text and before any of it is read: the answer is nil, and "Formula nested too deeply"

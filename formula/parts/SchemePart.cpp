@@ -146,35 +146,55 @@ void SchemePart::translateXByYBy(float dx, float dy)
         path->translateXByYBy(dx, dy);
 }
 
+namespace {
+
+// Each slot's MathML in slot order. The only frame on the path of a deep nesting: it keeps
+// nothing but the list it fills, so that formulas nested hundreds deep are written.
+[[gnu::noinline]] void writeSlots(const core::MutableArray &children, std::vector<QString> &texts)
+{
+    texts.reserve(size_t(children.count()));
+    for (const core::Id &child : children)
+        texts.push_back(static_cast<Part *>(child.get())->mathml());
+}
+
+} // namespace
+
 QString SchemePart::mathml()
 {
+    std::vector<QString> texts;
+    writeSlots(*_parts, texts);
+    return assembleMathml(texts);
+}
+
+QString SchemePart::assembleMathml(const std::vector<QString> &texts)
+{
     QString written;
-    std::vector<bool> claimed(size_t(_parts->count()), false);
+    std::vector<bool> claimed(texts.size(), false);
     for (const QString &name : qualifiers()) {
         const int index = indexForQualifier(name);
-        if (index < 0 || index >= _parts->count()) {
+        if (index < 0 || size_t(index) >= texts.size()) {
             core::Log::warning(
                 QStringLiteral("indexForQualifier %1 should not return nil").arg(name));
             continue;
         }
         claimed[size_t(index)] = true;
-        const QString text = slot(index).mathml();
+        const QString &text = texts[size_t(index)];
         if (!text.isEmpty())
             written += u'<' + name + u'>' + text + QStringLiteral("</") + name + u'>';
     }
     // An empty plain slot writes the empty identifier when content follows it, so that the
     // reader puts the later content back in its own slot.
-    std::vector<QString> plain;
+    std::vector<const QString *> plain;
     qsizetype lastWritten = -1;
-    for (qsizetype i = 0; i < _parts->count(); ++i) {
-        if (claimed[size_t(i)])
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (claimed[i])
             continue;
-        plain.push_back(slot(i).mathml());
-        if (!plain.back().isEmpty())
+        plain.push_back(&texts[i]);
+        if (!texts[i].isEmpty())
             lastWritten = qsizetype(plain.size()) - 1;
     }
     for (qsizetype i = 0; i <= lastWritten; ++i)
-        written += plain[size_t(i)].isEmpty() ? QStringLiteral("<ci></ci>") : plain[size_t(i)];
+        written += plain[size_t(i)]->isEmpty() ? QStringLiteral("<ci></ci>") : *plain[size_t(i)];
     return QStringLiteral("<apply><") + tag() + QStringLiteral("/>") + written +
            QStringLiteral("</apply>");
 }

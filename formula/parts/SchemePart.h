@@ -96,6 +96,8 @@ protected:
     void setRects(const std::vector<FloatRect> &rects);
     void clearDrawing();
     void setPath(const core::Ref<ui::BezierPath> &path);
+    // The "apply" element from the MathML of every slot, in slot order.
+    [[gnu::noinline]] QString assembleMathml(const std::vector<QString> &texts);
 
     std::vector<core::Ref<PathObject>> _pathObjects;
     std::vector<core::Ref<GlyphObject>> _glyphObjects;

@@ -9,6 +9,7 @@
 
 #include <platform/ui/app/Guard_p.h>
 #include <platform/ui/app/Window.h>
+#include <platform/ui/controls/ClipView.h>
 #include <platform/ui/graphics/Color.h>
 #include <platform/ui/graphics/Font.h>
 #include <platform/ui/graphics/GraphicsContext.h>
@@ -654,11 +655,9 @@ void TextView::scrollRangeToVisible(core::Range range)
     range.length = std::clamp<qsizetype>(range.length, 0, n - range.location);
     core::Rect r =
         range.length > 0 ? rectForCharacterRange(range) : t->insertionRect(range.location);
-    View *clip = superview();
-    if (!clip)
+    View *superview = this->superview();
+    if (!superview)
         return;
-    // The superview shows a part of this view: move this view so that the
-    // rectangle shows.
     const core::Rect visible = visibleRect();
     if (visible.isEmpty())
         return;
@@ -674,9 +673,14 @@ void TextView::scrollRangeToVisible(core::Range range)
         dx = std::min(r.maxX() - visible.maxX(), r.minX() - visible.minX());
     if (dx == 0 && dy == 0)
         return;
+    // In a clip view the clip view scrolls; in any other view this view moves.
+    if (auto *clip = dynamic_cast<ClipView *>(superview)) {
+        const core::Point origin = clip->bounds().origin;
+        clip->scrollToPoint({origin.x + dx, origin.y + dy});
+        return;
+    }
     const core::Point now = frame().origin;
-    const bool sameDirection = clip->isFlipped();
-    setFrameOrigin({now.x - dx, sameDirection ? now.y - dy : now.y + dy});
+    setFrameOrigin({now.x - dx, superview->isFlipped() ? now.y - dy : now.y + dy});
 }
 
 // Drawing.

@@ -1,12 +1,14 @@
 // ui_demo_text: the text view on the offscreen platform. The text of ui_demo_textlayout
-// stands in a text view 400 points wide inside a clip view, which is pictured at 100% and
-// zoomed to the "160%" step (factor 1.5).
+// stands in a text view 400 points wide inside a scroll view, whose clip view is pictured at
+// 100% and zoomed to the "160%" step (factor 1.5).
 //   ui_demo_text [--png FILE] [--png160 FILE]
 #include "DemoText.h"
 
 #include <platform/ui/app/Application.h>
 #include <platform/ui/app/View.h>
 #include <platform/ui/app/Window.h>
+#include <platform/ui/controls/ClipView.h>
+#include <platform/ui/controls/ScrollView.h>
 #include <platform/ui/testing/Harness.h>
 #include <platform/ui/testing/Input.h>
 #include <platform/ui/text/LayoutManager.h>
@@ -47,13 +49,19 @@ bool run(int argc, char **argv)
             png160 = QString::fromLocal8Bit(argv[++i]);
     }
 
-    auto window = core::make<ui::Window>(core::Rect(100, 100, 400, 420), ui::StandardWindowMask);
+    // A scroll view with a vertical scroller whose clip view is 400 points wide, the width
+    // the layout demo lays its text out in.
+    const core::Size content{400, 420};
+    const core::Size frame =
+        ui::ScrollView::frameSizeForContentSize(content, false, true, ui::BorderType::NoBorder);
+    auto window = core::make<ui::Window>(core::Rect(100, 100, frame.width, frame.height),
+                                         ui::StandardWindowMask);
     window->setTitle(QStringLiteral("ui_demo_text"));
-    // The clip view shows the text view at its own scale: frame size over bounds size.
-    auto clip = core::make<ui::View>(core::Rect(0, 0, 400, 420));
-    window->contentView()->addSubview(clip);
-    auto view = core::make<ui::TextView>(core::Rect(0, 0, 400, 420));
-    clip->addSubview(view);
+    auto scrollView = core::make<ui::ScrollView>(core::Rect({0, 0}, frame));
+    scrollView->setHasVerticalScroller(true);
+    window->contentView()->addSubview(scrollView);
+    auto view = core::make<ui::TextView>(core::Rect({0, 0}, content));
+    scrollView->setDocumentView(view);
     view->textStorage()->beginEditing();
     demotext::appendDemoText(*view->textStorage());
     view->textStorage()->endEditing();
@@ -63,15 +71,18 @@ bool run(int argc, char **argv)
     const core::Rect used = view->layoutManager()->usedRectForTextContainer(view->textContainer());
     std::printf("text: %lld characters, %.1f by %.1f points\n", (long long)view->string().size(),
                 used.size.width, used.size.height);
+    const core::Ref<ui::View> clip(scrollView->contentView());
     bool ok = write(clip, png);
 
-    // "160%": the clip view's bounds shrink by 1.5 and the text view keeps the width of
-    // the clip view's bounds.
+    // "160%": the clip view grows by the factor while its bounds keep their size, and the
+    // text view keeps the width of the clip view's bounds.
     const double factor = 1.5;
-    window->setContentSize({400 * factor, 420 * factor});
-    clip->setFrameSize({400 * factor, 420 * factor});
-    clip->setBoundsSize({400, 420});
-    view->setFrameSize({400, view->frame().size.height});
+    const core::Size zoomed = ui::ScrollView::frameSizeForContentSize(
+        {content.width * factor, content.height * factor}, false, true, ui::BorderType::NoBorder);
+    window->setContentSize(zoomed);
+    scrollView->setFrameSize(zoomed);
+    scrollView->contentView()->setBoundsSize(content);
+    view->setFrameSize({content.width, view->frame().size.height});
     ui::testing::drainRunLoop();
     return write(clip, png160) && ok;
 }

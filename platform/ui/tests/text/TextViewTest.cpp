@@ -1,6 +1,8 @@
 #include <platform/ui/app/Event.h>
 #include <platform/ui/app/View.h>
 #include <platform/ui/app/Window.h>
+#include <platform/ui/controls/ClipView.h>
+#include <platform/ui/controls/ScrollView.h>
 #include <platform/ui/graphics/Color.h>
 #include <platform/ui/graphics/Font.h>
 #include <platform/ui/graphics/GraphicsContext.h>
@@ -647,4 +649,37 @@ TEST_F(TextView, DraggingTheSelectionPutsItOnTheDragPasteboard)
     EXPECT_EQ(drag->stringForType(ui::StringPboardType)->string(), QStringLiteral("beta"));
     EXPECT_TRUE(drag->dataForType(ui::RTFPboardType));
     EXPECT_EQ(view->string(), QStringLiteral("alpha beta gamma"));
+}
+
+// As the document view of a scroll view the text view follows its text's height and
+// scrolls its clip view to show a range, at 100% and zoomed.
+TEST_F(TextView, InAScrollViewScrollingShowsTheRange)
+{
+    for (double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        auto scrollView = core::make<ui::ScrollView>(core::Rect(0, 0, 300, 200));
+        scrollView->setHasVerticalScroller(true);
+        window->contentView()->addSubview(scrollView);
+        const core::Size content = scrollView->contentSize();
+        scrollView->contentView()->setBoundsSize({content.width / scale, content.height / scale});
+        auto textView = core::make<ui::TextView>(core::Rect(0, 0, content.width / scale, 10));
+        scrollView->setDocumentView(textView);
+        QString text;
+        for (int i = 0; i < 60; ++i)
+            text += QStringLiteral("Line %1\n").arg(i);
+        textView->textStorage()->setAttributedString(
+            core::AttributedString::with(text, helvetica()));
+        drainRunLoop();
+        EXPECT_GT(textView->frame().size.height, 600);
+        EXPECT_DOUBLE_EQ(textView->scale(), scale);
+        const qsizetype last = text.size() - 3;
+        textView->scrollRangeToVisible({last, 1});
+        const core::Rect visible = scrollView->documentVisibleRect();
+        const core::Rect r = textView->rectForCharacterRange({last, 1});
+        EXPECT_GE(r.minY(), visible.minY());
+        EXPECT_LE(r.maxY(), visible.maxY() + 0.01);
+        textView->scrollRangeToVisible({0, 1});
+        EXPECT_NEAR(scrollView->documentVisibleRect().minY(), 0, 0.01);
+        scrollView->removeFromSuperview();
+    }
 }
