@@ -166,7 +166,7 @@ TEST(RTF, RTFDWithAnImageRoundTrips)
 TEST(RTF, AHandWrittenDocumentReads)
 {
     const QByteArray rtf =
-        "{\\rtf1\\ansi\\ansicpg1252\\generator2580\n"
+        "{\\rtf1\\ansi\\ansicpg1252\\unknownheader2580\n"
         "{\\fonttbl\\f0\\fswiss\\fcharset0 Helvetica;\\f1\\fnil\\fcharset0 Times-BoldItalic;}\n"
         "{\\colortbl;\\red255\\green255\\blue255;\\red0\\green74\\blue6;}\n"
         "{\\*\\expandedcolortbl;;\\csgenericrgb\\c0\\c29020\\c2353;}\n"
