@@ -82,18 +82,28 @@ void drawPreedit(const LayoutManager::Impl &d, TextStorage &storage, const QStri
     }
 }
 
+// The current context's canvas with the range cut to the glyphs and the layout made, or
+// none when there is nothing to draw.
+Canvas *drawingCanvas(const LayoutManager &manager, LayoutManager::Impl &d, core::Range &glyphRange)
+{
+    GraphicsContext *context = GraphicsContext::currentContext();
+    if (!context || !manager.textStorage())
+        return nullptr;
+    glyphRange = glyphRange.intersection(core::Range(0, manager.numberOfGlyphs()));
+    if (glyphRange.isEmpty())
+        return nullptr;
+    d.layout->ensureLayout();
+    return &context->canvas();
+}
+
 } // namespace
 
 void LayoutManager::drawBackgroundForGlyphRangeAtPoint(core::Range glyphRange, core::Point origin)
 {
-    GraphicsContext *context = GraphicsContext::currentContext();
-    if (!context || !_textStorage)
+    Canvas *target = drawingCanvas(*this, *d, glyphRange);
+    if (!target)
         return;
-    glyphRange = glyphRange.intersection(core::Range(0, numberOfGlyphs()));
-    if (glyphRange.isEmpty())
-        return;
-    d->layout->ensureLayout();
-    Canvas &canvas = context->canvas();
+    Canvas &canvas = *target;
     _textStorage->enumerateAttributeInRange(
         BackgroundColorAttributeName, glyphRange,
         [&](const core::Id &value, core::Range run, bool *) {
@@ -119,14 +129,10 @@ void LayoutManager::drawBackgroundForGlyphRangeAtPoint(core::Range glyphRange, c
 
 void LayoutManager::drawGlyphsForGlyphRangeAtPoint(core::Range glyphRange, core::Point origin)
 {
-    GraphicsContext *context = GraphicsContext::currentContext();
-    if (!context || !_textStorage)
+    Canvas *target = drawingCanvas(*this, *d, glyphRange);
+    if (!target)
         return;
-    glyphRange = glyphRange.intersection(core::Range(0, numberOfGlyphs()));
-    if (glyphRange.isEmpty())
-        return;
-    d->layout->ensureLayout();
-    Canvas &canvas = context->canvas();
+    Canvas &canvas = *target;
     const QString &text = _textStorage->string();
     View *view = _containers.empty() ? nullptr : _containers.front()->textView();
     canvas.save();
