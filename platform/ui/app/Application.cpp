@@ -124,10 +124,15 @@ std::optional<bool> routeMouse(QWidget *widget, QEvent *event)
     core::Ref<Event> routed;
     if (event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
-        routed = Event::scrollWheelEvent(
-            baseLocation(window, widget, wheel->position()),
-            detail::modifierFlagsOf(wheel->modifiers()), wheel->timestamp() / 1000.0, window,
-            wheel->angleDelta().x() / 120.0, wheel->angleDelta().y() / 120.0);
+        // A touchpad gives pixels, taken as they come; a wheel gives eighths of a degree,
+        // 120 to the notch.
+        const bool precise = !wheel->pixelDelta().isNull();
+        const QPointF delta =
+            precise ? QPointF(wheel->pixelDelta()) : QPointF(wheel->angleDelta()) / 120.0;
+        routed = Event::scrollWheelEvent(baseLocation(window, widget, wheel->position()),
+                                         detail::modifierFlagsOf(wheel->modifiers()),
+                                         wheel->timestamp() / 1000.0, window, delta.x(), delta.y(),
+                                         precise);
     } else {
         auto *mouse = static_cast<QMouseEvent *>(event);
         const bool left = mouse->button() == Qt::LeftButton;

@@ -125,6 +125,11 @@ void OutlineViewDelegate::outlineViewWillDisplayCellForTableColumnItem(OutlineVi
 {
 }
 
+bool OutlineViewDelegate::outlineViewShouldSelectItem(OutlineView *, const core::Id &)
+{
+    return true;
+}
+
 bool OutlineViewDelegate::outlineViewShouldEditTableColumnItem(OutlineView *, TableColumn *,
                                                                const core::Id &)
 {
@@ -601,6 +606,11 @@ void OutlineView::willDisplayCellForColumnRow(Cell *cell, TableColumn *column, l
     if (o->delegate)
         o->delegate->outlineViewWillDisplayCellForTableColumnItem(this, cell, column,
                                                                   itemAtRow(row));
+}
+
+bool OutlineView::shouldSelectRow(long row)
+{
+    return !o->delegate || o->delegate->outlineViewShouldSelectItem(this, itemAtRow(row));
 }
 
 bool OutlineView::shouldEditColumnRow(TableColumn *column, long row)

@@ -95,6 +95,11 @@ void TableViewDelegate::tableViewWillDisplayCellForTableColumnRow(TableView *, C
 {
 }
 
+bool TableViewDelegate::tableViewShouldSelectRow(TableView *, long)
+{
+    return true;
+}
+
 bool TableViewDelegate::tableViewShouldEditTableColumnRow(TableView *, TableColumn *, long)
 {
     return true;
@@ -379,6 +384,11 @@ void TableView::willDisplayCellForColumnRow(Cell *cell, TableColumn *column, lon
         t->delegate->tableViewWillDisplayCellForTableColumnRow(this, cell, column, row);
 }
 
+bool TableView::shouldSelectRow(long row)
+{
+    return !t->delegate || t->delegate->tableViewShouldSelectRow(this, row);
+}
+
 bool TableView::shouldEditColumnRow(TableColumn *column, long row)
 {
     return !t->delegate || t->delegate->tableViewShouldEditTableColumnRow(this, column, row);
@@ -436,10 +446,16 @@ void TableView::Impl::applyRowHeight()
     rowsHeader->setDefaultSectionSize(int(std::lround(rowHeight)));
 }
 
+long TableView::Impl::visibleRows() const
+{
+    return widget ? long(widget->viewport()->height() / rowHeight) : 0;
+}
+
 void TableView::scrollRowToVisible(long row)
 {
     if (!t->widget || row < 0 || row >= t->rows || t->columns.empty())
         return;
+    t->widget->settle();
     t->widget->scrollTo(t->model->index(int(row), 0));
 }
 
@@ -953,6 +969,8 @@ void TableView::mouseDown(const core::Ref<Event> &event)
     const unsigned flags = event->modifierFlags();
     if ((flags & CommandKeyMask) && isRowSelected(row)) {
         deselectRow(row);
+    } else if (!shouldSelectRow(row)) {
+        // The delegate keeps the row out of the selection.
     } else if ((flags & CommandKeyMask) && t->allowsMultiple) {
         selectRowByExtendingSelection(row, true);
     } else if ((flags & ShiftKeyMask) && t->allowsMultiple && t->anchor >= 0 &&
@@ -1010,16 +1028,62 @@ void TableView::keyDown(const core::Ref<Event> &event)
 {
     const QString &keys = event->charactersIgnoringModifiers();
     const QChar key = keys.isEmpty() ? QChar() : keys.front();
-    if ((key == UpArrowFunctionKey || key == DownArrowFunctionKey) && t->rows > 0) {
-        const bool up = key == UpArrowFunctionKey;
-        const long from = selectedRow();
-        long row = from < 0 ? (up ? t->rows - 1 : 0) : from + (up ? -1 : 1);
-        row = std::clamp(row, 0L, t->rows - 1);
-        selectRowByExtendingSelection(row, (event->modifierFlags() & ShiftKeyMask) != 0);
-        scrollRowToVisible(row);
+    // A move's goal and the direction in which a refused row gives way to the next.
+    long goal = 0;
+    long step = 1;
+    const long from = selectedRow();
+    const long page = std::max(1L, t->visibleRows() - 1);
+    switch (key.unicode()) {
+    case UpArrowFunctionKey:
+        goal = from < 0 ? t->rows - 1 : from - 1;
+        step = -1;
+        break;
+    case DownArrowFunctionKey:
+        goal = from < 0 ? 0 : from + 1;
+        break;
+    case PageUpFunctionKey:
+        goal = from < 0 ? 0 : from - page;
+        step = -1;
+        break;
+    case PageDownFunctionKey:
+        goal = from < 0 ? page : from + page;
+        break;
+    case HomeFunctionKey:
+        goal = 0;
+        break;
+    case EndFunctionKey:
+        goal = t->rows - 1;
+        step = -1;
+        break;
+    default:
+        View::keyDown(event);
         return;
     }
-    View::keyDown(event);
+    if (t->rows == 0)
+        return;
+    core::Ref<TableView> keep(this);
+    goal = std::clamp(goal, 0L, t->rows - 1);
+    // A refused row gives way to the next one in the direction of the move, then to those
+    // behind the goal; the selection stays when every row on the way is refused.
+    long row = -1;
+    for (long r = goal; r >= 0 && r < t->rows && row < 0; r += step)
+        if (r != from && shouldSelectRow(r))
+            row = r;
+    for (long r = goal - step; r >= 0 && r < t->rows && r != from && row < 0; r -= step)
+        if (shouldSelectRow(r))
+            row = r;
+    if (row < 0)
+        return;
+    if ((event->modifierFlags() & ShiftKeyMask) && t->allowsMultiple && t->anchor >= 0 &&
+        t->anchor < t->rows) {
+        std::set<long> rows;
+        for (long r = std::min(t->anchor, row); r <= std::max(t->anchor, row); ++r)
+            rows.insert(rows.end(), r);
+        t->setSelection(std::move(rows), row);
+    } else {
+        selectRowByExtendingSelection(row, false);
+    }
+    scrollRowToVisible(row);
 }
 
 } // namespace ui

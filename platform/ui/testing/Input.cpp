@@ -6,12 +6,16 @@
 #include <platform/ui/app/View.h>
 #include <platform/ui/app/Window.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QStyleHints>
 #include <QWidget>
+#include <QWheelEvent>
 #include <QWindow>
+
+#include <cmath>
 
 // The window system's entry points that Qt's own test library uses.
 QT_BEGIN_NAMESPACE
@@ -150,6 +154,39 @@ void rightClick(ui::View *view, core::Point point, unsigned modifierFlags)
     mouse(top, at, Qt::NoButton, Qt::RightButton, QEvent::MouseButtonRelease, modifierFlags,
           time + 1);
     clock() = time + 1;
+}
+
+namespace {
+
+// Qt's window handles the wheel as the window system's would: the widget under the point
+// receives it.
+void wheel(ui::View *view, core::Point point, QPoint pixels, QPoint angle, unsigned flags)
+{
+    QWidget *top = nullptr;
+    const QPointF at = windowPixel(view, point, &top);
+    QWindow *handle = handleOf(top);
+    if (!handle)
+        return;
+    QWheelEvent event(at, handle->mapToGlobal(at), pixels, angle, pressed(), qtModifiers(flags),
+                      pixels.isNull() ? Qt::NoScrollPhase : Qt::ScrollUpdate, false);
+    event.setTimestamp(ulong(nextGesture()));
+    QCoreApplication::sendEvent(handle, &event);
+}
+
+} // namespace
+
+void scrollWheel(ui::View *view, core::Point point, double notchesY, double notchesX,
+                 unsigned modifierFlags)
+{
+    wheel(view, point, {},
+          QPoint(int(std::lround(notchesX * 120)), int(std::lround(notchesY * 120))),
+          modifierFlags);
+}
+
+void scrollTouchpad(ui::View *view, core::Point point, double pixelsY, double pixelsX)
+{
+    const QPoint pixels(int(std::lround(pixelsX)), int(std::lround(pixelsY)));
+    wheel(view, point, pixels, pixels, 0);
 }
 
 void clickWidget(QWidget *widget)

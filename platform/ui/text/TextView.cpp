@@ -653,14 +653,15 @@ void TextView::scrollRangeToVisible(core::Range range)
     const qsizetype n = t->length();
     range.location = std::clamp<qsizetype>(range.location, 0, n);
     range.length = std::clamp<qsizetype>(range.length, 0, n - range.location);
-    core::Rect r =
-        range.length > 0 ? rectForCharacterRange(range) : t->insertionRect(range.location);
-    View *superview = this->superview();
-    if (!superview)
+    // Only a clip view scrolls; a text view elsewhere shows what its frame shows.
+    auto *clip = dynamic_cast<ClipView *>(superview());
+    if (!clip)
         return;
     const core::Rect visible = visibleRect();
     if (visible.isEmpty())
         return;
+    const core::Rect r =
+        range.length > 0 ? rectForCharacterRange(range) : t->insertionRect(range.location);
     double dy = 0;
     if (r.minY() < visible.minY())
         dy = r.minY() - visible.minY();
@@ -673,14 +674,8 @@ void TextView::scrollRangeToVisible(core::Range range)
         dx = std::min(r.maxX() - visible.maxX(), r.minX() - visible.minX());
     if (dx == 0 && dy == 0)
         return;
-    // In a clip view the clip view scrolls; in any other view this view moves.
-    if (auto *clip = dynamic_cast<ClipView *>(superview)) {
-        const core::Point origin = clip->bounds().origin;
-        clip->scrollToPoint({origin.x + dx, origin.y + dy});
-        return;
-    }
-    const core::Point now = frame().origin;
-    setFrameOrigin({now.x - dx, superview->isFlipped() ? now.y - dy : now.y + dy});
+    const core::Point origin = clip->bounds().origin;
+    clip->scrollToPoint({origin.x + dx, origin.y + dy});
 }
 
 // Drawing.
@@ -811,6 +806,7 @@ bool TextView::Impl::replace(core::Range range, const core::Ref<core::Attributed
     select({std::min(range.location + text->length(), now), 0}, false);
     self->didChangeText();
     changed();
+    self->scrollRangeToVisible({selection.max(), 0});
     return true;
 }
 
@@ -838,6 +834,7 @@ bool TextView::Impl::apply(const TextUndoStep &step, std::vector<TextUndoStep> &
     select(back, false);
     self->didChangeText();
     changed();
+    self->scrollRangeToVisible({selection.max(), 0});
     return true;
 }
 
@@ -979,11 +976,12 @@ void TextView::Impl::moveTo(qsizetype index, bool extend)
     index = std::clamp<qsizetype>(index, 0, n);
     if (!extend) {
         select({index, 0});
-        return;
+    } else {
+        const qsizetype fixed = anchor;
+        select({std::min(fixed, index), std::abs(index - fixed)});
+        anchor = fixed;
     }
-    const qsizetype fixed = anchor;
-    select({std::min(fixed, index), std::abs(index - fixed)});
-    anchor = fixed;
+    self->scrollRangeToVisible({index, 0});
 }
 
 // First responder.

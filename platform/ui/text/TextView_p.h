@@ -111,7 +111,11 @@ struct TextView::Impl
     // The selection. `byUser`: typing attributes reset and typing no longer
     // coalesces.
     void select(core::Range range, bool byUser = true);
+    // A move by a key or an action: the moving end is then scrolled into view.
     void moveTo(qsizetype index, bool extend);
+    // Page Up and Page Down: the caret and the visible area move by the visible height less
+    // one line.
+    void pageMove(double direction, bool extend);
     [[nodiscard]] qsizetype length() const;
     [[nodiscard]] QString text() const;
     [[nodiscard]] qsizetype previousGrapheme(qsizetype index) const;
