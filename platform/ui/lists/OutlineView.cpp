@@ -6,6 +6,7 @@
 #include "TableView_p.h"
 
 #include <platform/ui/app/Event.h>
+#include <platform/ui/app/Conforming_p.h>
 #include <platform/ui/app/Guard_p.h>
 #include <platform/ui/controls/Cell.h>
 #include <platform/ui/graphics/BezierPath.h>
@@ -34,6 +35,12 @@ namespace ui {
 CORE_DEFINE_CLASS(OutlineView, TableView, "OutlineView")
 {
     c.alias(QStringLiteral("NSOutlineView"));
+    c.method("setDataSource:", [](OutlineView &o, const core::Id &object) {
+        o.setDataSource(detail::conforming<OutlineViewDataSource>(object, "outline data source"));
+    });
+    c.method("setDelegate:", [](OutlineView &o, const core::Id &object) {
+        o.setDelegate(detail::conforming<OutlineViewDelegate>(object, "outline delegate"));
+    });
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <platform/ui/app/Application.h>
 #include <platform/ui/app/Event.h>
+#include <platform/ui/app/Conforming_p.h>
 #include <platform/ui/app/Guard_p.h>
 #include <platform/ui/app/Window.h>
 #include <platform/ui/controls/ButtonCell.h>
@@ -47,6 +48,15 @@ CORE_DEFINE_CLASS(TableView, View, "TableView")
     c.method("selectedRow", [](TableView &t) -> long long { return t.selectedRow(); });
     c.method("deselectAll:", &TableView::deselectAll);
     c.method("selectAll:", &TableView::selectAll);
+    // What interface files connect.
+    c.method("setDataSource:", [](TableView &t, const core::Id &o) {
+        t.setDataSource(detail::conforming<TableViewDataSource>(o, "table data source"));
+    });
+    c.method("setDelegate:", [](TableView &t, const core::Id &o) {
+        t.setDelegate(detail::conforming<TableViewDelegate>(o, "table delegate"));
+    });
+    c.method("setTarget:", [](TableView &t, const core::Id &o) { t.setTarget(o.get()); });
+    c.method("setDoubleAction:", &TableView::setDoubleAction);
 }
 
 namespace {

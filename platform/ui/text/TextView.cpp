@@ -7,6 +7,7 @@
 #include "TextViewDelegate.h"
 #include "TextView_p.h"
 
+#include <platform/ui/app/Conforming_p.h>
 #include <platform/ui/app/Guard_p.h>
 #include <platform/ui/app/Window.h>
 #include <platform/ui/controls/ClipView.h>
@@ -249,6 +250,9 @@ CORE_DEFINE_CLASS(TextView, View, "TextView")
     c.method("importsGraphics", &TextView::importsGraphics);
     c.method("setImportsGraphics:", &TextView::setImportsGraphics);
     c.method("didChangeText", &TextView::didChangeText);
+    c.method("setDelegate:", [](TextView &v, const core::Id &object) {
+        v.setDelegate(detail::conforming<TextViewDelegate>(object, "text view delegate"));
+    });
 }
 
 // Construction.
@@ -260,6 +264,7 @@ TextView::TextView(const core::Rect &frame)
 {
     auto container = core::make<TextContainer>(core::Size(frame.size.width, 10000000));
     setUp(container, true);
+    t->minSize = frame.size;
     setFrame(frame);
 }
 
@@ -268,6 +273,7 @@ TextView::TextView(const core::Rect &frame, const core::Ref<TextContainer> &cont
 {
     CORE_ASSERT(container);
     setUp(container, false);
+    t->minSize = frame.size;
     setFrame(frame);
 }
 
@@ -534,6 +540,11 @@ core::Point TextView::textContainerOrigin() const
     return {0, 0};
 }
 
+void TextView::awakeFromNib()
+{
+    t->minSize = frame().size;
+}
+
 void TextView::setFrameSize(core::Size size)
 {
     View::setFrameSize(size);
@@ -564,7 +575,7 @@ void TextView::Impl::fitToText()
     if (verticallyResizable) {
         double height = std::max(used.maxY(), minSize.height);
         // A view in a clip view fills at least its visible height.
-        if (View *clip = self->superview())
+        if (auto *clip = dynamic_cast<ClipView *>(self->superview()))
             height = std::max(height, clip->bounds().size.height);
         size.height = std::min(height, maxSize.height);
     }
