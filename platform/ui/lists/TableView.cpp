@@ -13,6 +13,8 @@
 #include <platform/ui/controls/ButtonCell.h>
 #include <platform/ui/controls/Cell.h>
 #include <platform/ui/controls/ComboBoxCell.h>
+#include <platform/ui/controls/ControlWidgets_p.h>
+#include <platform/ui/graphics/Font.h>
 #include <platform/ui/graphics/Color.h>
 #include <platform/ui/graphics/GraphicsContext.h>
 #include <platform/ui/graphics/PainterCanvas.h>
@@ -831,11 +833,13 @@ void TableView::Impl::startEditor(long column, long row, bool select)
     if (!cell)
         return;
     cell->setObjectValue(self->objectValueForColumnRow(tableColumn, row));
-    const core::Rect frame = self->frameOfCellAtColumnRow(column, row);
+    // The editor covers the part the cell draws its text in, in the cell's font: the text
+    // stays where it stood.
+    const core::Rect frame = self->cellFrameForColumnRow(column, row);
     const QPoint origin = viewportOrigin();
-    const QRect rect(int(std::lround(frame.minX())) - origin.x(),
-                     int(std::lround(frame.minY())) - origin.y(), int(std::lround(frame.width())),
-                     int(std::lround(frame.height())));
+    QRect rect(int(std::lround(frame.minX())) - origin.x(),
+               int(std::lround(frame.minY())) - origin.y(), int(std::lround(frame.width())),
+               int(std::lround(frame.height())));
     QWidget *parent = widget->viewport();
     QLineEdit *line = nullptr;
     if (auto *combo = dynamic_cast<ComboBoxCell *>(cell.get())) {
@@ -856,6 +860,23 @@ void TableView::Impl::startEditor(long column, long row, bool select)
         line->setFrame(false);
         line->setText(cell->stringValue());
         editor = line;
+    }
+    const core::Ref<Font> font = cell->font();
+    if (font)
+        line->setFont(detail::qtFont(*font));
+    line->setTextMargins(0, 0, 0, 0);
+    if (font && editor == line) {
+        // The cell centres its line of text in the frame; the editor puts its text one pixel
+        // below its top: it stands where its baseline meets the cell's.
+        const QFontMetrics metrics(line->font());
+        const double baseline =
+            frame.midY() - font->defaultLineHeightForFont() / 2 + font->ascender() - origin.y();
+        rect.setTop(int(std::lround(baseline)) - 1 - metrics.ascent());
+        rect.setHeight(std::max(rect.height(), metrics.height() + 2));
+        line->setAlignment((detail::qtAlignment(cell->alignment()) & ~Qt::AlignVertical_Mask) |
+                           Qt::AlignTop);
+    } else {
+        line->setAlignment(detail::qtAlignment(cell->alignment()));
     }
     line->installEventFilter(new EditorKeys(self, editor));
     if (select)

@@ -474,3 +474,29 @@ TEST_F(Tables, KeysMoveTheSelectionFromTheClickedRowAndShowIt)
     }
     snapshot(table.get(), QStringLiteral("ui.lists.table-keyboard"));
 }
+
+// The editor of a cell shows the text in the cell's font, where the cell drew it.
+TEST_F(Tables, TheCellEditorShowsTheTextWhereTheCellDrewIt)
+{
+    auto table = makeTable();
+    const core::Rect frame = table->frameOfCellAtColumnRow(0, 2);
+    // The ink of the first letters of the cell ("ro"), in the table's pixels.
+    auto ink = [&](const QImage &picture) {
+        QRect box;
+        for (int y = int(frame.minY()); y < int(frame.maxY()); ++y)
+            for (int x = int(frame.minX()); x < int(frame.minX()) + 14; ++x)
+                if (qGray(picture.pixel(x, y)) < 110)
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    const QRect drawn = ink(snapshot(table.get(), QStringLiteral("ui.lists.table-cell")));
+    table->editColumnRowWithEventSelect(0, 2, nullptr, false);
+    const QRect edited = ink(snapshot(table.get(), QStringLiteral("ui.lists.table-cell-editor")));
+    ASSERT_FALSE(drawn.isEmpty());
+    ASSERT_FALSE(edited.isEmpty());
+    EXPECT_NEAR(edited.left(), drawn.left(), 1);
+    EXPECT_NEAR(edited.top(), drawn.top(), 1);
+    EXPECT_NEAR(edited.bottom(), drawn.bottom(), 1);
+    EXPECT_NEAR(edited.width(), drawn.width(), 1);
+    window->makeFirstResponder(nullptr);
+}
