@@ -33,6 +33,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyleHints>
+#include <QPointer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -729,6 +730,14 @@ void Application::shutDown()
     if (!application || !application->d->qt)
         return;
     application->d->handOver.reset();
+    // Windows and views may outlive the application: their widgets go now, while Qt can
+    // still take them apart, and the objects find them gone.
+    // (A window that has a parent goes with it.)
+    std::vector<QPointer<QWidget>> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        windows.emplace_back(widget);
+    for (const QPointer<QWidget> &widget : windows)
+        delete widget.data();
     delete std::exchange(application->d->qt, nullptr);
 }
 

@@ -233,13 +233,19 @@ QString snapshotFolder()
 
 namespace {
 
-QImage write(QWidget *widget, const QString &name)
+QImage grab(QWidget *widget, const QString &what)
 {
     if (!widget) {
-        reportFailure(QStringLiteral("A snapshot of nothing: %1").arg(name));
+        reportFailure(QStringLiteral("A picture of nothing: %1").arg(what));
         return {};
     }
-    const QImage picture = widget->grab().toImage();
+    return widget->grab().toImage();
+}
+
+QImage write(const QImage &picture, const QString &name)
+{
+    if (picture.isNull())
+        return picture;
     QDir().mkpath(snapshotFolder());
     const QString path = snapshotFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
     if (!picture.save(path, "PNG"))
@@ -249,14 +255,24 @@ QImage write(QWidget *widget, const QString &name)
 
 } // namespace
 
+QImage picture(ui::Window *window)
+{
+    return grab(window ? window->widget() : nullptr, QStringLiteral("a window"));
+}
+
+QImage picture(ui::View *view)
+{
+    return grab(view ? view->widget() : nullptr, QStringLiteral("a view"));
+}
+
 QImage snapshot(ui::Window *window, const QString &name)
 {
-    return write(window ? window->widget() : nullptr, name);
+    return write(picture(window), name);
 }
 
 QImage snapshot(ui::View *view, const QString &name)
 {
-    return write(view ? view->widget() : nullptr, name);
+    return write(picture(view), name);
 }
 
 } // namespace ui::testing

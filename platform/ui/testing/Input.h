@@ -37,8 +37,10 @@ void clickWidget(QWidget *widget);
 void typeKey(ui::Window *window, int qtKey, unsigned modifierFlags = 0, const QString &text = {});
 void typeText(ui::Window *window, const QString &text);
 
-// The window's picture (the menu bar and drawers included), or a view's, written as
-// <build>/snapshots/<name>.png for a reviewer to open; answers the picture.
+// The window's picture (the menu bar and drawers included), or a view's.
+QImage picture(ui::Window *window);
+QImage picture(ui::View *view);
+// The picture, written as <build>/snapshots/<name>.png for a reviewer to open; answers it.
 QImage snapshot(ui::Window *window, const QString &name);
 QImage snapshot(ui::View *view, const QString &name);
 // Where snapshots go.

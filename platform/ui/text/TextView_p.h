@@ -9,6 +9,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QPointer>
 
 #include <functional>
 #include <vector>
@@ -62,7 +63,7 @@ struct TextUndoStep
 struct TextView::Impl
 {
     TextView *self = nullptr;                 // not owned: the view this is part of
-    detail::TextViewWidget *widget = nullptr; // owned by the view (through View)
+    QPointer<detail::TextViewWidget> widget; // owned by the view (through View)
     core::Ref<TextStorage> storage;
     core::Ref<LayoutManager> layoutManager;
     core::Ref<TextContainer> container;
