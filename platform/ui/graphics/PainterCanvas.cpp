@@ -7,6 +7,8 @@
 
 #include <platform/core/text/AttributedString.h>
 
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
@@ -131,6 +133,19 @@ void PainterCanvas::showGlyph(const core::Ref<Font> &font, Glyph glyph, core::Po
     _painter->setPen(_state.fill);
     const QPointF at(0, 0);
     font->face().drawGlyphs(*_painter, font->pointSize(), &glyph, &at, 1);
+    _painter->restore();
+}
+
+void PainterCanvas::drawGlyphRun(const QGlyphRun &run, core::Point origin)
+{
+    if (!run.rawFont().isValid())
+        return;
+    _painter->save();
+    _painter->translate(origin.x, origin.y);
+    if (!isFlipped())
+        _painter->scale(1, -1);
+    _painter->setPen(_state.fill);
+    _painter->drawGlyphRun(QPointF(0, 0), run);
     _painter->restore();
 }
 
