@@ -1,10 +1,12 @@
-// The glyph layer against the floor: the text runs of a formula of about 30 parts and of one
-// of about 500 parts (identifiers, numbers, operators and function names in the fonts the
-// formula engine chooses) are measured through ui::Font (glyphs per character with font
+// The glyph layer against two floors: the text runs of a formula of about 30 parts and of
+// one of about 500 parts (identifiers, numbers, operators and function names in the fonts
+// the formula engine chooses) are measured through ui::Font (glyphs per character with font
 // repair, ink boxes, advances, boxes united), beside QFontMetricsF boundingRect and
-// horizontalAdvance of the same strings in the same faces at the same pixel sizes. With
-// warm caches the glyph layer is to take at most half the floor's time; the first, cold
-// pass is printed without a target.
+// horizontalAdvance of the same strings in the same faces at the same pixel sizes (which
+// shape the whole string on each call), and beside a QRawFont loop doing the same work per
+// glyph (glyph of each character, a repair face where the face lacks it, ink box, advance).
+// With warm caches the glyph layer is to take at most half the QFontMetricsF floor's time;
+// the QRawFont ratio is printed beside it. The first, cold pass is printed without a target.
 #include "FontFloor.h"
 
 #include <platform/ui/graphics/Font.h>
@@ -12,6 +14,7 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QRawFont>
 
 #include <benchmark/benchmark.h>
 
@@ -137,6 +140,50 @@ double measureFloor(const std::vector<Run> &runs, const Floor &floor)
     return united.width() + united.height() + pen;
 }
 
+// The second floor: QRawFont of the same faces, glyph by glyph, with the repair face of
+// the glyph layer where a face lacks a character.
+struct RawFloor
+{
+    std::vector<QRawFont> fonts; // one per run
+    std::vector<QRawFont> repairs;
+};
+
+RawFloor rawFloorFor(const std::vector<Run> &runs)
+{
+    RawFloor f;
+    for (const Run &r : runs) {
+        f.fonts.push_back(
+            QRawFont::fromFont(benchfloor::qFontOf(QString::fromLatin1(r.font), r.size)));
+        f.repairs.emplace_back(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
+                               r.size, QFont::PreferNoHinting);
+    }
+    return f;
+}
+
+double measureRawFloor(const std::vector<Run> &runs, const RawFloor &floor)
+{
+    double pen = 0;
+    QRectF united;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const QString &text = runs[i].text;
+        for (QChar c : text) {
+            const QRawFont *font = &floor.fonts[i];
+            quint32 glyph = 0;
+            int count = 1;
+            font->glyphIndexesForChars(&c, 1, &glyph, &count);
+            if (glyph == 0) {
+                font = &floor.repairs[i];
+                font->glyphIndexesForChars(&c, 1, &glyph, &count);
+            }
+            united |= font->boundingRect(glyph).translated(pen, 0);
+            QPointF advance;
+            font->advancesForGlyphIndexes(&glyph, &advance, 1, QRawFont::UseDesignMetrics);
+            pen += advance.x();
+        }
+    }
+    return united.width() + united.height() + pen;
+}
+
 const std::vector<Run> &runList(int parts)
 {
     static const std::vector<Run> small = smallFormula();
@@ -160,6 +207,15 @@ void BM_QFontMetricsFloor(benchmark::State &state)
         benchmark::DoNotOptimize(measureFloor(runs, floor));
 }
 BENCHMARK(BM_QFontMetricsFloor)->Arg(30)->Arg(500);
+
+void BM_QRawFontFloor(benchmark::State &state)
+{
+    const std::vector<Run> &runs = runList(int(state.range(0)));
+    const RawFloor floor = rawFloorFor(runs);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(measureRawFloor(runs, floor));
+}
+BENCHMARK(BM_QRawFontFloor)->Arg(30)->Arg(500);
 
 } // namespace
 
@@ -185,13 +241,16 @@ int main(int argc, char **argv)
     for (int parts : {30, 500}) {
         const std::vector<Run> &runs = runList(parts);
         const Floor floor = floorFor(runs);
+        const RawFloor raw = rawFloorFor(runs);
         const double glyphs =
             benchfloor::microsecondsPerPass([&] { return measureGlyphLayer(runs); });
         const double qt =
             benchfloor::microsecondsPerPass([&] { return measureFloor(runs, floor); });
+        const double rawQt =
+            benchfloor::microsecondsPerPass([&] { return measureRawFloor(runs, raw); });
         std::printf("warm, %d parts: glyph layer %.2f us, QFontMetricsF %.2f us, ratio %.3f "
-                    "(target at most 0.5)\n",
-                    parts, glyphs, qt, glyphs / qt);
+                    "(target at most 0.5); QRawFont per glyph %.2f us, ratio %.3f\n",
+                    parts, glyphs, qt, glyphs / qt, rawQt, glyphs / rawQt);
     }
     return 0;
 }
