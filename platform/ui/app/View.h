@@ -99,9 +99,6 @@ public:
 
     [[nodiscard]] unsigned autoresizingMask() const;
     void setAutoresizingMask(unsigned mask);
-    // YES by default.
-    [[nodiscard]] bool autoresizesSubviews() const;
-    void setAutoresizesSubviews(bool flag);
     // Called after the frame size changed: each subview is told resizeWithOldSuperviewSize,
     // which applies its autoresizing mask (the change is shared equally among the flexible
     // margins and sizes).
@@ -150,7 +147,6 @@ public:
     // while it moves, then exited, or prepare, perform and conclude on a drop).
     void registerForDraggedTypes(const QStringList &types);
     void unregisterDraggedTypes();
-    [[nodiscard]] QStringList registeredDraggedTypes() const;
     // The operation the view would take; none by default.
     virtual unsigned draggingEntered(DraggingInfo *sender);
     // What draggingEntered answered, by default.

@@ -42,7 +42,6 @@ public:
     void setDelegate(OutlineViewDelegate *delegate);
 
     [[nodiscard]] TableColumn *outlineTableColumn() const;
-    void setOutlineTableColumn(TableColumn *column);
 
     // nil outside the rows.
     [[nodiscard]] core::Id itemAtRow(long row) const;

@@ -55,11 +55,6 @@ AttachmentImages::AttachmentImages() : d(std::make_unique<Impl>()) {}
 
 AttachmentImages::~AttachmentImages() = default;
 
-qint64 AttachmentImages::budget() const
-{
-    return d->budget;
-}
-
 void AttachmentImages::setBudget(qint64 bytes)
 {
     d->budget = bytes;
