@@ -6,6 +6,8 @@
 
 #include <QColor>
 
+#include <functional>
+
 #include <vector>
 
 class QPainter;
@@ -48,6 +50,9 @@ public:
                    CompositingOperation operation, double fraction) override;
 
 private:
+    // Runs the drawing with the origin at the point, y downward, in the fill colour.
+    void upright(core::Point origin, const std::function<void()> &draw);
+
     struct State
     {
         QColor fill = Qt::black;
