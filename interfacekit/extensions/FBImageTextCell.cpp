@@ -3,11 +3,8 @@
 #include <platform/ui/graphics/Color.h>
 #include <platform/ui/graphics/Font.h>
 #include <platform/ui/graphics/Image.h>
-#include <platform/ui/graphics/TextAttributes.h>
 
 #include <platform/core/runtime/Class.h>
-#include <platform/core/text/AttributedString.h>
-#include <platform/core/values/Dictionary.h>
 
 namespace panelore {
 
@@ -43,14 +40,18 @@ core::Ref<FBImageTextCell> FBImageTextCell::initImageCell(const core::Ref<ui::Im
     return initTextCell(QStringLiteral("Unknown"));
 }
 
+void FBImageTextCell::setImage(const core::Ref<ui::Image> &image)
+{
+    ui::ActionCell::setImage(image);
+    setType(ui::CellType::Text);
+}
+
 void FBImageTextCell::setForegroundColor(const core::Ref<ui::Color> &color)
 {
-    const core::Ref<ui::Font> font = ui::Font::systemFontOfSize(12.0);
-    setFont(font);
+    // The cell's font and colour make its attributed string value, so the text keeps
+    // reading as plain characters (the row's value a table sets stays a text).
+    setFont(ui::Font::systemFontOfSize(12.0));
     setTextColor(color);
-    setAttributedStringValue(core::AttributedString::with(
-        stringValue(), core::Dictionary::with({{ui::FontAttributeName, font},
-                                               {ui::ForegroundColorAttributeName, color}})));
 }
 
 void FBImageTextCell::layoutCell(const core::Rect &frame)

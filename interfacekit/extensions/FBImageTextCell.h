@@ -29,8 +29,10 @@ public:
     // A text cell reading "Unknown"; the image is not taken (setImage sets the icon).
     static core::Ref<FBImageTextCell> initImageCell(const core::Ref<ui::Image> &image);
 
-    // The text becomes an attributed string of the same characters in the system font of
-    // 12 points with that colour, and the cell draws it so.
+    // The icon; the cell stays a text cell.
+    void setImage(const core::Ref<ui::Image> &image) override;
+    // The text takes the system font of 12 points and that colour: its attributed string
+    // value is the same characters with them, and the cell draws it so.
     void setForegroundColor(const core::Ref<ui::Color> &color);
 
     // Works out the icon and text rectangles for the frame.

@@ -66,10 +66,11 @@ const ui::NibRegistrar inspectorFile("Inspector", "InspectorController",
 const QString inspectorClassKey = QStringLiteral("inspectorClass");
 const QString inspectorControllerKey = QStringLiteral("inspectorController");
 
+// Never freed: its window must not outlive the application object.
 core::Ref<InspectorController> &shared()
 {
-    static core::Ref<InspectorController> controller;
-    return controller;
+    static auto *controller = new core::Ref<InspectorController>();
+    return *controller;
 }
 
 // Sends the action with the sender when the inspector answers it.

@@ -44,10 +44,11 @@ namespace {
 const ui::NibRegistrar preferencesFile("Preferences", "PreferencesController",
                                        &ui::designerWidgets<Ui::Preferences>);
 
+// Never freed: its window must not outlive the application object.
 core::Ref<PreferencesController> &shared()
 {
-    static core::Ref<PreferencesController> controller;
-    return controller;
+    static auto *controller = new core::Ref<PreferencesController>();
+    return *controller;
 }
 
 } // namespace
