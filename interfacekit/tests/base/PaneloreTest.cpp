@@ -91,9 +91,14 @@ TEST(Panelore, BundleHoldsImagesAndTheScript)
 }
 
 // Every interface file of the kit names only what the process has: owner classes, outlets,
-// actions and connections.
+// actions and connections; no two classes share a name.
 TEST(Panelore, InterfaceFilesResolve)
 {
+    EXPECT_EQ(core::detail::classRegistrationCollisions(), QStringList());
+    for (const char *name :
+         {"Panelore", "FBContainerView", "FBItemView", "FBImageTextCell", "NSEscapePanel",
+          "PreferencesController", "GeneralPreferencesPageController", "InspectorController"})
+        EXPECT_TRUE(core::Class::named(QString::fromLatin1(name))) << name;
     const QStringList names = ui::NibRegistry::names();
     for (const char *file : {"Preferences", "GeneralPreferencesPage", "Inspector"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(file))) << file;
