@@ -289,6 +289,17 @@ TEST(Launcher, TheHostsLauncherStartsInASessionOfItsOwn)
     started->stop();
 }
 
+// A program that never says it serves is ended once the time is over.
+TEST(Launcher, AStartThatNeverServesEnds)
+{
+    LauncherProcess::Options brief;
+    brief.waitMs = 100;
+    auto started = LauncherProcess::start(
+        QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec sleep 600")}, brief);
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.error(), QStringLiteral("sh did not serve within 100 ms"));
+}
+
 // A folder with wider rights or another owner is never used.
 TEST(Launcher, RefusesFoldersOpenToOthers)
 {
