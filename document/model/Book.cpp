@@ -1,0 +1,185 @@
+#include "Book.h"
+
+#include "ChapterKind.h"
+#include "Chapter.h"
+#include "SortIndex_p.h"
+#include "TessalineBundle_p.h"
+
+#include <document/signature/Author.h>
+#include <document/signature/Signature.h>
+
+#include <platform/core/runtime/Class.h>
+#include <platform/core/text/AttributedString.h>
+#include <platform/core/values/String.h>
+#include <platform/ui/graphics/Image.h>
+
+namespace tessaline {
+
+CORE_DEFINE_CLASS(Book, keelstone::FBObject, "Book")
+{
+    c.classMethod("smallImage", [] { return Book::smallImage(); });
+    c.classMethod("bigImage", [] { return Book::bigImage(); });
+    c.method("string", [](Book &b) { return b.string(); });
+    c.method("presentableRootObject", [](Book &b) { return b.presentableRootObject(); });
+    c.method("printableRootObject", [](Book &b) { return b.printableRootObject(); });
+    c.method("lastChapter", [](Book &b) { return b.lastChapter(); });
+    c.method("mainMatterChapters", [](Book &b) { return b.mainMatterChapters(); });
+    c.method("signatureObject", [](Book &b) { return b.signatureObject(); });
+    c.method("hasDecodedSignature", [](Book &b) { return b.hasDecodedSignature(); });
+    c.method("createSignatureWithAuthor:", &Book::createSignatureWithAuthor);
+    c.method("registerModificationByUser:", &Book::registerModificationByUser);
+}
+
+namespace {
+const QString Chapters = QStringLiteral("chapters");
+} // namespace
+
+Book::Book() : _signature(QStringLiteral("Dummy User"), QStringLiteral("Brambleton Corporation")) {}
+
+Book::~Book() = default;
+
+core::Ref<ui::Image> Book::smallImage()
+{
+    static const core::Ref<ui::Image> image = tessalineImageNamed(QStringLiteral("BookSmall"));
+    return image;
+}
+
+core::Ref<ui::Image> Book::bigImage()
+{
+    static const core::Ref<ui::Image> image = tessalineImageNamed(QStringLiteral("BookBig"));
+    return image;
+}
+
+core::Class *Book::controllerClass() const
+{
+    return core::Class::named(QStringLiteral("BookController"));
+}
+
+QString Book::title()
+{
+    return core::textOf(valueForKey(QStringLiteral("title")));
+}
+
+void Book::setTitle(const QString &title)
+{
+    takeValueForKey(title.isNull() ? nullptr : core::str(title), QStringLiteral("title"));
+}
+
+QString Book::string()
+{
+    const QString t = title();
+    return t.isNull() ? QStringLiteral("Untitled") : t;
+}
+
+QString Book::linkRepresentationWithLink(Link *)
+{
+    const QString t = title();
+    return t.isEmpty() ? QStringLiteral("Untitled Book") : t;
+}
+
+core::Ref<core::AttributedString> Book::attributedLinkRepresentationWithLink(Link *link)
+{
+    return core::AttributedString::with(linkRepresentationWithLink(link));
+}
+
+core::Ref<keelstone::FBObject> Book::presentableRootObject()
+{
+    return core::Ref<keelstone::FBObject>(this);
+}
+
+core::Ref<keelstone::FBObject> Book::printableRootObject()
+{
+    return core::Ref<keelstone::FBObject>(this);
+}
+
+core::Ref<Chapter> Book::lastChapter()
+{
+    return core::cast<Chapter>(
+        sortedBySortIndex(core::cast<core::Array>(valueForKey(Chapters)))->lastObject());
+}
+
+core::Ref<Chapter> Book::lastChapterOfKind(int kind)
+{
+    core::Ref<Chapter> found;
+    if (const auto chapters = core::cast<core::Array>(valueForKey(Chapters)))
+        for (const core::Id &member : *chapters)
+            if (const auto chapter = core::cast<Chapter>(member); chapter && chapter->kind() == kind)
+                found = chapter;
+    return found;
+}
+
+core::Ref<Chapter> Book::frontmatter()
+{
+    return lastChapterOfKind(FRONTMATTERCHAPTERKIND);
+}
+
+core::Ref<Chapter> Book::backmatter()
+{
+    return lastChapterOfKind(BACKMATTERCHAPTERKIND);
+}
+
+core::Ref<Chapter> Book::appendix()
+{
+    return lastChapterOfKind(APPENDIXCHAPTERKIND);
+}
+
+core::Ref<core::Array> Book::mainMatterChapters()
+{
+    auto main = core::MutableArray::with();
+    for (const core::Id &member : *sortedBySortIndex(core::cast<core::Array>(valueForKey(Chapters))))
+        if (const auto chapter = core::cast<Chapter>(member);
+            chapter && (chapter->kind() == NORMALCHAPTERKIND || chapter->kind() == PARTCHAPTERKIND))
+            main->addObject(chapter);
+    return main;
+}
+
+void Book::createSignatureWithAuthor(const core::Ref<Author> &author)
+{
+    _signature.createSignatureWithAuthor(*this, author);
+}
+
+void Book::registerModificationByUser(const core::Ref<Author> &author)
+{
+    _signature.registerModificationByUser(*this, author);
+}
+
+bool Book::hasDecodedSignature()
+{
+    return _signature.hasDecodedSignature(*this);
+}
+
+core::Ref<Signature> Book::signatureObject()
+{
+    return _signature.signature(*this);
+}
+
+void Book::loadSignature()
+{
+    _signature.load(*this);
+}
+
+void Book::awakeFromInsertionInEditingContext(const core::Ref<keelstone::FBEditingContext> &context)
+{
+    FBObject::awakeFromInsertionInEditingContext(context);
+    RootSignature::stampCreation(*this);
+}
+
+void Book::awakeFromFetchInEditingContext(const core::Ref<keelstone::FBEditingContext> &context)
+{
+    FBObject::awakeFromFetchInEditingContext(context);
+    _signature.forget();
+}
+
+void Book::invalidate()
+{
+    FBObject::invalidate();
+    _signature.forget();
+}
+
+core::Ref<core::Exception> Book::validateForSave()
+{
+    _signature.store(*this);
+    return {};
+}
+
+} // namespace tessaline
