@@ -148,7 +148,8 @@ int fixture(QStringList args)
                        documenttesting::makeFixtureBook(context, chapters, sections))
                  : documenttesting::makeFixtureDocument(context, sections);
         context.saveChanges();
-        std::printf("%s %s\n", book ? "Book" : "Document", qPrintable(core::textOf(made->primaryKey())));
+        std::printf("%s %s\n", book ? "Book" : "Document",
+                    qPrintable(core::textOf(made->primaryKey())));
     } catch (const core::Exception &e) {
         return fail(e.reason());
     }
@@ -170,7 +171,8 @@ int outline(QStringList args)
         return usage();
     try {
         const auto object = session.context->objectWithPrimaryKeyEntityName(
-            core::Number::withLongLong(key), book ? QStringLiteral("Book") : QStringLiteral("Section"));
+            core::Number::withLongLong(key),
+            book ? QStringLiteral("Book") : QStringLiteral("Section"));
         if (const auto b = core::cast<Book>(object))
             print(documentdemo::outlineOfBook(*b));
         else if (const auto s = core::cast<Section>(object))

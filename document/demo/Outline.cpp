@@ -32,7 +32,8 @@ long long sortIndex(const core::Id &object)
 // The subsections of the section, each at its level below the owner plus `offset`.
 void addSubsections(QStringList &out, Section &section, const Section &owner, qsizetype offset)
 {
-    for (const core::Id &member : *section.sortedSubsections()) {
+    const auto children = section.sortedSubsections();
+    for (const core::Id &member : *children) {
         const auto child = core::cast<Section>(member);
         const qsizetype level = child->levelWithRespectToOwner(&owner) + offset;
         out << QStringLiteral("%1%2 %3 [level %4]")
@@ -51,19 +52,21 @@ void addSignature(QStringList &out, const core::Ref<Signature> &signature)
         return;
     }
     out << QStringLiteral("Signature");
-    for (const core::Id &member : *signature->authors()) {
+    const auto authors = signature->authors();
+    for (const core::Id &member : *authors) {
         const auto author = core::cast<Author>(member);
         out << QStringLiteral("  author: %1, %2").arg(author->name(), author->organization());
     }
-    for (const core::Id &member : *signature->modifications()) {
+    const auto modifications = signature->modifications();
+    for (const core::Id &member : *modifications) {
         const auto entry = core::cast<core::Dictionary>(member);
         const auto author = core::cast<Author>(entry->objectForKey(QStringLiteral("author")));
-        const auto date = core::cast<core::CalendarDate>(entry->objectForKey(QStringLiteral("date")));
+        const auto date =
+            core::cast<core::CalendarDate>(entry->objectForKey(QStringLiteral("date")));
         out << QStringLiteral("  modification: %1 %2")
-                   .arg(author->name(),
-                        date ? date->descriptionWithCalendarFormat(
-                                   core::CalendarDate::DefaultCalendarFormat)
-                             : QStringLiteral("(no date)"));
+                   .arg(author->name(), date ? date->descriptionWithCalendarFormat(
+                                                   core::CalendarDate::DefaultCalendarFormat)
+                                             : QStringLiteral("(no date)"));
     }
 }
 
@@ -85,7 +88,8 @@ QStringList outlineOfSection(Section &section)
 QStringList outlineOfBook(Book &book)
 {
     QStringList out;
-    out << QStringLiteral("Book \"%1\" (key %2)").arg(book.string(), core::textOf(book.primaryKey()));
+    out << QStringLiteral("Book \"%1\" (key %2)")
+               .arg(book.string(), core::textOf(book.primaryKey()));
     const auto byIndex = core::Array::with(
         {keelstone::FBSortOrdering::sortOrderingWithKey(QStringLiteral("sortIndex"), true)});
     const auto chapters = keelstone::sortedArrayUsingSortOrderings(

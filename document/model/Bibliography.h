@@ -6,7 +6,8 @@
 
 namespace tessaline {
 
-// A bibliography entry (entity "Bibliography"): its "inputType", citation "identifier", "keywords", "annote", one text per BibTeX field, and the references that cite it.
+// A bibliography entry (entity "Bibliography"): its "inputType", citation "identifier", "keywords",
+// "annote", one text per BibTeX field, and the references that cite it.
 class TESSALINE_EXPORT Bibliography : public keelstone::FBObject
 {
     CORE_OBJECT(Bibliography)

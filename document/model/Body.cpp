@@ -37,11 +37,12 @@ core::Ref<keelstone::FBObject> Body::owningSection()
     const core::Ref<keelstone::FBEditingContext> &context = editingContext();
     if (!context)
         return {};
-    const auto query = keelstone::FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
-        QStringLiteral("Section"),
-        keelstone::FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValue(
-            QStringLiteral("bodyId"), core::Selector("isEqualTo:"), primaryKey()),
-        {});
+    const auto query =
+        keelstone::FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
+            QStringLiteral("Section"),
+            keelstone::FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValue(
+                QStringLiteral("bodyId"), core::Selector("isEqualTo:"), primaryKey()),
+            {});
     const core::Ref<core::Array> found = context->objectsWithFetchSpecification(query);
     return found ? core::cast<keelstone::FBObject>(found->lastObject()) : nullptr;
 }

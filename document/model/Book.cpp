@@ -103,7 +103,8 @@ core::Ref<Chapter> Book::lastChapterOfKind(int kind)
     core::Ref<Chapter> found;
     if (const auto chapters = core::cast<core::Array>(valueForKey(Chapters)))
         for (const core::Id &member : *chapters)
-            if (const auto chapter = core::cast<Chapter>(member); chapter && chapter->kind() == kind)
+            if (const auto chapter = core::cast<Chapter>(member);
+                chapter && chapter->kind() == kind)
                 found = chapter;
     return found;
 }
@@ -126,7 +127,8 @@ core::Ref<Chapter> Book::appendix()
 core::Ref<core::Array> Book::mainMatterChapters()
 {
     auto main = core::MutableArray::with();
-    for (const core::Id &member : *sortedBySortIndex(core::cast<core::Array>(valueForKey(Chapters))))
+    const auto chapters = sortedBySortIndex(core::cast<core::Array>(valueForKey(Chapters)));
+    for (const core::Id &member : *chapters)
         if (const auto chapter = core::cast<Chapter>(member);
             chapter && (chapter->kind() == NORMALCHAPTERKIND || chapter->kind() == PARTCHAPTERKIND))
             main->addObject(chapter);

@@ -18,12 +18,28 @@ CORE_DEFINE_CLASS(Bookmark, keelstone::FBObject, "Bookmark")
 Bookmark::Bookmark() = default;
 Bookmark::~Bookmark() = default;
 
+namespace {
+
+// A deleted owner is gone: before the save it is among its context's deleted objects, after
+// it a stored object without context (a new one has no key yet).
+bool isGone(keelstone::FBObject &owner)
+{
+    const core::Ref<keelstone::FBEditingContext> &context = owner.editingContext();
+    if (!context)
+        return bool(owner.primaryKey());
+    return context->deletedObjects()->indexOfObjectIdenticalTo(core::Id(&owner)) >= 0;
+}
+
+} // namespace
+
 core::Ref<keelstone::FBObject> Bookmark::destination()
 {
     for (const char *inverse :
-         {"backTo_Book_bookmarks", "backTo_Document_bookmarks", "backTo_Folder_bookmarks"})
-        if (auto owner = core::cast<keelstone::FBObject>(valueForKey(QString::fromLatin1(inverse))))
+         {"backTo_Book_bookmarks", "backTo_Document_bookmarks", "backTo_Folder_bookmarks"}) {
+        auto owner = core::cast<keelstone::FBObject>(valueForKey(QString::fromLatin1(inverse)));
+        if (owner && !isGone(*owner))
             return owner;
+    }
     return {};
 }
 

@@ -27,6 +27,11 @@ const QString Title = QStringLiteral("title");
 Chapter::Chapter() = default;
 Chapter::~Chapter() = default;
 
+core::Ref<ui::Image> Chapter::smallImage()
+{
+    return {};
+}
+
 int Chapter::kind()
 {
     const auto number = core::cast<core::Number>(FBObject::valueForKey(QStringLiteral("kind")));

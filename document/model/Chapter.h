@@ -24,7 +24,7 @@ public:
     ~Chapter() override;
 
     // No image is loaded for chapters: nil.
-    static core::Ref<ui::Image> smallImage() { return {}; }
+    static core::Ref<ui::Image> smallImage();
 
     [[nodiscard]] int kind();
     // The row's look in a book's outline: the bold system font of 12 points, black for a

@@ -34,9 +34,10 @@ public:
     // Replaces the label in the range by the target's label from the count centre (nil: no
     // centre) and stores the new length of that text in *length when given. A target without
     // label leaves the text and reports the range's length.
-    virtual void fillLabelInRangeAttributedStringCountCenterLength(
-        core::Range range, core::MutableAttributedString &string, CountCenter *countCenter,
-        qsizetype *length);
+    virtual void
+    fillLabelInRangeAttributedStringCountCenterLength(core::Range range,
+                                                      core::MutableAttributedString &string,
+                                                      CountCenter *countCenter, qsizetype *length);
     [[nodiscard]] virtual core::Ref<keelstone::FBObject> presentableRootObject() = 0;
     [[nodiscard]] virtual core::Ref<keelstone::FBObject> printableRootObject() = 0;
 };

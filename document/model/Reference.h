@@ -6,7 +6,8 @@
 
 namespace tessaline {
 
-// A link that points at a target (entity "Reference"), which holds it in its "references": a section, a bibliography entry, a property or a folder file.
+// A link that points at a target (entity "Reference"), which holds it in its "references": a
+// section, a bibliography entry, a property or a folder file.
 class TESSALINE_EXPORT Reference : public Link
 {
     CORE_OBJECT(Reference)

@@ -53,7 +53,7 @@ public:
     // Renumbers the subsections behind the index (all of them for nil, which counts as 0) so
     // that the `count` indexes after it are free.
     void makeRoomForNumberOfToBeInsertedItemsAfterItemWithSortIndex(qsizetype count,
-                                                                     const core::Id &sortIndex);
+                                                                    const core::Id &sortIndex);
 
     // The document at the top of the section's ancestry; nil when the top is a plain section.
     [[nodiscard]] virtual core::Ref<Document> document();

@@ -34,7 +34,8 @@ void Section::makeRoomForNumberOfToBeInsertedItemsAfterItemWithSortIndex(qsizety
     const auto anchorNumber = core::cast<core::Number>(sortIndex);
     const long long anchor = anchorNumber ? anchorNumber->longLongValue() : 0;
     long long next = anchor + 2 * count + 2;
-    for (const core::Id &member : *sortedSubsections()) {
+    const auto siblings = sortedSubsections();
+    for (const core::Id &member : *siblings) {
         if (anchorNumber && sortIndexOf(member) <= anchor)
             continue;
         setSortIndexOf(*core::cast<FBObject>(member), next);
@@ -45,7 +46,8 @@ void Section::makeRoomForNumberOfToBeInsertedItemsAfterItemWithSortIndex(qsizety
 void Section::refreshSortIndexes()
 {
     long long next = 2;
-    for (const core::Id &member : *sortedSubsections()) {
+    const auto siblings = sortedSubsections();
+    for (const core::Id &member : *siblings) {
         setSortIndexOf(*core::cast<FBObject>(member), next);
         next += 2;
     }
@@ -58,7 +60,8 @@ core::Ref<Section> Section::predecessor()
         return {};
     const long long own = sortIndexOf(core::Id(this));
     core::Ref<Section> found;
-    for (const core::Id &member : *parent->sortedSubsections())
+    const auto siblings = parent->sortedSubsections();
+    for (const core::Id &member : *siblings)
         if (sortIndexOf(member) < own)
             found = core::cast<Section>(member);
     return found;
@@ -72,7 +75,8 @@ bool Section::raise()
         return false;
     const long long own = sortIndexOf(core::Id(this));
     auto later = core::MutableArray::with();
-    for (const core::Id &member : *parent->sortedSubsections())
+    const auto siblings = parent->sortedSubsections();
+    for (const core::Id &member : *siblings)
         if (sortIndexOf(member) > own)
             later->addObject(member);
 

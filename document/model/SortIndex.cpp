@@ -22,7 +22,8 @@ core::Ref<core::Array> sortedBySortIndex(const core::Ref<core::Array> &objects)
 
 long long sortIndexOf(const core::Id &object)
 {
-    const auto number = object ? core::cast<core::Number>(object->valueForKey(SortIndexKey)) : nullptr;
+    const auto number =
+        object ? core::cast<core::Number>(object->valueForKey(SortIndexKey)) : nullptr;
     return number ? number->longLongValue() : 0;
 }
 

@@ -19,7 +19,8 @@ core::Ref<core::Bundle> tessalineBundle()
 core::Ref<ui::Image> tessalineImageNamed(const QString &name)
 {
     const core::Ref<core::Bundle> bundle = tessalineBundle();
-    const QString path = bundle ? bundle->pathForResourceOfType(name, QStringLiteral("tiff")) : QString();
+    const QString path =
+        bundle ? bundle->pathForResourceOfType(name, QStringLiteral("tiff")) : QString();
     return path.isEmpty() ? nullptr : ui::Image::initWithContentsOfFile(path);
 }
 

@@ -49,15 +49,17 @@ core::Ref<ui::FileWrapper> Wrapper::fileWrapper()
     if (onDisk)
         _fileWrapper = onDisk;
     else
-        core::Log::warning(QStringLiteral("The movie %1 could not be written to %2; it stays in memory")
-                               .arg(name, folder));
+        core::Log::warning(
+            QStringLiteral("The movie %1 could not be written to %2; it stays in memory")
+                .arg(name, folder));
     return _fileWrapper;
 }
 
 bool Wrapper::hasRichScreenPresentation()
 {
     return fileExtensionIs(_fileWrapper, u"MOV") &&
-           FBUserDefaults::standardUserDefaults()->integerForKey(QStringLiteral("moviePresentation")) == 0;
+           FBUserDefaults::standardUserDefaults()->integerForKey(
+               QStringLiteral("moviePresentation")) == 0;
 }
 
 QString Wrapper::linkRepresentationWithLink(Link *)

@@ -42,7 +42,8 @@ core::Ref<core::Number> CountCenter::documentNumberForPrimaryKey(const core::Id 
 core::Ref<CountCenter> CountCenter::initWithPrimaryKey(const core::Id &primaryKey)
 {
     auto center = core::make<CountCenter>();
-    center->_documentNumber = std::uint32_t(documentNumberForPrimaryKey(primaryKey)->longLongValue());
+    center->_documentNumber =
+        std::uint32_t(documentNumberForPrimaryKey(primaryKey)->longLongValue());
     center->_theoremDic = core::MutableDictionary::with();
     center->_formulaNumberDic = core::MutableDictionary::with();
     center->_figureNumberDic = core::MutableDictionary::with();
@@ -59,8 +60,9 @@ QString CountCenter::labelForTheorem(keelstone::FBObject &theorem)
         numbering = core::MutableDictionary::with();
         _theoremDic->setObjectForKey(numbering, key);
     }
-    return QStringLiteral("%1.%2").arg(_documentNumber).arg(
-        numberIn(*numbering, theorem.valueForKey(PropertyId))->stringValue());
+    return QStringLiteral("%1.%2")
+        .arg(_documentNumber)
+        .arg(numberIn(*numbering, theorem.valueForKey(PropertyId))->stringValue());
 }
 
 QString CountCenter::labelForFormula(keelstone::FBObject &formula)
@@ -70,8 +72,9 @@ QString CountCenter::labelForFormula(keelstone::FBObject &formula)
 
 QString CountCenter::labelForFigure(keelstone::FBObject &figure)
 {
-    return QStringLiteral("%1.%2").arg(_documentNumber).arg(
-        numberIn(*_figureNumberDic, figure.valueForKey(PropertyId))->stringValue());
+    return QStringLiteral("%1.%2")
+        .arg(_documentNumber)
+        .arg(numberIn(*_figureNumberDic, figure.valueForKey(PropertyId))->stringValue());
 }
 
 } // namespace tessaline

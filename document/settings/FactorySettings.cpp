@@ -27,8 +27,10 @@ core::Ref<core::Dictionary> latexPageFactoryValues()
         {QStringLiteral("latex_figureLabel"), text("Figure <ref>{ on page <pageref>}")},
         {QStringLiteral("latex_figurePlacement"), text("!ht")},
         {QStringLiteral("latex_figureOptions"), text("scale=0.5")},
-        {QStringLiteral("convertEPSScriptPath"), core::str(resources + QStringLiteral("/convertEPSScript"))},
-        {QStringLiteral("convertImageToolPath"), core::str(resources + QStringLiteral("/ImageMagick/convert"))},
+        {QStringLiteral("convertEPSScriptPath"),
+         core::str(resources + QStringLiteral("/convertEPSScript"))},
+        {QStringLiteral("convertImageToolPath"),
+         core::str(resources + QStringLiteral("/ImageMagick/convert"))},
     });
 }
 

@@ -55,8 +55,10 @@ core::Ref<Author> Author::initWithPropertyList(const core::Ref<core::Dictionary>
 core::Ref<core::Dictionary> Author::propertyList() const
 {
     auto plist = core::MutableDictionary::with();
-    for (const auto &[key, value] : {std::pair{NameKey, _name}, {OrganizationKey, _organization},
-                                     {ThanksKey, _thanks}, {AddressKey, _address}})
+    for (const auto &[key, value] : {std::pair{NameKey, _name},
+                                     {OrganizationKey, _organization},
+                                     {ThanksKey, _thanks},
+                                     {AddressKey, _address}})
         if (!value.isNull())
             plist->setObjectForKey(core::str(value), key);
     return plist;

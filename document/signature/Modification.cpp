@@ -40,9 +40,9 @@ core::Ref<core::Dictionary> Modification::propertyList() const
     // The default format, whatever format the date was made with, so that dateWithString
     // reads it back.
     if (_date)
-        plist->setObjectForKey(
-            core::str(_date->descriptionWithCalendarFormat(core::CalendarDate::DefaultCalendarFormat)),
-            DateKey);
+        plist->setObjectForKey(core::str(_date->descriptionWithCalendarFormat(
+                                   core::CalendarDate::DefaultCalendarFormat)),
+                               DateKey);
     return plist;
 }
 

@@ -77,8 +77,9 @@ void RootSignature::registerModificationByUser(keelstone::FBObject &owner,
 
 void RootSignature::stampCreation(keelstone::FBObject &owner)
 {
-    owner.takeValueForKey(core::CalendarDate::calendarDate(), QStringLiteral("created"));
-    owner.takeValueForKey(core::CalendarDate::calendarDate(), ModifiedKey);
+    const auto now = core::CalendarDate::calendarDate();
+    owner.takeValueForKey(now, QStringLiteral("created"));
+    owner.takeValueForKey(now, ModifiedKey);
 }
 
 void RootSignature::store(keelstone::FBObject &owner)

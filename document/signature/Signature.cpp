@@ -48,7 +48,8 @@ core::Ref<core::Array> arrayOf(const core::Ref<core::MutableArray> &members)
 
 } // namespace
 
-Signature::Signature() : _authors(core::MutableArray::with()), _modifications(core::MutableArray::with())
+Signature::Signature()
+    : _authors(core::MutableArray::with()), _modifications(core::MutableArray::with())
 {
 }
 
@@ -117,8 +118,8 @@ core::Ref<core::Array> Signature::modifications() const
         const int id = modification->authorId();
         if (id < 0 || id >= _authors->count())
             continue;
-        auto entry =
-            core::MutableDictionary::with({{QStringLiteral("author"), _authors->objectAtIndex(id)}});
+        auto entry = core::MutableDictionary::with(
+            {{QStringLiteral("author"), _authors->objectAtIndex(id)}});
         if (modification->date())
             entry->setObjectForKey(modification->date(), QStringLiteral("date"));
         out->addObject(entry);
@@ -163,8 +164,8 @@ void Signature::removeAuthorsAtIndexes(const std::vector<qsizetype> &indexes)
         const int id = modification->authorId();
         if (removed(id))
             continue;
-        const auto below = std::count_if(indexes.begin(), indexes.end(),
-                                         [id](qsizetype i) { return i < id; });
+        const auto below =
+            std::count_if(indexes.begin(), indexes.end(), [id](qsizetype i) { return i < id; });
         modification->setAuthorId(id - int(below));
         kept->addObject(modification);
     }
@@ -182,9 +183,10 @@ void Signature::registerModificationByUser(const core::Ref<Author> &author)
         _authors->addObject(author);
         position = _authors->count() - 1;
     }
-    auto modification =
-        Modification::modificationWithAuthorIdDate(int(position), core::CalendarDate::calendarDate());
-    if (const core::Id last = _modifications->lastObject(); last && last->isEqual(modification.get()))
+    auto modification = Modification::modificationWithAuthorIdDate(
+        int(position), core::CalendarDate::calendarDate());
+    if (const core::Id last = _modifications->lastObject();
+        last && last->isEqual(modification.get()))
         _modifications->removeLastObject();
     _modifications->addObject(modification);
 }

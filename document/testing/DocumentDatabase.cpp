@@ -41,15 +41,18 @@ QString refusal(FBDatabaseChannel &channel, const QString &statement)
 {
     const auto errors = channel.errorMetaData();
     return QStringLiteral("Refused: %1: %2")
-        .arg(statement, errors ? errors->allErrorMessages() : keelstone::FBErrorManager::errorMessage());
+        .arg(statement,
+             errors ? errors->allErrorMessages() : keelstone::FBErrorManager::errorMessage());
 }
 
 } // namespace
 
 QString objectModelPath()
 {
-    const core::Ref<core::Bundle> bundle = core::Bundle::bundleForLibrary(QStringLiteral("Tessaline"));
-    return bundle ? bundle->pathForResourceOfType(QStringLiteral("Tessaline"), QStringLiteral("lumenforms"))
+    const core::Ref<core::Bundle> bundle =
+        core::Bundle::bundleForLibrary(QStringLiteral("Tessaline"));
+    return bundle ? bundle->pathForResourceOfType(QStringLiteral("Tessaline"),
+                                                  QStringLiteral("lumenforms"))
                   : QString();
 }
 

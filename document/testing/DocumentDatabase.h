@@ -28,14 +28,15 @@ namespace documenttesting {
 // the internal-inconsistency exception when the resource cannot be read.
 [[nodiscard]] core::Ref<keelstone::FBModel> documentDatabaseModel();
 // The same with the connection dictionary of that database, user and password.
-[[nodiscard]] core::Ref<keelstone::FBModel>
-documentDatabaseModelFor(const QString &host, const QString &database, const QString &user,
-                         const QString &password);
+[[nodiscard]] core::Ref<keelstone::FBModel> documentDatabaseModelFor(const QString &host,
+                                                                     const QString &database,
+                                                                     const QString &user,
+                                                                     const QString &password);
 
 // The statements that would bring the current schema of the channel's session in line with
 // the model: the tables and columns, then the key constraints. Destroys nothing.
-[[nodiscard]] core::Result<QStringList> schemaStatements(keelstone::FBDatabaseChannel &channel,
-                                                         const core::Ref<keelstone::FBModel> &model);
+[[nodiscard]] core::Result<QStringList>
+schemaStatements(keelstone::FBDatabaseChannel &channel, const core::Ref<keelstone::FBModel> &model);
 // Runs the table statements, then the constraint statements that the new tables ask for, and
 // commits: an empty text, or what failed.
 [[nodiscard]] QString updateSchema(keelstone::FBDatabaseChannel &channel,

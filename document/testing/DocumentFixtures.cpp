@@ -8,6 +8,7 @@
 #include <document/signature/Author.h>
 
 #include <persistence/context/FBEditingContext.h>
+#include <persistence/model/FBEntity.h>
 #include <persistence/model/FBModel.h>
 
 #include <platform/core/values/Array.h>

@@ -49,8 +49,8 @@ makeFixtureDocument(keelstone::FBEditingContext &context, int sections);
 // one before it the appendix; every fourth from the second is a part, the others are normal
 // chapters (five or more chapters hold every kind). The `sections` sections "Section 1" ...
 // go to the chapters in turn, in order.
-[[nodiscard]] core::Ref<tessaline::Book>
-makeFixtureBook(keelstone::FBEditingContext &context, int chapters, int sections);
+[[nodiscard]] core::Ref<tessaline::Book> makeFixtureBook(keelstone::FBEditingContext &context,
+                                                         int chapters, int sections);
 
 // Places the section in the chapter as a new "chapter_sections" row at that index.
 void addSectionToChapter(keelstone::FBEditingContext &context, tessaline::Chapter &chapter,

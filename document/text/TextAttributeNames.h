@@ -26,8 +26,7 @@ inline const QString QYLabelAttributeName = QStringLiteral("QYLabelAttributeName
 // The label's owner, on every character that exists only to show a label.
 inline const QString QYLabelSpaceAttributeName = QStringLiteral("QYLabelSpaceAttributeName");
 inline const QString QYAttachmentAttributeName = QStringLiteral("QYAttachmentAttributeName");
-inline const QString QYEquationArrayAttributeName =
-    QStringLiteral("QYEquationArrayAttributeName");
+inline const QString QYEquationArrayAttributeName = QStringLiteral("QYEquationArrayAttributeName");
 inline const QString QYMarkAttributeName = QStringLiteral("QYMarkAttributeName");
 
 } // namespace tessaline

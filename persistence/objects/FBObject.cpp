@@ -325,8 +325,9 @@ core::Ref<core::Dictionary> FBObject::keyValueDicForKeys(const QStringList &keys
     auto out = core::MutableDictionary::with();
     for (const QString &key : keys) {
         const core::Ref<FBAttribute> attribute = _entity->findAttributeNamed(key);
-        const core::Id v = attribute && !attribute->isFlattened() ? storedValueOfAttribute(*attribute)
-                                                                  : valueForKey(key);
+        const core::Id v = attribute && !attribute->isFlattened()
+                               ? storedValueOfAttribute(*attribute)
+                               : valueForKey(key);
         if (v)
             out->setObjectForKey(v, key);
     }

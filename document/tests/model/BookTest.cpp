@@ -22,8 +22,8 @@ protected:
                             const QString &title)
     {
         auto chapter = insert<Chapter>(context, QStringLiteral("Chapter"));
-        chapter->takeValueForKey(core::Number::withInt(kind), QStringLiteral("kind"));
         chapter->takeValueForKey(core::str(title), QStringLiteral("title"));
+        chapter->takeValueForKey(core::Number::withInt(kind), QStringLiteral("kind"));
         chapter->takeValueForKey(core::Number::withInt(sortIndex), QStringLiteral("sortIndex"));
         book.addObjectToBothSidesOfRelationshipWithKey(chapter, QStringLiteral("chapters"));
         return chapter;
@@ -62,7 +62,8 @@ TEST_F(Books, ChapterGroupsFollowKindAndSortIndex)
     ASSERT_TRUE(book);
     EXPECT_EQ(kindsOf(book->mainMatterChapters()), (QStringList{"0", "0", "3"}));
     QStringList titles;
-    for (const Id &c : *book->mainMatterChapters())
+    const auto main = book->mainMatterChapters();
+    for (const Id &c : *main)
         titles << core::textOf(c->valueForKey(QStringLiteral("title")));
     EXPECT_EQ(titles, (QStringList{"Chapter 4", "Odd one", "Chapter 6"}));
     EXPECT_EQ(book->frontmatter()->kind(), FRONTMATTERCHAPTERKIND);
@@ -92,9 +93,11 @@ TEST_F(Books, FixedTitlesAndLooksPerKind)
         Context context(model);
         auto book = insert<Book>(*context, QStringLiteral("Book"));
         for (const Case &c : cases) {
-            auto chapter = addChapter(*context, *book, c.kind, 2 * c.kind + 2, QStringLiteral("Stored"));
+            auto chapter =
+                addChapter(*context, *book, c.kind, 2 * c.kind + 2, QStringLiteral("Stored"));
             chapter->takeValueForKey(core::str(QStringLiteral("New")), QStringLiteral("title"));
-            EXPECT_EQ(core::textOf(chapter->valueForKey(QStringLiteral("title"))), c.reads) << c.kind;
+            EXPECT_EQ(core::textOf(chapter->valueForKey(QStringLiteral("title"))), c.reads)
+                << c.kind;
             EXPECT_EQ(chapter->editable(), c.editable) << c.kind;
             EXPECT_EQ(chapter->isExpandable(), c.expandable) << c.kind;
             const auto look = chapter->fontAttributesForDisplay();
@@ -106,7 +109,8 @@ TEST_F(Books, FixedTitlesAndLooksPerKind)
             const auto font = core::cast<ui::Font>(look->objectForKey(ui::FontAttributeName));
             ASSERT_TRUE(font) << c.kind;
             EXPECT_TRUE(font->isEqual(ui::Font::boldSystemFontOfSize(12.0).get())) << c.kind;
-            EXPECT_TRUE(core::isEqual(look->objectForKey(ui::ForegroundColorAttributeName), c.colour))
+            EXPECT_TRUE(
+                core::isEqual(look->objectForKey(ui::ForegroundColorAttributeName), c.colour))
                 << c.kind;
         }
         ASSERT_NO_THROW(context->saveChanges());
@@ -125,7 +129,7 @@ TEST_F(Books, BookmarksFollowTheirOwners)
         auto document = insert<Document>(*context, QStringLiteral("Document"));
         document->setTitle(QStringLiteral("Marked"));
         auto book = insert<Book>(*context, QStringLiteral("Book"));
-        for (const Ref<FBObject> owner : {Ref<FBObject>(document), Ref<FBObject>(book)}) {
+        for (const Ref<FBObject> &owner : {Ref<FBObject>(document), Ref<FBObject>(book)}) {
             auto mark = insert<Bookmark>(*context, QStringLiteral("Bookmark"));
             mark->takeValueForKey(core::str(QStringLiteral("ALICE")), QStringLiteral("user"));
             owner->addObjectToBothSidesOfRelationshipWithKey(mark, QStringLiteral("bookmarks"));
@@ -153,10 +157,15 @@ TEST_F(Books, BookmarksFollowTheirOwners)
     }
 
     // The owner goes; the bookmark it held answers nothing.
-    ASSERT_TRUE(context->deleteObject(fetch<Document>(*context, QStringLiteral("Document"), documentKey)));
-    EXPECT_FALSE(ofDocument->destination());
-    EXPECT_FALSE(ofDocument->itemTitle());
-    EXPECT_FALSE(ofDocument->itemImage());
+    ASSERT_TRUE(
+        context->deleteObject(fetch<Document>(*context, QStringLiteral("Document"), documentKey)));
+    for (const char *when : {"deleted", "saved"}) {
+        EXPECT_FALSE(ofDocument->destination()) << when;
+        EXPECT_FALSE(ofDocument->itemTitle()) << when;
+        EXPECT_FALSE(ofDocument->itemImage()) << when;
+        EXPECT_EQ(ofBook->itemImage(), Book::bigImage()) << when;
+        ASSERT_NO_THROW(context->saveChanges());
+    }
 }
 
 TEST_F(Books, RecordPropertyList)
@@ -173,7 +182,8 @@ TEST_F(Books, RecordPropertyList)
     const auto plist = both->propertyList();
     ASSERT_TRUE(plist);
     EXPECT_EQ(plist->stringForKey(u"databaseIdent"), "db-1");
-    EXPECT_EQ(core::cast<core::Number>(plist->objectForKey(QStringLiteral("primKey")))->intValue(), 42);
+    EXPECT_EQ(core::cast<core::Number>(plist->objectForKey(QStringLiteral("primKey")))->intValue(),
+              42);
     EXPECT_FALSE(identOnly->propertyList());
     EXPECT_FALSE(keyOnly->propertyList());
 }

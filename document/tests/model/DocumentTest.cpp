@@ -43,8 +43,12 @@ protected:
                  dynamic_cast<Document &>(o).createSignatureWithAuthor(a);
              }},
             {"Book", [](FBObject &o) { return dynamic_cast<Book &>(o).signatureObject(); },
-             [](FBObject &o, const Ref<Author> &a) { dynamic_cast<Book &>(o).registerModificationByUser(a); },
-             [](FBObject &o, const Ref<Author> &a) { dynamic_cast<Book &>(o).createSignatureWithAuthor(a); }},
+             [](FBObject &o, const Ref<Author> &a) {
+                 dynamic_cast<Book &>(o).registerModificationByUser(a);
+             },
+             [](FBObject &o, const Ref<Author> &a) {
+                 dynamic_cast<Book &>(o).createSignatureWithAuthor(a);
+             }},
         };
     }
 
@@ -53,9 +57,11 @@ protected:
         if (!signature)
             return QStringLiteral("(none)");
         QStringList out;
-        for (const Id &a : *signature->authors())
+        const auto authors = signature->authors();
+        for (const Id &a : *authors)
             out << core::cast<Author>(a)->name() + u'/' + core::cast<Author>(a)->organization();
-        return out.join(QStringLiteral(", ")) + QStringLiteral(" | %1").arg(signature->modifications()->count());
+        return out.join(QStringLiteral(", ")) +
+               QStringLiteral(" | %1").arg(signature->modifications()->count());
     }
 
     static double secondsOf(const Id &date)
@@ -77,23 +83,27 @@ TEST_F(Documents, InsertionDatesAndThePlaceholderSignature)
         double created = 0;
         {
             Context context(model);
-            const double before = core::CalendarDate::calendarDate()->timeIntervalSinceReferenceDate();
+            const double before =
+                core::CalendarDate::calendarDate()->timeIntervalSinceReferenceDate();
             auto root = insertObject(*context, c.entity);
             created = secondsOf(root->valueForKey(QStringLiteral("created")));
             EXPECT_GE(created, before - 1);
             EXPECT_EQ(secondsOf(root->valueForKey(QStringLiteral("modified"))), created);
             LogCapture log;
             ASSERT_NO_THROW(context->saveChanges());
-            EXPECT_EQ(log.count(QStringLiteral("Had to create signature. This should not happen!")), 1)
+            EXPECT_EQ(log.count(QStringLiteral("Had to create signature. This should not happen!")),
+                      1)
                 << c.entity.toStdString();
             key = root->primaryKey();
         }
         Context second(model);
         auto root = second->objectWithPrimaryKeyEntityName(key, c.entity);
         ASSERT_TRUE(root);
-        for (const Root &r : roots())
-            if (r.entity == c.entity)
+        for (const Root &r : roots()) {
+            if (r.entity == c.entity) {
                 EXPECT_EQ(authorsOf(r.signature(*root)), c.placeholder);
+            }
+        }
         EXPECT_GE(secondsOf(root->valueForKey(QStringLiteral("modified"))), created - 1);
     }
 }
@@ -165,7 +175,8 @@ TEST_F(Documents, AnUnreadableSignatureIsLeftAsItIs)
         return core::Data::with(
             *keelstone::FBStringCoder::encodeData(core::serializePropertyList(plist), with));
     };
-    const Ref<core::Data> good = Signature::initWithAuthor(fixtureAuthor())->serializedRepresentation();
+    const Ref<core::Data> good =
+        Signature::initWithAuthor(fixtureAuthor())->serializedRepresentation();
     QByteArray damaged = good->bytes();
     damaged.truncate(damaged.size() * 2 / 3);
     const struct
@@ -176,10 +187,10 @@ TEST_F(Documents, AnUnreadableSignatureIsLeftAsItIs)
         {"another password", coded(Signature::initWithAuthor(fixtureAuthor())->propertyList(),
                                    QStringLiteral("otherword"))},
         {"damaged bytes", core::Data::with(damaged)},
-        {"no authors", coded(core::Dictionary::with({{QStringLiteral("authors"), core::Array::with({})},
-                                                    {QStringLiteral("modifications"),
-                                                     core::Array::with({})}}),
-                             password)},
+        {"no authors",
+         coded(core::Dictionary::with({{QStringLiteral("authors"), core::Array::with({})},
+                                       {QStringLiteral("modifications"), core::Array::with({})}}),
+               password)},
     };
     for (const auto &c : cases)
         for (const Root &r : roots()) {
@@ -211,7 +222,9 @@ TEST_F(Documents, AnUnreadableSignatureIsLeftAsItIs)
                 EXPECT_FALSE(r.signature(*root)) << what;
                 LogCapture log;
                 ASSERT_NO_THROW(context->saveChanges()) << what;
-                EXPECT_EQ(log.count(QStringLiteral("Stored signature could not be read; left unchanged")), 1)
+                EXPECT_EQ(
+                    log.count(QStringLiteral("Stored signature could not be read; left unchanged")),
+                    1)
                     << what;
             }
             Context context(model);
@@ -219,7 +232,8 @@ TEST_F(Documents, AnUnreadableSignatureIsLeftAsItIs)
             const auto raw = core::cast<core::Data>(root->valueForKey(QStringLiteral("signature")));
             ASSERT_TRUE(raw) << what;
             EXPECT_EQ(raw->bytes(), c.stored->bytes()) << what;
-            EXPECT_EQ(core::textOf(root->valueForKey(QStringLiteral("preamble"))), "changed 1") << what;
+            EXPECT_EQ(core::textOf(root->valueForKey(QStringLiteral("preamble"))), "changed 1")
+                << what;
             // The user's explicit act replaces it.
             r.createSignature(*root, fixtureAuthor());
             ASSERT_NO_THROW(context->saveChanges()) << what;

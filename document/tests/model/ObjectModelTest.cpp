@@ -21,8 +21,8 @@ QString describe(const FBModel &model, const QString &entityName, const QString 
     if (!entity)
         return QStringLiteral("(no entity)");
     if (name == u"key")
-        return QStringLiteral("key %1 %2").arg(entity->primaryKeyAttributeName(),
-                                               entity->primaryKeyAttribute()->columnName());
+        return QStringLiteral("key %1 %2")
+            .arg(entity->primaryKeyAttributeName(), entity->primaryKeyAttribute()->columnName());
     if (name == u"parent")
         return entity->parentEntity() ? entity->parentEntity()->name() : QStringLiteral("-");
     if (name == u"table")
@@ -62,7 +62,8 @@ std::vector<Expect> expectations()
         {"Section", "backToSectionsubsectionsId", "column BACKTOSECTIONSUBSECTIONSID"},
         {"Section", "references", "to-many -> Reference"},
         {"Reference", "backTo_Section_references", "to-one -> Section"},
-        {"Section", "backTo_Chapter_sections", "flattened backTo_Chapter_sections_chapter_sections.chapter"},
+        {"Section", "backTo_Chapter_sections",
+         "flattened backTo_Chapter_sections_chapter_sections.chapter"},
 
         {"Document", "parent", "Section"},
         {"Document", "table", "DOCUMENT"},
@@ -167,10 +168,10 @@ std::vector<Expect> expectations()
         {"Category", "denotation", "column DENOTATION"},
     };
     for (const char *field :
-         {"identifier", "keywords", "annote", "author", "title", "journal", "year", "volume",
-          "number", "pages", "month", "note", "publisher", "editor", "series", "address",
-          "edition", "howpublished", "type", "chapter", "booktitle", "organization", "school",
-          "institution"}) {
+         {"identifier", "keywords", "annote",    "author",       "title",   "journal",
+          "year",       "volume",   "number",    "pages",        "month",   "note",
+          "publisher",  "editor",   "series",    "address",      "edition", "howpublished",
+          "type",       "chapter",  "booktitle", "organization", "school",  "institution"}) {
         const QString name = QString::fromLatin1(field);
         rows.push_back({"Bibliography", name, "column " + name.toUpper()});
     }
@@ -207,5 +208,6 @@ TEST_F(ObjectModelLive, BringsAFreshSchemaUpToDateOnce)
     const auto again = schemaStatements(*channel, model);
     ASSERT_TRUE(again.ok()) << again.error().toStdString();
     EXPECT_EQ(again.value(), QStringList());
-    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM \"CHAPTER_SECTIONS\"")), QStringList{"0"});
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM \"CHAPTER_SECTIONS\"")),
+              QStringList{"0"});
 }

@@ -10,6 +10,7 @@
 #include <document/testing/DocumentDatabase.h>
 #include <document/text/TextAttributeNames.h>
 
+#include <persistence/model/FBEntity.h>
 #include <persistence/model/FBModel.h>
 
 #include <platform/core/io/InstallPaths.h>
@@ -41,8 +42,8 @@ const Ref<keelstone::FBModel> &model()
 
 template <class T> Ref<T> make(const char *entity, long long key)
 {
-    auto object = core::cast<T>(
-        keelstone::FBObject::createObjectForEntity(model()->entityNamed(QString::fromLatin1(entity))));
+    auto object = core::cast<T>(keelstone::FBObject::createObjectForEntity(
+        model()->entityNamed(QString::fromLatin1(entity))));
     object->setPrimaryKey(core::Number::withLongLong(key));
     return object;
 }
@@ -75,9 +76,11 @@ TEST(Property, AFormulaLinkShowsItsNumberFromTheCountCentre)
     for (qsizetype i = 0; i < text->length(); ++i) {
         const bool last = i == text->length() - 1;
         EXPECT_EQ(text->attributeAtIndex(QYLabelAttributeName, i, nullptr).get(),
-                  last ? formula.get() : nullptr) << i;
+                  last ? formula.get() : nullptr)
+            << i;
         EXPECT_EQ(text->attributeAtIndex(QYLabelSpaceAttributeName, i, nullptr).get(),
-                  last ? formula.get() : nullptr) << i;
+                  last ? formula.get() : nullptr)
+            << i;
     }
 
     auto center = CountCenter::initWithPrimaryKey(core::Number::withInt(7300001));
@@ -119,8 +122,11 @@ TEST(Property, ANewFileClearsTheConvertedForms)
     {
         const char *name;
         bool pdf, gif;
-    } names[] = {{"fig.pdf", true, false}, {"FIG.Pdf", true, false}, {"anim.gif", false, true},
-                 {"pdf", false, false},    {"fig.png", false, false}};
+    } names[] = {{"fig.pdf", true, false},
+                 {"FIG.Pdf", true, false},
+                 {"anim.gif", false, true},
+                 {"pdf", false, false},
+                 {"fig.png", false, false}};
     for (const auto &n : names) {
         auto stored = make<Figure>("Figure", 9);
         stored->takeValueForKey(file(QString::fromLatin1(n.name))->serializedRepresentation(),

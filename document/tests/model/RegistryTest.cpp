@@ -40,7 +40,8 @@ TEST(Registry, EveryClassOfTheObjectModelResolves)
             continue;
         }
         ASSERT_TRUE(cls) << name.toStdString() << " is not registered";
-        EXPECT_TRUE(cls->isSubclassOfClass(stored) && cls->canCreateInstances()) << name.toStdString();
+        EXPECT_TRUE(cls->isSubclassOfClass(stored) && cls->canCreateInstances())
+            << name.toStdString();
         EXPECT_EQ(entity->objectClass(), cls) << name.toStdString();
         ++resolved;
     }

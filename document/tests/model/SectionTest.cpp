@@ -58,7 +58,8 @@ private:
             ++at;
             // Held in the reverse of their order: only "sortIndex" may decide.
             for (auto c = children.rbegin(); c != children.rend(); ++c)
-                section->addObjectToBothSidesOfRelationshipWithKey(*c, QStringLiteral("subsections"));
+                section->addObjectToBothSidesOfRelationshipWithKey(*c,
+                                                                   QStringLiteral("subsections"));
         }
         return section;
     }
@@ -168,7 +169,7 @@ TEST_F(Outline, PredecessorLevelsAndDocument)
         Ref<Section> section, owner;
         qsizetype level;
     } levels[] = {
-        {tree["a"], tree["a"], 0},   {tree["y"], tree["a"], 2},   {tree["y"], document, 4},
+        {tree["a"], tree["a"], 0},    {tree["y"], tree["a"], 2},    {tree["y"], document, 4},
         {outside["o"], tree["a"], 2}, {tree["a"], outside["o"], 3},
     };
     for (const auto &l : levels)

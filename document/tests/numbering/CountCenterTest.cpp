@@ -4,6 +4,7 @@
 #include <document/numbering/CountCenter.h>
 #include <document/testing/DocumentDatabase.h>
 
+#include <persistence/model/FBEntity.h>
 #include <persistence/model/FBModel.h>
 #include <persistence/objects/FBObject.h>
 
@@ -28,7 +29,8 @@ const Ref<keelstone::FBModel> &model()
 
 Ref<FBObject> row(const char *entity, long long key, const char *keyWord = nullptr)
 {
-    auto object = FBObject::createObjectForEntity(model()->entityNamed(QString::fromLatin1(entity)));
+    auto object =
+        FBObject::createObjectForEntity(model()->entityNamed(QString::fromLatin1(entity)));
     object->setPrimaryKey(core::Number::withLongLong(key));
     if (keyWord)
         object->takeValueForKey(core::str(QString::fromLatin1(keyWord)), QStringLiteral("key"));
@@ -48,7 +50,8 @@ TEST(CountCenter, DocumentsAreNumberedInTheOrderTheirCentresAreMade)
     auto second = document(7100002);
     const auto theoremOf = row("Theorem", 11, "Theorem");
     const QString firstLabel = first->countCenter()->labelForTheorem(*theoremOf);
-    const QString secondLabel = second->countCenter()->labelForTheorem(*row("Theorem", 12, "Theorem"));
+    const QString secondLabel =
+        second->countCenter()->labelForTheorem(*row("Theorem", 12, "Theorem"));
     const std::uint32_t n = first->countCenter()->documentNumber();
     EXPECT_EQ(firstLabel, QStringLiteral("%1.1").arg(n));
     EXPECT_EQ(secondLabel, QStringLiteral("%1.1").arg(n + 1));
@@ -56,8 +59,9 @@ TEST(CountCenter, DocumentsAreNumberedInTheOrderTheirCentresAreMade)
     auto again = document(7100001);
     EXPECT_NE(again.get(), first.get());
     EXPECT_EQ(again->countCenter()->documentNumber(), n);
-    EXPECT_EQ(CountCenter::documentNumberForPrimaryKey(core::Number::withInt(7100002))->longLongValue(),
-              n + 1);
+    EXPECT_EQ(
+        CountCenter::documentNumberForPrimaryKey(core::Number::withInt(7100002))->longLongValue(),
+        n + 1);
 }
 
 TEST(CountCenter, LabelsCountPerKeyWordAndStay)

@@ -30,9 +30,9 @@ FBUserDefaults &defaults()
 void registerFactoryValues()
 {
     auto all = core::MutableDictionary::with();
-    for (const auto &page : {latexPageFactoryValues(), htmlPageFactoryValues(),
-                             miscellaneousPageFactoryValues(), macroPageFactoryValues(),
-                             bibStylePageFactoryValues()})
+    for (const auto &page :
+         {latexPageFactoryValues(), htmlPageFactoryValues(), miscellaneousPageFactoryValues(),
+          macroPageFactoryValues(), bibStylePageFactoryValues()})
         all->addEntriesFromDictionary(page);
     core::UserDefaults::standardUserDefaults()->registerDefaults(all);
 }
@@ -63,7 +63,7 @@ TEST(FBUserDefaults, AnInstalledDictionaryAnswersAlone)
     {
         const char *key;
         bool expected;
-    } flags[] = {{"one", true},       {"yes", true},     {"zero", false},   {"negative", false},
+    } flags[] = {{"one", true},      {"yes", true},     {"zero", false},   {"negative", false},
                  {"yesText", false}, {"twoText", true}, {"missing", false}};
     for (const auto &f : flags)
         EXPECT_EQ(defaults().boolForKey(QString::fromLatin1(f.key)), f.expected) << f.key;
@@ -77,8 +77,8 @@ TEST(FBUserDefaults, WritesGoToTheSettingsFileAndNotToTheInstalledDictionary)
 {
     registerFactoryValues();
     Uninstall uninstall;
-    const auto installed =
-        core::Dictionary::with({{QStringLiteral("documentScale"), core::str(QStringLiteral("50%"))}});
+    const auto installed = core::Dictionary::with(
+        {{QStringLiteral("documentScale"), core::str(QStringLiteral("50%"))}});
     defaults().setDictionary(installed);
     defaults().setObjectForKey(core::str(QStringLiteral("200%")), QStringLiteral("documentScale"));
     defaults().setIntegerForKey(3, QStringLiteral("html_fileType"));
@@ -88,7 +88,8 @@ TEST(FBUserDefaults, WritesGoToTheSettingsFileAndNotToTheInstalledDictionary)
 
     QFile file(core::UserDefaults::standardUserDefaults()->filePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-    const auto stored = core::cast<core::Dictionary>(core::readPropertyList(file.readAll()).value());
+    const auto stored =
+        core::cast<core::Dictionary>(core::readPropertyList(file.readAll()).value());
     ASSERT_TRUE(stored);
     EXPECT_EQ(core::textOf(stored->objectForKey(QStringLiteral("documentScale"))), "200%");
 
@@ -98,18 +99,20 @@ TEST(FBUserDefaults, WritesGoToTheSettingsFileAndNotToTheInstalledDictionary)
     EXPECT_EQ(core::textOf(representation->objectForKey(QStringLiteral("documentScale"))), "200%");
     EXPECT_EQ(core::textOf(representation->objectForKey(QStringLiteral("latex_figureOptions"))),
               "scale=0.5");
-    EXPECT_EQ(core::cast<core::Array>(representation->objectForKey(QStringLiteral("bibstyles")))->count(),
-              11);
+    EXPECT_EQ(
+        core::cast<core::Array>(representation->objectForKey(QStringLiteral("bibstyles")))->count(),
+        11);
 }
 
 TEST(FactorySettings, ThePagesValuesInTheTablesOrder)
 {
     const auto latex = latexPageFactoryValues();
     const QString resources = core::Bundle::mainBundle()->resourcePath();
-    EXPECT_EQ(core::cast<core::Array>(latex->allKeys())->componentsJoinedByString(QStringLiteral(" ")),
-              QStringLiteral("latex_sectionLabel latex_formulaLabel latex_figureLabel "
-                             "latex_figurePlacement latex_figureOptions convertEPSScriptPath "
-                             "convertImageToolPath"));
+    EXPECT_EQ(
+        core::cast<core::Array>(latex->allKeys())->componentsJoinedByString(QStringLiteral(" ")),
+        QStringLiteral("latex_sectionLabel latex_formulaLabel latex_figureLabel "
+                       "latex_figurePlacement latex_figureOptions convertEPSScriptPath "
+                       "convertImageToolPath"));
     EXPECT_EQ(core::textOf(latex->objectForKey(QStringLiteral("latex_figureLabel"))),
               "Figure <ref>{ on page <pageref>}");
     EXPECT_EQ(core::textOf(latex->objectForKey(QStringLiteral("convertEPSScriptPath"))),
@@ -117,15 +120,15 @@ TEST(FactorySettings, ThePagesValuesInTheTablesOrder)
     EXPECT_EQ(core::textOf(latex->objectForKey(QStringLiteral("convertImageToolPath"))),
               resources + "/ImageMagick/convert");
 
-    const auto macros =
-        core::cast<core::Array>(macroPageFactoryValues()->objectForKey(QStringLiteral("latex_macros")));
+    const auto macros = core::cast<core::Array>(
+        macroPageFactoryValues()->objectForKey(QStringLiteral("latex_macros")));
     ASSERT_EQ(macros->count(), 3);
     EXPECT_EQ(core::cast<core::Dictionary>(macros->objectAtIndex(2))->stringForKey(u"text"),
               "\\begin{displaymath}\n\n\\end{displaymath}\n");
     EXPECT_EQ(core::cast<core::Dictionary>(macros->objectAtIndex(1))->stringForKey(u"latex"), "1");
 
-    const auto styles =
-        core::cast<core::Array>(bibStylePageFactoryValues()->objectForKey(QStringLiteral("bibstyles")));
+    const auto styles = core::cast<core::Array>(
+        bibStylePageFactoryValues()->objectForKey(QStringLiteral("bibstyles")));
     ASSERT_EQ(styles->count(), 11);
     const auto plain = core::cast<core::Dictionary>(styles->objectAtIndex(0));
     const auto numbers = core::cast<core::Dictionary>(styles->objectAtIndex(2));
@@ -134,7 +137,8 @@ TEST(FactorySettings, ThePagesValuesInTheTablesOrder)
     EXPECT_EQ(numbers->stringForKey(u"options"), "numbers");
     EXPECT_EQ(numbers->stringForKey(u"style"), "plainnat.bst");
     EXPECT_EQ(apacite->stringForKey(u"package"), "apacite.sty");
-    EXPECT_EQ(core::textOf(miscellaneousPageFactoryValues()->objectForKey(QStringLiteral("documentScale"))),
+    EXPECT_EQ(core::textOf(
+                  miscellaneousPageFactoryValues()->objectForKey(QStringLiteral("documentScale"))),
               "100%");
 }
 

@@ -31,11 +31,12 @@ Ref<Author> author(const char *name)
 QString describe(const Signature &signature)
 {
     QStringList names;
-    for (const core::Id &a : *signature.authors())
+    const auto authors = signature.authors();
+    for (const core::Id &a : *authors)
         names << core::cast<Author>(a)->name();
     QStringList ids;
-    const auto mods =
-        core::cast<core::Array>(signature.propertyList()->objectForKey(QStringLiteral("modifications")));
+    const auto mods = core::cast<core::Array>(
+        signature.propertyList()->objectForKey(QStringLiteral("modifications")));
     for (const core::Id &m : *mods)
         ids << core::cast<core::Dictionary>(m)->stringForKey(u"authorId");
     return names.join(u' ') + QStringLiteral(" | ") + ids.join(u' ');
@@ -84,8 +85,7 @@ TEST(Signature, AuthorsAndModifications)
              s.registerModificationByUser(author("C"));
          },
          "A B C | 2"},
-        {"no author records nothing",
-         [](Signature &s) { s.registerModificationByUser({}); },
+        {"no author records nothing", [](Signature &s) { s.registerModificationByUser({}); },
          "A | "},
         {"removing the first author changes nothing",
          [](Signature &s) {
@@ -154,7 +154,8 @@ TEST(Signature, TitlePageText)
     first->setThanks(QStringLiteral("Funded by 100% goodwill"));
     first->setAddress(QStringLiteral("12 St James's Square\nLondon"));
     auto signature = Signature::initWithAuthor(first);
-    signature->addAuthor(Author::authorWithNameOrganization(QStringLiteral("Charles Babbage"), QString()));
+    signature->addAuthor(
+        Author::authorWithNameOrganization(QStringLiteral("Charles Babbage"), QString()));
     EXPECT_EQ(signature->authorStringForTitlePage(),
               QStringLiteral("Ada Lovelace\\thanks{Funded by 100\\% goodwill}\\\\Analytical \\& Co"
                              "\\\\12 St James's Square\\\\London \\and Charles Babbage"));
@@ -179,9 +180,11 @@ TEST(Signature, StoredFormRoundTripsWithItsPasswordOnly)
     EXPECT_EQ(grace->propertyList()->count(), 2);
     // The date survives to the second.
     const auto written = core::cast<core::CalendarDate>(
-        core::cast<core::Dictionary>(signature->modifications()->firstObject())->objectForKey(QStringLiteral("date")));
+        core::cast<core::Dictionary>(signature->modifications()->firstObject())
+            ->objectForKey(QStringLiteral("date")));
     const auto again = core::cast<core::CalendarDate>(
-        core::cast<core::Dictionary>(read->modifications()->firstObject())->objectForKey(QStringLiteral("date")));
+        core::cast<core::Dictionary>(read->modifications()->firstObject())
+            ->objectForKey(QStringLiteral("date")));
     ASSERT_TRUE(again);
     EXPECT_EQ(qint64(again->timeIntervalSinceReferenceDate()),
               qint64(written->timeIntervalSinceReferenceDate()));
@@ -219,6 +222,7 @@ TEST(Signature, DataThatGivesNoSignature)
         coded(core::str(QStringLiteral("no dictionary"))),
     };
     for (const auto &data : cases)
-        EXPECT_FALSE(Signature::initWithSerializedRepresentation(data)) << core::describe(data).toStdString();
+        EXPECT_FALSE(Signature::initWithSerializedRepresentation(data))
+            << core::describe(data).toStdString();
     EXPECT_TRUE(Signature::initWithSerializedRepresentation(valid));
 }

@@ -23,7 +23,8 @@ TEST(NSStringTessalineExtension, StringAfterReplacingRef)
         {"", "x", ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(stringAfterReplacingRef(QString::fromUtf8(c.templateText), QString::fromUtf8(c.label)),
-                  QString::fromUtf8(c.expected))
+        EXPECT_EQ(
+            stringAfterReplacingRef(QString::fromUtf8(c.templateText), QString::fromUtf8(c.label)),
+            QString::fromUtf8(c.expected))
             << c.templateText;
 }
