@@ -50,6 +50,11 @@ TEST_F(Books, ChapterGroupsFollowKindAndSortIndex)
         auto book = insert<Book>(*context, QStringLiteral("Book"));
         EXPECT_FALSE(book->lastChapter());
         EXPECT_FALSE(book->frontmatter());
+        EXPECT_EQ(book->string(), "Untitled");
+        EXPECT_EQ(book->linkRepresentationWithLink(nullptr), "Untitled Book");
+        EXPECT_EQ(book->presentableRootObject(), Ref<FBObject>(book));
+        book->setTitle(QStringLiteral("Groups"));
+        EXPECT_EQ(book->linkRepresentationWithLink(nullptr), "Groups");
         // Kinds 1, 0, 3, 4, 2 in "sortIndex" order, added in another order.
         for (const auto &[kind, index] : {std::pair{3, 6}, {1, 2}, {2, 10}, {0, 4}, {4, 8}})
             addChapter(*context, *book, kind, index, QStringLiteral("Chapter %1").arg(index));

@@ -1,6 +1,7 @@
 // The outline of sections on a real server: appending, raising, lowering and making room,
 // with relationships that hold their sections in no particular order; levels and documents.
 #include <document/model/Body.h>
+#include <platform/core/text/AttributedString.h>
 #include <document/model/Document.h>
 #include <document/testing/DocumentFixture.h>
 
@@ -181,6 +182,18 @@ TEST_F(Outline, PredecessorLevelsAndDocument)
     EXPECT_EQ(document->document(), document);
     EXPECT_FALSE(outside["o"]->document());
     EXPECT_FALSE(outside.root->presentableRootObject());
+    // Window classes are the application's: none while it is not loaded.
+    EXPECT_FALSE(document->controllerClass());
+    EXPECT_FALSE(tree["a"]->controllerClass());
+    // Link texts fall back for a missing or empty title, the title alone for a missing one.
+    tree["x"]->titleBody()->setString(QStringLiteral(""));
+    tree["y"]->titleBody()->takeValueForKey({}, QStringLiteral("text"));
+    EXPECT_EQ(tree["a"]->linkRepresentationWithLink(nullptr), "a");
+    EXPECT_EQ(tree["x"]->linkRepresentationWithLink(nullptr), "Untitled section");
+    EXPECT_EQ(tree["y"]->attributedLinkRepresentationWithLink(nullptr)->string(),
+              "Untitled section");
+    EXPECT_EQ(tree["x"]->string(), "");
+    EXPECT_EQ(tree["y"]->string(), "Untitled");
     // Copies keep the identity of sections and bodies.
     EXPECT_EQ(tree["a"]->copy().get(), tree["a"].get());
     EXPECT_EQ(tree["a"]->body()->copy().get(), tree["a"]->body().get());
