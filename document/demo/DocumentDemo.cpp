@@ -29,6 +29,8 @@
 #include <QFile>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -67,64 +69,87 @@ int count(const QString &text)
     return ok && n >= 0 ? n : -1;
 }
 
-// The login and the context on the database, shut down with the session.
-class Session
-{
-public:
-    core::Ref<keelstone::FBModel> model;
-    core::Ref<FBEditingContext> context;
-    ~Session()
-    {
-        if (context)
-            context->shutdown();
-    }
-};
-
-// Reads the common options and the database and user; the rest of the arguments stay.
-// An empty text when all is well, else the reason to stop.
-QString login(QStringList &args, Session &session, bool *usageError)
+// Where to log in, read from the common options before the command's own arguments.
+struct Login
 {
     QString host = QStringLiteral("localhost");
+    QString database;
+    QString user;
     QString password;
     bool passwordGiven = false;
+};
+
+// Takes the options, the database and the user off the arguments; nothing on a usage error
+// (the text says why when it is not one).
+std::optional<Login> readLogin(QStringList &args, QString *failure)
+{
+    Login login;
     const auto isOption = [](const QString &a) {
         return a == QLatin1String("--host") || a == QLatin1String("--password-file");
     };
     while (args.size() >= 2 && isOption(args.first())) {
         if (args.first() == QLatin1String("--host")) {
-            host = args.at(1);
+            login.host = args.at(1);
         } else {
             QFile file(args.at(1));
-            if (!file.open(QIODevice::ReadOnly))
-                return QStringLiteral("cannot read the password file");
+            if (!file.open(QIODevice::ReadOnly)) {
+                *failure = QStringLiteral("cannot read the password file");
+                return std::nullopt;
+            }
             QByteArray line = file.readLine();
             while (line.endsWith('\n') || line.endsWith('\r'))
                 line.chop(1);
-            password = QString::fromUtf8(line);
-            passwordGiven = true;
+            login.password = QString::fromUtf8(line);
+            login.passwordGiven = true;
         }
         args = args.mid(2);
     }
-    if (args.size() < 2) {
-        *usageError = true;
-        return QStringLiteral("usage");
-    }
-    const QString database = args.takeFirst();
-    const QString user = args.takeFirst().toUpper();
-    if (!passwordGiven)
-        password = core::readSecretLine(QStringLiteral("Password: "), true);
-    session.model = documenttesting::documentDatabaseModelFor(host, database, user, password);
-    session.context = FBEditingContext::createEditingContextForModel(session.model);
-    return session.context ? QString()
-                           : QStringLiteral("cannot log in to %1 as %2").arg(database, user);
+    if (args.size() < 2)
+        return std::nullopt;
+    login.database = args.takeFirst();
+    login.user = args.takeFirst().toUpper();
+    return login;
 }
 
-int fixture(QStringList args)
+// The model and an editing context on the database, shut down at the end.
+class Session
 {
-    Session session;
-    bool usageError = false;
-    if (const QString refused = login(args, session, &usageError); !refused.isEmpty())
-        return usageError ? usage() : fail(refused);
+public:
+    explicit Session(Login login)
+    {
+        if (!login.passwordGiven)
+            login.password = core::readSecretLine(QStringLiteral("Password: "), true);
+        model = documenttesting::documentDatabaseModelFor(login.host, login.database, login.user,
+                                                          login.password);
+        context = FBEditingContext::createEditingContextForModel(model);
+    }
+    ~Session()
+    {
+        if (context)
+            context->shutdown();
+    }
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    core::Ref<keelstone::FBModel> model;
+    core::Ref<FBEditingContext> context;
+};
+
+// Runs the work on a session; a refused login or a raised exception ends with status 1.
+int withSession(const Login &login, const std::function<int(Session &)> &work)
+{
+    Session session(login);
+    if (!session.context)
+        return fail(QStringLiteral("cannot log in to %1 as %2").arg(login.database, login.user));
+    try {
+        return work(session);
+    } catch (const core::Exception &e) {
+        return fail(e.reason());
+    }
+}
+
+int fixture(const Login &login, const QStringList &args)
+{
     const bool book = !args.isEmpty() && args.first() == QLatin1String("--book");
     const bool document = !args.isEmpty() && args.first() == QLatin1String("--document");
     if ((!book && !document) || args.size() != (book ? 3 : 2))
@@ -133,15 +158,14 @@ int fixture(QStringList args)
     const int sections = count(args.last());
     if (chapters < 0 || sections < 0)
         return usage();
-
-    auto channel = keelstone::FBDatabaseChannel::initWithConnectionDictionary(
-        session.model->connectionDictionary());
-    if (!channel)
-        return fail(QStringLiteral("cannot reach the database"));
-    if (const QString refused = documenttesting::updateSchema(*channel, session.model);
-        !refused.isEmpty())
-        return fail(refused);
-    try {
+    return withSession(login, [&](Session &session) {
+        auto channel = keelstone::FBDatabaseChannel::initWithConnectionDictionary(
+            session.model->connectionDictionary());
+        if (!channel)
+            return fail(QStringLiteral("cannot reach the database"));
+        if (const QString refused = documenttesting::updateSchema(*channel, session.model);
+            !refused.isEmpty())
+            return fail(refused);
         FBEditingContext &context = *session.context;
         const core::Ref<keelstone::FBObject> made =
             book ? core::Ref<keelstone::FBObject>(
@@ -150,18 +174,12 @@ int fixture(QStringList args)
         context.saveChanges();
         std::printf("%s %s\n", book ? "Book" : "Document",
                     qPrintable(core::textOf(made->primaryKey())));
-    } catch (const core::Exception &e) {
-        return fail(e.reason());
-    }
-    return 0;
+        return 0;
+    });
 }
 
-int outline(QStringList args)
+int outline(const Login &login, QStringList args)
 {
-    Session session;
-    bool usageError = false;
-    if (const QString refused = login(args, session, &usageError); !refused.isEmpty())
-        return usageError ? usage() : fail(refused);
     const bool book = !args.isEmpty() && args.first() == QLatin1String("--book");
     if (book)
         args.removeFirst();
@@ -169,7 +187,7 @@ int outline(QStringList args)
     const long long key = args.size() == 1 ? args.first().toLongLong(&ok) : 0;
     if (!ok)
         return usage();
-    try {
+    return withSession(login, [&](Session &session) {
         const auto object = session.context->objectWithPrimaryKeyEntityName(
             core::Number::withLongLong(key),
             book ? QStringLiteral("Book") : QStringLiteral("Section"));
@@ -181,10 +199,8 @@ int outline(QStringList args)
             return fail(QStringLiteral("no %1 has the key %2")
                             .arg(book ? QStringLiteral("book") : QStringLiteral("section"))
                             .arg(key));
-    } catch (const core::Exception &e) {
-        return fail(e.reason());
-    }
-    return 0;
+        return 0;
+    });
 }
 
 } // namespace
@@ -196,9 +212,13 @@ int main(int argc, char **argv)
     if (args.isEmpty())
         return usage();
     const QString command = args.takeFirst();
+    QString failure;
+    const std::optional<Login> login = readLogin(args, &failure);
+    if (!login)
+        return failure.isEmpty() ? usage() : fail(failure);
     if (command == QLatin1String("fixture"))
-        return fixture(args);
+        return fixture(*login, args);
     if (command == QLatin1String("outline"))
-        return outline(args);
+        return outline(*login, args);
     return usage();
 }

@@ -5,9 +5,6 @@
 #include "SortIndex_p.h"
 #include "TessalineBundle_p.h"
 
-#include <document/signature/Author.h>
-#include <document/signature/Signature.h>
-
 #include <platform/core/runtime/Class.h>
 #include <platform/core/text/AttributedString.h>
 #include <platform/core/values/String.h>
@@ -24,17 +21,13 @@ CORE_DEFINE_CLASS(Book, keelstone::FBObject, "Book")
     c.method("printableRootObject", [](Book &b) { return b.printableRootObject(); });
     c.method("lastChapter", [](Book &b) { return b.lastChapter(); });
     c.method("mainMatterChapters", [](Book &b) { return b.mainMatterChapters(); });
-    c.method("signatureObject", [](Book &b) { return b.signatureObject(); });
-    c.method("hasDecodedSignature", [](Book &b) { return b.hasDecodedSignature(); });
-    c.method("createSignatureWithAuthor:", &Book::createSignatureWithAuthor);
-    c.method("registerModificationByUser:", &Book::registerModificationByUser);
 }
 
 namespace {
 const QString Chapters = QStringLiteral("chapters");
 } // namespace
 
-Book::Book() : _signature(QStringLiteral("Dummy User"), QStringLiteral("Brambleton Corporation")) {}
+Book::Book() : SignedRoot(QStringLiteral("Dummy User"), QStringLiteral("Brambleton Corporation")) {}
 
 Book::~Book() = default;
 
@@ -135,52 +128,27 @@ core::Ref<core::Array> Book::mainMatterChapters()
     return main;
 }
 
-void Book::createSignatureWithAuthor(const core::Ref<Author> &author)
-{
-    _signature.createSignatureWithAuthor(*this, author);
-}
-
-void Book::registerModificationByUser(const core::Ref<Author> &author)
-{
-    _signature.registerModificationByUser(*this, author);
-}
-
-bool Book::hasDecodedSignature()
-{
-    return _signature.hasDecodedSignature(*this);
-}
-
-core::Ref<Signature> Book::signatureObject()
-{
-    return _signature.signature(*this);
-}
-
-void Book::loadSignature()
-{
-    _signature.load(*this);
-}
-
 void Book::awakeFromInsertionInEditingContext(const core::Ref<keelstone::FBEditingContext> &context)
 {
     FBObject::awakeFromInsertionInEditingContext(context);
-    RootSignature::stampCreation(*this);
+    stampCreation();
 }
 
 void Book::awakeFromFetchInEditingContext(const core::Ref<keelstone::FBEditingContext> &context)
 {
     FBObject::awakeFromFetchInEditingContext(context);
-    _signature.forget();
+    forgetSignature();
 }
 
 void Book::invalidate()
 {
     FBObject::invalidate();
-    _signature.forget();
+    forgetSignature();
 }
 
 core::Ref<core::Exception> Book::validateForSave()
 {
-    _signature.store(*this);
+    storeSignature();
     return {};
 }
 

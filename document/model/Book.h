@@ -5,7 +5,7 @@
 #include "LinkTargetProtocol.h"
 #include "PresentableRootObjectProtocol.h"
 
-#include <document/signature/RootSignature.h>
+#include <document/signature/SignedRoot.h>
 
 #include <persistence/objects/FBObject.h>
 
@@ -15,15 +15,14 @@ class Image;
 
 namespace tessaline {
 
-class Author;
 class Chapter;
-class Signature;
 
 // A book (entity "Book"): a plain "title", chapters ordered by their "sortIndex", and the
 // signature, dates and bookmarks of a document. It is its own presentable and printable root.
 class TESSALINE_EXPORT Book : public keelstone::FBObject,
                               public PresentableRootObjectProtocol,
-                              public LinkTargetProtocol
+                              public LinkTargetProtocol,
+                              public SignedRoot
 {
     CORE_OBJECT(Book)
 public:
@@ -56,12 +55,6 @@ public:
     // The chapters of kinds 0 (or none) and 3, in ascending "sortIndex".
     [[nodiscard]] core::Ref<core::Array> mainMatterChapters();
 
-    void createSignatureWithAuthor(const core::Ref<Author> &author);
-    void registerModificationByUser(const core::Ref<Author> &author);
-    [[nodiscard]] bool hasDecodedSignature();
-    [[nodiscard]] core::Ref<Signature> signatureObject();
-    void loadSignature();
-
     void awakeFromInsertionInEditingContext(
         const core::Ref<keelstone::FBEditingContext> &context) override;
     void
@@ -71,10 +64,11 @@ public:
     // when there is none) and the date of modification.
     [[nodiscard]] core::Ref<core::Exception> validateForSave() override;
 
+protected:
+    [[nodiscard]] keelstone::FBObject &signedObject() override { return *this; }
+
 private:
     [[nodiscard]] core::Ref<Chapter> lastChapterOfKind(int kind);
-
-    RootSignature _signature;
 };
 
 } // namespace tessaline

@@ -4,8 +4,6 @@
 #include "TessalineBundle_p.h"
 
 #include <document/numbering/CountCenter.h>
-#include <document/signature/Author.h>
-#include <document/signature/Signature.h>
 
 #include <platform/core/runtime/Class.h>
 #include <platform/ui/graphics/Image.h>
@@ -17,14 +15,10 @@ CORE_DEFINE_CLASS(Document, Section, "Document")
     c.classMethod("smallImage", [] { return Document::smallImage(); });
     c.classMethod("bigImage", [] { return Document::bigImage(); });
     c.method("countCenter", [](Document &d) { return d.countCenter(); });
-    c.method("signatureObject", [](Document &d) { return d.signatureObject(); });
-    c.method("hasDecodedSignature", [](Document &d) { return d.hasDecodedSignature(); });
-    c.method("createSignatureWithAuthor:", &Document::createSignatureWithAuthor);
-    c.method("registerModificationByUser:", &Document::registerModificationByUser);
 }
 
 Document::Document()
-    : _signature(QStringLiteral("Fatal User"), QStringLiteral("The trouble makers"))
+    : SignedRoot(QStringLiteral("Fatal User"), QStringLiteral("The trouble makers"))
 {
 }
 
@@ -59,31 +53,6 @@ core::Ref<Document> Document::document()
     return core::Ref<Document>(this);
 }
 
-void Document::createSignatureWithAuthor(const core::Ref<Author> &author)
-{
-    _signature.createSignatureWithAuthor(*this, author);
-}
-
-void Document::registerModificationByUser(const core::Ref<Author> &author)
-{
-    _signature.registerModificationByUser(*this, author);
-}
-
-bool Document::hasDecodedSignature()
-{
-    return _signature.hasDecodedSignature(*this);
-}
-
-core::Ref<Signature> Document::signatureObject()
-{
-    return _signature.signature(*this);
-}
-
-void Document::loadSignature()
-{
-    _signature.load(*this);
-}
-
 QString Document::title()
 {
     const core::Ref<Body> title = titleBody();
@@ -100,25 +69,25 @@ void Document::awakeFromInsertionInEditingContext(
     const core::Ref<keelstone::FBEditingContext> &context)
 {
     Section::awakeFromInsertionInEditingContext(context);
-    RootSignature::stampCreation(*this);
+    stampCreation();
 }
 
 // The signature is decoded when it is first needed, from the row as it then stands.
 void Document::awakeFromFetchInEditingContext(const core::Ref<keelstone::FBEditingContext> &context)
 {
     Section::awakeFromFetchInEditingContext(context);
-    _signature.forget();
+    forgetSignature();
 }
 
 void Document::invalidate()
 {
     Section::invalidate();
-    _signature.forget();
+    forgetSignature();
 }
 
 core::Ref<core::Exception> Document::validateForSave()
 {
-    _signature.store(*this);
+    storeSignature();
     return {};
 }
 

@@ -4,7 +4,7 @@
 
 #include "Section.h"
 
-#include <document/signature/RootSignature.h>
+#include <document/signature/SignedRoot.h>
 
 namespace ui {
 class Image;
@@ -12,16 +12,14 @@ class Image;
 
 namespace tessaline {
 
-class Author;
 class CountCenter;
-class Signature;
 
 // The top section of an article (entity "Document", a sub-entity of "Section"): a section
 // that also carries an authorship signature (its stored form in "signature"), "created" and
 // "modified", bookmarks, categories and a preamble. In memory it holds the decoded signature
-// (see RootSignature for how an unreadable stored signature is kept) and, from the first
+// (see SignedRoot for how an unreadable stored signature is kept) and, from the first
 // request on, the count centre that numbers its embedded objects.
-class TESSALINE_EXPORT Document : public Section
+class TESSALINE_EXPORT Document : public Section, public SignedRoot
 {
     CORE_OBJECT(Document)
 public:
@@ -37,12 +35,6 @@ public:
     [[nodiscard]] core::Ref<CountCenter> countCenter();
     [[nodiscard]] core::Ref<Document> document() override;
 
-    void createSignatureWithAuthor(const core::Ref<Author> &author);
-    void registerModificationByUser(const core::Ref<Author> &author);
-    [[nodiscard]] bool hasDecodedSignature();
-    [[nodiscard]] core::Ref<Signature> signatureObject();
-    void loadSignature();
-
     // The title body's text.
     [[nodiscard]] QString title();
     void setTitle(const QString &title);
@@ -56,9 +48,11 @@ public:
     // there is none) and the date of modification; an empty title stays empty.
     [[nodiscard]] core::Ref<core::Exception> validateForSave() override;
 
+protected:
+    [[nodiscard]] keelstone::FBObject &signedObject() override { return *this; }
+
 private:
     core::Ref<CountCenter> _countCenter;
-    RootSignature _signature;
 };
 
 } // namespace tessaline

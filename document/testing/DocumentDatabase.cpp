@@ -73,6 +73,12 @@ core::Ref<FBModel> documentDatabaseModel()
     return modelry::OBModelConverter::initWithOBModel(obmodel.value())->fbmodelIncludingMeta(false);
 }
 
+const core::Ref<FBModel> &sharedDocumentDatabaseModel()
+{
+    static const core::Ref<FBModel> model = documentDatabaseModel();
+    return model;
+}
+
 core::Ref<FBModel> documentDatabaseModelFor(const QString &host, const QString &database,
                                             const QString &user, const QString &password)
 {

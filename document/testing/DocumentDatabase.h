@@ -27,6 +27,8 @@ namespace documenttesting {
 // The object model converted without meta entities, without connection dictionary; raises
 // the internal-inconsistency exception when the resource cannot be read.
 [[nodiscard]] core::Ref<keelstone::FBModel> documentDatabaseModel();
+// One such model for the whole process, for objects made in memory.
+[[nodiscard]] const core::Ref<keelstone::FBModel> &sharedDocumentDatabaseModel();
 // The same with the connection dictionary of that database, user and password.
 [[nodiscard]] core::Ref<keelstone::FBModel> documentDatabaseModelFor(const QString &host,
                                                                      const QString &database,

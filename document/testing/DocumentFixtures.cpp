@@ -1,5 +1,7 @@
 #include "DocumentFixtures.h"
 
+#include "DocumentDatabase.h"
+
 #include <document/model/Body.h>
 #include <document/model/Book.h>
 #include <document/model/Chapter.h>
@@ -28,6 +30,14 @@ core::Ref<FBObject> insertObject(FBEditingContext &context, const QString &entit
 {
     auto object = FBObject::createObjectForEntity(context.model()->entityNamed(entityName));
     return object && context.insertObject(object) ? object : nullptr;
+}
+
+core::Ref<FBObject> detachedObject(const QString &entityName, long long primaryKey)
+{
+    auto object =
+        FBObject::createObjectForEntity(sharedDocumentDatabaseModel()->entityNamed(entityName));
+    object->setPrimaryKey(core::Number::withLongLong(primaryKey));
+    return object;
 }
 
 core::Ref<Section> insertSection(FBEditingContext &context, const QString &title,

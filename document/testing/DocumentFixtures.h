@@ -29,6 +29,16 @@ template <class T>
     return core::cast<T>(insertObject(context, entityName));
 }
 
+// A new object of the entity with that primary key, in no context: for what needs no
+// database (labels, files, numbering).
+[[nodiscard]] core::Ref<keelstone::FBObject> detachedObject(const QString &entityName,
+                                                            long long primaryKey);
+template <class T>
+[[nodiscard]] core::Ref<T> detached(const QString &entityName, long long primaryKey)
+{
+    return core::cast<T>(detachedObject(entityName, primaryKey));
+}
+
 // A new section titled `title` whose text body holds `text`.
 [[nodiscard]] core::Ref<tessaline::Section> insertSection(keelstone::FBEditingContext &context,
                                                           const QString &title,

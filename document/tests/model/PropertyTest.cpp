@@ -7,11 +7,8 @@
 #include <document/numbering/CountCenter.h>
 #include <document/settings/FBUserDefaults.h>
 #include <document/settings/FactorySettings.h>
-#include <document/testing/DocumentDatabase.h>
+#include <document/testing/DocumentFixtures.h>
 #include <document/text/TextAttributeNames.h>
-
-#include <persistence/model/FBEntity.h>
-#include <persistence/model/FBModel.h>
 
 #include <platform/core/io/InstallPaths.h>
 #include <platform/core/text/AttributedString.h>
@@ -34,18 +31,9 @@ using core::Ref;
 
 namespace {
 
-const Ref<keelstone::FBModel> &model()
-{
-    static const Ref<keelstone::FBModel> m = documenttesting::documentDatabaseModel();
-    return m;
-}
-
 template <class T> Ref<T> make(const char *entity, long long key)
 {
-    auto object = core::cast<T>(keelstone::FBObject::createObjectForEntity(
-        model()->entityNamed(QString::fromLatin1(entity))));
-    object->setPrimaryKey(core::Number::withLongLong(key));
-    return object;
+    return documenttesting::detached<T>(QString::fromLatin1(entity), key);
 }
 
 Ref<ui::FileWrapper> file(const QString &name, const QByteArray &contents = "contents")

@@ -2,10 +2,8 @@
 // objects here: the count centre reads their "key" and "propertyId" by key-value access.
 #include <document/model/Document.h>
 #include <document/numbering/CountCenter.h>
-#include <document/testing/DocumentDatabase.h>
+#include <document/testing/DocumentFixtures.h>
 
-#include <persistence/model/FBEntity.h>
-#include <persistence/model/FBModel.h>
 #include <persistence/objects/FBObject.h>
 
 #include <platform/core/values/Number.h>
@@ -21,17 +19,9 @@ using keelstone::FBObject;
 
 namespace {
 
-const Ref<keelstone::FBModel> &model()
-{
-    static const Ref<keelstone::FBModel> m = documenttesting::documentDatabaseModel();
-    return m;
-}
-
 Ref<FBObject> row(const char *entity, long long key, const char *keyWord = nullptr)
 {
-    auto object =
-        FBObject::createObjectForEntity(model()->entityNamed(QString::fromLatin1(entity)));
-    object->setPrimaryKey(core::Number::withLongLong(key));
+    auto object = documenttesting::detachedObject(QString::fromLatin1(entity), key);
     if (keyWord)
         object->takeValueForKey(core::str(QString::fromLatin1(keyWord)), QStringLiteral("key"));
     return object;

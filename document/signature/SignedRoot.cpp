@@ -1,4 +1,4 @@
-#include "RootSignature.h"
+#include "SignedRoot.h"
 
 #include "Author.h"
 #include "Signature.h"
@@ -17,74 +17,74 @@ const QString SignatureKey = QStringLiteral("signature");
 const QString ModifiedKey = QStringLiteral("modified");
 } // namespace
 
-RootSignature::RootSignature(QString placeholderName, QString placeholderOrganization)
+SignedRoot::SignedRoot(QString placeholderName, QString placeholderOrganization)
     : _placeholderName(std::move(placeholderName)),
       _placeholderOrganization(std::move(placeholderOrganization))
 {
 }
 
-RootSignature::~RootSignature() = default;
+SignedRoot::~SignedRoot() = default;
 
-void RootSignature::load(keelstone::FBObject &owner)
+void SignedRoot::loadSignature()
 {
-    const auto stored = core::cast<core::Data>(owner.valueForKey(SignatureKey));
+    const auto stored = core::cast<core::Data>(signedObject().valueForKey(SignatureKey));
     _signature = Signature::initWithSerializedRepresentation(stored);
     _unreadable = !_signature && stored && stored->length() > 0;
     _loaded = true;
 }
 
-void RootSignature::ensureLoaded(keelstone::FBObject &owner)
+void SignedRoot::ensureLoaded()
 {
     if (!_loaded)
-        load(owner);
+        loadSignature();
 }
 
-core::Ref<Signature> RootSignature::signature(keelstone::FBObject &owner)
+core::Ref<Signature> SignedRoot::signatureObject()
 {
-    ensureLoaded(owner);
+    ensureLoaded();
     return _signature;
 }
 
-bool RootSignature::hasDecodedSignature(keelstone::FBObject &owner)
+bool SignedRoot::hasDecodedSignature()
 {
-    return bool(signature(owner));
+    return bool(signatureObject());
 }
 
-void RootSignature::createSignatureWithAuthor(keelstone::FBObject &owner,
-                                              const core::Ref<Author> &author)
+void SignedRoot::createSignatureWithAuthor(const core::Ref<Author> &author)
 {
     _signature = Signature::initWithAuthor(author);
     _loaded = true;
     _unreadable = false;
+    keelstone::FBObject &owner = signedObject();
     if (const auto &context = owner.editingContext())
         context->objectDidChangeProperty(owner, QString());
 }
 
-void RootSignature::registerModificationByUser(keelstone::FBObject &owner,
-                                               const core::Ref<Author> &author)
+void SignedRoot::registerModificationByUser(const core::Ref<Author> &author)
 {
+    keelstone::FBObject &owner = signedObject();
     const auto &context = owner.editingContext();
     if (!author || !context || !context->hasChanges())
         return;
-    ensureLoaded(owner);
+    ensureLoaded();
     if (_signature) {
         _signature->registerModificationByUser(author);
         context->objectDidChangeProperty(owner, QString());
     } else if (!_unreadable) {
-        createSignatureWithAuthor(owner, author);
+        createSignatureWithAuthor(author);
     }
 }
 
-void RootSignature::stampCreation(keelstone::FBObject &owner)
+void SignedRoot::stampCreation()
 {
     const auto now = core::CalendarDate::calendarDate();
-    owner.takeValueForKey(now, QStringLiteral("created"));
-    owner.takeValueForKey(now, ModifiedKey);
+    signedObject().takeValueForKey(now, QStringLiteral("created"));
+    signedObject().takeValueForKey(now, ModifiedKey);
 }
 
-void RootSignature::store(keelstone::FBObject &owner)
+void SignedRoot::storeSignature()
 {
-    ensureLoaded(owner);
+    ensureLoaded();
     if (!_signature && _unreadable) {
         core::Log::warning(QStringLiteral("Stored signature could not be read; left unchanged"));
     } else if (!_signature) {
@@ -93,8 +93,8 @@ void RootSignature::store(keelstone::FBObject &owner)
         core::Log::warning(QStringLiteral("Had to create signature. This should not happen!"));
     }
     if (_signature)
-        owner.takeValueForKey(_signature->serializedRepresentation(), SignatureKey);
-    owner.takeValueForKey(core::CalendarDate::calendarDate(), ModifiedKey);
+        signedObject().takeValueForKey(_signature->serializedRepresentation(), SignatureKey);
+    signedObject().takeValueForKey(core::CalendarDate::calendarDate(), ModifiedKey);
 }
 
 } // namespace tessaline
