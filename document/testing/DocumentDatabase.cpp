@@ -10,7 +10,7 @@
 
 #include <platform/core/runtime/Exception.h>
 #include <platform/core/system/Bundle.h>
-#include <platform/dbclient/FBErrorMetaData.h>
+#include <platform/dbclient/client/FBErrorMetaData.h>
 
 #include <QFile>
 
