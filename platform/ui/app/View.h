@@ -147,6 +147,7 @@ public:
     // while it moves, then exited, or prepare, perform and conclude on a drop).
     void registerForDraggedTypes(const QStringList &types);
     void unregisterDraggedTypes();
+    [[nodiscard]] QStringList registeredDraggedTypes() const;
     // The operation the view would take; none by default.
     virtual unsigned draggingEntered(DraggingInfo *sender);
     // What draggingEntered answered, by default.

@@ -151,6 +151,11 @@ void View::unregisterDraggedTypes()
     setAcceptDrops(d->widget, false);
 }
 
+QStringList View::registeredDraggedTypes() const
+{
+    return d->draggedTypes;
+}
+
 unsigned View::draggingEntered(DraggingInfo *)
 {
     return DragOperationNone;

@@ -634,6 +634,11 @@ void Window::setContentSize(core::Size size)
     setFrameDisplay(f, true);
 }
 
+core::Size Window::minSize() const
+{
+    return d->minSize;
+}
+
 void Window::setMinSize(core::Size size)
 {
     d->minSize = size;

@@ -79,6 +79,7 @@ public:
     void setFrameOrigin(core::Point origin);
     // Keeps the frame's origin (its bottom-left corner).
     void setContentSize(core::Size size);
+    [[nodiscard]] core::Size minSize() const;
     void setMinSize(core::Size size);
     // Puts the window in the middle of the screen.
     void center();
