@@ -686,10 +686,11 @@ TEST_F(TextView, InAScrollViewScrollingShowsTheRange)
 
 // A writer fills many screens of a text view in a scroll view through real keys, at 100% and
 // at "160%": after every key the caret stands inside the visible area; Page Down and Page Up
-// move the caret and the visible area by the visible height less one line.
+// move the caret and the visible area by the visible height less one line; the wheel over the
+// text moves it by the scroll view's line scroll a notch.
 TEST_F(TextView, TheCaretStaysInSightOverManyScreens)
 {
-    for (double scale : {1.0, 1.5}) {
+    for (double scale : {1.0, 1.6}) {
         SCOPED_TRACE(scale);
         auto writing = core::make<Window>(core::Rect(60, 60, 420, 400), StandardWindowMask);
         auto scrollView = core::make<ui::ScrollView>(core::Rect(0, 0, 420, 400));
@@ -764,6 +765,13 @@ TEST_F(TextView, TheCaretStaysInSightOverManyScreens)
         EXPECT_EQ(textView->selectedRange().location, textView->string().size());
         EXPECT_NEAR(visible().minY(), bottom, 0.5);
         EXPECT_GE(pages, 2);
+
+        // Two notches toward the top over the text show two line scrolls of what lies above.
+        const core::Rect shownText = visible();
+        scrollWheel(textView.get(), {shownText.midX(), shownText.midY()}, 2);
+        EXPECT_NEAR(visible().minY(), bottom - 2 * scrollView->lineScroll(), 0.01);
+        scrollWheel(textView.get(), {shownText.midX(), shownText.midY()}, -2);
+        EXPECT_NEAR(visible().minY(), bottom, 0.01);
         snapshot(scrollView.get(), QStringLiteral("ui.text.TextView.scrolled_%1").arg(scale * 100));
         writing->orderOut(nullptr);
     }
