@@ -52,10 +52,6 @@ public:
     // Empty when none is selected.
     [[nodiscard]] QString titleOfSelectedItem() const;
 
-    // Kept for the callers; the list opens the same way either way.
-    [[nodiscard]] bool pullsDown() const { return _pullsDown; }
-    void setPullsDown(bool flag) { _pullsDown = flag; }
-
     struct Widgets;
 
 protected:
@@ -67,7 +63,6 @@ private:
 
     std::vector<core::Ref<MenuItem>> _items;
     long _selected = -1;
-    bool _pullsDown = false;
     std::unique_ptr<Widgets> _widgets;
 };
 

@@ -165,6 +165,11 @@ TEST_F(Outlines, ReloadItemWithChildrenAsksOnlyThatItem)
     EXPECT_EQ(tree.askedChildrenOf, QStringList{"A"});
     EXPECT_EQ(outline->rowForItem(str("A0")), 1);
     EXPECT_EQ(outline->rowForItem(str("B1")), 5);
+    // Without its children only the item is drawn again: no child is asked for.
+    tree.askedChildrenOf.clear();
+    outline->reloadItem(str("B"));
+    EXPECT_TRUE(tree.askedChildrenOf.isEmpty());
+    EXPECT_EQ(outline->rowForItem(str("B1")), 5);
 }
 
 TEST_F(Outlines, ShouldExpandNoKeepsTheRowClosed)
