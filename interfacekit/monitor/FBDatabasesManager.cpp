@@ -147,7 +147,8 @@ QStringList FBDatabasesManager::monitoredDatabasesOnHost(const QString &host) co
 core::Ref<core::Array> FBDatabasesManager::databaseControllers() const
 {
     auto all = core::MutableArray::with();
-    for (const core::Id &host : *_hostControllerDic->allValues())
+    const core::Ref<core::Array> hosts = _hostControllerDic->allValues();
+    for (const core::Id &host : *hosts)
         all->addObjectsFromArray(
             static_cast<FBHostController *>(host.get())->databaseControllers());
     return all;
@@ -194,11 +195,13 @@ QStringList FBDatabasesManager::availableDatabasesOnHost(const QString &host)
 void FBDatabasesManager::writeMonitoredDatabasesToDefaults()
 {
     auto setting = core::MutableDictionary::with();
-    for (const core::Id &object : *_hostControllerDic->allValues()) {
+    const core::Ref<core::Array> hosts = _hostControllerDic->allValues();
+    for (const core::Id &object : *hosts) {
         const auto *host = static_cast<const FBHostController *>(object.get());
         setting->setObjectForKey(stringArray(host->monitoredDatabases()), host->hostname());
     }
-    for (const core::Id &key : *_unmonitoredEntries->allKeys())
+    const core::Ref<core::Array> keys = _unmonitoredEntries->allKeys();
+    for (const core::Id &key : *keys)
         if (!setting->objectForKey(key))
             setting->setObjectForKey(_unmonitoredEntries->objectForKey(key), key);
     core::UserDefaults::standardUserDefaults()->setObjectForKey(setting, settingKey);
@@ -212,13 +215,14 @@ void FBDatabasesManager::readMonitoredDatabasesFromDefaults()
         return;
     // Every entry counts as not monitored until its host is: a write in between keeps the
     // entries not read yet.
-    for (const core::Id &key : *setting->allKeys()) {
+    const core::Ref<core::Array> keys = setting->allKeys();
+    for (const core::Id &key : *keys) {
         const auto names = core::cast<core::Array>(setting->objectForKey(key));
         _unmonitoredEntries->setObjectForKey(
             names ? core::Id(names) : core::Id(core::Array::with({})), key);
     }
     // A host is monitored also when none of its databases is: an empty entry stays one.
-    for (const core::Id &key : *setting->allKeys()) {
+    for (const core::Id &key : *keys) {
         const QString host = core::textOf(key);
         if (addMonitoredHost(host))
             addMonitoredDatabasesOnHost(

@@ -103,7 +103,8 @@ void FBHostController::removeMonitoredDatabase(const QString &name)
 QStringList FBHostController::monitoredDatabases() const
 {
     QStringList names;
-    for (const core::Id &controller : *_databaseControllerDic->allValues())
+    const core::Ref<core::Array> controllers = _databaseControllerDic->allValues();
+    for (const core::Id &controller : *controllers)
         names << static_cast<const FBDatabaseController *>(controller.get())->database();
     return names;
 }
@@ -116,9 +117,12 @@ core::Ref<core::Array> FBHostController::databaseControllers() const
 QStringList FBHostController::allAvailableDatabases()
 {
     QStringList names;
-    if (const core::Ref<core::Dictionary> known = _exec->availableDatabases())
-        for (const core::Id &key : *known->allKeys())
-            names << core::textOf(key);
+    const core::Ref<core::Dictionary> known = _exec->availableDatabases();
+    if (!known)
+        return names;
+    const core::Ref<core::Array> keys = known->allKeys();
+    for (const core::Id &key : *keys)
+        names << core::textOf(key);
     return names;
 }
 
