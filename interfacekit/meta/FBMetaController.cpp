@@ -193,6 +193,9 @@ core::Ref<FBObject>
 FBMetaController::lastRow(const QString &entity,
                           const std::vector<std::pair<QString, core::Id>> &where)
 {
+    // Other sessions change these rows: what the context holds from earlier reads is read
+    // anew (work not saved yet stays).
+    _editingContext->collectGarbageAndInvalidate(true);
     std::vector<core::Ref<keelstone::FBQualifier>> conditions;
     for (const auto &[key, value] : where)
         conditions.push_back(keelstone::FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValue(

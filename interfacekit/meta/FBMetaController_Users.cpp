@@ -40,6 +40,7 @@ core::Ref<core::Array> valuesOf(const core::Ref<core::Array> &rows)
 core::Ref<core::Array> FBMetaController::rowValues(const QString &entity)
 {
     core::Ref<core::Array> rows;
+    _editingContext->collectGarbageAndInvalidate(true);
     try {
         rows = _editingContext->objectsWithFetchSpecification(
             keelstone::FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(

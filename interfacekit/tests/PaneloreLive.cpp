@@ -14,6 +14,7 @@
 #include <platform/dbclient/client/FBErrorMetaData.h>
 #include <platform/dbclient/client/FBExecHandler.h>
 #include <platform/dbclient/client/FBMetaData.h>
+#include <platform/dbclient/client/FBPasswordDigest.h>
 
 #include <platform/ui/app/Event.h>
 #include <platform/ui/app/Window.h>
@@ -81,8 +82,7 @@ QString Live::path(const QString &name) const
 bool Live::createDatabase(const QString &name)
 {
     auto local = FBExecHandler::handlerForHost(QStringLiteral("localhost"));
-    return local &&
-           local->startDatabaseNamedWithOptions(name, QStringLiteral("-create -rlpriv")) &&
+    return local && local->startDatabaseNamedWithOptions(name, QStringLiteral("-create -rlpriv")) &&
            local->statusForDatabaseNamed(name) == dbclient::FBRunning;
 }
 
@@ -100,14 +100,19 @@ bool Live::setLauncherPassword(const QString &password)
 
 namespace {
 
-core::Ref<dbclient::FBDatabaseConnection> systemConnection(const QString &name)
+core::Ref<dbclient::FBDatabaseConnection> systemConnection(const QString &name,
+                                                           const QString &password)
 {
     auto c = dbclient::FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(
         name, QStringLiteral("localhost"), QString());
     if (!c)
         return {};
     auto meta = c->createSessionSessionUserPasswordSystemUser(
-        QStringLiteral("paneloretest"), QStringLiteral("_SYSTEM"), QString(), QStringLiteral("tester"));
+        QStringLiteral("paneloretest"), QStringLiteral("_SYSTEM"),
+        password.isEmpty()
+            ? QString()
+            : dbclient::FBPasswordDigest::digestPassword(password, QStringLiteral("_SYSTEM")),
+        QStringLiteral("tester"));
     return meta->errorsFound() ? core::Ref<dbclient::FBDatabaseConnection>() : c;
 }
 
@@ -115,7 +120,7 @@ core::Ref<dbclient::FBDatabaseConnection> systemConnection(const QString &name)
 
 std::string Live::runAsSystem(const QStringList &statements, const QString &name)
 {
-    auto c = systemConnection(name);
+    auto c = systemConnection(name, systemPassword);
     if (!c)
         return "no connection";
     for (const QString &statement : statements)
@@ -127,7 +132,7 @@ std::string Live::runAsSystem(const QStringList &statements, const QString &name
 
 QStringList Live::column(const QString &query, const QString &name)
 {
-    auto c = systemConnection(name);
+    auto c = systemConnection(name, systemPassword);
     if (!c)
         return {QStringLiteral("<no connection>")};
     core::Id batch;
@@ -170,7 +175,8 @@ QString writeObjectModel(const QString &path, const QStringList &classes)
                        .arg(name);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(QStringLiteral("{obmodel = (%1); }").arg(entries.join(QStringLiteral(", "))).toUtf8());
+        file.write(
+            QStringLiteral("{obmodel = (%1); }").arg(entries.join(QStringLiteral(", "))).toUtf8());
     return path;
 }
 

@@ -50,6 +50,8 @@ public:
     QStringList column(const QString &query, const QString &name = Veritome);
 
     dbclient::testing::TestLauncher launcher;
+    // The password of "_SYSTEM" that runAsSystem and column log in with.
+    QString systemPassword;
 
 private:
     QByteArray _dataHome;
@@ -72,7 +74,8 @@ public:
 
 // An object model file as the application's resource holds it: {obmodel = (...)} with
 // the classes named, each with one text attribute "text".
-QString writeObjectModel(const QString &path, const QStringList &classes = {QStringLiteral("Note")});
+QString writeObjectModel(const QString &path,
+                         const QStringList &classes = {QStringLiteral("Note")});
 
 // The login panel answered: Return confirms the user shown (optionally after typing one
 // and after a picture of the panel), Escape cancels.

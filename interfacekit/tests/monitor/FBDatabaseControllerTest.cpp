@@ -133,7 +133,8 @@ TEST(FBDatabaseController, StartStopAndDeleteWait)
     auto stopped = local->waitForStatus(Veritome, {0}, 120000);
     ASSERT_TRUE(stopped.ok());
     auto manager = FBDatabasesManager::sharedManager();
-    auto controller = manager->databaseControllerForDatabaseHost(Veritome, QStringLiteral("localhost"));
+    auto controller =
+        manager->databaseControllerForDatabaseHost(Veritome, QStringLiteral("localhost"));
     ASSERT_TRUE(controller);
     EXPECT_TRUE(controller->isStopped());
 

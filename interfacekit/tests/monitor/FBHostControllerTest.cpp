@@ -13,7 +13,6 @@
 
 #include <platform/core/system/UserDefaults.h>
 
-
 #include <QFile>
 
 #include <tests/support/Printers.h>
@@ -61,7 +60,8 @@ TEST(FBHostController, NetworkLauncherAsksForItsPasswordOnce)
     }
     EXPECT_TRUE(manager->monitoredDatabasesOnHost(host).isEmpty());
     EXPECT_EQ(live.statusOf(), -1);
-    EXPECT_TRUE(FBErrorManager::errorMessage().contains(panelore::Panelore::messageForErrorCode(3)));
+    EXPECT_TRUE(
+        FBErrorManager::errorMessage().contains(panelore::Panelore::messageForErrorCode(3)));
 
     FBErrorManager::clear();
     {
