@@ -43,8 +43,12 @@ FBWindowController::FBWindowController() = default;
 FBWindowController::~FBWindowController()
 {
     core::cancelPreviousPerformRequestsWithTarget(this);
-    if (_mainWin && _mainWin->delegate() == this)
-        _mainWin->setDelegate(nullptr);
+    // The window goes with its controller: the application would keep it on screen.
+    if (_mainWin) {
+        if (_mainWin->delegate() == this)
+            _mainWin->setDelegate(nullptr);
+        _mainWin->orderOut(nullptr);
+    }
     if (_editingContext)
         _editingContext->shutdown();
 }

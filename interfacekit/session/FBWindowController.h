@@ -36,7 +36,8 @@ class PANELORE_EXPORT FBWindowController : public core::Object
     CORE_OBJECT(FBWindowController)
 public:
     FBWindowController();
-    // Cancels pending requests, lets the window go and shuts down a context still held.
+    // Cancels pending requests, orders the window out and lets it go, and shuts down a
+    // context still held.
     ~FBWindowController() override;
 
     // Loads the interface file with the controller as owner and positions the window; NO
