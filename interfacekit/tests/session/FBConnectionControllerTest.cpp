@@ -19,6 +19,7 @@
 
 #include <platform/ui/app/Alert.h>
 #include <platform/ui/app/Window.h>
+#include <platform/ui/testing/Input.h>
 
 #include <platform/core/io/InstallPaths.h>
 #include <platform/core/runtime/Class.h>
@@ -112,8 +113,8 @@ TEST(FBConnectionController, LoginStartsTheDatabaseAndOpensTheSession)
     EXPECT_EQ(session->databaseController(), nullptr);
 }
 
-// A database made a moment ago opens at once, before its broadcast told its status; a
-// second session asks first, showing the open one, and "No" makes none.
+// A database whose status the controller has not heard of yet opens at once; a second
+// session asks first, showing the open one, and "No" makes none.
 TEST(FBConnectionController, SecondConnectionAsks)
 {
     Live live;
@@ -125,8 +126,16 @@ TEST(FBConnectionController, SecondConnectionAsks)
     ASSERT_TRUE(controller);
     core::Ref<FBConnectionController> first;
     {
+        // The status the controller holds is older than the database: the launcher's last
+        // word on it has not arrived yet.
         ui::testing::ModalScript login;
-        confirmLogin(login);
+        login.then([&](ui::Window *window) {
+            dbclient::FBExecHandler::postBroadcast(
+                QStringLiteral("FBX$100$%1$%2$1$0")
+                    .arg(controller->execHandler()->hostName(), Veritome));
+            EXPECT_EQ(controller->status(), 1);
+            ui::testing::typeKey(window, Qt::Key_Return, 0, QStringLiteral("\r"));
+        });
         first = controller->newConnectionController();
     }
     ASSERT_TRUE(first);

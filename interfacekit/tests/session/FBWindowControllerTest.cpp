@@ -45,7 +45,10 @@ class NoteWindowController : public FBWindowController
 {
     CORE_OBJECT(NoteWindowController)
 public:
-    ~NoteWindowController() override { core::NotificationCenter::defaultCenter()->removeObserver(this); }
+    ~NoteWindowController() override
+    {
+        core::NotificationCenter::defaultCenter()->removeObserver(this);
+    }
 
     void setConnectionController(FBConnectionController *session) override
     {
@@ -57,12 +60,14 @@ public:
             return;
         auto *center = core::NotificationCenter::defaultCenter();
         const core::Object *context = _editingContext.get();
-        center->addObserver(this, QStringLiteral("ModelryChangedInStoreNotification"), context,
-                            [this](const core::Ref<core::Notification> &) { setDocumentEdited(true); });
-        for (const char *name :
-             {"FBEditingContextDidSaveChangesNotification", "FBInvalidatedAllObjectsInStoreNotification"})
-            center->addObserver(this, QString::fromLatin1(name), context,
-                                [this](const core::Ref<core::Notification> &) { setDocumentEdited(false); });
+        center->addObserver(
+            this, QStringLiteral("ModelryChangedInStoreNotification"), context,
+            [this](const core::Ref<core::Notification> &) { setDocumentEdited(true); });
+        for (const char *name : {"FBEditingContextDidSaveChangesNotification",
+                                 "FBInvalidatedAllObjectsInStoreNotification"})
+            center->addObserver(
+                this, QString::fromLatin1(name), context,
+                [this](const core::Ref<core::Notification> &) { setDocumentEdited(false); });
         note = keelstone::FBObject::createObjectForEntity(
             _editingContext->model()->entityNamed(QStringLiteral("Note")));
         _editingContext->insertObject(note);
@@ -88,7 +93,10 @@ public:
         _typing = false;
         write();
     }
-    void write() { note->takeValueForKey(core::str(textField->stringValue()), QStringLiteral("text")); }
+    void write()
+    {
+        note->takeValueForKey(core::str(textField->stringValue()), QStringLiteral("text"));
+    }
 
     core::Ref<ui::TextField> textField;
     core::Ref<keelstone::FBObject> note;
@@ -160,7 +168,8 @@ struct SessionOnDatabase
 
     QStringList noteTexts()
     {
-        QStringList texts = live.column(QStringLiteral("SELECT \"TEXT\" FROM \"_SYSTEM\".\"NOTE\""));
+        QStringList texts =
+            live.column(QStringLiteral("SELECT \"TEXT\" FROM \"_SYSTEM\".\"NOTE\""));
         std::sort(texts.begin(), texts.end());
         return texts;
     }
