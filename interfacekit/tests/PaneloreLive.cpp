@@ -86,6 +86,13 @@ bool Live::createDatabase(const QString &name)
            local->statusForDatabaseNamed(name) == dbclient::FBRunning;
 }
 
+bool Live::stopDatabase(const QString &name)
+{
+    auto local = FBExecHandler::handlerForHost(QStringLiteral("localhost"));
+    return local && local->stopDatabase(name, QStringLiteral("_SYSTEM"), systemPassword).ok() &&
+           local->waitForStatus(name, {dbclient::FBStopped}, 120000).ok();
+}
+
 int Live::statusOf(const QString &name) const
 {
     auto local = FBExecHandler::handlerForHost(QStringLiteral("localhost"));
@@ -166,17 +173,21 @@ PauseCount::~PauseCount()
     panelore::FBDatabaseController::setPauseObserver({});
 }
 
-QString writeObjectModel(const QString &path, const QStringList &classes)
+QByteArray objectModelText(const QStringList &classes)
 {
     QStringList entries;
     for (const QString &name : classes)
         entries << QStringLiteral("{name = %1; attributes = ({name = text; category = Attribute; "
                                   "type = String; allowsNull = 1; width = 200; info = \"\"; }); }")
                        .arg(name);
+    return QStringLiteral("(%1)").arg(entries.join(QStringLiteral(", "))).toUtf8();
+}
+
+QString writeObjectModel(const QString &path, const QStringList &classes)
+{
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(
-            QStringLiteral("{obmodel = (%1); }").arg(entries.join(QStringLiteral(", "))).toUtf8());
+        file.write("{obmodel = " + objectModelText(classes) + "; }");
     return path;
 }
 

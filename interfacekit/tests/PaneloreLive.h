@@ -39,6 +39,8 @@ public:
     [[nodiscard]] QString tcpHost() const;
     // A database made through the local launcher ("-create -rlpriv"); YES once it runs.
     bool createDatabase(const QString &name = Veritome);
+    // Stops a database through the local launcher; YES once it is stopped.
+    bool stopDatabase(const QString &name = Veritome);
     [[nodiscard]] int statusOf(const QString &name = Veritome) const;
     // Sets the launcher password through the local handler.
     bool setLauncherPassword(const QString &password);
@@ -72,8 +74,9 @@ public:
     int count = 0;
 };
 
-// An object model file as the application's resource holds it: {obmodel = (...)} with
-// the classes named, each with one text attribute "text".
+// The property list of an object model of the classes named, each with one text attribute
+// "text"; and a file of it as the application's resource holds it, {obmodel = (...)}.
+QByteArray objectModelText(const QStringList &classes);
 QString writeObjectModel(const QString &path,
                          const QStringList &classes = {QStringLiteral("Note")});
 

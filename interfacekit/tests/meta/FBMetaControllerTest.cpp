@@ -43,15 +43,9 @@ core::Ref<FBMetaController> openMeta(const QString &user, const QString &passwor
         QStringLiteral("localhost"), Veritome, QString(), user, password, QString());
 }
 
-// An object model of classes with one text each.
 core::Ref<core::Array> objectModel(const QStringList &classes)
 {
-    QStringList entries;
-    for (const QString &name : classes)
-        entries << QStringLiteral("{name = %1; attributes = ({name = text; category = Attribute; "
-                                  "type = String; allowsNull = 1; width = 200; info = \"\"; }); }")
-                       .arg(name);
-    auto read = core::readPropertyList(QStringLiteral("(%1)").arg(entries.join(u',')).toUtf8());
+    auto read = core::readPropertyList(objectModelText(classes));
     return read ? core::cast<core::Array>(*read) : core::Ref<core::Array>();
 }
 

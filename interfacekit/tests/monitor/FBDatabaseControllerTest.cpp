@@ -128,10 +128,8 @@ TEST(FBDatabaseController, StartStopAndDeleteWait)
     ASSERT_TRUE(live.ok());
     ASSERT_TRUE(live.createDatabase());
     TestSession::modelPath() = writeObjectModel(live.path(QStringLiteral("model.plist")));
+    ASSERT_TRUE(live.stopDatabase());
     auto local = FBExecHandler::handlerForHost(QStringLiteral("localhost"));
-    ASSERT_TRUE(local->stopDatabase(Veritome, QStringLiteral("_SYSTEM"), QString()).ok());
-    auto stopped = local->waitForStatus(Veritome, {0}, 120000);
-    ASSERT_TRUE(stopped.ok());
     auto manager = FBDatabasesManager::sharedManager();
     auto controller =
         manager->databaseControllerForDatabaseHost(Veritome, QStringLiteral("localhost"));

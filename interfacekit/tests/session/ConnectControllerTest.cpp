@@ -199,9 +199,7 @@ TEST(ConnectController, CancelledAndPortLoginsMakeNoSession)
     ASSERT_TRUE(live.ok());
     ASSERT_TRUE(live.createDatabase());
     TestSession::modelPath() = writeObjectModel(live.path(QStringLiteral("model.plist")));
-    auto local = dbclient::FBExecHandler::handlerForHost(QStringLiteral("localhost"));
-    ASSERT_TRUE(local->stopDatabase(Veritome, QStringLiteral("_SYSTEM"), QString()).ok());
-    ASSERT_TRUE(local->waitForStatus(Veritome, {0}, 120000).ok());
+    ASSERT_TRUE(live.stopDatabase());
     auto controller =
         panelore::FBDatabasesManager::sharedManager()->databaseControllerForDatabaseHost(
             Veritome, QStringLiteral("localhost"));

@@ -69,10 +69,7 @@ CORE_DEFINE_CLASS(CacheSession, FBConnectionController, "PaneloreTestCacheSessio
 
 core::Ref<FBDatabaseController> stoppedDatabase(Live &live)
 {
-    auto local = dbclient::FBExecHandler::handlerForHost(Localhost);
-    if (!live.createDatabase() ||
-        !local->stopDatabase(Veritome, QStringLiteral("_SYSTEM"), QString()).ok() ||
-        !local->waitForStatus(Veritome, {0}, 120000).ok())
+    if (!live.createDatabase() || !live.stopDatabase())
         return {};
     return FBDatabasesManager::sharedManager()->databaseControllerForDatabaseHost(Veritome,
                                                                                   Localhost);
