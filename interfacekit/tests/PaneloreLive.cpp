@@ -37,7 +37,9 @@ namespace panelorelive {
 
 using dbclient::FBExecHandler;
 
-Live::Live() : launcher({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")})
+Live::Live(bool network)
+    : launcher(network ? QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}
+                       : QStringList())
 {
     modelry::Modelry::initialize_Modelry();
     const char *old = std::getenv("XDG_DATA_HOME");
@@ -82,8 +84,15 @@ QString Live::path(const QString &name) const
 bool Live::createDatabase(const QString &name)
 {
     auto local = FBExecHandler::handlerForHost(QStringLiteral("localhost"));
-    return local && local->startDatabaseNamedWithOptions(name, QStringLiteral("-create -rlpriv")) &&
-           local->statusForDatabaseNamed(name) == dbclient::FBRunning;
+    if (!local)
+        return false;
+    // Under load the create may outlast the client's wait for its answer; the launcher
+    // finishes it all the same.
+    if (local->startDatabaseNamedWithOptions(name, QStringLiteral("-create -rlpriv")) &&
+        local->statusForDatabaseNamed(name) == dbclient::FBRunning)
+        return true;
+    auto settled = local->waitForStatus(name, {dbclient::FBRunning}, 180000);
+    return settled.ok();
 }
 
 bool Live::stopDatabase(const QString &name)

@@ -1,9 +1,10 @@
 #pragma once
 
 // What the live tests of the meta controller, the monitor and the sessions share: a
-// launcher of the test's own (on its socket for "localhost", on a TCP port of 127.0.0.1
-// for the host "127.0.0.1:PORT"), user files in a private folder, broadcasts received, a
-// fresh databases manager; waits on the run loop; the session class of the tests.
+// launcher of the test's own (on its socket for "localhost", and when asked on a TCP port
+// of 127.0.0.1 for the host "127.0.0.1:PORT"), user files in a private folder, broadcasts
+// received, a fresh databases manager; waits on the run loop; the session class of the
+// tests.
 #include "PaneloreTestEnvironment.h"
 
 #include <interfacekit/session/FBConnectionController.h>
@@ -29,7 +30,9 @@ inline const QString Veritome = QStringLiteral("Veritome");
 class Live
 {
 public:
-    Live();
+    // With `network` the launcher listens on a TCP port too (its databases then take TCP
+    // ports of the machine; the other tests keep to sockets).
+    explicit Live(bool network = false);
     ~Live();
     Live(const Live &) = delete;
     Live &operator=(const Live &) = delete;

@@ -104,7 +104,7 @@ TEST(FBDatabasesManager, CreateMakesAndMonitorsTheDatabase)
 // monitored monitors the host.
 TEST(FBDatabasesManager, ReadingTheSettingKeepsAHostThatIsDown)
 {
-    Live live;
+    Live live(true);
     ASSERT_TRUE(live.ok());
     ASSERT_TRUE(live.createDatabase());
     const QString down = QStringLiteral("127.0.0.1:1");

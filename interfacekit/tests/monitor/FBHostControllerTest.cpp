@@ -45,7 +45,7 @@ void answerPassword(ui::testing::ModalScript &script, const QString &password,
 // never holds a password.
 TEST(FBHostController, NetworkLauncherAsksForItsPasswordOnce)
 {
-    Live live;
+    Live live(true);
     ASSERT_TRUE(live.ok());
     const QString right = QStringLiteral("launcher-pw-2718");
     const QString wrong = QStringLiteral("not-it-3141");
