@@ -5,6 +5,7 @@
 #include "FontFloor.h"
 
 #include <platform/ui/files/FileWrapper.h>
+#include <platform/ui/testing/Pictures.h>
 #include <platform/ui/graphics/Image.h>
 #include <platform/ui/text/AttachmentImages.h>
 #include <platform/ui/text/RTF.h>
@@ -13,14 +14,9 @@
 
 #include <platform/core/events/RunLoop.h>
 #include <platform/core/text/AttributedString.h>
-#include <platform/core/values/Data.h>
-#include <platform/core/values/Dictionary.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDeadlineTimer>
-#include <QImage>
-#include <QPainter>
 
 #include <cstdio>
 
@@ -28,50 +24,10 @@ namespace {
 
 using core::Ref;
 
-QByteArray png(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(Qt::darkCyan);
-    QPainter painter(&image);
-    painter.fillRect(0, 0, width / 2, height / 2, Qt::yellow);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-const QByteArray TinyPDF = "%PDF-1.1\n"
-                           "1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
-                           "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
-                           "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 40 30]>>endobj\n"
-                           "trailer<</Root 1 0 R>>\n%%EOF\n";
-
-// The folder's text, naming the file `count` times between words.
-QByteArray textNaming(const QString &name, int count)
-{
-    QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss Helvetica;}\\f0\\fs24 Figures:";
-    for (int i = 0; i < count; ++i)
-        rtf += " figure {{\\NeXTGraphic " + name.toLatin1() + " \\width800 \\height600\n}\\'ac}";
-    return rtf + "\\par}";
-}
-
-Ref<ui::FileWrapper> folderNaming(const QString &name, const QByteArray &contents, int count)
-{
-    auto files = core::MutableDictionary::with();
-    files->setObjectForKey(
-        ui::FileWrapper::initRegularFileWithContents(core::Data::with(textNaming(name, count))),
-        QStringLiteral("TXT.rtf"));
-    files->setObjectForKey(ui::FileWrapper::initRegularFileWithContents(core::Data::with(contents)),
-                           name);
-    return ui::FileWrapper::initDirectoryWithFileWrappers(files);
-}
-
 void compare(const char *label, const QString &name, const QByteArray &contents, int count)
 {
-    const Ref<ui::FileWrapper> folder = folderNaming(name, contents, count);
-    const QByteArray plain = textNaming(name, count);
+    const Ref<ui::FileWrapper> folder = ui::testing::rtfdNaming(name, contents, count);
+    const QByteArray plain = ui::testing::rtfNaming(name, count);
     const double withFiles =
         benchfloor::microsecondsPerPass([&] { return ui::readRTFD(*folder).value()->length(); });
     const double alone =
@@ -110,7 +66,8 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    compare("PNG 2000x2000 named 40 times", QStringLiteral("picture.png"), png(2000, 2000), 40);
-    compare("PDF named 3 times", QStringLiteral("figure.pdf"), TinyPDF, 3);
+    compare("PNG 2000x2000 named 40 times", QStringLiteral("picture.png"),
+            ui::testing::png(2000, 2000), 40);
+    compare("PDF named 3 times", QStringLiteral("figure.pdf"), ui::testing::tinyPDF(), 3);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <platform/ui/graphics/Image.h>
 #include <platform/ui/testing/Harness.h>
 #include <platform/ui/testing/Input.h>
+#include <platform/ui/testing/Pictures.h>
 #include <platform/ui/text/AttachmentImages.h>
 #include <platform/ui/text/RTF.h>
 #include <platform/ui/text/TextAttachment.h>
@@ -12,13 +13,8 @@
 
 #include <platform/core/events/RunLoop.h>
 #include <platform/core/text/AttributedString.h>
-#include <platform/core/values/Data.h>
-#include <platform/core/values/Dictionary.h>
 
-#include <QBuffer>
 #include <QDeadlineTimer>
-#include <QImage>
-#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -31,43 +27,6 @@ using namespace ui;
 using core::Ref;
 
 namespace {
-
-QByteArray png(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(Qt::darkCyan);
-    QPainter painter(&image);
-    painter.fillRect(0, 0, width / 2, height / 2, Qt::yellow);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-// A blank page of 40 by 30 points, in the few bytes a hand-made PDF takes (no cross-reference
-// table: readers rebuild it).
-const QByteArray TinyPDF = "%PDF-1.1\n"
-                           "1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
-                           "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
-                           "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 40 30]>>endobj\n"
-                           "trailer<</Root 1 0 R>>\n%%EOF\n";
-
-// An RTFD folder whose text names the file `count` times, between words.
-Ref<FileWrapper> rtfdNaming(const QString &name, const QByteArray &contents, int count)
-{
-    QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss Helvetica;}\\f0\\fs24 Figures:";
-    for (int i = 0; i < count; ++i)
-        rtf += " figure {{\\NeXTGraphic " + name.toLatin1() + " \\width800 \\height600\n}\\'ac}";
-    rtf += "\\par}";
-    auto files = core::MutableDictionary::with();
-    files->setObjectForKey(FileWrapper::initRegularFileWithContents(core::Data::with(rtf)),
-                           QStringLiteral("TXT.rtf"));
-    files->setObjectForKey(FileWrapper::initRegularFileWithContents(core::Data::with(contents)),
-                           name);
-    return FileWrapper::initDirectoryWithFileWrappers(files);
-}
 
 std::vector<Ref<TextAttachment>> attachmentsOf(const core::AttributedString &text)
 {
@@ -97,7 +56,8 @@ bool arrived(const Ref<TextAttachment> &attachment)
 // picture once when shown: every reference shares it.
 TEST(AttachmentImages, ManyReferencesToOnePictureDecodeItOnceWhenShown)
 {
-    auto read = readRTFD(*rtfdNaming(QStringLiteral("picture.png"), png(2000, 2000), 40));
+    auto read = readRTFD(
+        *ui::testing::rtfdNaming(QStringLiteral("picture.png"), ui::testing::png(2000, 2000), 40));
     ASSERT_TRUE(read.ok()) << read.error().toStdString();
     const std::vector<Ref<TextAttachment>> attachments = attachmentsOf(*read.value());
     ASSERT_EQ(attachments.size(), 40u);
@@ -124,7 +84,8 @@ TEST(AttachmentImages, ManyReferencesToOnePictureDecodeItOnceWhenShown)
     window->orderOut(nullptr);
 
     // A budget too small for the picture leaves it undecoded: its cells show the icon.
-    auto again = readRTFD(*rtfdNaming(QStringLiteral("picture.png"), png(2000, 2000), 3));
+    auto again = readRTFD(
+        *ui::testing::rtfdNaming(QStringLiteral("picture.png"), ui::testing::png(2000, 2000), 3));
     ASSERT_TRUE(again.ok());
     const auto small = attachmentsOf(*again.value());
     small.front()->attachmentImages()->setBudget(1024 * 1024);
@@ -144,7 +105,8 @@ TEST(AttachmentImages, ManyReferencesToOnePictureDecodeItOnceWhenShown)
 // again with the picture's size.
 TEST(AttachmentImages, APDFIsRenderedOnceBesideTheRunLoopWhenFirstShown)
 {
-    auto read = readRTFD(*rtfdNaming(QStringLiteral("figure.pdf"), TinyPDF, 3));
+    auto read =
+        readRTFD(*ui::testing::rtfdNaming(QStringLiteral("figure.pdf"), ui::testing::tinyPDF(), 3));
     ASSERT_TRUE(read.ok());
     const auto attachments = attachmentsOf(*read.value());
     ASSERT_EQ(attachments.size(), 3u);
@@ -179,7 +141,8 @@ TEST(AttachmentImages, APDFIsRenderedOnceBesideTheRunLoopWhenFirstShown)
 TEST(AttachmentImages, AFailedRenderingIsLoggedOnceWhenFirstAsked)
 {
     LogCapture log;
-    auto read = readRTFD(*rtfdNaming(QStringLiteral("broken.pdf"), "%PDF-1.4\n%%broken\n", 2));
+    auto read =
+        readRTFD(*ui::testing::rtfdNaming(QStringLiteral("broken.pdf"), "%PDF-1.4\n%%broken\n", 2));
     ASSERT_TRUE(read.ok());
     const auto attachments = attachmentsOf(*read.value());
     ASSERT_EQ(attachments.size(), 2u);
@@ -195,10 +158,11 @@ TEST(AttachmentImages, AFailedRenderingIsLoggedOnceWhenFirstAsked)
 
     // The time limit is a delay of the run loop, which the test shortens.
     const ui::testing::DelayScale sooner(0.001);
-    auto endless = readRTFD(*rtfdNaming(QStringLiteral("endless.eps"),
-                                        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n"
-                                        "{ } loop\n",
-                                        1));
+    auto endless =
+        readRTFD(*ui::testing::rtfdNaming(QStringLiteral("endless.eps"),
+                                          "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n"
+                                          "{ } loop\n",
+                                          1));
     ASSERT_TRUE(endless.ok());
     const auto looping = attachmentsOf(*endless.value());
     ASSERT_EQ(looping.size(), 1u);
