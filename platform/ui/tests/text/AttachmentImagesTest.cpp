@@ -14,7 +14,9 @@
 #include <platform/core/events/RunLoop.h>
 #include <platform/core/text/AttributedString.h>
 
+#include <QColor>
 #include <QDeadlineTimer>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -66,12 +68,17 @@ TEST(AttachmentImages, ManyReferencesToOnePictureDecodeItOnceWhenShown)
         EXPECT_EQ(a->attachmentImages(), images);
     EXPECT_EQ(images->decodedFiles(), 0);
 
-    auto window = core::make<Window>(core::Rect(50, 50, 400, 300), StandardWindowMask);
-    auto view = core::make<TextView>(core::Rect(0, 0, 400, 300));
+    auto window = core::make<Window>(core::Rect(50, 50, 400, 800), StandardWindowMask);
+    auto view = core::make<TextView>(core::Rect(0, 0, 400, 800));
     window->contentView()->addSubview(view);
     window->orderFront(nullptr);
     view->textStorage()->setAttributedString(read.value());
-    ui::testing::snapshot(view.get(), QStringLiteral("ui.text.AttachmentImages.forty"));
+    // The first picture, scaled to the line's width, is drawn: its yellow quarter shows.
+    const QImage picture =
+        ui::testing::snapshot(view.get(), QStringLiteral("ui.text.AttachmentImages.forty"));
+    const core::Rect first = view->cellFrameAtIndex(view->string().indexOf(AttachmentCharacter));
+    EXPECT_EQ(picture.pixelColor(int(first.minX() + 10), int(first.minY() + 10)),
+              QColor(Qt::yellow));
     EXPECT_EQ(images->decodedFiles(), 1);
     EXPECT_EQ(images->decodedBytes(), 2000LL * 2000 * 4);
     std::set<const Image *> shown;
