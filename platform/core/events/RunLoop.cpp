@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace core {
@@ -73,7 +76,11 @@ struct RunLoop::TimerSlot
 
 struct RunLoop::Impl
 {
-    std::vector<std::shared_ptr<Request>> pending; // sorted by due time, then seq
+    // Pending performs by due time, then registration; and by target, so that cancelling
+    // costs what the target has pending, not what the loop holds.
+    using Key = std::pair<Clock::time_point, quint64>;
+    std::map<Key, std::shared_ptr<Request>> pending;
+    std::unordered_multimap<const Object *, Request *> byTarget; // not owned: `pending` holds them
     quint64 nextSeq = 1;
     std::vector<std::unique_ptr<TimerSlot>> timers;
     TimerSlot *armed = nullptr; // owned by `timers`
@@ -81,6 +88,41 @@ struct RunLoop::Impl
     quint64 nextModeId = 1;
     ExceptionHandler handler;
     double delayScale = 1.0;
+
+    void add(std::shared_ptr<Request> r)
+    {
+        byTarget.emplace(r->target.get(), r.get());
+        const Key key{r->due, r->seq};
+        pending.emplace_hint(pending.end(), key, std::move(r));
+    }
+
+    // Takes the request out of both indexes; the caller holds it while it matters.
+    void remove(const Request &r)
+    {
+        auto [first, last] = byTarget.equal_range(r.target.get());
+        for (auto it = first; it != last; ++it) {
+            if (it->second == &r) {
+                byTarget.erase(it);
+                break;
+            }
+        }
+        pending.erase(Key{r.due, r.seq});
+    }
+
+    // Cancels the target's pending performs that `matches` accepts.
+    template <class Matches> void cancel(const Object *target, Matches matches)
+    {
+        std::vector<std::shared_ptr<Request>> gone;
+        auto [first, last] = byTarget.equal_range(target);
+        for (auto it = first; it != last; ++it)
+            if (matches(*it->second))
+                gone.push_back(pending.at(Key{it->second->due, it->second->seq}));
+        for (const auto &r : gone) {
+            r->done = true;
+            remove(*r);
+        }
+        // `gone` releases the targets when it goes, after the indexes are consistent again.
+    }
 };
 
 RunLoop::RunLoop() : d(std::make_unique<Impl>()) {}
@@ -214,9 +256,7 @@ void RunLoop::performSelectorTargetArgumentAfterDelay(Selector selector, const I
     r->modes = modes;
     r->due = dueAfter(delay, d->delayScale);
     r->seq = d->nextSeq++;
-    auto pos = std::upper_bound(d->pending.begin(), d->pending.end(), r,
-                                [](const auto &a, const auto &b) { return a->due < b->due; });
-    d->pending.insert(pos, std::move(r));
+    d->add(std::move(r));
     reschedule();
 }
 
@@ -231,9 +271,7 @@ void RunLoop::performAfterDelay(const Id &target, double delay, std::function<vo
     r->modes = modes;
     r->due = dueAfter(delay, d->delayScale);
     r->seq = d->nextSeq++;
-    auto pos = std::upper_bound(d->pending.begin(), d->pending.end(), r,
-                                [](const auto &a, const auto &b) { return a->due < b->due; });
-    d->pending.insert(pos, std::move(r));
+    d->add(std::move(r));
     reschedule();
 }
 
@@ -241,16 +279,8 @@ void RunLoop::cancelPerformsWithTarget(const Object *target)
 {
     if (!target)
         return;
-    std::vector<std::shared_ptr<Request>> gone;
-    std::erase_if(d->pending, [&](const std::shared_ptr<Request> &r) {
-        if (r->target.get() != target)
-            return false;
-        r->done = true;
-        gone.push_back(r);
-        return true;
-    });
+    d->cancel(target, [](const Request &) { return true; });
     reschedule();
-    // `gone` releases the targets here, after the list is consistent again.
 }
 
 void RunLoop::cancelPerformsWithTargetSelectorArgument(const Object *target, Selector selector,
@@ -258,14 +288,8 @@ void RunLoop::cancelPerformsWithTargetSelectorArgument(const Object *target, Sel
 {
     if (!target)
         return;
-    std::vector<std::shared_ptr<Request>> gone;
-    std::erase_if(d->pending, [&](const std::shared_ptr<Request> &r) {
-        if (r->target.get() != target || r->selector != selector ||
-            !core::isEqual(r->argument.get(), argument))
-            return false;
-        r->done = true;
-        gone.push_back(r);
-        return true;
+    d->cancel(target, [&](const Request &r) {
+        return r.selector == selector && core::isEqual(r.argument.get(), argument);
     });
     reschedule();
 }
@@ -279,7 +303,7 @@ bool RunLoop::hasDuePerforms() const
 {
     const auto now = Clock::now();
     const QString mode = currentMode();
-    for (const auto &r : d->pending) {
+    for (const auto &[key, r] : d->pending) {
         if (r->due > now)
             return false;
         if (eligible(*r, mode))
@@ -303,7 +327,7 @@ void RunLoop::reschedule()
 {
     const QString mode = currentMode();
     const Request *first = nullptr;
-    for (const auto &r : d->pending) {
+    for (const auto &[key, r] : d->pending) {
         if (eligible(*r, mode)) {
             first = r.get();
             break;
@@ -354,7 +378,7 @@ void RunLoop::runDuePerforms()
     const quint64 limit = d->nextSeq;
     const QString mode = currentMode();
     std::vector<std::shared_ptr<Request>> batch;
-    for (const auto &r : d->pending) {
+    for (const auto &[key, r] : d->pending) {
         if (r->due > now)
             break;
         if (r->seq < limit && eligible(*r, mode))
@@ -366,7 +390,7 @@ void RunLoop::runDuePerforms()
         if (r->done || !eligible(*r, currentMode()))
             continue;
         r->done = true;
-        std::erase(d->pending, r);
+        d->remove(*r);
         callProtected([&r] {
             if (r->action) {
                 r->action();

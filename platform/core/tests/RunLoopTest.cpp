@@ -4,6 +4,7 @@
 #include <platform/core/values/String.h>
 
 #include <gtest/gtest.h>
+#include <tests/support/Scaling.h>
 
 using namespace core;
 
@@ -241,4 +242,48 @@ TEST_F(RunLoopTest, OnlyPerformsOfTheCurrentModeCountAsDue)
     }
     EXPECT_TRUE(loop->hasDuePerforms());
     ASSERT_TRUE(runUntilCalls(1));
+}
+
+// Cancelling a target's performs costs what that target has pending, and running a pass of
+// performs what they are: neither grows with the others waiting (each once scanned them all,
+// which made 64 times the performs cost 64 times as much each).
+TEST_F(RunLoopTest, CancellingAndRunningPerformsDoNotGrowWithOthersPending)
+{
+    auto timings = [&](int count) {
+        std::vector<Id> targets;
+        for (int i = 0; i < count; ++i)
+            targets.push_back(make<Object>());
+        int ran = 0;
+        auto schedule = [&] {
+            for (const Id &target : targets)
+                loop->performAfterDelay(target, 0.0, [&ran] { ++ran; });
+        };
+        double cancel = 1e300, run = 1e300;
+        for (int round = 0; round < 3; ++round) {
+            schedule();
+            cancel = std::min(cancel, bestNanosecondsPerUnit(
+                                          count,
+                                          [&] {
+                                              for (const Id &target : targets)
+                                                  loop->cancelPerformsWithTarget(target.get());
+                                          },
+                                          1));
+            EXPECT_EQ(loop->pendingPerformCount(), 0);
+            schedule();
+            ran = 0;
+            run = std::min(
+                run,
+                bestNanosecondsPerUnit(
+                    count,
+                    [&] { loop->runUntil([&] { return ran == count; }, QDeadlineTimer(60000)); },
+                    1));
+            EXPECT_EQ(ran, count);
+        }
+        return std::pair{cancel, run};
+    };
+    const auto [smallCancel, smallRun] = timings(1000);
+    const auto [largeCancel, largeRun] = timings(64000);
+    EXPECT_LT(largeCancel, 8 * smallCancel)
+        << smallCancel << " ns against " << largeCancel << " ns";
+    EXPECT_LT(largeRun, 10 * smallRun) << smallRun << " ns against " << largeRun << " ns";
 }
