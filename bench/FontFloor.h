@@ -1,19 +1,28 @@
 #pragma once
 
-// The floor the glyph and layout benchmarks measure against: QFont of the same faces that
-// ui::Font draws the formula engine's fonts with, at the same pixel sizes, unhinted and
-// unkerned, and the best time per pass of several timed batches.
+// The floors the glyph and layout benchmarks measure against, and the best time per pass of
+// several timed batches:
+//   QFontMetricsF of the same faces that ui::Font draws the formula engine's fonts with, at
+//   the same pixel sizes, unhinted and unkerned (Qt shapes each string);
+//   a QRawFont loop over the same face files: per character a glyph, its advance and its
+//   ink box from a cache (filled from QRawFont on first use), the ink boxes united on the
+//   pen, which is the per-glyph work the glyph layer does.
 #include <QElapsedTimer>
 #include <QFont>
 #include <QFontDatabase>
 #include <QHash>
 #include <QRawFont>
+#include <QRawFont>
+#include <QRectF>
 #include <QString>
+#include <QStringView>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <unordered_map>
 
 namespace benchfloor {
 
@@ -55,6 +64,68 @@ inline QFont qFontOf(const QString &name, double size)
                      qPrintable(family));
     }
     return *fonts.insert(key, font);
+}
+
+// One face file at one pixel size with its glyphs, advances and ink boxes cached.
+class RawFace
+{
+public:
+    RawFace(const QString &name, double size)
+        : _font(QString::fromLatin1(faceFile(name)), size, QFont::PreferNoHinting)
+    {
+    }
+
+    struct Glyph
+    {
+        double advance = 0;
+        QRectF ink; // y downward, as QRawFont answers it
+    };
+
+    const Glyph &glyphFor(char16_t c)
+    {
+        auto it = _glyphs.find(c);
+        if (it != _glyphs.end())
+            return it->second;
+        const QChar ch(c);
+        quint32 index = 0;
+        int count = 1;
+        Glyph g;
+        if (_font.glyphIndexesForChars(&ch, 1, &index, &count) && count == 1) {
+            QPointF advance;
+            _font.advancesForGlyphIndexes(&index, &advance, 1);
+            g = {advance.x(), _font.boundingRect(index)};
+        }
+        return _glyphs.emplace(c, g).first->second;
+    }
+
+    // The run's ink boxes united on the pen, and the pen after it.
+    double measure(QStringView run, double &pen, QRectF &united)
+    {
+        for (QChar c : run) {
+            const Glyph &g = glyphFor(c.unicode());
+            if (!g.ink.isEmpty())
+                united |= g.ink.translated(pen, 0);
+            pen += g.advance;
+        }
+        return pen;
+    }
+
+    [[nodiscard]] bool isValid() const { return _font.isValid(); }
+
+private:
+    QRawFont _font;
+    std::unordered_map<char16_t, Glyph> _glyphs;
+};
+
+// The raw face of a font name at a size, made once.
+inline RawFace &rawFaceOf(const QString &name, double size)
+{
+    static QHash<QString, std::shared_ptr<RawFace>> faces;
+    const QString key = QStringLiteral("%1 %2").arg(name).arg(size);
+    auto it = faces.find(key);
+    if (it == faces.end())
+        it = faces.insert(key, std::make_shared<RawFace>(name, size));
+    return **it;
 }
 
 // Microseconds per pass, the best of several timed batches.

@@ -9,6 +9,7 @@
 #include <platform/core/runtime/Log.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace tessaline {
 
@@ -42,16 +43,16 @@ int SchemePart::indexForQualifier(QStringView name) const
 void SchemePart::buildSlots(const SchemeClass &description, const core::Ref<core::Array> &plain,
                             const core::Ref<core::Dictionary> &qualified)
 {
-    // (slot, row) in the order recorded; sorted stably by slot below.
+    // (slot, row) in the order recorded; sorted stably by slot below. A vector read from a
+    // long element has a slot per row, so the slots taken are looked up, not searched.
     std::vector<std::pair<int, core::Ref<ParentPart>>> recorded;
-    auto isTaken = [&](int index) {
-        return std::any_of(recorded.begin(), recorded.end(),
-                           [&](const auto &entry) { return entry.first == index; });
-    };
+    std::unordered_set<int> taken;
+    auto isTaken = [&](int index) { return taken.contains(index); };
     auto record = [&](int index, const core::Id &parts) {
         core::Ref<ParentPart> row = newRow();
         row->setParts(core::cast<core::Array>(parts));
         recorded.emplace_back(index, std::move(row));
+        taken.insert(index);
     };
     if (qualified && description.slotForQualifier) {
         for (const QString &name : description.acceptedQualifiers) {

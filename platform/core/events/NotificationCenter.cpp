@@ -6,10 +6,10 @@
 #include "Notification.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -24,11 +24,11 @@ struct Key
 {
     QString name;
     bool anyName = false;
-    const Object *object = nullptr;
+    const Object *object = nullptr; // not owned: compared by identity only
 
     bool operator==(const Key &other) const
     {
-        return anyName == other.anyName && object == other.object &&
+        return object == other.object && anyName == other.anyName &&
                (anyName || name == other.name);
     }
 };
@@ -44,51 +44,118 @@ struct KeyHash
 
 } // namespace
 
+// The registrations of one key or one observer, in registration order. Lists are values of
+// hash maps, which stay where they are; an emptied list stays (idle) until a sweep, so that
+// removing a registration touches only the two lists it lies in.
+struct NotificationCenter::List
+{
+    Entry *first = nullptr;
+    Entry *last = nullptr;
+    qsizetype count = 0;
+    bool idle = false;
+};
+
+// A registration, in the list of its key and in that of its observer. A post holds the
+// entries it delivers to, so an entry removed during a post goes when the last post lets
+// go of it.
 struct NotificationCenter::Entry
 {
     const void *observer = nullptr; // not owned: the observer removes itself
     Object *target = nullptr;       // not owned: the observer, for the selector form
     Selector selector;
     Callback callback;
-    Key key;         // key.object is not owned: compared by identity only
-    quint64 seq = 0; // registration order
+    QString name;
+    bool anyName = false;
+    const Object *object = nullptr; // not owned: compared by identity only
+    quint64 seq = 0;
     bool removed = false;
+    int holds = 0;
+
+    struct Links
+    {
+        Entry *previous = nullptr;
+        Entry *next = nullptr;
+        List *list = nullptr; // not owned: a value of the index's maps
+    };
+    Links inKey, inObserver;
 };
 
 struct NotificationCenter::Index
 {
-    // The registrations of one key, in registration order.
-    using Bucket = std::map<quint64, std::shared_ptr<Entry>>;
-    std::unordered_map<Key, Bucket, KeyHash> buckets;
-    // Each observer's registrations by key.
-    using Own = std::unordered_multimap<Key, Entry *, KeyHash>; // not owned: `buckets` holds them
-    std::unordered_map<const void *, Own> byObserver;
+    std::unordered_map<Key, List, KeyHash> byKey;
+    std::unordered_map<const void *, List> byObserver;
+    qsizetype idleKeys = 0;
+    qsizetype idleObservers = 0;
     quint64 nextSeq = 1;
     qsizetype count = 0;
 
-    // Takes the entry out of both indexes and hands it to `gone`, which the caller lets go
-    // of once the indexes are consistent: a callback's captures may release objects whose
-    // destructors remove observers in turn.
-    void unlink(Entry *e, std::vector<std::shared_ptr<Entry>> &gone)
+    void link(Entry *e)
+    {
+        append(byKey[Key{e->name, e->anyName, e->object}], idleKeys, e, &Entry::inKey);
+        append(byObserver[e->observer], idleObservers, e, &Entry::inObserver);
+        ++count;
+    }
+
+    // Takes the entry out of its lists; the caller lets go of it once the lists are
+    // consistent (a callback's captures may release objects whose destructors remove
+    // observers in turn).
+    void unlink(Entry *e)
     {
         e->removed = true;
-        auto bucket = buckets.find(e->key);
-        auto at = bucket->second.find(e->seq);
-        gone.push_back(std::move(at->second));
-        bucket->second.erase(at);
-        if (bucket->second.empty())
-            buckets.erase(bucket);
-        auto own = byObserver.find(e->observer);
-        auto [first, last] = own->second.equal_range(e->key);
-        for (auto it = first; it != last; ++it) {
-            if (it->second == e) {
-                own->second.erase(it);
-                break;
-            }
-        }
-        if (own->second.empty())
-            byObserver.erase(own);
+        remove(idleKeys, e, &Entry::inKey);
+        remove(idleObservers, e, &Entry::inObserver);
         --count;
+    }
+
+    // Idle lists are swept once they are as many as those in use.
+    void sweep()
+    {
+        if (idleKeys > 64 && idleKeys * 2 > qsizetype(byKey.size())) {
+            std::erase_if(byKey, [](const auto &item) { return item.second.idle; });
+            idleKeys = 0;
+        }
+        if (idleObservers > 64 && idleObservers * 2 > qsizetype(byObserver.size())) {
+            std::erase_if(byObserver, [](const auto &item) { return item.second.idle; });
+            idleObservers = 0;
+        }
+    }
+
+private:
+    static void append(List &list, qsizetype &idle, Entry *e, Entry::Links Entry::*links)
+    {
+        if (list.idle) {
+            list.idle = false;
+            --idle;
+        }
+        Entry::Links &l = e->*links;
+        l.previous = list.last;
+        l.next = nullptr;
+        l.list = &list;
+        if (list.last)
+            (list.last->*links).next = e;
+        else
+            list.first = e;
+        list.last = e;
+        ++list.count;
+    }
+
+    static void remove(qsizetype &idle, Entry *e, Entry::Links Entry::*links)
+    {
+        Entry::Links &l = e->*links;
+        List &list = *l.list;
+        if (l.previous)
+            (l.previous->*links).next = l.next;
+        else
+            list.first = l.next;
+        if (l.next)
+            (l.next->*links).previous = l.previous;
+        else
+            list.last = l.previous;
+        l = {};
+        if (--list.count == 0) {
+            list.idle = true;
+            ++idle;
+        }
     }
 };
 
@@ -96,9 +163,17 @@ NotificationCenter::NotificationCenter() : d(std::make_unique<Index>()) {}
 
 NotificationCenter::~NotificationCenter()
 {
-    for (auto &[key, bucket] : d->buckets)
-        for (auto &[seq, e] : bucket)
-            e->removed = true;
+    std::vector<Entry *> entries;
+    for (auto &[observer, own] : d->byObserver)
+        for (Entry *e = own.first; e; e = e->inObserver.next)
+            entries.push_back(e);
+    d.reset();
+    // An entry a post is delivering to goes when the post lets go of it.
+    for (Entry *e : entries) {
+        e->removed = true;
+        if (e->holds == 0)
+            delete e;
+    }
 }
 
 NotificationCenter *NotificationCenter::defaultCenter()
@@ -117,13 +192,10 @@ qsizetype NotificationCenter::observerCount() const
     return d->count;
 }
 
-void NotificationCenter::add(std::shared_ptr<Entry> e)
+void NotificationCenter::add(std::unique_ptr<Entry> entry)
 {
-    e->seq = d->nextSeq++;
-    d->byObserver[e->observer].emplace(e->key, e.get());
-    Index::Bucket &bucket = d->buckets[e->key];
-    bucket.emplace_hint(bucket.end(), e->seq, std::move(e));
-    ++d->count;
+    entry->seq = d->nextSeq++;
+    d->link(entry.release());
 }
 
 void NotificationCenter::addObserverSelectorNameObject(Object *observer, Selector selector,
@@ -131,11 +203,13 @@ void NotificationCenter::addObserverSelectorNameObject(Object *observer, Selecto
 {
     CORE_ASSERT(observer != nullptr);
     CORE_ASSERT(!selector.isNull());
-    auto e = std::make_shared<Entry>();
+    auto e = std::make_unique<Entry>();
     e->observer = observer;
     e->target = observer;
     e->selector = selector;
-    e->key = {name, name.isNull(), object};
+    e->name = name;
+    e->anyName = name.isNull();
+    e->object = object;
     add(std::move(e));
 }
 
@@ -144,10 +218,12 @@ void NotificationCenter::addObserver(const void *observer, const QString &name,
 {
     CORE_ASSERT(observer != nullptr);
     CORE_ASSERT(callback != nullptr);
-    auto e = std::make_shared<Entry>();
+    auto e = std::make_unique<Entry>();
     e->observer = observer;
     e->callback = std::move(callback);
-    e->key = {name, name.isNull(), object};
+    e->name = name;
+    e->anyName = name.isNull();
+    e->object = object;
     add(std::move(e));
 }
 
@@ -159,30 +235,41 @@ void NotificationCenter::removeObserver(const void *observer)
 void NotificationCenter::removeObserverNameObject(const void *observer, const QString &name,
                                                   const Object *object)
 {
-    if (!observer)
+    // A callback let go of while the center goes may still remove its observer.
+    if (!observer || !d)
         return;
     auto own = d->byObserver.find(observer);
-    if (own == d->byObserver.end())
+    if (own == d->byObserver.end() || own->second.count == 0)
         return;
-    std::vector<Entry *> matching;
+    // A null name matches every registration, an empty one also those for every name.
+    auto matches = [&](const Entry &e) {
+        return (name.isNull() || (e.anyName ? name.isEmpty() : e.name == name)) &&
+               (!object || e.object == object);
+    };
+    QVarLengthArray<Entry *, 4> matching;
+    List *exact = nullptr;
     if (!name.isEmpty() && object) {
-        // One key: found directly.
-        auto [first, last] = own->second.equal_range(Key{name, false, object});
-        for (auto it = first; it != last; ++it)
-            matching.push_back(it->second);
+        // One key: the shorter of its list and the observer's.
+        auto key = d->byKey.find(Key{name, false, object});
+        if (key == d->byKey.end() || key->second.count == 0)
+            return;
+        exact = &key->second;
+    }
+    if (exact && exact->count < own->second.count) {
+        for (Entry *e = exact->first; e; e = e->inKey.next)
+            if (e->observer == observer)
+                matching.push_back(e);
     } else {
-        for (const auto &[key, e] : own->second)
-            if ((name.isNull() || (!key.anyName && key.name == name) ||
-                 (key.anyName && name.isEmpty())) &&
-                (!object || key.object == object))
+        for (Entry *e = own->second.first; e; e = e->inObserver.next)
+            if (matches(*e))
                 matching.push_back(e);
     }
-    // In registration order, as the registrations went before.
-    std::sort(matching.begin(), matching.end(),
-              [](const Entry *a, const Entry *b) { return a->seq < b->seq; });
-    std::vector<std::shared_ptr<Entry>> gone;
     for (Entry *e : matching)
-        d->unlink(e, gone);
+        d->unlink(e);
+    d->sweep();
+    for (Entry *e : matching)
+        if (e->holds == 0)
+            delete e;
 }
 
 void NotificationCenter::postNotification(const Ref<Notification> &notification)
@@ -191,11 +278,11 @@ void NotificationCenter::postNotification(const Ref<Notification> &notification)
     CORE_ASSERT(!notification->name().isEmpty());
     Ref<Notification> keep = notification;
     // The registrations that match: by its name or every name, by its object or every object.
-    std::array<const Index::Bucket *, 4> found{};
+    std::array<Entry *, 4> at{};
     size_t n = 0;
     auto look = [&](const Key &key) {
-        if (auto it = d->buckets.find(key); it != d->buckets.end())
-            found[n++] = &it->second;
+        if (auto it = d->byKey.find(key); it != d->byKey.end() && it->second.count > 0)
+            at[n++] = it->second.first;
     };
     const QString &name = notification->name();
     const Object *object = notification->object().get();
@@ -205,22 +292,30 @@ void NotificationCenter::postNotification(const Ref<Notification> &notification)
         look({name, false, object});
         look({QString(), true, object});
     }
-    // Merged in registration order; the post holds them while it delivers.
-    std::vector<std::shared_ptr<Entry>> matching;
-    std::array<Index::Bucket::const_iterator, 4> at{};
-    for (size_t i = 0; i < n; ++i)
-        at[i] = found[i]->begin();
+    // Merged in registration order, and held while they are delivered to.
+    QVarLengthArray<Entry *, 8> matching;
     for (;;) {
         size_t next = n;
         for (size_t i = 0; i < n; ++i)
-            if (at[i] != found[i]->end() && (next == n || at[i]->first < at[next]->first))
+            if (at[i] && (next == n || at[i]->seq < at[next]->seq))
                 next = i;
         if (next == n)
             break;
-        matching.push_back(at[next]->second);
-        ++at[next];
+        matching.push_back(at[next]);
+        ++at[next]->holds;
+        at[next] = at[next]->inKey.next;
     }
-    for (const auto &e : matching) {
+    struct Release
+    {
+        QVarLengthArray<Entry *, 8> &entries;
+        ~Release()
+        {
+            for (Entry *e : entries)
+                if (--e->holds == 0 && e->removed)
+                    delete e;
+        }
+    } release{matching};
+    for (Entry *e : matching) {
         if (e->removed)
             continue;
         if (e->callback) {

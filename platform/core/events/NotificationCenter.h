@@ -59,8 +59,9 @@ public:
 
 private:
     struct Entry;
-    void add(std::shared_ptr<Entry> entry);
+    struct List;
     struct Index;
+    void add(std::unique_ptr<Entry> entry);
     std::unique_ptr<Index> d;
 };
 

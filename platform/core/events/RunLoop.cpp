@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +25,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+struct Request;
+// Pending performs by due time, then registration.
+using Pending = std::map<std::pair<Clock::time_point, quint64>, std::shared_ptr<Request>>;
+
 struct Request
 {
     Id target;
@@ -34,6 +39,7 @@ struct Request
     Clock::time_point due;
     quint64 seq = 0;
     bool done = false;
+    Pending::iterator self; // its place in the pending list while it is pending
 };
 
 bool isCommonMode(const QString &mode)
@@ -76,14 +82,15 @@ struct RunLoop::TimerSlot
 
 struct RunLoop::Impl
 {
-    // Pending performs by due time, then registration; and by target, so that cancelling
-    // costs what the target has pending, not what the loop holds.
-    using Key = std::pair<Clock::time_point, quint64>;
-    std::map<Key, std::shared_ptr<Request>> pending;
+    // Pending performs in order, and by target, so that cancelling costs what the target
+    // has pending, not what the loop holds. Each request knows its place in the list, so
+    // taking it out needs no search.
+    Pending pending;
     std::unordered_multimap<const Object *, Request *> byTarget; // not owned: `pending` holds them
     quint64 nextSeq = 1;
     std::vector<std::unique_ptr<TimerSlot>> timers;
     TimerSlot *armed = nullptr; // owned by `timers`
+    Clock::time_point armedDue; // what the armed timer waits for
     std::vector<ModeEntry> modes;
     quint64 nextModeId = 1;
     ExceptionHandler handler;
@@ -92,8 +99,9 @@ struct RunLoop::Impl
     void add(std::shared_ptr<Request> r)
     {
         byTarget.emplace(r->target.get(), r.get());
-        const Key key{r->due, r->seq};
-        pending.emplace_hint(pending.end(), key, std::move(r));
+        Request *raw = r.get();
+        raw->self = pending.emplace_hint(pending.end(), Pending::key_type{raw->due, raw->seq},
+                                         std::move(r));
     }
 
     // Takes the request out of both indexes; the caller holds it while it matters.
@@ -106,17 +114,17 @@ struct RunLoop::Impl
                 break;
             }
         }
-        pending.erase(Key{r.due, r.seq});
+        pending.erase(r.self);
     }
 
     // Cancels the target's pending performs that `matches` accepts.
     template <class Matches> void cancel(const Object *target, Matches matches)
     {
-        std::vector<std::shared_ptr<Request>> gone;
+        QVarLengthArray<std::shared_ptr<Request>, 4> gone;
         auto [first, last] = byTarget.equal_range(target);
         for (auto it = first; it != last; ++it)
             if (matches(*it->second))
-                gone.push_back(pending.at(Key{it->second->due, it->second->seq}));
+                gone.push_back(it->second->self->second);
         for (const auto &r : gone) {
             r->done = true;
             remove(*r);
@@ -340,6 +348,9 @@ void RunLoop::reschedule()
         }
         return;
     }
+    // Armed for this very time already: a perform added behind the first changes nothing.
+    if (d->armed && d->armed->timer.isActive() && d->armedDue == first->due)
+        return;
     auto wait = first->due - Clock::now();
     auto ms = std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(wait).count());
     if (!d->armed) {
@@ -360,6 +371,7 @@ void RunLoop::reschedule()
         }
     }
     d->armed->timer.start(std::chrono::milliseconds(ms));
+    d->armedDue = first->due;
 }
 
 void RunLoop::fire(TimerSlot *slot)
