@@ -4,9 +4,9 @@
 // several timed batches:
 //   QFontMetricsF of the same faces that ui::Font draws the formula engine's fonts with, at
 //   the same pixel sizes, unhinted and unkerned (Qt shapes each string);
-//   a QRawFont loop over the same face files: per character a glyph, its advance and its
-//   ink box from a cache (filled from QRawFont on first use), the ink boxes united on the
-//   pen, which is the per-glyph work the glyph layer does.
+//   a QRawFont loop over the same face files: the glyphs of each run from QRawFont, each
+//   glyph's advance and ink box from a cache (filled from QRawFont on first use), the ink
+//   boxes united on the pen: the per-glyph work the glyph layer does.
 #include <QElapsedTimer>
 #include <QFont>
 #include <QFontDatabase>
@@ -16,6 +16,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <benchmark/benchmark.h>
 
@@ -66,7 +67,8 @@ inline QFont qFontOf(const QString &name, double size)
     return *fonts.insert(key, font);
 }
 
-// One face file at one pixel size with its glyphs, advances and ink boxes cached.
+// One face file at one pixel size: the glyphs of a run from QRawFont, each glyph's advance
+// and ink box from a cache filled from QRawFont on first use.
 class RawFace
 {
 public:
@@ -75,46 +77,41 @@ public:
     {
     }
 
-    struct Glyph
+    struct Metrics
     {
         double advance = 0;
         QRectF ink; // y downward, as QRawFont answers it
     };
 
-    const Glyph &glyphFor(char16_t c)
+    const Metrics &metricsOf(quint32 glyph)
     {
-        auto it = _glyphs.find(c);
-        if (it != _glyphs.end())
+        auto it = _metrics.find(glyph);
+        if (it != _metrics.end())
             return it->second;
-        const QChar ch(c);
-        quint32 index = 0;
-        int count = 1;
-        Glyph g;
-        if (_font.glyphIndexesForChars(&ch, 1, &index, &count) && count == 1) {
-            QPointF advance;
-            _font.advancesForGlyphIndexes(&index, &advance, 1);
-            g = {advance.x(), _font.boundingRect(index)};
-        }
-        return _glyphs.emplace(c, g).first->second;
+        QPointF advance;
+        _font.advancesForGlyphIndexes(&glyph, &advance, 1);
+        return _metrics.emplace(glyph, Metrics{advance.x(), _font.boundingRect(glyph)})
+            .first->second;
     }
 
-    // The run's ink boxes united on the pen, and the pen after it.
-    double measure(QStringView run, double &pen, QRectF &united)
+    // The run's ink boxes united on the pen; the pen moves past the run.
+    void measure(QStringView run, double &pen, QRectF &united)
     {
-        for (QChar c : run) {
-            const Glyph &g = glyphFor(c.unicode());
-            if (!g.ink.isEmpty())
-                united |= g.ink.translated(pen, 0);
-            pen += g.advance;
+        QVarLengthArray<quint32, 32> glyphs(run.size());
+        int count = int(run.size());
+        if (!_font.glyphIndexesForChars(run.data(), int(run.size()), glyphs.data(), &count))
+            return;
+        for (int i = 0; i < count; ++i) {
+            const Metrics &m = metricsOf(glyphs[i]);
+            if (!m.ink.isEmpty())
+                united |= m.ink.translated(pen, 0);
+            pen += m.advance;
         }
-        return pen;
     }
-
-    [[nodiscard]] bool isValid() const { return _font.isValid(); }
 
 private:
     QRawFont _font;
-    std::unordered_map<char16_t, Glyph> _glyphs;
+    std::unordered_map<quint32, Metrics> _metrics;
 };
 
 // The raw face of a font name at a size, made once.

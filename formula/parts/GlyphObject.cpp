@@ -12,13 +12,20 @@ namespace tessaline {
 CORE_DEFINE_CLASS(GlyphObject, core::Object, "GlyphObject") {}
 
 GlyphObject::GlyphObject(core::Ref<ui::Font> font, ui::Glyph glyph)
-    : _glyphs(glyph), _font(std::move(font))
 {
+    setFontGlyph(std::move(font), glyph);
+}
+
+void GlyphObject::setFontGlyph(core::Ref<ui::Font> font, ui::Glyph glyph)
+{
+    _glyphs = glyph;
+    _font = std::move(font);
+    _ink = _font ? FloatRect::fromRect(_font->boundingRectForGlyph(_glyphs)) : FloatRect();
 }
 
 FloatRect GlyphObject::boundingRect() const
 {
-    return _font ? FloatRect::fromRect(_font->boundingRectForGlyph(_glyphs)) : FloatRect();
+    return _ink;
 }
 
 FloatRect GlyphObject::placementRect() const

@@ -24,6 +24,9 @@ public:
     GlyphObject(core::Ref<ui::Font> font, ui::Glyph glyph);
 
     [[nodiscard]] const core::Ref<ui::Font> &font() const { return _font; }
+    // Another glyph in the same object (a layout that keeps its glyph objects). The ink box
+    // is kept with the glyph, so that layout and drawing ask the font once.
+    void setFontGlyph(core::Ref<ui::Font> font, ui::Glyph glyph);
     [[nodiscard]] ui::Glyph glyph() const { return _glyphs; }
     void setLocation(FloatPoint location) { _loc = location; }
     [[nodiscard]] FloatPoint location() const { return _loc; }
@@ -43,6 +46,7 @@ private:
     ui::Glyph _glyphs = 0;
     FloatPoint _loc;
     core::Ref<ui::Font> _font;
+    FloatRect _ink; // the font's bounding rectangle of the glyph
 };
 
 } // namespace tessaline

@@ -89,14 +89,6 @@ void SchemePart::buildSlots(const SchemeClass &description, const core::Ref<core
     _glyphObjects.clear();
 }
 
-void SchemePart::setRects(const std::vector<FloatRect> &rects)
-{
-    _rects.clear();
-    _rects.reserve(rects.size());
-    for (const FloatRect &rect : rects)
-        _rects.push_back(core::make<RectObject>(rect));
-}
-
 void SchemePart::clearDrawing()
 {
     _rects.clear();

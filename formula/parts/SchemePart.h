@@ -93,7 +93,6 @@ protected:
                     const core::Ref<core::Dictionary> &qualified);
     // The slot's child, which must exist.
     [[nodiscard]] Part &slot(qsizetype index) const { return *childAt(index); }
-    void setRects(const std::vector<FloatRect> &rects);
     void clearDrawing();
     void setPath(const core::Ref<ui::BezierPath> &path);
     // The "apply" element from the MathML of every slot, in slot order.
