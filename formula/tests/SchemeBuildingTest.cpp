@@ -12,6 +12,7 @@
 #include <formula/parts/VectorPart.h>
 
 #include <platform/ui/graphics/TestFontScope.h>
+#include <platform/ui/testing/Harness.h>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,39 @@ TEST_F(SchemeBuildingTest, VectorsAndMatricesHaveAtLeastOneRowAndColumn)
         EXPECT_TRUE(slotOf(made, 0).isFocused());
         typeText(*row, "z");
         EXPECT_EQ(childrenOf(slotOf(made, 0)), "1:z");
+    }
+}
+
+// Sizes beyond 1,000 rows, 1,000 columns or 100,000 cells beep and build nothing, whatever
+// their digits (a count once overflowed an int and crashed or exhausted memory).
+TEST_F(SchemeBuildingTest, VectorsAndMatricesBeyondTheLargestBeepAndBuildNothing)
+{
+    const struct
+    {
+        core::Ref<QYStroke> stroke;
+        bool built;
+    } cases[] = {
+        {withParameters(vectorStroke, {"1000"}), true},
+        {withParameters(vectorStroke, {"1001"}), false},
+        {withParameters(vectorStroke, {"2147483647"}), false},
+        {withParameters(vectorStroke, {"99999999999999999999"}), false},
+        {withParameters(matrixStroke, {"1000", "100"}), true},
+        {withParameters(matrixStroke, {"100", "1000"}), true},
+        {withParameters(matrixStroke, {"1000", "101"}), false},
+        {withParameters(matrixStroke, {"1", "1001"}), false},
+        {withParameters(matrixStroke, {"65536", "65537"}), false},
+        {withParameters(matrixStroke, {"2147483647", "2147483647"}), false},
+    };
+    for (const auto &c : cases) {
+        row = activeRow();
+        const int beeps = ui::testing::beepCount();
+        EXPECT_TRUE(row->handleStroke(c.stroke));
+        EXPECT_EQ(row->numberOfParts(), c.built ? 1 : 0);
+        EXPECT_EQ(ui::testing::beepCount(), beeps + (c.built ? 0 : 1));
+        if (c.built)
+            EXPECT_GT(row->size().height, 0);
+        else
+            EXPECT_EQ(row->status(), CACTIVATED);
     }
 }
 

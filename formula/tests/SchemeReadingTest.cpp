@@ -271,6 +271,42 @@ TEST_F(SchemeReadingTest, DeepNesting)
     EXPECT_EQ(log.lines(), QStringList{"Formula nested too deeply"});
 }
 
+// A stored vector or matrix beyond the largest is refused whole and logged; at the largest it
+// reads.
+TEST_F(SchemeReadingTest, VectorsAndMatricesBeyondTheLargestAreRefused)
+{
+    auto vector = [](int rows) {
+        return QStringLiteral("<vector>") + QStringLiteral("<ci>a</ci>").repeated(rows) +
+               QStringLiteral("</vector>");
+    };
+    auto matrix = [](int rows, int columns) {
+        const QString row = QStringLiteral("<matrixrow>") +
+                            QStringLiteral("<cn>1</cn>").repeated(columns) +
+                            QStringLiteral("</matrixrow>");
+        return QStringLiteral("<matrix>") + row.repeated(rows) + QStringLiteral("</matrix>");
+    };
+    const struct
+    {
+        QString mathml;
+        bool read;
+    } cases[] = {
+        {vector(1000), true},     {vector(1001), false},    {matrix(100, 1000), true},
+        {matrix(1001, 1), false}, {matrix(1, 1001), false}, {matrix(200, 501), false},
+    };
+    const QString vectorRefused = QStringLiteral("Vector of more than 1000 rows refused");
+    const QString matrixRefused =
+        QStringLiteral("Matrix of more than 1000 rows, 1000 columns or 100000 cells refused");
+    for (const auto &c : cases) {
+        const qsizetype logged = log.lines().size();
+        const core::Ref<core::Array> parts = MathMLParser::partsForSequence(c.mathml);
+        EXPECT_EQ(parts && parts->count() == 1, c.read) << c.mathml.left(40).toStdString();
+        const QStringList expected =
+            c.read ? QStringList()
+                   : QStringList{c.mathml.startsWith(u"<vector") ? vectorRefused : matrixRefused};
+        EXPECT_EQ(log.lines().mid(logged), expected);
+    }
+}
+
 // Damaged copies of a formula of every scheme class: parts or none, never a crash.
 TEST_F(SchemeReadingTest, DamagedInputNeverBreaksTheSchemeParts)
 {
