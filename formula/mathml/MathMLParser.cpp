@@ -250,9 +250,12 @@ core::Ref<Part> Reader::partFor(const Token &token, qsizetype depth)
         if (mathml::scanElement(token.contents, 0, inner, mathml::Skipped::Dropped) ==
             ScanResult::Found)
             return partFor(tokenOf(inner), depth + 1);
+        const bool isVector = token.attributes.value(u"type") == u"vector";
+        // A function name without its argument is stored as an identifier.
+        if (!isVector && FunctionManager::functionForScreen(token.contents.toString()))
+            return textPart(PKFUNCTION, token.contents);
         core::Ref<TextPart> identifier = textPart(PKIDENTIFIER, token.contents);
-        if (token.attributes.value(u"type") == u"vector")
-            identifier->setVector(true);
+        identifier->setVector(isVector);
         return identifier;
     }
     if (name == u"mi")

@@ -179,16 +179,16 @@ std::optional<float> ExpressionPart::leftMarginToCompareSymbol()
     return _leftMarginToCompareSymbol;
 }
 
-void ExpressionPart::drawWithFrameInView(const FloatRect &frame, core::Object *view)
+void ExpressionPart::drawWithFrameInView(const FloatRect &frame)
 {
     if (isFocused())
-        drawBackgroundInView(frame, view);
+        drawBackgroundInView(frame);
     else if (isEmpty())
-        drawDashedFrameInView(frame, view);
+        drawDashedFrameInView(frame);
     const size_t drawn = std::min(_rects.size(), size_t(numberOfParts()));
     for (size_t i = 0; i < drawn; ++i)
         childAt(qsizetype(i))
-            ->drawWithFrameInView(_rects[i]->rect().offsetBy(frame.origin.x, frame.origin.y), view);
+            ->drawWithFrameInView(_rects[i]->rect().offsetBy(frame.origin.x, frame.origin.y));
     if (status() != CACTIVATED)
         return;
     // The cursor stands in the gap, a third of the way from the left neighbour.

@@ -33,7 +33,7 @@ FloatRect GlyphObject::placementRect() const
     return boundingRect().offsetBy(_loc.x, _loc.y);
 }
 
-void GlyphObject::drawWithFrameInView(const FloatRect &frame, core::Object *) const
+void GlyphObject::drawWithFrameInView(const FloatRect &frame) const
 {
     ui::GraphicsContext *context = ui::GraphicsContext::currentContext();
     if (!_font || !context)

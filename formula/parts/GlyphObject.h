@@ -37,7 +37,7 @@ public:
     // Shows the glyph, upright at the font's size, in the current fill colour, with its
     // origin at x = ceil(frame x + location x), y = ceil(frame y + frame height - location y)
     // of the flipped view.
-    void drawWithFrameInView(const FloatRect &frame, core::Object *view) const;
+    void drawWithFrameInView(const FloatRect &frame) const;
 
     // The object's own description, a blank and the location ("{2, 3}").
     QString description() const override;

@@ -208,16 +208,15 @@ void IntegralPart::placeSign(float height)
     }
 }
 
-void IntegralPart::drawWithFrameInView(const FloatRect &frame, core::Object *view)
+void IntegralPart::drawWithFrameInView(const FloatRect &frame)
 {
-    SchemePart::drawWithFrameInView(frame, view);
+    SchemePart::drawWithFrameInView(frame);
     if (_rects.size() < 2)
         return;
     const FloatSize d = _diffPart->size();
     const FloatRect &bound = _rects[1]->rect();
     _diffPart->drawWithFrameInView({frame.origin.x + bound.origin.x - d.width,
-                                    frame.origin.y + _diffOrigin, d.width, d.height},
-                                   view);
+                                    frame.origin.y + _diffOrigin, d.width, d.height});
 }
 
 QString IntegralPart::latexRepresentation()

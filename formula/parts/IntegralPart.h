@@ -49,7 +49,7 @@ public:
     float middleline() override { return _middleline; }
     float ascender() override { return _ascender; }
     bool hasAscender() override { return _hasAscender; }
-    void drawWithFrameInView(const FloatRect &frame, core::Object *view) override;
+    void drawWithFrameInView(const FloatRect &frame) override;
     QString latexRepresentation() override;
 
 private:

@@ -109,20 +109,20 @@ void SchemePart::setFontSize(float fontSize)
     ParentPart::setFontSize(fontSize);
 }
 
-void SchemePart::drawWithFrameInView(const FloatRect &frame, core::Object *view)
+void SchemePart::drawWithFrameInView(const FloatRect &frame)
 {
     if (isFocused())
-        drawBackgroundInView(frame, view);
+        drawBackgroundInView(frame);
     ui::Color::blackColor()->set();
     for (const core::Ref<GlyphObject> &glyph : _glyphObjects)
-        glyph->drawWithFrameInView(frame, view);
+        glyph->drawWithFrameInView(frame);
     // Only the slots the layout placed.
     const qsizetype placed = std::min<qsizetype>(qsizetype(_rects.size()), _parts->count());
     for (qsizetype i = 0; i < placed; ++i)
         childAt(i)->drawWithFrameInView(
-            _rects[size_t(i)]->rect().offsetBy(frame.origin.x, frame.origin.y), view);
+            _rects[size_t(i)]->rect().offsetBy(frame.origin.x, frame.origin.y));
     for (const core::Ref<PathObject> &path : _pathObjects)
-        path->drawWithFrameInView(frame, view);
+        path->drawWithFrameInView(frame);
 }
 
 void SchemePart::translateXByYBy(float dx, float dy)

@@ -81,7 +81,7 @@ public:
 
     // A new size invalidates the layout, then reaches every slot.
     void setFontSize(float fontSize) override;
-    void drawWithFrameInView(const FloatRect &frame, core::Object *view) override;
+    void drawWithFrameInView(const FloatRect &frame) override;
     // Every glyph location, placed slot and path moves by the offsets.
     void translateXByYBy(float dx, float dy);
     QString mathml() override;

@@ -323,15 +323,15 @@ FloatSize TextPart::size()
     return Part::size();
 }
 
-void TextPart::drawWithFrameInView(const FloatRect &frame, core::Object *view)
+void TextPart::drawWithFrameInView(const FloatRect &frame)
 {
     if (isFocused())
-        drawBackgroundInView(frame, view);
+        drawBackgroundInView(frame);
     else if (isEmpty())
-        drawDashedFrameInView(frame, view);
+        drawDashedFrameInView(frame);
     ui::Color::blackColor()->set();
     for (const core::Ref<GlyphObject> &object : _glyphObjects)
-        object->drawWithFrameInView(frame, view);
+        object->drawWithFrameInView(frame);
     if (status() != CACTIVATED)
         return;
     const qsizetype before = std::clamp<qsizetype>(_currentIndex, 0, _contents.size());

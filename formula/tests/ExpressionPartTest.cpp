@@ -215,15 +215,17 @@ TEST_F(ExpressionPartTest, MathMLByPrecedence)
          "<apply><minus/><apply><minus/><apply><minus/><apply><times/><ci>a</ci><ci>b</ci>"
          "</apply></apply></apply></apply>",
          true},
-        // Incomplete rows: nothing for a function without argument, an operator without
-        // its operands takes the neighbour it has along.
-        {"{sin}", nullptr, false},
+        // A function name without an argument of its own stands as an identifier.
+        {"{sin}", "<ci>sin</ci>", true},
+        {"x+{sin}", "<apply><plus/><ci>x</ci><ci>sin</ci></apply>", true},
+        {"{sin}{cos}x", "<apply><times/><ci>sin</ci><apply><cos/><ci>x</ci></apply></apply>", true},
+        // Incomplete rows: an operator without its operands takes the neighbour it has along.
         {"x=", nullptr, false},
-        {"x+{sin}", nullptr, false},
         {"a+b=", nullptr, false},
         {"-", nullptr, false},
         {"", nullptr, false},
-        {"{sin}+x", nullptr, false}, // the unary "+" takes the x along
+        {"{sin}+", nullptr, false},
+        {"{sin}+x", "<apply><plus/><ci>sin</ci><ci>x</ci></apply>", true},
         {"=x", nullptr, false},
     };
     for (const Case &c : cases) {
@@ -238,7 +240,7 @@ TEST_F(ExpressionPartTest, MathMLByPrecedence)
             continue;
         auto read = core::make<ExpressionPart>();
         read->setMathml(written);
-        EXPECT_EQ(childrenOf(*read), childrenOf(*row)) << c.script;
+        EXPECT_EQ(shapeOfChildren(*read), shapeOfChildren(*row)) << c.script;
         EXPECT_EQ(read->mathml(), written) << c.script;
     }
 }
@@ -323,7 +325,7 @@ TEST_F(ExpressionPartTest, Drawing)
         ui::RecordingCanvas canvas;
         ui::GraphicsContext context(canvas);
         ui::GraphicsContext::Scope current(context);
-        row->drawWithFrameInView({{10, 20}, row->size()}, nullptr);
+        row->drawWithFrameInView({{10, 20}, row->size()});
         dumps << QStringLiteral("== %1\n").arg(QString::fromLatin1(c.name)) + canvas.dump();
     }
     EXPECT_EQ(dumps.join(QString()).toStdString(), R"(== empty

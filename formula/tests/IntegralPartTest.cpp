@@ -120,7 +120,7 @@ TEST_F(IntegralPartTest, TheSignClosesWithTheTestFaceAndTheRealPieces)
         ui::GraphicsContext context(canvas);
         ui::GraphicsContext::Scope current(context);
         const FloatRect frame{{3, 5}, tall->size()};
-        tall->drawWithFrameInView(frame, nullptr);
+        tall->drawWithFrameInView(frame);
         const QStringList shown = canvas.operations().filter(QStringLiteral("showGlyph Symbol"));
         ASSERT_EQ(size_t(shown.size()), tall->glyphObjects().size());
         for (qsizetype i = 0; i < shown.size(); ++i) {

@@ -52,11 +52,11 @@ TEST_F(SchemeBuildingTest, APowerOfTheNumberBeforeTheCursorSelectsItsExponent)
     ASSERT_EQ(row->numberOfParts(), 1);
     const auto power = core::cast<PowerPart>(row->partAtIndex(0));
     ASSERT_TRUE(power);
-    EXPECT_EQ(childrenOf(slotOf(power, 0)), "2:12");
+    EXPECT_EQ(shapeOfChildren(slotOf(power, 0)), "12#");
     EXPECT_TRUE(power->superscript().isFocused());
     // The next printable keystroke replaces the empty exponent.
     typeText(*row, "3");
-    EXPECT_EQ(childrenOf(slotOf(power, 1)), "2:3");
+    EXPECT_EQ(shapeOfChildren(slotOf(power, 1)), "3#");
     EXPECT_EQ(row->mathml(), "<apply><power/><cn>12</cn><cn>3</cn></apply>");
 
     // From a selected part: the part becomes the base.
@@ -121,7 +121,7 @@ TEST_F(SchemeBuildingTest, VectorsAndMatricesHaveAtLeastOneRowAndColumn)
         EXPECT_EQ(core::cast<ParentPart>(made)->currentIndex(), 0);
         EXPECT_TRUE(slotOf(made, 0).isFocused());
         typeText(*row, "z");
-        EXPECT_EQ(childrenOf(slotOf(made, 0)), "1:z");
+        EXPECT_EQ(shapeOfChildren(slotOf(made, 0)), "z");
     }
 }
 

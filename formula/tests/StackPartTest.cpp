@@ -51,7 +51,7 @@ std::map<double, std::vector<std::pair<double, int>>> drawnFences(Part &part)
     ui::RecordingCanvas canvas;
     ui::GraphicsContext context(canvas);
     ui::GraphicsContext::Scope current(context);
-    part.drawWithFrameInView({{2, 2}, part.size()}, nullptr);
+    part.drawWithFrameInView({{2, 2}, part.size()});
     std::map<double, std::vector<std::pair<double, int>>> sides;
     const QRegularExpression shown(
         QStringLiteral("showGlyph Symbol \\S+ glyph (\\d+) at \\{([-0-9.]+), ([-0-9.]+)\\}"));
@@ -190,7 +190,7 @@ TEST_F(StackPartTest, StacksWithoutRowsAreNeverNegative)
     EXPECT_EQ(vector->mathml(), "<vector></vector>");
     auto block = core::make<BlockPart>();
     EXPECT_EQ(block->size(), (FloatSize{0, 0}));
-    vector->drawWithFrameInView({0, 0, 12, 0}, nullptr);
+    vector->drawWithFrameInView({0, 0, 12, 0});
 }
 
 TEST_F(StackPartTest, FencerStyles)

@@ -430,7 +430,7 @@ TEST_F(TextPartTest, DrawingByStatus)
         ui::GraphicsContext context(canvas);
         ui::GraphicsContext::Scope current(context);
         const FloatSize size = part->size();
-        part->drawWithFrameInView({{10, 20}, size}, nullptr);
+        part->drawWithFrameInView({{10, 20}, size});
         EXPECT_EQ(canvas.dump(), c.dump) << c.name;
     }
 }
