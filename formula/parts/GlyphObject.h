@@ -9,6 +9,8 @@
 #include <platform/core/runtime/Object.h>
 #include <platform/core/runtime/Ref.h>
 
+#include <vector>
+
 namespace tessaline {
 
 // One glyph of one font at a location. The location is the glyph's origin (its point on
@@ -42,11 +44,22 @@ public:
     // The object's own description, a blank and the location ("{2, 3}").
     QString description() const override;
 
+    // Shows the glyph with its location measured from the origin (a point of the flipped
+    // view, the bottom-left corner of the frame), unrounded.
+    void drawFromOrigin(FloatPoint origin) const;
+
 private:
     ui::Glyph _glyphs = 0;
     FloatPoint _loc;
     core::Ref<ui::Font> _font;
     FloatRect _ink; // the font's bounding rectangle of the glyph
 };
+
+// Draws the glyphs of one part (the pieces of a sign, the characters of a text) from one
+// origin, the frame's bottom-left corner: pieces placed to abut join when drawn, where each
+// glyph rounded on its own left gaps between them. The origin is rounded to whole points
+// along each axis on which the glyphs' ink stays inside the frame after rounding.
+TESSALINE_EXPORT void drawGlyphObjects(const std::vector<core::Ref<GlyphObject>> &glyphs,
+                                       const FloatRect &frame);
 
 } // namespace tessaline

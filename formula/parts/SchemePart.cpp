@@ -114,8 +114,7 @@ void SchemePart::drawWithFrameInView(const FloatRect &frame)
     if (isFocused())
         drawBackgroundInView(frame);
     ui::Color::blackColor()->set();
-    for (const core::Ref<GlyphObject> &glyph : _glyphObjects)
-        glyph->drawWithFrameInView(frame);
+    drawGlyphObjects(_glyphObjects, frame);
     // Only the slots the layout placed.
     const qsizetype placed = std::min<qsizetype>(qsizetype(_rects.size()), _parts->count());
     for (qsizetype i = 0; i < placed; ++i)

@@ -330,8 +330,7 @@ void TextPart::drawWithFrameInView(const FloatRect &frame)
     else if (isEmpty())
         drawDashedFrameInView(frame);
     ui::Color::blackColor()->set();
-    for (const core::Ref<GlyphObject> &object : _glyphObjects)
-        object->drawWithFrameInView(frame);
+    drawGlyphObjects(_glyphObjects, frame);
     if (status() != CACTIVATED)
         return;
     const qsizetype before = std::clamp<qsizetype>(_currentIndex, 0, _contents.size());

@@ -298,7 +298,8 @@ TEST_F(ExpressionPartTest, LaTeXIsTheChildrensInOrder)
 }
 
 // Recorded drawing: the focused background first, the empty slot's dashed frame, the cursor
-// a third into the gap after the child before it, from the frame's top to its bottom.
+// a third into the gap after the child before it, from the frame's top to its bottom; each
+// text where its layout put it (a text's ink fills its frame, so its origin is not rounded).
 TEST_F(ExpressionPartTest, Drawing)
 {
     struct Case
@@ -352,7 +353,7 @@ setStrokeColor NSCalibratedWhiteColorSpace 0 1
 showGlyph Georgia-Italic 12pt glyph 120 at {10, 27}
 setFillColor NSCalibratedWhiteColorSpace 0 1
 setStrokeColor NSCalibratedWhiteColorSpace 0 1
-showGlyph Georgia-Italic 12pt glyph 121 at {18, 27}
+showGlyph Georgia-Italic 12pt glyph 121 at {17.4, 27}
 setFillColor NSCalibratedRGBColorSpace 1 0 0 1
 setStrokeColor NSCalibratedRGBColorSpace 1 0 0 1
 strokePath width 1 M 15.8 20 L 15.8 30
@@ -362,7 +363,7 @@ setStrokeColor NSCalibratedWhiteColorSpace 0 1
 showGlyph Georgia-Italic 12pt glyph 120 at {10, 27}
 setFillColor NSCalibratedWhiteColorSpace 0 1
 setStrokeColor NSCalibratedWhiteColorSpace 0 1
-showGlyph Georgia-Italic 12pt glyph 121 at {18, 27}
+showGlyph Georgia-Italic 12pt glyph 121 at {17.4, 27}
 setFillColor NSCalibratedRGBColorSpace 1 0 0 1
 setStrokeColor NSCalibratedRGBColorSpace 1 0 0 1
 strokePath width 1 M 22.4 20 L 22.4 30
@@ -372,10 +373,10 @@ setStrokeColor NSCalibratedWhiteColorSpace 0 1
 showGlyph Georgia-Italic 12pt glyph 120 at {10, 27}
 setFillColor NSCalibratedWhiteColorSpace 0 1
 setStrokeColor NSCalibratedWhiteColorSpace 0 1
-showGlyph Helvetica 12pt glyph 43 at {20, 27}
+showGlyph Helvetica 12pt glyph 43 at {19.8, 27}
 setFillColor NSCalibratedWhiteColorSpace 0 1
 setStrokeColor NSCalibratedWhiteColorSpace 0 1
-showGlyph Helvetica 12pt glyph 49 at {30, 27}
+showGlyph Helvetica 12pt glyph 49 at {29.6, 27}
 setFillColor NSCalibratedRGBColorSpace 1 0 0 1
 setStrokeColor NSCalibratedRGBColorSpace 1 0 0 1
 strokePath width 1 M 10 20 L 10 27
