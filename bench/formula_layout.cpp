@@ -154,13 +154,15 @@ qsizetype elementCount(const QString &mathml)
     return mathml.count(u'<') - mathml.count(QStringLiteral("</"));
 }
 
-// A vector of the rows, one identifier each.
-QString vectorOfRows(int rows)
+// A matrix of 50 columns, one identifier in each cell: 100 parts a row (cell rows and
+// identifiers), the largest 1,000 rows.
+QString matrixOfRows(int rows)
 {
-    QString text = QStringLiteral("<vector>");
-    for (int i = 0; i < rows; ++i)
-        text += ci(QString(QChar(u'a' + i % 26)));
-    return text + QStringLiteral("</vector>");
+    QString row = QStringLiteral("<matrixrow>");
+    for (int c = 0; c < 50; ++c)
+        row += ci(QString(QChar(u'a' + c % 26)));
+    row += QStringLiteral("</matrixrow>");
+    return QStringLiteral("<matrix>") + row.repeated(rows) + QStringLiteral("</matrix>");
 }
 
 qsizetype partCount(tessaline::Part &part)
@@ -398,7 +400,7 @@ BENCHMARK(BM_ReadGrowing)->Arg(1)->Arg(64);
 
 void BM_BuildAndFree(benchmark::State &state)
 {
-    const QString mathml = vectorOfRows(int(state.range(0) - 2) / 2);
+    const QString mathml = matrixOfRows(int(state.range(0) / 100));
     for (auto _ : state) {
         auto root = rowOf(mathml);
         benchmark::DoNotOptimize(root.get());
@@ -517,9 +519,9 @@ int main(int argc, char **argv)
                     most / fewest);
     }
 
-    // Building and freeing a tree as it grows: a vector of one identifier per row read into a
-    // root row, then freed with its change notices still pending. The sizes take turns, each
-    // sample builds about 100,000 parts (many small trees or one large one), and each size
+    // Building and freeing a tree as it grows: a matrix of 50 columns, one identifier a cell,
+    // read into a root row, then freed with its change notices still pending. The sizes take turns,
+    // each sample builds about 100,000 parts (many small trees or one large one), and each size
     // keeps its best sample.
     {
         const std::vector<int> sizes{1000, 10000, 100000};
@@ -527,7 +529,7 @@ int main(int argc, char **argv)
         std::vector<qsizetype> counts(sizes.size(), 0);
         for (int round = 0; round < 7; ++round) {
             for (size_t k = 0; k < sizes.size(); ++k) {
-                const QString mathml = vectorOfRows((sizes[k] - 2) / 2);
+                const QString mathml = matrixOfRows(sizes[k] / 100);
                 const int trees = std::max(1, 100000 / sizes[k]);
                 qint64 building = 0, freeing = 0;
                 for (int t = 0; t < trees; ++t) {

@@ -18,6 +18,7 @@
 #include <tests/support/DamagedInput.h>
 #include <tests/support/LogCapture.h>
 #include <tests/support/Printers.h>
+#include <tests/support/Scaling.h>
 
 #include <QStringList>
 
@@ -315,4 +316,25 @@ TEST_F(MathMLParserTest, DamagedInputNeverBreaksTheReader)
         (void)MathMLParser::partForSequence(text);
     });
     PartFactory::setMakers(before);
+}
+
+// Reading costs the same per element at 32 times the elements: the scanner once copied the
+// text it scanned for every element, and a long sum read in quadratic time.
+TEST_F(MathMLParserTest, ReadingTimePerElementDoesNotGrow)
+{
+    auto sum = [](int operands) {
+        return QStringLiteral("<apply><plus/>") +
+               QStringLiteral("<ci>a</ci><cn>2</cn>").repeated(operands / 2) +
+               QStringLiteral("</apply>");
+    };
+    auto perElement = [&](int operands) {
+        const QString text = sum(operands);
+        return bestNanosecondsPerUnit(operands, [&] {
+            const core::Ref<core::Array> parts = MathMLParser::partsForSequence(text);
+            ASSERT_EQ(parts->count(), 2 * operands - 1);
+        });
+    };
+    const double small = perElement(1000);
+    const double large = perElement(32000);
+    EXPECT_LT(large, 8 * small) << small << " ns against " << large << " ns";
 }

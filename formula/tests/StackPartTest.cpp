@@ -1,6 +1,7 @@
 #include "SchemeTesting.h"
 #include "Snapshot.h"
 
+#include <formula/parts/ExpressionPart.h>
 #include <formula/parts/Fencer.h>
 #include <formula/parts/FractionPart.h>
 #include <formula/parts/MatrixPart.h>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <tests/support/Printers.h>
+#include <tests/support/Scaling.h>
 
 using namespace tessaline;
 
@@ -214,4 +216,28 @@ TEST_F(StackPartTest, FencerStyles)
     vector->fencer().setStyle(7);
     EXPECT_EQ(vector->size().width, 5 + 12);
     EXPECT_EQ(vector->glyphObjects().size(), 4u);
+}
+
+// Building and freeing a matrix costs the same per part at 32 times the parts, with the
+// change notices still pending when it goes: each part once searched the run loop's whole
+// list to cancel its notice, each parent its observers, and a scheme part its slots.
+TEST(StackPartScaling, BuildingAndFreeingTimePerPartDoesNotGrow)
+{
+    auto perPart = [](int rows) {
+        const QString row = QStringLiteral("<matrixrow>") +
+                            QStringLiteral("<ci>a</ci>").repeated(50) +
+                            QStringLiteral("</matrixrow>");
+        const QString text =
+            QStringLiteral("<matrix>") + row.repeated(rows) + QStringLiteral("</matrix>");
+        return bestNanosecondsPerUnit(100 * rows, [&] {
+            auto root = core::make<ExpressionPart>();
+            root->setMathml(text);
+            ASSERT_EQ(root->numberOfParts(), 1);
+            root = nullptr;
+        });
+    };
+    const double small = perPart(5);
+    const double large = perPart(160);
+    EXPECT_LT(large, 8 * small) << small << " ns against " << large << " ns";
+    postPendingNotices();
 }
