@@ -41,9 +41,10 @@ FloatSize ExpressionPart::size()
 
 namespace {
 
+// Text parts have no subclasses: their class object tells them apart without a cast search.
 TextPart *asTextPart(Part *part)
 {
-    return dynamic_cast<TextPart *>(part);
+    return part->classObject() == TextPart::staticClass() ? static_cast<TextPart *>(part) : nullptr;
 }
 
 bool isEqualSign(Part *part)

@@ -1,5 +1,6 @@
 #include "OperatorManager.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tessaline {
@@ -35,9 +36,13 @@ const std::vector<core::Ref<Operator>> &operators()
 // the given one; NotFound when none.
 template <class Field> int32_t firstIndex(Field field, const QString &text, OPARITY arity)
 {
+    // Compared here, character by character: layout asks for the operator of every sign.
+    auto same = [&](const QString &entry) {
+        return entry.size() == text.size() && std::equal(entry.begin(), entry.end(), text.begin());
+    };
     const auto &table = operators();
     for (size_t i = 0; i < table.size(); ++i)
-        if ((*table[i].*field)() == text && table[i]->arity() >= arity)
+        if (same((*table[i].*field)()) && table[i]->arity() >= arity)
             return int32_t(i);
     return OperatorManager::NotFound;
 }
