@@ -483,78 +483,50 @@ int main(int argc, char **argv)
     }
 
     // Reading as the formula grows: time per element flat, and beside QDomDocument at each
-    // size. The sizes take turns, each sample reads about as many elements (many small
-    // formulas or one large one), and each size keeps its best sample.
+    // size; each side the best of several timed batches of whole reads.
     {
-        const std::vector<int> times{1, 4, 16, 64};
-        std::vector<QString> texts;
-        std::vector<double> elements, reader(times.size(), 1e300), dom(times.size(), 1e300);
-        for (int t : times) {
-            texts.push_back(formulaOfTerms(167 * t));
-            elements.push_back(double(elementCount(texts.back())));
-        }
-        for (int round = 0; round < 7; ++round) {
-            for (size_t k = 0; k < times.size(); ++k) {
-                const int repeats = 64 / times[k];
-                auto sample = [&](auto read) {
-                    QElapsedTimer clock;
-                    clock.start();
-                    for (int r = 0; r < repeats; ++r)
-                        benchmark::DoNotOptimize(read(texts[k]));
-                    return double(clock.nsecsElapsed()) / (elements[k] * repeats);
-                };
-                reader[k] = std::min(reader[k], sample(readParts));
-                dom[k] = std::min(dom[k], sample(readDom));
-            }
-        }
         double fewest = 1e300, most = 0;
-        for (size_t k = 0; k < times.size(); ++k) {
-            fewest = std::min(fewest, reader[k]);
-            most = std::max(most, reader[k]);
+        for (int times : {1, 4, 16, 64}) {
+            const QString mathml = formulaOfTerms(167 * times);
+            const double elements = double(elementCount(mathml));
+            const double reader =
+                benchfloor::microsecondsPerPass([&] { return readParts(mathml); }) / elements;
+            const double dom =
+                benchfloor::microsecondsPerPass([&] { return readDom(mathml); }) / elements;
+            fewest = std::min(fewest, reader);
+            most = std::max(most, reader);
             std::printf("reading %dx (%.0f elements): %.1f ns per element, QDomDocument %.1f ns, "
                         "ratio %.3f (target at most 2)\n",
-                        times[k], elements[k], reader[k], dom[k], reader[k] / dom[k]);
+                        times, elements, reader * 1000, dom * 1000, reader / dom);
         }
         std::printf("reading from 1x to 64x: time per element varies %.3fx (target at most 1.5)\n",
                     most / fewest);
     }
 
     // Building and freeing a tree as it grows: a matrix of 50 columns, one identifier a cell,
-    // read into a root row, then freed with its change notices still pending. The sizes take turns,
-    // each sample builds about 100,000 parts (many small trees or one large one), and each size
-    // keeps its best sample.
+    // read into a root row, then freed with its change notices still pending; the best of
+    // several timed batches.
     {
-        const std::vector<int> sizes{1000, 10000, 100000};
-        std::vector<double> build(sizes.size(), 1e300), free(sizes.size(), 1e300);
-        std::vector<qsizetype> counts(sizes.size(), 0);
-        for (int round = 0; round < 7; ++round) {
-            for (size_t k = 0; k < sizes.size(); ++k) {
-                const QString mathml = matrixOfRows(sizes[k] / 100);
-                const int trees = std::max(1, 100000 / sizes[k]);
-                qint64 building = 0, freeing = 0;
-                for (int t = 0; t < trees; ++t) {
-                    QElapsedTimer clock;
-                    clock.start();
-                    auto root = rowOf(mathml);
-                    building += clock.nsecsElapsed();
-                    counts[k] = partCount(*root);
-                    clock.restart();
-                    root = nullptr;
-                    freeing += clock.nsecsElapsed();
-                }
-                const double parts = double(counts[k]) * trees;
-                build[k] = std::min(build[k], double(building) / parts);
-                free[k] = std::min(free[k], double(freeing) / parts);
-            }
-        }
         double fewest = 1e300, most = 0;
-        for (size_t k = 0; k < sizes.size(); ++k) {
-            const double perPart = build[k] + free[k];
+        for (int parts : {1000, 10000, 100000}) {
+            const QString mathml = matrixOfRows(parts / 100);
+            qsizetype count = 0;
+            double free = 0;
+            const double both = benchfloor::microsecondsPerPass([&] {
+                auto root = rowOf(mathml);
+                count = partCount(*root);
+                QElapsedTimer clock;
+                clock.start();
+                root = nullptr;
+                free = double(clock.nsecsElapsed()) / 1000.0;
+                return count;
+            });
+            const double perPart = both * 1000 / double(count);
             fewest = std::min(fewest, perPart);
             most = std::max(most, perPart);
-            std::printf("building and freeing %lld parts: %.0f ns per part (building %.0f, "
-                        "freeing %.0f)\n",
-                        static_cast<long long>(counts[k]), perPart, build[k], free[k]);
+            std::printf("building and freeing %lld parts: %.0f ns per part (freeing the last "
+                        "%.0f)\n",
+                        static_cast<long long>(count), perPart, free * 1000 / double(count));
         }
         std::printf("building and freeing from 1,000 to 100,000 parts: time per part varies "
                     "%.3fx (target at most 1.5)\n",

@@ -348,8 +348,9 @@ void RunLoop::reschedule()
         }
         return;
     }
-    // Armed for this very time already: a perform added behind the first changes nothing.
-    if (d->armed && d->armed->timer.isActive() && d->armedDue == first->due)
+    // Armed for this time or sooner already: a perform added behind the first, or the first
+    // cancelled, changes nothing (a timer that fires early finds nothing due and re-arms).
+    if (d->armed && d->armed->timer.isActive() && d->armedDue <= first->due)
         return;
     auto wait = first->due - Clock::now();
     auto ms = std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(wait).count());
