@@ -183,7 +183,8 @@ TEST(NotificationCenter, DeliversInRegistrationOrderAcrossFilters)
 
 // A post costs what its observers cost, and a removal what the observer registered: neither
 // grows with the registrations of others (each once scanned them all, which made 64 times
-// the registrations cost 64 times as much each).
+// the registrations cost 64 times as much each). The same thousand registrations are
+// removed beside few and beside many others, so that only the others differ.
 TEST(NotificationCenter, PostsAndRemovalsDoNotGrowWithOtherRegistrations)
 {
     auto timings = [](int others) {
@@ -205,22 +206,31 @@ TEST(NotificationCenter, PostsAndRemovalsDoNotGrowWithOtherRegistrations)
                 center.postNotificationNameObject(QStringLiteral("N"), sender);
         });
         EXPECT_EQ(heard, 3 * posts);
-        // Every registration removed by its own observer, name and object.
-        const double removal = bestNanosecondsPerUnit(
-            others,
-            [&] {
-                for (int i = 0; i < others; ++i)
-                    center.removeObserverNameObject(&observers[size_t(i)],
-                                                    i % 2 ? QStringLiteral("Other") : QString(),
-                                                    objects[size_t(i)].get());
-            },
-            1);
-        EXPECT_EQ(center.observerCount(), 1);
+        // A thousand registrations of their own, each removed by its observer, name and object.
+        const int own = 1000;
+        std::vector<int> owners(size_t(own), 0);
+        double removal = std::numeric_limits<double>::max();
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < own; ++i)
+                center.addObserver(&owners[size_t(i)], i % 2 ? QStringLiteral("Own") : QString(),
+                                   objects[size_t(i)].get(), [](const Ref<Notification> &) {});
+            removal = std::min(removal, bestNanosecondsPerUnit(
+                                            own,
+                                            [&] {
+                                                for (int i = 0; i < own; ++i)
+                                                    center.removeObserverNameObject(
+                                                        &owners[size_t(i)],
+                                                        i % 2 ? QStringLiteral("Own") : QString(),
+                                                        objects[size_t(i)].get());
+                                            },
+                                            1));
+            EXPECT_EQ(center.observerCount(), others + 1);
+        }
         return std::pair{post, removal};
     };
     const auto [smallPost, smallRemoval] = timings(1000);
     const auto [largePost, largeRemoval] = timings(64000);
     EXPECT_LT(largePost, 4 * smallPost) << smallPost << " ns against " << largePost << " ns";
-    EXPECT_LT(largeRemoval, 10 * smallRemoval)
+    EXPECT_LT(largeRemoval, 8 * smallRemoval)
         << smallRemoval << " ns against " << largeRemoval << " ns";
 }

@@ -246,44 +246,53 @@ TEST_F(RunLoopTest, OnlyPerformsOfTheCurrentModeCountAsDue)
 
 // Cancelling a target's performs costs what that target has pending, and running a pass of
 // performs what they are: neither grows with the others waiting (each once scanned them all,
-// which made 64 times the performs cost 64 times as much each).
+// which made 64 times the performs cost 64 times as much each). The same thousand performs
+// are cancelled and run beside few and beside many others waiting for an hour.
 TEST_F(RunLoopTest, CancellingAndRunningPerformsDoNotGrowWithOthersPending)
 {
-    auto timings = [&](int count) {
+    auto timings = [&](int others) {
+        std::vector<Id> waiting;
+        for (int i = 0; i < others; ++i) {
+            waiting.push_back(make<Object>());
+            loop->performAfterDelay(waiting.back(), 3600.0, [] {});
+        }
+        const int own = 1000;
         std::vector<Id> targets;
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < own; ++i)
             targets.push_back(make<Object>());
         int ran = 0;
         auto schedule = [&] {
             for (const Id &target : targets)
                 loop->performAfterDelay(target, 0.0, [&ran] { ++ran; });
         };
-        double cancel = 1e300, run = 1e300;
+        double cancel = std::numeric_limits<double>::max();
+        double run = std::numeric_limits<double>::max();
         for (int round = 0; round < 3; ++round) {
             schedule();
             cancel = std::min(cancel, bestNanosecondsPerUnit(
-                                          count,
+                                          own,
                                           [&] {
                                               for (const Id &target : targets)
                                                   loop->cancelPerformsWithTarget(target.get());
                                           },
                                           1));
-            EXPECT_EQ(loop->pendingPerformCount(), 0);
+            EXPECT_EQ(loop->pendingPerformCount(), others);
             schedule();
             ran = 0;
             run = std::min(
                 run,
                 bestNanosecondsPerUnit(
-                    count,
-                    [&] { loop->runUntil([&] { return ran == count; }, QDeadlineTimer(60000)); },
+                    own, [&] { loop->runUntil([&] { return ran == own; }, QDeadlineTimer(60000)); },
                     1));
-            EXPECT_EQ(ran, count);
+            EXPECT_EQ(ran, own);
         }
+        for (const Id &target : waiting)
+            loop->cancelPerformsWithTarget(target.get());
         return std::pair{cancel, run};
     };
     const auto [smallCancel, smallRun] = timings(1000);
     const auto [largeCancel, largeRun] = timings(64000);
     EXPECT_LT(largeCancel, 8 * smallCancel)
         << smallCancel << " ns against " << largeCancel << " ns";
-    EXPECT_LT(largeRun, 10 * smallRun) << smallRun << " ns against " << largeRun << " ns";
+    EXPECT_LT(largeRun, 8 * smallRun) << smallRun << " ns against " << largeRun << " ns";
 }
