@@ -7,7 +7,6 @@
 //   a QRawFont loop over the same face files: the glyphs of each run from QRawFont, each
 //   glyph's advance and ink box from a cache (filled from QRawFont on first use), the ink
 //   boxes united on the pen: the per-glyph work the glyph layer does.
-#include <QElapsedTimer>
 #include <QFont>
 #include <QFontDatabase>
 #include <QHash>
@@ -21,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
@@ -125,19 +125,27 @@ inline RawFace &rawFaceOf(const QString &name, double size)
     return **it;
 }
 
-// Microseconds per pass, the best of several timed batches.
+// The calling thread's processor time in nanoseconds: on a machine shared with other work,
+// wall time mostly measures the waits for a core.
+inline qint64 threadNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Microseconds of processor time per pass, the best of several timed batches.
 template <class F> double microsecondsPerPass(F pass)
 {
     double best = 1e300;
     for (int batch = 0; batch < 7; ++batch) {
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 start = threadNanoseconds();
         int passes = 0;
-        while (clock.nsecsElapsed() < 30'000'000) {
+        while (threadNanoseconds() - start < 30'000'000) {
             benchmark::DoNotOptimize(pass());
             ++passes;
         }
-        best = std::min(best, double(clock.nsecsElapsed()) / 1000.0 / passes);
+        best = std::min(best, double(threadNanoseconds() - start) / 1000.0 / passes);
     }
     return best;
 }

@@ -29,7 +29,6 @@
 #include <platform/core/values/Array.h>
 
 #include <QDomDocument>
-#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 
@@ -515,10 +514,9 @@ int main(int argc, char **argv)
             const double both = benchfloor::microsecondsPerPass([&] {
                 auto root = rowOf(mathml);
                 count = partCount(*root);
-                QElapsedTimer clock;
-                clock.start();
+                const qint64 start = benchfloor::threadNanoseconds();
                 root = nullptr;
-                free = double(clock.nsecsElapsed()) / 1000.0;
+                free = double(benchfloor::threadNanoseconds() - start) / 1000.0;
                 return count;
             });
             const double perPart = both * 1000 / double(count);

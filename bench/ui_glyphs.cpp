@@ -12,6 +12,7 @@
 #include <platform/ui/graphics/GlyphGenerator.h>
 
 #include <QFontMetricsF>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
