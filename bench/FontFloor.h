@@ -11,7 +11,6 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QRawFont>
-#include <QRawFont>
 #include <QRectF>
 #include <QString>
 #include <QStringView>
