@@ -1,20 +1,19 @@
-// The glyph layer against two floors: the text runs of a formula of about 30 parts and of
-// one of about 500 parts (identifiers, numbers, operators and function names in the fonts
-// the formula engine chooses) are measured through ui::Font (glyphs per character with font
+// The glyph layer against the floor: the text runs of a formula of about 30 parts and of one
+// of about 500 parts (identifiers, numbers, operators and function names in the fonts the
+// formula engine chooses) are measured through ui::Font (glyphs per character with font
 // repair, ink boxes, advances, boxes united), beside QFontMetricsF boundingRect and
-// horizontalAdvance of the same strings in the same faces at the same pixel sizes (which
-// shape the whole string on each call), and beside a QRawFont loop doing the same work per
-// glyph (glyph of each character, a repair face where the face lacks it, ink box, advance).
-// With warm caches the glyph layer is to take at most half the QFontMetricsF floor's time;
-// the QRawFont ratio is printed beside it. The first, cold pass is printed without a target.
+// horizontalAdvance of the same strings in the same faces at the same pixel sizes, and
+// beside a QRawFont loop over the same face files (glyphs from QRawFont, advances and ink
+// boxes from a cache). With warm caches the glyph layer is to take at most half the
+// QFontMetricsF floor's time; the first, cold pass is printed without a target.
 #include "FontFloor.h"
 
 #include <platform/ui/graphics/Font.h>
 #include <platform/ui/graphics/GlyphGenerator.h>
 
 #include <QFontMetricsF>
+#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QRawFont>
 
 #include <benchmark/benchmark.h>
 
@@ -114,17 +113,20 @@ double measureGlyphLayer(const std::vector<Run> &runs)
     return checksum;
 }
 
-// The floor: QFontMetricsF of the same faces, the same strings.
+// The floors: QFontMetricsF of the same faces, the same strings; and the raw faces.
 struct Floor
 {
-    std::vector<QFontMetricsF> metrics; // one per run
+    std::vector<QFontMetricsF> metrics;     // one per run
+    std::vector<benchfloor::RawFace *> raw; // not owned: rawFaceOf keeps them
 };
 
 Floor floorFor(const std::vector<Run> &runs)
 {
     Floor f;
-    for (const Run &r : runs)
+    for (const Run &r : runs) {
         f.metrics.emplace_back(benchfloor::qFontOf(QString::fromLatin1(r.font), r.size));
+        f.raw.push_back(&benchfloor::rawFaceOf(QString::fromLatin1(r.font), r.size));
+    }
     return f;
 }
 
@@ -140,47 +142,12 @@ double measureFloor(const std::vector<Run> &runs, const Floor &floor)
     return united.width() + united.height() + pen;
 }
 
-// The second floor: QRawFont of the same faces, glyph by glyph, with the repair face of
-// the glyph layer where a face lacks a character.
-struct RawFloor
-{
-    std::vector<QRawFont> fonts; // one per run
-    std::vector<QRawFont> repairs;
-};
-
-RawFloor rawFloorFor(const std::vector<Run> &runs)
-{
-    RawFloor f;
-    for (const Run &r : runs) {
-        f.fonts.push_back(
-            QRawFont::fromFont(benchfloor::qFontOf(QString::fromLatin1(r.font), r.size)));
-        f.repairs.emplace_back(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
-                               r.size, QFont::PreferNoHinting);
-    }
-    return f;
-}
-
-double measureRawFloor(const std::vector<Run> &runs, const RawFloor &floor)
+double measureRawFloor(const std::vector<Run> &runs, const Floor &floor)
 {
     double pen = 0;
     QRectF united;
-    for (size_t i = 0; i < runs.size(); ++i) {
-        const QString &text = runs[i].text;
-        for (QChar c : text) {
-            const QRawFont *font = &floor.fonts[i];
-            quint32 glyph = 0;
-            int count = 1;
-            font->glyphIndexesForChars(&c, 1, &glyph, &count);
-            if (glyph == 0) {
-                font = &floor.repairs[i];
-                font->glyphIndexesForChars(&c, 1, &glyph, &count);
-            }
-            united |= font->boundingRect(glyph).translated(pen, 0);
-            QPointF advance;
-            font->advancesForGlyphIndexes(&glyph, &advance, 1, QRawFont::UseDesignMetrics);
-            pen += advance.x();
-        }
-    }
+    for (size_t i = 0; i < runs.size(); ++i)
+        floor.raw[i]->measure(runs[i].text, pen, united);
     return united.width() + united.height() + pen;
 }
 
@@ -208,15 +175,6 @@ void BM_QFontMetricsFloor(benchmark::State &state)
 }
 BENCHMARK(BM_QFontMetricsFloor)->Arg(30)->Arg(500);
 
-void BM_QRawFontFloor(benchmark::State &state)
-{
-    const std::vector<Run> &runs = runList(int(state.range(0)));
-    const RawFloor floor = rawFloorFor(runs);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(measureRawFloor(runs, floor));
-}
-BENCHMARK(BM_QRawFontFloor)->Arg(30)->Arg(500);
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -241,16 +199,15 @@ int main(int argc, char **argv)
     for (int parts : {30, 500}) {
         const std::vector<Run> &runs = runList(parts);
         const Floor floor = floorFor(runs);
-        const RawFloor raw = rawFloorFor(runs);
         const double glyphs =
             benchfloor::microsecondsPerPass([&] { return measureGlyphLayer(runs); });
         const double qt =
             benchfloor::microsecondsPerPass([&] { return measureFloor(runs, floor); });
-        const double rawQt =
-            benchfloor::microsecondsPerPass([&] { return measureRawFloor(runs, raw); });
+        const double raw =
+            benchfloor::microsecondsPerPass([&] { return measureRawFloor(runs, floor); });
         std::printf("warm, %d parts: glyph layer %.2f us, QFontMetricsF %.2f us, ratio %.3f "
-                    "(target at most 0.5); QRawFont per glyph %.2f us, ratio %.3f\n",
-                    parts, glyphs, qt, glyphs / qt, rawQt, glyphs / rawQt);
+                    "(target at most 0.5); QRawFont %.2f us, ratio %.3f\n",
+                    parts, glyphs, qt, glyphs / qt, raw, glyphs / raw);
     }
     return 0;
 }
