@@ -14,10 +14,13 @@
 
 #include <persistence/context/FBEditingContext.h>
 
+#include <QHash>
+
 #include <platform/core/runtime/Class.h>
 #include <platform/core/runtime/Log.h>
 #include <platform/core/text/AttributedString.h>
 #include <platform/core/text/Format.h>
+#include <platform/core/values/Array.h>
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
@@ -91,16 +94,45 @@ long long numberOf(const core::Id &value)
     return core::String(core::textOf(value)).intValue();
 }
 
-// The link an element names: the unarchiver's for its archive index, else the one of that
-// primary key in the body's context, unless it belongs to another body.
-core::Ref<Link> linkForElement(const core::Id &linkId, Body *body,
-                               ObjectUnarchiverProtocol *unarchiver)
+// The links of the body the elements belong to, by primary key: read once per wake-up, they
+// hold the links made since the last save too, which no fetch finds.
+class BodyLinks
 {
-    const core::Id key = core::Number::withLongLong(numberOf(linkId));
+public:
+    core::Ref<Link> find(Body &body, long long key)
+    {
+        if (_body != &body) {
+            _body = &body;
+            _links.clear();
+            const auto links = core::cast<core::Array>(body.valueForKey(QStringLiteral("links")));
+            if (links)
+                for (const core::Id &item : *links)
+                    if (const auto link = core::cast<Link>(item))
+                        _links.insert(
+                            core::String(core::textOf(link->primaryKey())).longLongValue(), link);
+        }
+        return _links.value(key);
+    }
+
+private:
+    Body *_body = nullptr; // not owned: the text holds it for the wake-up's length
+    QHash<long long, core::Ref<Link>> _links;
+};
+
+// The link an element names: the unarchiver's for its archive index, else one of the body's
+// links, else the one of that primary key in the body's context unless it belongs to another
+// body.
+core::Ref<Link> linkForElement(const core::Id &linkId, Body *body,
+                               ObjectUnarchiverProtocol *unarchiver, BodyLinks &bodyLinks)
+{
+    const long long number = numberOf(linkId);
+    const core::Id key = core::Number::withLongLong(number);
     if (unarchiver)
         return unarchiver->linkForLinkIndex(key);
     if (!body || !body->editingContext())
         return {};
+    if (core::Ref<Link> own = bodyLinks.find(*body, number))
+        return own;
     const auto link = core::cast<Link>(
         body->editingContext()->objectWithPrimaryKeyEntityName(key, QStringLiteral("Link")));
     if (!link)
@@ -171,6 +203,7 @@ void wakeUpPropertyCarriersOfClassInRangeUnarchiverPropertyObserver(
 void wakeUpLinksInRangeUnarchiver(core::MutableAttributedString &s, core::Range range,
                                   ObjectUnarchiverProtocol *unarchiver)
 {
+    BodyLinks bodyLinks;
     wakeElements(
         s, LinkTag, range,
         [&](core::Range element, const core::Ref<core::AttributedString> &contents,
@@ -179,7 +212,7 @@ void wakeUpLinksInRangeUnarchiver(core::MutableAttributedString &s, core::Range 
             if (!linkId)
                 return -1;
             const core::Ref<Body> body = bodyAtIndex(s, element.location);
-            const core::Ref<Link> link = linkForElement(linkId, body.get(), unarchiver);
+            const core::Ref<Link> link = linkForElement(linkId, body.get(), unarchiver, bodyLinks);
             if (!link) {
                 s.deleteCharactersInRange(element);
                 return element.location;

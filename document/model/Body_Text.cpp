@@ -89,7 +89,9 @@ void Body::setAttributedString(const core::AttributedString &string)
 {
     const auto copy = core::cast<core::MutableAttributedString>(string.mutableCopy());
     preparePropertiesForSave(*copy, this);
-    setString(copy->string());
+    // An empty text is stored as the empty string, never as no text.
+    const QString &text = copy->string();
+    setString(text.isNull() ? QString(QLatin1String("")) : text);
 }
 
 void Body::addObjectsInAttributedString(const core::AttributedString &string)
