@@ -48,7 +48,7 @@ core::Ref<keelstone::FBGlobalID> printableRootGlobalID(const core::Ref<keelstone
 // The options of a citation from its note: "[note]"; with "&" the text before (only where
 // the generator takes two options) and the text after, "[]" holding the place of a missing
 // text after.
-QString citationOptions(const QString &note, bool multipleOptions)
+QString citationOptions(const QString &note, LaTeXGeneratorProtocol &generator)
 {
     const qsizetype amp = note.indexOf(u'&');
     if (amp < 0)
@@ -56,7 +56,7 @@ QString citationOptions(const QString &note, bool multipleOptions)
     const QString before = note.left(amp);
     const QString after = note.mid(amp + 1);
     QString options;
-    if (!before.isEmpty() && multipleOptions)
+    if (!before.isEmpty() && generator.supportsMultipleCitationOptions())
         options += u'[' + before + u']';
     if (!after.isEmpty())
         options += u'[' + after + u']';
@@ -129,7 +129,7 @@ QString Reference::replacementWithLatexGenerator(LaTeXGeneratorProtocol &generat
         if (note.isEmpty())
             return core::format(QStringLiteral("%@{%@}"), command, key);
         return core::format(QStringLiteral("%@%@{%@}"), command,
-                            citationOptions(note, generator.supportsMultipleCitationOptions()),
+                            citationOptions(note, generator),
                             key);
     }
     if (const auto section = core::cast<Section>(linked)) {

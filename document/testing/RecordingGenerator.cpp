@@ -10,6 +10,17 @@
 
 namespace documenttesting {
 
+namespace {
+
+// "Document 12": the entity and the key, the same for every ID of one object.
+QString idText(const core::Ref<keelstone::FBGlobalID> &globalID)
+{
+    return globalID ? QStringLiteral("%1 %2").arg(globalID->entityName()).arg(globalID->primaryKey())
+                    : QStringLiteral("(nil)");
+}
+
+} // namespace
+
 RecordingGenerator::RecordingGenerator(QString bibliographyStyle, bool createPostScript)
     : _style(std::move(bibliographyStyle)), _createPostScript(createPostScript)
 {
@@ -81,16 +92,14 @@ bool RecordingGenerator::supportsMultipleCitationOptions()
 void RecordingGenerator::registerReferencedGlobalID(
     const core::Ref<keelstone::FBGlobalID> &globalID)
 {
-    _calls << QStringLiteral("registerReferencedGlobalID: ") +
-                  (globalID ? globalID->description() : QStringLiteral("(nil)"));
+    _calls << QStringLiteral("registerReferencedGlobalID: ") + idText(globalID);
     if (globalID)
         _referenced->addObject(globalID);
 }
 
 void RecordingGenerator::registerDoneGlobalID(const core::Ref<keelstone::FBGlobalID> &globalID)
 {
-    _calls << QStringLiteral("registerDoneGlobalID: ") +
-                  (globalID ? globalID->description() : QStringLiteral("(nil)"));
+    _calls << QStringLiteral("registerDoneGlobalID: ") + idText(globalID);
     if (globalID)
         _done->addObject(globalID);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // A LaTeX and HTML generator for tests: it answers as the writing tools do and records every
-// call, one line each, in order ("addBibliographyId: 12", "citeTagForForm: 0 -> \citet" ...).
+// call, one line each, in order ("addBibliographyId: 12", "citeTagForForm: 0 -> \citet",
+// "registerReferencedGlobalID: Document 3" ...).
 // Nothing is written to disk. A figure registered without a file wrapper still takes its
 // number (the tools' figure counts include it).
 #include <document/export/HTMLGeneratorProtocol.h>
