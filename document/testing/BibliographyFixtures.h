@@ -23,8 +23,8 @@ namespace documenttesting {
 
 struct BibliographyFixtureEntry
 {
-    long long key;  // its "bibliographyId" when made detached
-    int inputType;  // 0 "article" ... 12 "unpublished"
+    long long key; // its "bibliographyId" when made detached
+    int inputType; // 0 "article" ... 12 "unpublished"
     std::vector<std::pair<QString, QString>> values;
 };
 
@@ -35,6 +35,7 @@ struct BibliographyFixtureEntry
 detachedBibliographyEntry(const BibliographyFixtureEntry &entry);
 // The entry with its values, inserted into the context (its key drawn there).
 [[nodiscard]] core::Ref<tessaline::Bibliography>
-insertBibliographyEntry(keelstone::FBEditingContext &context, const BibliographyFixtureEntry &entry);
+insertBibliographyEntry(keelstone::FBEditingContext &context,
+                        const BibliographyFixtureEntry &entry);
 
 } // namespace documenttesting

@@ -15,8 +15,9 @@ namespace {
 // "Document 12": the entity and the key, the same for every ID of one object.
 QString idText(const core::Ref<keelstone::FBGlobalID> &globalID)
 {
-    return globalID ? QStringLiteral("%1 %2").arg(globalID->entityName()).arg(globalID->primaryKey())
-                    : QStringLiteral("(nil)");
+    return globalID
+               ? QStringLiteral("%1 %2").arg(globalID->entityName()).arg(globalID->primaryKey())
+               : QStringLiteral("(nil)");
 }
 
 } // namespace

@@ -6,12 +6,21 @@
 #include <document/testing/BibliographyFixtures.h>
 #include <document/testing/DocumentFixture.h>
 
+#include <platform/core/io/FileHandle.h>
+#include <platform/core/io/InstallPaths.h>
+#include <platform/core/io/Task.h>
 #include <platform/core/text/AttributedString.h>
 #include <platform/core/values/Array.h>
+#include <platform/core/values/Dictionary.h>
 #include <platform/core/values/String.h>
 #include <platform/ui/graphics/Image.h>
 
+#include <QDir>
 #include <QFile>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 using namespace documenttest;
 using namespace tessaline;
@@ -56,8 +65,8 @@ TEST(Bibliography, TheEntryTypeTable)
     {
         qsizetype index;
         const char *denotation; // null: none
-    } indexes[] = {{0, "article"}, {7, "masterthesis"}, {12, "unpublished"}, {13, nullptr},
-                   {-1, nullptr}};
+    } indexes[] = {
+        {0, "article"}, {7, "masterthesis"}, {12, "unpublished"}, {13, nullptr}, {-1, nullptr}};
     for (const auto &c : indexes) {
         const auto denotation = Bibliography::inputTypeAtIndex(c.index);
         EXPECT_EQ(denotation ? denotation->string() : QString(),
@@ -180,8 +189,161 @@ TEST(Bibliography, AMissingMandatoryFieldRefusesTheSave)
     const auto refusal = article->validateForSave();
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->name(), QStringLiteral("NSInternalInconsistencyException"));
-    EXPECT_EQ(refusal->reason(),
-              QStringLiteral("An entry of this kind needs the fields (author, title, journal, "
-                             "year). Fill them in for the article \"The Errors of TeX\" by Knuth."));
+    EXPECT_EQ(
+        refusal->reason(),
+        QStringLiteral("An entry of this kind needs the fields (author, title, journal, "
+                       "year). Fill them in for the article \"The Errors of TeX\" by Knuth."));
     EXPECT_FALSE(refusal->userInfo());
+}
+
+// On the real server: an article without journal is refused before any row is written.
+class Bibliographies : public LiveDocuments
+{
+};
+
+TEST_F(Bibliographies, ASaveWithoutAMandatoryFieldWritesNothing)
+{
+    Context context(model);
+    auto article = insert<Bibliography>(*context, QStringLiteral("Bibliography"));
+    article->takeValueForKey(core::Number::withInt(0), QStringLiteral("inputType"));
+    for (const auto &[field, value] : {std::pair{"author", "Knuth, Donald E."},
+                                       {"title", "The Errors of TeX"},
+                                       {"year", "1989"}})
+        article->takeValueForKey(core::str(QString::fromLatin1(value)), QString::fromLatin1(field));
+    StatementLog statements;
+    statements.mark();
+    try {
+        context->saveChanges();
+        ADD_FAILURE() << "the save went through";
+    } catch (const core::Exception &e) {
+        EXPECT_EQ(e.name(), QStringLiteral("NSInternalInconsistencyException"));
+        EXPECT_EQ(e.reason(),
+                  QStringLiteral("An entry of this kind needs the fields (author, title, journal, "
+                                 "year). Fill them in for the article \"The Errors of TeX\" by "
+                                 "Knuth."));
+    }
+    EXPECT_EQ(statements.count(QStringLiteral("INSERT")), 0);
+    // With its journal it is saved.
+    article->takeValueForKey(core::str(QStringLiteral("TUGboat")), QStringLiteral("journal"));
+    statements.mark();
+    EXPECT_NO_THROW(context->saveChanges());
+    EXPECT_GE(statements.count(QStringLiteral("INSERT")), 1);
+}
+
+namespace {
+
+// Runs a TeX program of the system, as a self-contained run: by its full path, in the folder,
+// reading nothing from standard input, opening and writing files of the folder only, and with
+// an editor command that does nothing. Answers the exit status.
+int runTeX(const QString &program, const QStringList &arguments, const QString &folder)
+{
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        return -1;
+    auto environment = core::MutableDictionary::with();
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    for (const QString &key : system.keys())
+        environment->setObjectForKey(core::str(system.value(key)), key);
+    for (const char *name : {"openin_any", "openout_any"})
+        environment->setObjectForKey(core::str(QStringLiteral("p")), QString::fromLatin1(name));
+    for (const char *name : {"TEXEDIT", "MFEDIT"})
+        environment->setObjectForKey(core::str(QStringLiteral("true")), QString::fromLatin1(name));
+    auto task = core::make<core::Task>();
+    task->setLaunchPath(path);
+    task->setArguments(arguments);
+    task->setCurrentDirectoryPath(folder);
+    task->setEnvironment(environment);
+    task->setStandardInput(core::FileHandle::fileHandleWithNullDevice());
+    task->setStandardOutput(core::FileHandle::fileHandleWithNullDevice());
+    task->setStandardError(core::FileHandle::fileHandleWithNullDevice());
+    task->launch();
+    task->waitUntilExit();
+    return task->terminationStatus();
+}
+
+QString contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+// The 13 entries written as "output.bib" and a document citing each of them, through pdflatex,
+// bibtex and pdflatex twice, with the plain style and with natbib's plainnat. bibtex warns only
+// where the table makes it: the entry type "masterthesis" that no style defines, and the
+// "incollection" entry, whose row lists neither title nor booktitle.
+TEST(Bibliography, BibTeXAndLaTeXTakeTheWrittenBibliography)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdflatex")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("bibtex")).isEmpty())
+        GTEST_SKIP() << "pdflatex or bibtex is not installed";
+    QString bib;
+    QStringList keys;
+    for (const auto &fixture : documenttesting::bibliographyFixtureEntries()) {
+        bib += documenttesting::detachedBibliographyEntry(fixture)->latexRepresentation();
+        keys << QString::number(fixture.key);
+    }
+    const struct
+    {
+        const char *style, *preamble;
+    } styles[] = {{"plain", ""}, {"plainnat", "\\usepackage{natbib}\n"}};
+    for (const auto &style : styles) {
+        SCOPED_TRACE(style.style);
+        QTemporaryDir dir(core::InstallPaths::temporaryFolder() + QStringLiteral("/bibtex-XXXXXX"));
+        ASSERT_TRUE(dir.isValid());
+        QString tex = QStringLiteral("\\documentclass{article}\n") +
+                      QString::fromLatin1(style.preamble) + QStringLiteral("\\begin{document}\n");
+        for (const QString &key : keys)
+            tex += QStringLiteral("Entry \\cite{%1}.\n").arg(key);
+        tex += QStringLiteral("\\bibliographystyle{%1}\n\\bibliography{output}\n\\end{document}\n")
+                   .arg(QString::fromLatin1(style.style));
+        for (const auto &[name, text] : {std::pair{QStringLiteral("output.bib"), bib},
+                                         std::pair{QStringLiteral("main.tex"), tex}}) {
+            QFile file(dir.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(text.toUtf8());
+        }
+        const QStringList latex = {QStringLiteral("-no-shell-escape"),
+                                   QStringLiteral("-interaction=nonstopmode"),
+                                   QStringLiteral("main.tex")};
+        EXPECT_EQ(runTeX(QStringLiteral("pdflatex"), latex, dir.path()), 0);
+        const int bibtex = runTeX(QStringLiteral("bibtex"), {QStringLiteral("main")}, dir.path());
+        EXPECT_TRUE(bibtex >= 0 && bibtex < 2) << bibtex;
+        EXPECT_EQ(runTeX(QStringLiteral("pdflatex"), latex, dir.path()), 0);
+        EXPECT_EQ(runTeX(QStringLiteral("pdflatex"), latex, dir.path()), 0);
+
+        const QString blg = contentsOf(dir.filePath(QStringLiteral("main.blg")));
+        QStringList warnings;
+        for (const QString &line : blg.split(u'\n'))
+            if (line.startsWith(QStringLiteral("Warning--")))
+                warnings << line;
+        const auto names = [](const QString &line, const char *key) {
+            return line.contains(QStringLiteral("\"%1\"").arg(QString::fromLatin1(key))) ||
+                   line.endsWith(QStringLiteral(" in %1").arg(QString::fromLatin1(key)));
+        };
+        for (const QString &line : warnings)
+            EXPECT_TRUE(names(line, "108") || names(line, "105")) << line.toStdString();
+        EXPECT_TRUE(warnings.filter(QStringLiteral("isn't style-file defined")).size() == 1)
+            << blg.toStdString();
+        EXPECT_EQ(
+            warnings.filter(QRegularExpression(QStringLiteral("empty (booktitle|title) in 105$")))
+                .size(),
+            2)
+            << blg.toStdString();
+
+        const QString bbl = contentsOf(dir.filePath(QStringLiteral("main.bbl")));
+        EXPECT_EQ(bbl.count(QStringLiteral("\\bibitem")), keys.size()) << bbl.toStdString();
+        for (const QString &key : keys)
+            EXPECT_TRUE(bbl.contains(QRegularExpression(
+                QStringLiteral("\\\\bibitem(\\[[^\\]]*\\]\\s*)?\\{%1\\}").arg(key))))
+                << key.toStdString();
+
+        const QString log = contentsOf(dir.filePath(QStringLiteral("main.log")));
+        EXPECT_FALSE(log.contains(QStringLiteral("undefined"))) << log.toStdString();
+        EXPECT_FALSE(log.contains(
+            QRegularExpression(QStringLiteral("^! "), QRegularExpression::MultilineOption)))
+            << log.toStdString();
+        EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("main.pdf"))));
+    }
 }

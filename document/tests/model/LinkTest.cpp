@@ -150,8 +150,8 @@ TEST(Link, ReferencesInLaTeXAndHTML)
          "<a href=\"index.html#figure3\"></a>", QStringLiteral("(nil)")},
         {"entry", [&] { return t.reference(t.entry.get(), QStringLiteral("a<b")); },
          "\\cite[a<b]{42}", "Knuth [1984, a&lt;b]", QStringLiteral("(nil)")},
-        {"nothing", [&] { return t.reference(nullptr); },
-         "\\texttt{<}unsupported link\\texttt{>}", "", QStringLiteral("(nil)")},
+        {"nothing", [&] { return t.reference(nullptr); }, "\\texttt{<}unsupported link\\texttt{>}",
+         "", QStringLiteral("(nil)")},
         {"plain link", [&] { return detached<Link>(QStringLiteral("Link"), 950); },
          "<implement replacementWithLatexGenerator: for Link>",
          "<implement replacementWithHTMLGenerator: for Link>", QString()},
@@ -170,8 +170,9 @@ TEST(Link, ReferencesInLaTeXAndHTML)
     }
     // A footnote is left out of HTML pages.
     RecordingGenerator html;
-    EXPECT_EQ(detached<Footnote>(QStringLiteral("Footnote"), 960)->replacementWithHTMLGenerator(html),
-              QStringLiteral(""));
+    EXPECT_EQ(
+        detached<Footnote>(QStringLiteral("Footnote"), 960)->replacementWithHTMLGenerator(html),
+        QStringLiteral(""));
 }
 
 TEST(Link, ShownTextColoursAndTyping)
