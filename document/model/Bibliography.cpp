@@ -10,10 +10,12 @@
 #include <platform/core/text/AttributedString.h>
 #include <platform/core/text/Format.h>
 #include <platform/core/values/Array.h>
+#include <platform/core/values/Dictionary.h>
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
 #include <platform/ui/graphics/Image.h>
 
+#include <array>
 #include <vector>
 
 namespace tessaline {
@@ -46,6 +48,8 @@ struct InputType
     QStringList optional;
     core::Ref<core::Array> mandatoryFields;
     core::Ref<core::Array> optionalFields;
+    // The mandatory, then the optional fields, as indexes into the row keys (rowKeyNames).
+    std::vector<int> written;
 };
 
 core::Ref<core::Array> arrayOf(const QStringList &names)
@@ -55,6 +59,18 @@ core::Ref<core::Array> arrayOf(const QStringList &names)
     for (const QString &name : names)
         items.push_back(core::str(name));
     return core::Array::with(std::move(items));
+}
+
+// The keys the BibTeX text reads of an entry's row: the type, the key, then every field in the
+// order the rows first name it.
+QStringList rowKeyNames(const std::vector<InputType> &table)
+{
+    QStringList names = {QStringLiteral("inputType"), QStringLiteral("bibliographyId")};
+    for (const InputType &type : table)
+        for (const QString &field : type.mandatory + type.optional)
+            if (!names.contains(field))
+                names << field;
+    return names;
 }
 
 const std::vector<InputType> &inputTypeTable()
@@ -93,6 +109,10 @@ const std::vector<InputType> &inputTypeTable()
             type.optionalFields = arrayOf(type.optional);
             out.push_back(std::move(type));
         }
+        const QStringList names = rowKeyNames(out);
+        for (InputType &type : out)
+            for (const QString &field : type.mandatory + type.optional)
+                type.written.push_back(int(names.indexOf(field)));
         return out;
     }();
     return table;
@@ -108,14 +128,72 @@ const InputType *rowOf(const QString &denotation)
     return nullptr;
 }
 
+// The row keys with the hashes they have in a dictionary, so that one pass over an entry's
+// values finds them all.
+struct RowKeys
+{
+    QStringList names;
+    std::vector<size_t> hashes;
+};
+
+enum : int
+{
+    InputTypeKey = 0,
+    PrimaryKey = 1,
+    FirstFieldKey = 2
+};
+
+const RowKeys &rowKeys()
+{
+    static const RowKeys keys = [] {
+        RowKeys out;
+        out.names = rowKeyNames(inputTypeTable());
+        for (const QString &name : out.names)
+            out.hashes.push_back(core::String::hashOf(name));
+        return out;
+    }();
+    return keys;
+}
+
 constexpr qsizetype MiscRow = 8;
 constexpr qsizetype TitleLength = 32;
 
-// The value of a field when it is a text that is not empty; a null text otherwise.
+// The text of a value that is a text; nullptr otherwise. By class rather than by a cast: this
+// runs for every value of every entry written.
+const QString *textOfValue(const core::Object *value)
+{
+    const core::Class *c = value ? value->classObject() : nullptr;
+    if (c != core::String::staticClass() && c != core::MutableString::staticClass())
+        return nullptr;
+    return &static_cast<const core::String *>(value)->string();
+}
+
+const QString *textOfValue(const core::Id &value)
+{
+    return textOfValue(value.get());
+}
+
+// The row a stored "inputType" names; "misc" outside the table, "article" without value.
+qsizetype rowOfValue(const core::Object *value)
+{
+    long long row = 0;
+    if (const auto *number = dynamic_cast<const core::Number *>(value))
+        row = number->longLongValue();
+    else if (value)
+        row = core::String(core::textOf(value)).longLongValue();
+    return row >= 0 && row < qsizetype(inputTypeTable().size()) ? qsizetype(row) : MiscRow;
+}
+
+// A value that is a text that is not empty; a null text otherwise.
+QString nonEmptyText(const core::Id &value)
+{
+    const QString *text = textOfValue(value);
+    return text && !text->isEmpty() ? *text : QString();
+}
+
 QString fieldText(keelstone::FBObject &entry, const QString &field)
 {
-    const auto value = core::cast<core::String>(entry.valueForKey(field));
-    return value && !value->string().isEmpty() ? value->string() : QString();
+    return nonEmptyText(entry.valueForKey(field));
 }
 
 } // namespace
@@ -218,13 +296,7 @@ core::Ref<ui::Image> Bibliography::image()
 
 qsizetype Bibliography::inputTypeRow()
 {
-    const core::Id value = valueForKey(QStringLiteral("inputType"));
-    long long row = 0;
-    if (const auto number = core::cast<core::Number>(value))
-        row = number->longLongValue();
-    else if (value)
-        row = core::String(core::textOf(value)).longLongValue();
-    return row >= 0 && row < numberOfInputTypes() ? qsizetype(row) : MiscRow;
+    return rowOfValue(valueForKey(QStringLiteral("inputType")).get());
 }
 
 core::Ref<core::String> Bibliography::abbreviatedTitle()
@@ -321,24 +393,40 @@ core::Ref<core::AttributedString> Bibliography::attributedLinkRepresentationWith
 
 QString Bibliography::latexRepresentation()
 {
-    static const QString title = QStringLiteral("title");
-    const InputType &type = inputTypeTable()[size_t(inputTypeRow())];
-    QString out =
-        u'@' + type.denotation + u'{' + core::textOf(primaryKey()) + QStringLiteral(",\n");
-    for (const QStringList *fields : {&type.mandatory, &type.optional}) {
-        for (const QString &field : *fields) {
-            const QString value = fieldText(*this, field);
-            if (value.isNull())
+    // The fields are stored attributes: one pass over the row's values finds what the text
+    // needs, which is then written in the table's order.
+    const RowKeys &keys = rowKeys();
+    constexpr size_t MostKeys = 32;
+    std::array<const core::Object *, MostKeys> values{};
+    for (const core::Dictionary::Entry &entry : *valueDic()) {
+        for (size_t i = 0; i < keys.hashes.size() && i < MostKeys; ++i) {
+            if (keys.hashes[i] != entry.hash)
                 continue;
-            out += QStringLiteral("  ") + field + QStringLiteral(" = {") +
-                   (field == title ? keelstone::stringAfterEmbracingUppercaseCharacters(value)
-                                   : keelstone::latexRepresentation(value)) +
-                   QStringLiteral("},\n");
+            const QString *key = textOfValue(entry.key);
+            if (key && *key == keys.names[int(i)])
+                values[i] = entry.value.get();
+            break;
         }
+    }
+    const InputType &type = inputTypeTable()[size_t(rowOfValue(values[InputTypeKey]))];
+    QString out;
+    out.reserve(512);
+    out.append(u'@').append(type.denotation).append(u'{').append(core::textOf(values[PrimaryKey]));
+    out.append(u",\n");
+    for (const int key : type.written) {
+        const QString *value = textOfValue(values[size_t(key)]);
+        if (!value || value->isEmpty())
+            continue;
+        const QString &field = keys.names[key];
+        out.append(u"  ").append(field).append(u" = {");
+        out.append(field == QLatin1String("title")
+                       ? keelstone::stringAfterEmbracingUppercaseCharacters(*value)
+                       : keelstone::latexRepresentation(*value));
+        out.append(u"},\n");
     }
     // The comma and line feed behind the last field (or behind the key) close the entry.
     out.chop(2);
-    out += QStringLiteral("\n}\n");
+    out.append(u"\n}\n");
     return out;
 }
 
