@@ -16,6 +16,8 @@
 
 #include <QHash>
 
+#include <optional>
+
 #include <platform/core/runtime/Class.h>
 #include <platform/core/runtime/Log.h>
 #include <platform/core/text/AttributedString.h>
@@ -31,11 +33,34 @@ namespace {
 
 const QString LinkTag = QStringLiteral("link");
 
-// The search shared by the carriers and the links: finds each "<" + name in the range and
-// hands every complete element that the scanner reads under that very name ("<linkage>" is
-// text) to `take`, with the element's range, contents and attributes. `take` answers where
-// the search goes on, or -1 when it left the element: the search then goes on behind the
-// occurrence. After an element was taken, the search runs to the end of the text.
+// One element of the tagged text: its range, contents and attributes.
+struct Element
+{
+    core::Range range;
+    core::Ref<core::AttributedString> contents;
+    core::Ref<core::MutableDictionary> attributes;
+};
+
+// The element that starts at `at`, when the scanner reads a complete one under that very name
+// ("<linkage>" is text).
+std::optional<Element> elementAt(const core::AttributedString &text, qsizetype at,
+                                 const QString &name)
+{
+    QString tag;
+    Element element;
+    qsizetype stop = at;
+    element.contents = attributedContentsForTagAttributesStartLocationStopLocation(
+        text, &tag, &element.attributes, at, &stop);
+    if (!element.contents || tag != name)
+        return std::nullopt;
+    element.range = core::Range(at, stop - at);
+    return element;
+}
+
+// The search of the carriers: finds each "<" + name in the range and hands every complete
+// element to `take`, which wakes it in place and answers where the search goes on. An
+// occurrence that begins no element is passed over. After an element was taken, the search
+// runs to the end of the text.
 template <class Take>
 void wakeElements(core::MutableAttributedString &s, const QString &name, core::Range range,
                   Take take)
@@ -48,45 +73,73 @@ void wakeElements(core::MutableAttributedString &s, const QString &name, core::R
         const qsizetype at = s.string().indexOf(search, from);
         if (at < 0 || at + search.size() > end)
             return;
-        QString tag;
-        core::Ref<core::MutableDictionary> attributes;
-        qsizetype stop = at;
-        const core::Ref<core::AttributedString> contents =
-            attributedContentsForTagAttributesStartLocationStopLocation(s, &tag, &attributes, at,
-                                                                        &stop);
-        const qsizetype next =
-            contents && tag == name ? take(core::Range(at, stop - at), contents, attributes) : -1;
-        if (next < 0) {
+        const std::optional<Element> element = elementAt(s, at, name);
+        if (!element) {
             from = at + search.size();
             continue;
         }
-        from = next;
+        from = take(*element);
         end = s.length();
     }
 }
 
-// Walks the runs of the attribute; `shut` writes a run's element back, stores the element's
-// length and answers YES, or answers NO for a value it does not write.
-template <class Shut>
-void shutdownRuns(core::MutableAttributedString &s, const QString &name, core::Range range,
-                  Shut shut)
+// A text rebuilt in one pass, for the steps that change many places of a long text (links,
+// labels): the input is copied to `out` up to each place a step changes, and the step works
+// on the end of `out`, where a change moves nothing behind it. Changing the text in place
+// would move the rest of the text at every step, which makes long texts slow.
+class Rebuilt
 {
-    CORE_ASSERT(range.isWithin(s.length()));
-    qsizetype i = range.location;
-    qsizetype end = range.max();
-    while (i < end) {
-        core::Range run;
-        const core::Id value =
-            s.attributeAtIndexLongestEffectiveRangeInRange(name, i, &run, core::Range(i, end - i));
-        qsizetype length = run.length;
-        if (value && shut(value, run, &length)) {
-            i = run.location + length;
-            end = s.length();
-        } else {
-            i = run.max();
-        }
+public:
+    explicit Rebuilt(const core::AttributedString &text)
+        : _input(core::cast<core::AttributedString>(text.mutableCopy()))
+    {
     }
-}
+
+    [[nodiscard]] const core::AttributedString &input() const { return *_input; }
+    [[nodiscard]] core::MutableAttributedString &out() { return *_out; }
+    // Copies the input up to `end` to the end of `out`.
+    void copyTo(qsizetype end)
+    {
+        if (end > _copied)
+            _out->appendAttributedString(
+                _input->attributedSubstringFromRange(core::Range(_copied, end - _copied)));
+        _copied = std::max(_copied, end);
+    }
+    // Drops the input up to `resume`.
+    void skipTo(qsizetype resume)
+    {
+        _copied = resume;
+        _changed = true;
+    }
+    void markChanged() { _changed = true; }
+    // The characters from the end of `out` on are read again: they and the rest of the input
+    // become the input.
+    void rereadFrom(qsizetype start)
+    {
+        auto input = core::cast<core::MutableAttributedString>(
+            _out->attributedSubstringFromRange(core::Range(start, _out->length() - start))
+                ->mutableCopy());
+        _out->deleteCharactersInRange(core::Range(start, _out->length() - start));
+        input->appendAttributedString(
+            _input->attributedSubstringFromRange(core::Range(_copied, _input->length() - _copied)));
+        _input = input;
+        _copied = 0;
+    }
+    // Puts the result in place of the text, when a step changed it.
+    void finish(core::MutableAttributedString &text)
+    {
+        if (!_changed)
+            return;
+        copyTo(_input->length());
+        text.setAttributedString(_out);
+    }
+
+private:
+    core::Ref<core::AttributedString> _input;
+    core::Ref<core::MutableAttributedString> _out = core::MutableAttributedString::with();
+    qsizetype _copied = 0;
+    bool _changed = false;
+};
 
 // An element's number: its leading decimal digits, 0 for text that is no number.
 long long numberOf(const core::Id &value)
@@ -185,98 +238,145 @@ void wakeUpPropertyCarriersOfClassInRangeUnarchiverPropertyObserver(
     const core::Ref<PropertyCarrier> prototype = make();
     if (!prototype)
         return;
-    wakeElements(s, prototype->propertyTag(), range,
-                 [&](core::Range element, const core::Ref<core::AttributedString> &contents,
-                     const core::Ref<core::MutableDictionary> &attributes) {
-                     const core::Ref<PropertyCarrier> carrier = make();
-                     carrier->initWithBodyAttributesUnarchiver(bodyAtIndex(s, element.location),
-                                                               attributes, unarchiver);
-                     carrier->setPropertyObserver(observer);
-                     s.replaceCharactersInRangeWithAttributedString(element, contents);
-                     // A carrier that refuses leaves its contents as plain text.
-                     (void)carrier->awakeInRangeAttributedStringTextViewLength(
-                         core::Range(element.location, contents->length()), s, nullptr, nullptr);
-                     return element.location;
-                 });
+    wakeElements(s, prototype->propertyTag(), range, [&](const Element &element) {
+        const core::Ref<PropertyCarrier> carrier = make();
+        carrier->initWithBodyAttributesUnarchiver(bodyAtIndex(s, element.range.location),
+                                                  element.attributes, unarchiver);
+        carrier->setPropertyObserver(observer);
+        s.replaceCharactersInRangeWithAttributedString(element.range, element.contents);
+        // A carrier that refuses leaves its contents as plain text; elements of its kind in
+        // them are found in turn.
+        (void)carrier->awakeInRangeAttributedStringTextViewLength(
+            core::Range(element.range.location, element.contents->length()), s, nullptr, nullptr);
+        return element.range.location;
+    });
 }
 
 void wakeUpLinksInRangeUnarchiver(core::MutableAttributedString &s, core::Range range,
                                   ObjectUnarchiverProtocol *unarchiver)
 {
+    CORE_ASSERT(range.isWithin(s.length()));
+    static const QString search = u'<' + LinkTag;
+    Rebuilt text(s);
     BodyLinks bodyLinks;
-    wakeElements(
-        s, LinkTag, range,
-        [&](core::Range element, const core::Ref<core::AttributedString> &contents,
-            const core::Ref<core::MutableDictionary> &attributes) -> qsizetype {
-            const core::Id linkId = attributes->objectForKey(QStringLiteral("linkId"));
-            if (!linkId)
-                return -1;
-            const core::Ref<Body> body = bodyAtIndex(s, element.location);
-            const core::Ref<Link> link = linkForElement(linkId, body.get(), unarchiver, bodyLinks);
-            if (!link) {
-                s.deleteCharactersInRange(element);
-                return element.location;
-            }
-            if (body)
-                body->addObjectToBothSidesOfRelationshipWithKey(link, QStringLiteral("links"));
-            link->setAttributes(attributes);
-            s.replaceCharactersInRangeWithAttributedString(element, contents);
-            qsizetype length = contents->length();
-            // What a reference shows is its target's text, which may hold anything
-            // (a title that looks like this very element): it is never read again.
-            if (link->awakeInRangeAttributedStringTextViewLength(
-                    core::Range(element.location, contents->length()), s, nullptr, &length))
-                return element.location + length;
-            return element.location;
-        });
+    qsizetype from = range.location;
+    qsizetype end = range.max();
+    while (from < end) {
+        const core::AttributedString &input = text.input();
+        const qsizetype at = input.string().indexOf(search, from);
+        if (at < 0 || at + search.size() > end)
+            break;
+        const std::optional<Element> element = elementAt(input, at, LinkTag);
+        const core::Id linkId =
+            element ? element->attributes->objectForKey(QStringLiteral("linkId")) : nullptr;
+        if (!linkId) {
+            from = at + search.size();
+            continue;
+        }
+        const core::Ref<Body> body = bodyAtIndex(input, at);
+        const core::Ref<Link> link = linkForElement(linkId, body.get(), unarchiver, bodyLinks);
+        const qsizetype stop = element->range.max();
+        text.copyTo(at);
+        text.skipTo(stop);
+        from = stop;
+        end = input.length();
+        // A link that is not found disappears with its element.
+        if (!link)
+            continue;
+        if (body)
+            body->addObjectToBothSidesOfRelationshipWithKey(link, QStringLiteral("links"));
+        link->setAttributes(element->attributes);
+        core::MutableAttributedString &out = text.out();
+        const qsizetype start = out.length();
+        out.appendAttributedString(element->contents);
+        // The character behind the element, whose attributes a reference takes.
+        const bool behind = stop < input.length();
+        if (behind)
+            out.appendAttributedString(input.attributedSubstringFromRange(core::Range(stop, 1)));
+        const bool woken = link->awakeInRangeAttributedStringTextViewLength(
+            core::Range(start, element->contents->length()), out, nullptr, nullptr);
+        if (behind)
+            out.deleteCharactersInRange(core::Range(out.length() - 1, 1));
+        // What a reference shows is its target's text, which may hold anything (a title that
+        // looks like this very element): it is never read again. Contents that a link left as
+        // they are, are read again, for the elements in them.
+        if (!woken && out.length() > start) {
+            text.rereadFrom(start);
+            from = 0;
+            end = text.input().length();
+        }
+    }
+    text.finish(s);
 }
 
 void shutdownPropertyCarriersWithAttributeNameInRange(core::MutableAttributedString &s,
                                                       const QString &attributeName,
                                                       core::Range range)
 {
-    shutdownRuns(s, attributeName, range,
-                 [&s](const core::Id &value, core::Range run, qsizetype *length) {
-                     const auto carrier = core::cast<PropertyCarrier>(value);
-                     if (!carrier)
-                         return false;
-                     carrier->shutdownInRangeAttributedStringLength(run, s, length);
-                     return true;
-                 });
+    CORE_ASSERT(range.isWithin(s.length()));
+    qsizetype i = range.location;
+    qsizetype end = range.max();
+    while (i < end) {
+        core::Range run;
+        const auto carrier =
+            core::cast<PropertyCarrier>(s.attributeAtIndexLongestEffectiveRangeInRange(
+                attributeName, i, &run, core::Range(i, end - i)));
+        if (!carrier) {
+            i = run.max();
+            continue;
+        }
+        qsizetype length = run.length;
+        carrier->shutdownInRangeAttributedStringLength(run, s, &length);
+        i = run.location + length;
+        end = s.length();
+    }
 }
 
 void shutdownLinksInRange(core::MutableAttributedString &s, core::Range range)
 {
-    shutdownRuns(s, QYLinkAttributeName, range,
-                 [&s](const core::Id &value, core::Range run, qsizetype *length) {
-                     const auto link = core::cast<Link>(value);
-                     if (!link)
-                         return false;
-                     link->shutdownInRangeAttributedStringLength(run, s, length);
-                     return true;
-                 });
+    CORE_ASSERT(range.isWithin(s.length()));
+    Rebuilt text(s);
+    const core::AttributedString &input = text.input();
+    qsizetype i = range.location;
+    qsizetype end = range.max();
+    while (i < end) {
+        core::Range run;
+        const auto link = core::cast<Link>(input.attributeAtIndexLongestEffectiveRangeInRange(
+            QYLinkAttributeName, i, &run, core::Range(i, end - i)));
+        i = run.max();
+        if (!link)
+            continue;
+        text.copyTo(run.max());
+        core::MutableAttributedString &out = text.out();
+        link->shutdownInRangeAttributedStringLength(
+            core::Range(out.length() - run.length, run.length), out, nullptr);
+        text.markChanged();
+        end = input.length();
+    }
+    text.finish(s);
 }
 
 void fillLabelsInRangeCountCenter(core::MutableAttributedString &s, core::Range range,
                                   CountCenter *countCenter)
 {
     CORE_ASSERT(range.isWithin(s.length()));
+    Rebuilt text(s);
+    const core::AttributedString &input = text.input();
     qsizetype i = range.location;
-    qsizetype end = range.max();
-    while (i < end) {
+    while (i < range.max()) {
         core::Range run;
-        const core::Id owner = s.attributeAtIndexLongestEffectiveRangeInRange(
-            QYLabelAttributeName, i, &run, core::Range(i, end - i));
-        qsizetype length = run.length;
+        const core::Id owner = input.attributeAtIndexLongestEffectiveRangeInRange(
+            QYLabelAttributeName, i, &run, core::Range(i, range.max() - i));
+        i = run.max();
         // Only a placeholder is filled: a label already filled holds its number.
-        if (owner && run.length == 1 && s.string().at(run.location) == u' ' &&
-            fillLabelOfOwner(owner, run, s, countCenter, &length)) {
-            end += length - run.length;
-            i = run.location + length;
-        } else {
-            i = run.max();
-        }
+        if (!owner || run.length != 1 || input.string().at(run.location) != u' ')
+            continue;
+        text.copyTo(run.max());
+        core::MutableAttributedString &out = text.out();
+        if (fillLabelOfOwner(owner, core::Range(out.length() - 1, 1), out, countCenter, nullptr))
+            text.markChanged();
     }
+    text.finish(s);
 }
 
 void removeLabelSpacesInRangeCharactersRemoved(core::MutableAttributedString &s, core::Range range,
