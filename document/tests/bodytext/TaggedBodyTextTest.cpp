@@ -130,8 +130,11 @@ TEST_F(TaggedBodyText, StoredTextsWakeAndStoreAgain)
          "Eq <link linkId=%F form=0></link> holds", 0},
         {"gone <link linkId=%N form=0></link>", "gone <target not found>", nullptr, 0},
         {"cite <link linkId=%C form=0></link>", "cite  [XXXX]", nullptr, 0},
-        // A footnote shows nothing, so it is not written again.
+        // A footnote shows nothing, so it is not written again; what its element held stays
+        // as text and is read again.
         {"note<link linkId=%O form=0></link>.", "note.", "note.", 0},
+        {"note<link linkId=%O form=0>a <link linkId=%S form=1></link></link>.",
+         "notea Intro & <Basics>.", "notea <link linkId=%S form=1></link>.", 0},
         // No such row, or no key: the element goes, or stays text.
         {"x<link linkId=999999 form=0></link>y", "xy", "xy", 0},
         {"x<link form=0></link>y", "x<link form=0></link>y", nullptr, 0},
