@@ -128,8 +128,7 @@ QString Reference::replacementWithLatexGenerator(LaTeXGeneratorProtocol &generat
         generator.addBibliographyId(key);
         if (note.isEmpty())
             return core::format(QStringLiteral("%@{%@}"), command, key);
-        return core::format(QStringLiteral("%@%@{%@}"), command,
-                            citationOptions(note, generator),
+        return core::format(QStringLiteral("%@%@{%@}"), command, citationOptions(note, generator),
                             key);
     }
     if (const auto section = core::cast<Section>(linked)) {
