@@ -14,10 +14,6 @@
 
 #include <persistence/context/FBEditingContext.h>
 
-#include <QHash>
-
-#include <optional>
-
 #include <platform/core/runtime/Class.h>
 #include <platform/core/runtime/Log.h>
 #include <platform/core/text/AttributedString.h>
@@ -26,6 +22,10 @@
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
+
+#include <QHash>
+
+#include <optional>
 
 namespace tessaline {
 
@@ -91,7 +91,7 @@ class Rebuilt
 {
 public:
     explicit Rebuilt(const core::AttributedString &text)
-        : _input(core::cast<core::AttributedString>(text.mutableCopy()))
+        : _input(core::cast<core::AttributedString>(text.copy()))
     {
     }
 
