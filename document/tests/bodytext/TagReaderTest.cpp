@@ -26,6 +26,10 @@
 
 #include <map>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace tessaline;
 using core::Id;
 using core::Range;
@@ -53,8 +57,19 @@ public:
     std::map<long long, Ref<Link>> links;
 };
 
+// Objects outside an editing context that hold each other on both sides of a relationship
+// (a link and its body, a reference and its target) are reference cycles that only a context
+// breaks; the leak checker is told to ignore what the archive and its readings allocate.
+struct IgnoreCycleLeaks
+{
+#ifdef __SANITIZE_ADDRESS__
+    __lsan::ScopedDisabler disabler;
+#endif
+};
+
 struct Archive
 {
+    IgnoreCycleLeaks ignoreCycleLeaks;
     Archive()
     {
         auto section = detached<Section>(QStringLiteral("Section"), 1);
