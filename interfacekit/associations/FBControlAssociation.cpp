@@ -1,0 +1,125 @@
+#include "FBControlAssociation.h"
+
+#include "AssociationValues_p.h"
+
+#include <persistence/observation/FBDisplayGroup.h>
+
+#include <platform/ui/app/Window.h>
+#include <platform/ui/controls/Control.h>
+
+#include <platform/core/runtime/Class.h>
+#include <platform/core/runtime/Log.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/String.h>
+
+namespace panelore {
+
+CORE_DEFINE_CLASS(FBControlAssociation, FBAssociation, "FBControlAssociation")
+{
+    c.classMethod("aspects", [] { return core::Id(FBControlAssociation::aspects()); });
+    c.method("controlTextDidBeginEditing:", &FBControlAssociation::controlTextDidBeginEditing);
+    c.method("controlTextDidEndEditing:", &FBControlAssociation::controlTextDidEndEditing);
+}
+
+using keelstone::FBDisplayGroup;
+
+namespace {
+
+const QString Value = QStringLiteral("value");
+const QString Enabled = QStringLiteral("enabled");
+
+} // namespace
+
+FBControlAssociation::~FBControlAssociation()
+{
+    if (ui::Control *c = control(); c && c->delegate() == this)
+        c->setDelegate(nullptr);
+}
+
+core::Ref<core::Array> FBControlAssociation::aspects()
+{
+    static const core::Ref<core::Array> list =
+        core::Array::with({core::str(Value), core::str(Enabled)});
+    return list;
+}
+
+core::Ref<core::Array> FBControlAssociation::classAspects() const
+{
+    return aspects();
+}
+
+ui::Control *FBControlAssociation::control() const
+{
+    return dynamic_cast<ui::Control *>(_displayObject.get());
+}
+
+void FBControlAssociation::establishConnection()
+{
+    FBAssociation::establishConnection();
+    if (ui::Control *c = control())
+        c->setDelegate(this);
+}
+
+void FBControlAssociation::breakConnection()
+{
+    keepUntilEndOfEvent();
+    if (ui::Control *c = control()) {
+        c->setDelegate(nullptr);
+        c->setStringValue(QString());
+        c->setEnabled(true);
+    }
+    FBAssociation::breakConnection();
+}
+
+void FBControlAssociation::subjectChanged()
+{
+    ui::Control *c = control();
+    if (!c || !isConnected())
+        return;
+    if (const core::Ref<FBDisplayGroup> group = displayGroupForAspect(Value);
+        group && !displayGroupKeyForAspect(Value).isNull()) {
+        const QString key = displayGroupKeyForAspect(Value);
+        const core::Id selected = group->selectedObject();
+        // A dotted path: the object the path leads to, then its value for the last key.
+        core::Id holder = selected;
+        const QString path = detail::keyPathWithoutLastComponent(key);
+        if (holder && !path.isEmpty())
+            holder = detail::valueWithoutNull(holder->valueForKey(path));
+        core::Id value =
+            holder ? holder->valueForKey(detail::lastKeyPathComponent(key)) : core::Id();
+        if (!detail::valueWithoutNull(value) && value)
+            value = core::str(QString());
+        c->setObjectValue(value);
+        c->setEnabled(bool(selected));
+    }
+    if (displayGroupForAspect(Enabled) && !displayGroupKeyForAspect(Enabled).isNull())
+        c->setEnabled(bool(detail::valueWithoutNull(valueForAspect(Enabled))));
+}
+
+void FBControlAssociation::controlTextDidBeginEditing(const core::Id &)
+{
+    _editing = true;
+}
+
+void FBControlAssociation::controlTextDidEndEditing(const core::Id &)
+{
+    if (!_editing)
+        return;
+    const core::Ref<FBControlAssociation> keep(this);
+    ui::Control *c = control();
+    if (const core::Ref<FBDisplayGroup> group = displayGroupForAspect(Value); group && c)
+        group->setSelectedObjectValueForKey(c->objectValue(), displayGroupKeyForAspect(Value));
+    _editing = false;
+}
+
+std::optional<bool> FBControlAssociation::shouldDisplayGroupChangeSelection(FBDisplayGroup &)
+{
+    ui::Control *c = control();
+    if (!c || !c->currentEditor())
+        return true;
+    core::Log::info(QStringLiteral("shouldDisplayGroupChangeSelection"));
+    ui::Window *window = c->window();
+    return window ? window->makeFirstResponder(nullptr) : true;
+}
+
+} // namespace panelore
