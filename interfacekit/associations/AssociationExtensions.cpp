@@ -70,7 +70,8 @@ void bindToDisplayGroupKey(ui::Control &field, const core::Ref<keelstone::FBDisp
 void bindToDisplayGroupEditable(ui::TableView &table,
                                 const core::Ref<keelstone::FBDisplayGroup> &group, bool editable)
 {
-    for (const core::Id &c : table.tableColumns()->items()) {
+    const core::Ref<core::Array> columns = table.tableColumns();
+    for (const core::Id &c : columns->items()) {
         auto column = core::cast<ui::TableColumn>(c);
         if (!column)
             continue;

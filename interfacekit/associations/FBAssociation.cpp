@@ -92,7 +92,8 @@ QString FBAssociation::displayGroupKeyForAspect(const QString &aspectName) const
 
 void FBAssociation::establishConnection()
 {
-    for (const core::Id &aspect : _aspectDic->allKeys()->items())
+    const core::Ref<core::Array> aspects = _aspectDic->allKeys();
+    for (const core::Id &aspect : aspects->items())
         if (auto group = displayGroupForAspect(core::textOf(aspect)))
             FBObserverCenter::addObserverForObject(core::Id(this), group);
     _connected = true;
@@ -101,7 +102,8 @@ void FBAssociation::establishConnection()
 void FBAssociation::breakConnection()
 {
     _connected = false;
-    for (const core::Id &aspect : _aspectDic->allKeys()->items())
+    const core::Ref<core::Array> aspects = _aspectDic->allKeys();
+    for (const core::Id &aspect : aspects->items())
         if (auto group = displayGroupForAspect(core::textOf(aspect)))
             FBObserverCenter::removeObserverForObject(this, group.get());
 }

@@ -127,7 +127,8 @@ void FBTableViewAssociation::breakConnection()
         if (table->dataSource() == this)
             table->setDataSource(nullptr);
     }
-    for (const core::Id &association : _columnAssociationDic->allValues()->items())
+    const core::Ref<core::Array> columns = _columnAssociationDic->allValues();
+    for (const core::Id &association : columns->items())
         if (auto column = core::cast<FBColumnAssociation>(association); column && column->isConnected())
             column->breakConnection();
     _tableCellManager = nullptr;
@@ -269,7 +270,8 @@ void FBTableViewAssociation::pasteboardProvideDataForType(ui::Pasteboard *pasteb
         group->numberOfSelectedObjects() == 0)
         return;
     std::vector<core::Id> ids;
-    for (const core::Id &object : group->selectedObjects()->items())
+    const core::Ref<core::Array> selected = group->selectedObjects();
+    for (const core::Id &object : selected->items())
         if (auto stored = core::cast<keelstone::FBObject>(object))
             if (core::Ref<keelstone::FBObjectID> id = stored->objectID())
                 ids.push_back(id);
