@@ -45,9 +45,9 @@ PANELORE_EXPORT void bindToDisplayGroupKey(ui::Control &field,
 // Every column whose identifier is a non-empty string shows the key of that name of the
 // group's objects; every column becomes editable or not. Every association bound to the
 // group refreshes once at the end of the event.
-PANELORE_EXPORT void
-bindToDisplayGroupEditable(ui::TableView &table,
-                           const core::Ref<keelstone::FBDisplayGroup> &group, bool editable);
+PANELORE_EXPORT void bindToDisplayGroupEditable(ui::TableView &table,
+                                                const core::Ref<keelstone::FBDisplayGroup> &group,
+                                                bool editable);
 // Disconnects the table's association (and so every column association of it).
 PANELORE_EXPORT void destroyAssociations(ui::TableView &table);
 

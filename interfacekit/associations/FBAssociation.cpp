@@ -67,8 +67,8 @@ void FBAssociation::bindAspectDisplayGroupKey(const QString &aspectName,
         core::raiseInvalidParameter("displayGroup != nil");
     const core::Ref<core::Array> supported = classAspects();
     if (!supported || !supported->containsObject(core::str(aspectName))) {
-        core::Log::error(core::format(QStringLiteral("%@ does not support %@!"), className(),
-                                      aspectName));
+        core::Log::error(
+            core::format(QStringLiteral("%@ does not support %@!"), className(), aspectName));
         return;
     }
     auto binding = core::MutableDictionary::with({{DisplayGroupKey, displayGroup}});

@@ -47,9 +47,8 @@ void FBColumnAssociation::establishConnection()
         dynamic_cast<FBTableViewAssociation *>(table->delegate()));
     if (!tableAssociation) {
         tableAssociation = core::make<FBTableViewAssociation>(core::Id(table));
-        tableAssociation->bindAspectDisplayGroupKey(QStringLiteral("source"),
-                                                    displayGroupForAspect(QStringLiteral("value")),
-                                                    QString());
+        tableAssociation->bindAspectDisplayGroupKey(
+            QStringLiteral("source"), displayGroupForAspect(QStringLiteral("value")), QString());
         tableAssociation->establishConnection();
     }
     tableAssociation->setColumnAssociationForIdentifier(core::Ref<FBColumnAssociation>(this),

@@ -25,8 +25,7 @@ CORE_DEFINE_CLASS(FBComboAssociation, FBAssociation, "FBComboAssociation")
                  return a.comboBoxObjectValueForItemAtIndex(box, long(index));
              });
     c.method("comboBoxWillDismiss:", &FBComboAssociation::comboBoxWillDismiss);
-    c.method("mouseDownWithCommandAndControl",
-             &FBComboAssociation::mouseDownWithCommandAndControl);
+    c.method("mouseDownWithCommandAndControl", &FBComboAssociation::mouseDownWithCommandAndControl);
     c.method("notifyControlCarrier", &FBComboAssociation::notifyControlCarrier);
 }
 
@@ -194,8 +193,8 @@ void FBComboAssociation::writeChoice()
         });
     }
     notifyControlCarrier();
-    core::NotificationCenter::defaultCenter()->postNotificationNameObject(FBComboClickedNotification,
-                                                                         core::Id(box));
+    core::NotificationCenter::defaultCenter()->postNotificationNameObject(
+        FBComboClickedNotification, core::Id(box));
 }
 
 void FBComboAssociation::mouseDownWithCommandAndControl()

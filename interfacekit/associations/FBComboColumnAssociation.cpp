@@ -41,7 +41,8 @@ ui::ComboBoxCell *FBComboColumnAssociation::comboBoxCell() const
 void FBComboColumnAssociation::subjectChanged()
 {
     ui::ComboBoxCell *cell = comboBoxCell();
-    const core::Ref<keelstone::FBDisplayGroup> items = displayGroupForAspect(QStringLiteral("items"));
+    const core::Ref<keelstone::FBDisplayGroup> items =
+        displayGroupForAspect(QStringLiteral("items"));
     if (!cell || !items || !isConnected())
         return;
     if (!(refreshMaskForGroup(items.get()) &

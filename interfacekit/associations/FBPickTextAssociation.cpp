@@ -77,6 +77,8 @@ void FBPickTextAssociation::controlTextDidChange(const core::Id &)
     if (!group || !c)
         return;
     const QString text = c->stringValue();
+    // In memory a like condition finds its value anywhere in the text, "*" taken as it
+    // stands: the text itself is the pattern that "*text*" means in SQL.
     std::vector<core::Ref<keelstone::FBQualifier>> likes;
     if (!text.isEmpty())
         for (const QString &aspect : MatchKeys) {
@@ -84,8 +86,8 @@ void FBPickTextAssociation::controlTextDidChange(const core::Id &)
                 continue;
             likes.push_back(
                 keelstone::FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValueCasesensitive(
-                    displayGroupKeyForAspect(aspect), core::Selector("isLike:"),
-                    core::str(QStringLiteral("*%1*").arg(text)), false));
+                    displayGroupKeyForAspect(aspect), core::Selector("isLike:"), core::str(text),
+                    false));
         }
     group->setQualifier(keelstone::FBOrQualifier::qualifierWithQualifierArray(likes));
     group->updateDisplayedObjects();

@@ -104,8 +104,9 @@ void FBTableViewAssociation::setColumnAssociationForIdentifier(
 core::Ref<FBColumnAssociation>
 FBTableViewAssociation::columnAssociationForIdentifier(const core::Id &identifier) const
 {
-    return identifier ? core::cast<FBColumnAssociation>(_columnAssociationDic->objectForKey(identifier))
-                      : nullptr;
+    return identifier
+               ? core::cast<FBColumnAssociation>(_columnAssociationDic->objectForKey(identifier))
+               : nullptr;
 }
 
 void FBTableViewAssociation::establishConnection()
@@ -129,7 +130,8 @@ void FBTableViewAssociation::breakConnection()
     }
     const core::Ref<core::Array> columns = _columnAssociationDic->allValues();
     for (const core::Id &association : columns->items())
-        if (auto column = core::cast<FBColumnAssociation>(association); column && column->isConnected())
+        if (auto column = core::cast<FBColumnAssociation>(association);
+            column && column->isConnected())
             column->breakConnection();
     _tableCellManager = nullptr;
     FBAssociation::breakConnection();
@@ -138,7 +140,8 @@ void FBTableViewAssociation::breakConnection()
 core::Id FBTableViewAssociation::objectAtRow(const FBDisplayGroup &group, long row) const
 {
     if (!(row >= 0 && row < group.numberOfDisplayedObjects()))
-        core::raiseInvalidParameter("rowIndex >= 0 && rowIndex < [displayGroup numberOfDisplayedObjects]");
+        core::raiseInvalidParameter(
+            "rowIndex >= 0 && rowIndex < [displayGroup numberOfDisplayedObjects]");
     return group.displayedObjects()->objectAtIndex(row);
 }
 
@@ -275,9 +278,9 @@ void FBTableViewAssociation::pasteboardProvideDataForType(ui::Pasteboard *pasteb
         if (auto stored = core::cast<keelstone::FBObject>(object))
             if (core::Ref<keelstone::FBObjectID> id = stored->objectID())
                 ids.push_back(id);
-    pasteboard->setDataForType(
-        core::Data::with(core::Archiver::archivedDataWithRootObject(core::Array::with(std::move(ids)))),
-        type);
+    pasteboard->setDataForType(core::Data::with(core::Archiver::archivedDataWithRootObject(
+                                   core::Array::with(std::move(ids)))),
+                               type);
 }
 
 long FBTableViewAssociation::numberOfRowsInTableView(ui::TableView *)
@@ -385,8 +388,8 @@ void FBTableViewAssociation::tableViewMouseDownInHeaderOfTableColumn(ui::TableVi
     if (!group || !column)
         return;
     const core::Ref<FBTableViewAssociation> keep(this);
-    group->setSortOrderings(core::Array::with(
-        {keelstone::FBSortOrdering::sortOrderingWithKey(core::textOf(column->identifier()), true)}));
+    group->setSortOrderings(core::Array::with({keelstone::FBSortOrdering::sortOrderingWithKey(
+        core::textOf(column->identifier()), true)}));
     group->updateDisplayedObjects();
 }
 

@@ -80,9 +80,8 @@ public:
     long numberOfRowsInTableView(ui::TableView *tableView) override;
     core::Id tableViewObjectValueForTableColumnRow(ui::TableView *tableView,
                                                    ui::TableColumn *column, long row) override;
-    void tableViewSetObjectValueForTableColumnRow(ui::TableView *tableView,
-                                                  const core::Id &object, ui::TableColumn *column,
-                                                  long row) override;
+    void tableViewSetObjectValueForTableColumnRow(ui::TableView *tableView, const core::Id &object,
+                                                  ui::TableColumn *column, long row) override;
     void tableViewWillDisplayCellForTableColumnRow(ui::TableView *tableView, ui::Cell *cell,
                                                    ui::TableColumn *column, long row) override;
     void tableViewSelectionDidChange(core::Notification *notification) override;

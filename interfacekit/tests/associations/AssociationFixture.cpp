@@ -4,6 +4,8 @@
 #include <persistence/context/FBEditingContext.h>
 #include <persistence/sql/FBSQLExpression.h>
 
+#include <interfacekit/associations/FBImageAssociation.h>
+
 #include <platform/ui/app/Window.h>
 #include <platform/ui/controls/ButtonCell.h>
 #include <platform/ui/controls/Matrix.h>
@@ -11,6 +13,9 @@
 #include <platform/dbclient/testing/LiveDatabase.h>
 
 #include <platform/core/runtime/Class.h>
+
+#include <QColor>
+#include <QImage>
 
 namespace associationtest {
 
@@ -33,7 +38,7 @@ Ref<FBModel> personsModel()
 {
     auto model =
         FBModel::initWithPath(QStringLiteral(QUILLARY_SOURCE_DIR "/interfacekit/tests/data/"
-                                             "Persons.eomodeld"));
+                                                                 "Persons.eomodeld"));
     if (model)
         model->setHostDatabasePortUsernamePasswordDatabasePassword(
             QStringLiteral("localhost"), livetest::DatabaseName, QString(),
@@ -87,6 +92,20 @@ Ref<FBObject> People::person(const QString &name,
     for (const auto &[key, value] : values)
         made->takeValueForKey(value, key);
     return made;
+}
+
+void DropImageView::concludeDragOperation(ui::DraggingInfo *sender)
+{
+    if (auto *association = dynamic_cast<panelore::FBImageAssociation *>(target()))
+        association->concludeDragOperation(sender);
+}
+
+QString writePNG(const QString &folder, const QString &name, int width, int height)
+{
+    QImage picture(width, height, QImage::Format_ARGB32);
+    picture.fill(QColor(200, 40, 40));
+    const QString path = folder + u'/' + name;
+    return picture.save(path, "PNG") ? path : QString();
 }
 
 Ref<ui::Matrix> radioMatrix(const QStringList &titles)

@@ -14,6 +14,7 @@
 #include <persistence/observation/FBDisplayGroup.h>
 #include <persistence/tests/context/ContextFixture.h>
 
+#include <platform/ui/controls/ImageView.h>
 #include <platform/ui/testing/Harness.h>
 
 #include <platform/core/values/Array.h>
@@ -95,6 +96,17 @@ struct People
     Ref<FBEntity> teamEntity, personEntity;
     Ref<FBObject> red, blue, ada, bob, cy;
 };
+
+// An image view that hands the drops it took to its association (the view's target).
+class DropImageView : public ui::ImageView
+{
+public:
+    using ui::ImageView::ImageView;
+    void concludeDragOperation(ui::DraggingInfo *sender) override;
+};
+
+// A picture file of the size in the folder, as PNG; its path.
+QString writePNG(const QString &folder, const QString &name, int width, int height);
 
 // Controls for the cases.
 Ref<ui::Matrix> radioMatrix(const QStringList &titles);

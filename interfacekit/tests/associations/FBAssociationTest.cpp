@@ -124,7 +124,10 @@ TEST(FBAssociation, BreakConnectionResetsTheControl)
              EXPECT_EQ(popUp.target(), nullptr);
              EXPECT_TRUE(popUp.isEnabled());
          }},
-        {"radio matrix", [] { return Ref<ui::View>(radioMatrix({"A", "B", "C"})); },
+        {"radio matrix",
+         [] {
+             return Ref<ui::View>(radioMatrix({"A", "B", "C"}));
+         },
          [&](const Ref<ui::View> &v, std::shared_ptr<bool> gone) {
              return bound(core::make<Tracked<panelore::FBRadioMatrixAssociation>>(v, gone),
                           "selectedTag", "kind");
@@ -149,7 +152,8 @@ TEST(FBAssociation, BreakConnectionResetsTheControl)
                  EXPECT_TRUE(matrix.cellWithTag(tag)->isEnabled()) << tag;
              }
          }},
-        {"text view", [] { return Ref<ui::View>(core::make<ui::TextView>(core::Rect(0, 0, 200, 80))); },
+        {"text view",
+         [] { return Ref<ui::View>(core::make<ui::TextView>(core::Rect(0, 0, 200, 80))); },
          [&](const Ref<ui::View> &v, std::shared_ptr<bool> gone) {
              return bound(core::make<Tracked<panelore::FBTextViewAssociation>>(v, gone), "value",
                           "name");

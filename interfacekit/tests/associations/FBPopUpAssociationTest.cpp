@@ -18,9 +18,9 @@ namespace {
 // The association of a pop-up bound by hand, counting its refreshes.
 using CountedPopUp = Counted<FBPopUpAssociation>;
 
-Ref<CountedPopUp> bindPopUp(const Ref<ui::PopUpButton> &popUp,
-                            std::initializer_list<std::tuple<QString, Ref<FBDisplayGroup>, QString>>
-                                aspects)
+Ref<CountedPopUp>
+bindPopUp(const Ref<ui::PopUpButton> &popUp,
+          std::initializer_list<std::tuple<QString, Ref<FBDisplayGroup>, QString>> aspects)
 {
     auto association = core::make<CountedPopUp>(popUp);
     for (const auto &[aspect, group, key] : aspects)

@@ -26,7 +26,8 @@ namespace {
 Ref<core::Data> rtfOf(const QString &text)
 {
     auto string = core::AttributedString::with(
-        text, core::Dictionary::with({{ui::FontAttributeName, ui::Font::boldSystemFontOfSize(12)}}));
+        text,
+        core::Dictionary::with({{ui::FontAttributeName, ui::Font::boldSystemFontOfSize(12)}}));
     return ui::RTFFromRangeDocumentAttributes(*string, {0, string->length()});
 }
 
@@ -113,8 +114,8 @@ TEST(FBTextViewAssociation, WritesByTheAttributesClass)
         auto association = core::make<Counted<FBTextViewAssociation>>(view);
         association->bindAspectDisplayGroupKey("value", group, c.key);
         association->establishConnection();
-        view->setTypingAttributes(core::Dictionary::with(
-            {{ui::FontAttributeName, ui::Font::boldSystemFontOfSize(12)}}));
+        view->setTypingAttributes(
+            core::Dictionary::with({{ui::FontAttributeName, ui::Font::boldSystemFontOfSize(12)}}));
         view->setString(c.typed);
         LogCapture log;
         association->populateToDisplayGroup();
