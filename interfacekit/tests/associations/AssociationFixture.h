@@ -64,12 +64,13 @@ public:
     int refreshes = 0;
 };
 
-// Objects of one entity held in memory: deleting only unlinks them.
+// Objects of one entity held in memory: inserting and deleting only link and unlink them.
 class MemorySource : public FBDataSource
 {
 public:
     explicit MemorySource(Ref<FBEntity> entity) : _entity(std::move(entity)) {}
     Ref<FBEntity> entity() const override { return _entity; }
+    bool insertObject(const Ref<FBObject> &) override { return true; }
     bool deleteObject(const Ref<FBObject> &) override { return true; }
 
 private:
