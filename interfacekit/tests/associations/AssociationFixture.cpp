@@ -6,6 +6,7 @@
 
 #include <interfacekit/associations/FBImageAssociation.h>
 
+#include <platform/ui/app/Event.h>
 #include <platform/ui/app/Window.h>
 #include <platform/ui/controls/ButtonCell.h>
 #include <platform/ui/controls/Matrix.h>
@@ -98,6 +99,18 @@ void DropImageView::concludeDragOperation(ui::DraggingInfo *sender)
 {
     if (auto *association = dynamic_cast<panelore::FBImageAssociation *>(target()))
         association->concludeDragOperation(sender);
+}
+
+void ClearingComboBox::mouseDown(const Ref<ui::Event> &event)
+{
+    constexpr unsigned both = ui::CommandKeyMask | ui::ControlKeyMask;
+    const core::Selector clear("mouseDownWithCommandAndControl");
+    if ((event->modifierFlags() & both) == both && delegate() &&
+        delegate()->respondsToSelector(clear)) {
+        delegate()->perform(clear);
+        return;
+    }
+    ui::ComboBox::mouseDown(event);
 }
 
 QString writePNG(const QString &folder, const QString &name, int width, int height)

@@ -14,6 +14,7 @@
 #include <persistence/observation/FBDisplayGroup.h>
 #include <persistence/tests/context/ContextFixture.h>
 
+#include <platform/ui/controls/ComboBox.h>
 #include <platform/ui/controls/ImageView.h>
 #include <platform/ui/testing/Harness.h>
 
@@ -104,6 +105,15 @@ class DropImageView : public ui::ImageView
 public:
     using ui::ImageView::ImageView;
     void concludeDragOperation(ui::DraggingInfo *sender) override;
+};
+
+// A combo box that reports a mouse-down with the Command and Control keys held to its
+// delegate (mouseDownWithCommandAndControl) instead of opening its list.
+class ClearingComboBox : public ui::ComboBox
+{
+public:
+    using ui::ComboBox::ComboBox;
+    void mouseDown(const Ref<ui::Event> &event) override;
 };
 
 // A picture file of the size in the folder, as PNG; its path.
