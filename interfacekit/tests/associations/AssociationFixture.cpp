@@ -2,6 +2,7 @@
 
 #include <persistence/channel/FBDatabaseChannel.h>
 #include <persistence/context/FBEditingContext.h>
+#include <persistence/foundation/FBSortOrdering.h>
 #include <persistence/sql/FBSQLExpression.h>
 
 #include <interfacekit/associations/FBImageAssociation.h>
@@ -19,6 +20,11 @@
 #include <QImage>
 
 namespace associationtest {
+
+namespace {
+// Stops the launcher of the last live test before the program ends.
+const auto *liveEnvironment = ::testing::AddGlobalTestEnvironment(new livetest::LiveEnvironment);
+} // namespace
 
 CORE_DEFINE_CLASS(TestPerson, FBObject, "PaneloreTestPerson") {}
 
@@ -176,6 +182,46 @@ std::string createTables(const Ref<FBModel> &model)
             << QStringLiteral("GRANT ALL PRIVILEGES ON \"%1\" TO PUBLIC").arg(e->externalName());
     }
     return contexttest::runAsSystem(statements);
+}
+
+LivePersons::LivePersons(const QStringList &persons)
+{
+    if (!livetest::live().created) {
+        failure = "no database";
+        return;
+    }
+    failure = createTables(model);
+    if (!failure.empty())
+        return;
+    QStringList statements{
+        QStringLiteral("INSERT INTO \"TEAM\" (\"PK\",\"NAME\") VALUES (1,'Red'),(2,'Blue');")};
+    if (!persons.isEmpty())
+        statements << QStringLiteral("INSERT INTO \"PERSON\" (\"PK\",\"NAME\",\"AGE\",\"KIND\","
+                                     "\"FLAGS\",\"TEAM_PK\") VALUES %1;")
+                          .arg(persons.join(u','));
+    failure = contexttest::runAsSystem(statements);
+}
+
+std::unique_ptr<contexttest::Context> LivePersons::context() const
+{
+    auto made = std::make_unique<contexttest::Context>(model);
+    if (*made) {
+        (*made)->fixPrimaryKeyCounterForEntity(model->entityNamed(QStringLiteral("Team")));
+        (*made)->fixPrimaryKeyCounterForEntity(model->entityNamed(QStringLiteral("Person")));
+        (*made)->commit();
+    }
+    return made;
+}
+
+Ref<FBDisplayGroup> LivePersons::persons(const contexttest::Context &context)
+{
+    auto group = FBDisplayGroup::createDisplayGroupForEntityNamedEditingContext(
+        QStringLiteral("Person"), context.ref());
+    group->setSortOrderings(
+        core::Array::with({FBSortOrdering::sortOrderingWithKey(QStringLiteral("pk"), true)}));
+    group->setAutoSelect(false);
+    group->fetch();
+    return group;
 }
 
 } // namespace associationtest

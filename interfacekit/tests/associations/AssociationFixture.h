@@ -32,6 +32,7 @@ class Window;
 } // namespace ui
 
 #include <initializer_list>
+#include <memory>
 #include <utility>
 
 namespace associationtest {
@@ -131,6 +132,20 @@ QStringList textsOf(const Ref<core::Array> &objects, const QString &key);
 // The model's tables (and its view) on the program's database, open to every user; the
 // server's error, or an empty text.
 std::string createTables(const Ref<FBModel> &model);
+
+// The persons model on the test's own database: its tables, teams Red (1) and Blue (2),
+// and the persons given as SQL value lists of (PK, NAME, AGE, KIND, FLAGS, TEAM_PK).
+struct LivePersons
+{
+    explicit LivePersons(const QStringList &persons);
+    // A context on the database whose new keys come after the rows made here.
+    [[nodiscard]] std::unique_ptr<contexttest::Context> context() const;
+    // A group of every person of the context, sorted by key, fetched.
+    [[nodiscard]] static Ref<FBDisplayGroup> persons(const contexttest::Context &context);
+
+    Ref<FBModel> model = personsModel();
+    std::string failure; // empty when the database is ready
+};
 
 // Lets the current event end: every 0.0 s perform runs.
 inline void endOfEvent()

@@ -6,6 +6,9 @@
 #include <interfacekit/associations/FBTableViewAssociation.h>
 #include <interfacekit/associations/TableCellManagerProtocol.h>
 
+#include <persistence/context/FBEditingContext.h>
+#include <persistence/context/FBObjectID.h>
+#include <persistence/foundation/FBErrorManager.h>
 #include <persistence/foundation/FBSortOrdering.h>
 #include <persistence/observation/FBObserverCenter.h>
 
@@ -15,10 +18,13 @@
 #include <platform/ui/controls/ComboBoxCell.h>
 #include <platform/ui/lists/TableColumn.h>
 #include <platform/ui/lists/TableView.h>
+#include <platform/ui/pasteboard/Pasteboard.h>
 #include <platform/ui/testing/Input.h>
 
 #include <platform/dbclient/client/FBNull.h>
 
+#include <platform/core/serialization/Unarchiver.h>
+#include <platform/core/values/Data.h>
 #include <platform/core/values/Dictionary.h>
 
 #include <tests/support/Printers.h>
@@ -323,4 +329,107 @@ TEST(FBTableViewAssociation, DeletionWithoutContextAndDestroy)
     EXPECT_EQ(t.table->dataSource(), nullptr);
     EXPECT_FALSE(held->isConnected());
     EXPECT_EQ(FBObserverCenter::observersForObject(group.get()), nullptr);
+}
+
+// With an editing context, a row that the user may not delete (another user's row whose
+// privileges withhold DELETE from everybody) is refused with Keelstone's message 1 and
+// nothing is deleted; the user's own row is deleted.
+TEST(FBTableViewAssociation, DeletionUnderRowPrivileges)
+{
+    LivePersons live({"(1,'Ada',36,1,5,1)", "(2,'Bob',41,2,0,2)"});
+    ASSERT_EQ(live.failure, "");
+    ASSERT_EQ(contexttest::runAsSystem({"CREATE USER \"EDITOR\";"}), "");
+    auto context = live.context();
+    ASSERT_TRUE(*context);
+    {
+        auto group = LivePersons::persons(*context);
+        auto bob = core::cast<FBObject>(group->displayedObjectAtIndex(1));
+        bob->setRLPOwner("EDITOR");
+        bob->setRLPPrivileges(0x7 | 0x40 | 0x80); // everybody: SELECT and UPDATE
+        (*context)->commit();
+    }
+    auto group = LivePersons::persons(*context);
+    Table t({"name"});
+    panelore::bindToDisplayGroupEditable(*t.table, group, false);
+    endOfEvent();
+    contexttest::Shown shown;
+    ASSERT_TRUE(group->selectObjectAtIndex(1));
+    EXPECT_FALSE(t.association()->isDeleteEnabled());
+    t.association()->delete_(nullptr);
+    EXPECT_EQ(shown.texts, QStringList{FBErrorManager::messageForErrorCodeProject(1, "Keelstone")});
+    EXPECT_EQ(textsOf(group->displayedObjects(), "name"), QStringList({"Ada", "Bob"}));
+
+    shown.texts.clear();
+    ASSERT_TRUE(group->selectObjectAtIndex(0));
+    t.association()->delete_(nullptr);
+    EXPECT_EQ(shown.texts, QStringList());
+    EXPECT_EQ(textsOf(group->displayedObjects(), "name"), QStringList({"Bob"}));
+    (*context)->saveChanges();
+    EXPECT_EQ(contexttest::column("SELECT \"NAME\" FROM \"PERSON\" ORDER BY \"PK\""),
+              QStringList{"Bob"});
+}
+
+// A group without an editing context holding stored objects: with editing-context deletion
+// on, the rows are deleted from the objects' context as well.
+TEST(FBTableViewAssociation, EditingContextDeletion)
+{
+    LivePersons live({"(1,'Ada',36,1,5,1)", "(2,'Bob',41,2,0,2)", "(3,'Cy',20,0,0,NULL)"});
+    ASSERT_EQ(live.failure, "");
+    auto context = live.context();
+    ASSERT_TRUE(*context);
+    auto fetched = LivePersons::persons(*context);
+    std::vector<Ref<FBObject>> held;
+    for (const Id &o : fetched->displayedObjects()->items())
+        held.push_back(core::cast<FBObject>(o));
+    auto group = memoryGroup(held);
+    Table t({"name"});
+    t.table->setAllowsMultipleSelection(true);
+    panelore::bindToDisplayGroupEditable(*t.table, group, false);
+    t.association()->setEditingContextEditable(true);
+    endOfEvent();
+    ASSERT_TRUE(group->setSelectionIndexes(numbers({0, 2})));
+    t.association()->delete_(nullptr);
+    EXPECT_EQ(textsOf(group->displayedObjects(), "name"), QStringList{"Bob"});
+    (*context)->saveChanges();
+    EXPECT_EQ(contexttest::column("SELECT \"NAME\" FROM \"PERSON\" ORDER BY \"PK\""),
+              QStringList{"Bob"});
+}
+
+// With three rows selected, the drag data are the archived object IDs in selection order,
+// which a second context turns into the same rows.
+TEST(FBTableViewAssociation, DraggedObjectIDs)
+{
+    LivePersons live({"(1,'Ada',36,1,5,1)", "(2,'Bob',41,2,0,2)", "(3,'Cy',20,0,0,NULL)",
+                      "(4,'Dee',30,0,0,1)"});
+    ASSERT_EQ(live.failure, "");
+    auto context = live.context();
+    ASSERT_TRUE(*context);
+    auto group = LivePersons::persons(*context);
+    Table t({"name"});
+    t.table->setAllowsMultipleSelection(true);
+    panelore::bindToDisplayGroupEditable(*t.table, group, false);
+    endOfEvent();
+    ASSERT_TRUE(group->setSelectionIndexes(numbers({3, 0, 2})));
+    auto board = ui::Pasteboard::pasteboardWithName("PaneloreAssociationDrag");
+    board->declareTypesOwner({panelore::FBObjectIDPboardType}, nullptr);
+    t.association()->pasteboardProvideDataForType(board.get(), "NSStringPboardType");
+    EXPECT_EQ(board->dataForType(panelore::FBObjectIDPboardType), nullptr);
+    t.association()->pasteboardProvideDataForType(board.get(), panelore::FBObjectIDPboardType);
+    const Ref<core::Data> data = board->dataForType(panelore::FBObjectIDPboardType);
+    ASSERT_TRUE(data);
+    auto ids = core::cast<core::Array>(core::Unarchiver::unarchiveObjectWithData(data->bytes()));
+    ASSERT_TRUE(ids);
+    ASSERT_EQ(ids->count(), 3);
+    QStringList keys;
+    for (const Id &id : ids->items()) {
+        auto objectID = core::cast<FBObjectID>(id);
+        ASSERT_TRUE(objectID);
+        EXPECT_EQ(objectID->entityName(), "Person");
+        keys << QString::number(objectID->primaryKey1());
+    }
+    EXPECT_EQ(keys, QStringList({"4", "1", "3"}));
+    auto second = live.context();
+    ASSERT_TRUE(*second);
+    EXPECT_EQ(textsOf((*second)->objectsForObjectIDs(ids), "name"),
+              QStringList({"Dee", "Ada", "Cy"}));
 }
