@@ -1,12 +1,14 @@
 #include "AssociationFixture.h"
 
 #include <interfacekit/associations/FBImageAssociation.h>
+#include <interfacekit/associations/FBTextViewAssociation.h>
 
 #include <platform/ui/app/Window.h>
 #include <platform/ui/files/FileWrapper.h>
 #include <platform/ui/graphics/Image.h>
 #include <platform/ui/pasteboard/Pasteboard.h>
 #include <platform/ui/testing/FakeDraggingInfo.h>
+#include <platform/ui/text/TextView.h>
 
 #include <platform/core/io/FileManager.h>
 #include <platform/core/values/Data.h>
@@ -139,5 +141,52 @@ TEST(FBImageAssociation, DropsAreWritten)
         association->breakConnection();
         window->close();
     }
+    endOfEvent();
+}
+
+// Stored data written by another user: a truncated RTF, a file wrapper that names
+// "../x" and truncated picture data show no text and no image when their row is selected.
+TEST(FBImageAssociation, StoredDamagedDataShowsNothing)
+{
+    QTemporaryDir folder;
+    const Ref<core::Data> picture = core::FileManager::defaultManager()->contentsAtPath(
+        writePNG(folder.path(), "red.png", 30, 20));
+    ASSERT_TRUE(picture);
+    QByteArray rtf("{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss Helvetica;}\\f0\\b Bold");
+    LivePersons live({"(1,'Ada',36,1,5,1)"});
+    ASSERT_EQ(live.failure, "");
+    {
+        auto writer = live.context();
+        ASSERT_TRUE(*writer);
+        auto ada = core::cast<FBObject>(LivePersons::persons(*writer)->displayedObjectAtIndex(0));
+        ada->takeValueForKey(core::Data::with(rtf), "richNotes");
+        ada->takeValueForKey(serialized(picture, "../x"), "photo");
+        (*writer)->saveChanges();
+    }
+    ASSERT_EQ(contexttest::runAsSystem({"UPDATE \"PERSON\" SET \"PICTURE\" = '\\x89504e470d0a'"}),
+              "");
+    auto reader = live.context();
+    ASSERT_TRUE(*reader);
+    auto group = LivePersons::persons(*reader);
+    auto text = core::make<ui::TextView>(core::Rect(0, 0, 200, 80));
+    text->setString("before");
+    auto textAssociation = core::make<panelore::FBTextViewAssociation>(text);
+    textAssociation->bindAspectDisplayGroupKey("value", group, "richNotes");
+    textAssociation->establishConnection();
+    std::vector<Ref<ui::ImageView>> views;
+    std::vector<Ref<FBImageAssociation>> associations;
+    for (const char *key : {"photo", "picture"}) {
+        views.push_back(core::make<ui::ImageView>());
+        views.back()->setImage(ui::Image::initWithData(picture));
+        associations.push_back(bindImage(views.back(), group, key));
+    }
+    ASSERT_TRUE(group->selectObjectAtIndex(0));
+    endOfEvent();
+    EXPECT_EQ(text->string(), "");
+    for (const auto &view : views)
+        EXPECT_EQ(view->image(), nullptr);
+    textAssociation->breakConnection();
+    for (const auto &association : associations)
+        association->breakConnection();
     endOfEvent();
 }
