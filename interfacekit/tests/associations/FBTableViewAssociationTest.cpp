@@ -399,8 +399,8 @@ TEST(FBTableViewAssociation, EditingContextDeletion)
 // which a second context turns into the same rows.
 TEST(FBTableViewAssociation, DraggedObjectIDs)
 {
-    LivePersons live({"(1,'Ada',36,1,5,1)", "(2,'Bob',41,2,0,2)", "(3,'Cy',20,0,0,NULL)",
-                      "(4,'Dee',30,0,0,1)"});
+    LivePersons live(
+        {"(1,'Ada',36,1,5,1)", "(2,'Bob',41,2,0,2)", "(3,'Cy',20,0,0,NULL)", "(4,'Dee',30,0,0,1)"});
     ASSERT_EQ(live.failure, "");
     auto context = live.context();
     ASSERT_TRUE(*context);
