@@ -6,6 +6,8 @@
 #include <persistence/observation/FBObserverCenter.h>
 
 #include <platform/ui/app/View.h>
+#include <platform/ui/app/Window.h>
+#include <platform/ui/controls/ComboBox.h>
 
 #include <platform/dbclient/client/FBNull.h>
 
@@ -45,7 +47,18 @@ FBAssociation::FBAssociation(const core::Id &object)
 {
 }
 
-FBAssociation::~FBAssociation() = default;
+FBAssociation::~FBAssociation()
+{
+    // A control that outlives its association forgets it.
+    if (ui::Control *control = displayedControl()) {
+        if (control->target() == this)
+            control->setTarget(nullptr);
+        if (control->delegate() == this)
+            control->setDelegate(nullptr);
+        if (auto *box = dynamic_cast<ui::ComboBox *>(control); box && box->dataSource() == this)
+            box->setDataSource(nullptr);
+    }
+}
 
 core::Ref<core::Array> FBAssociation::aspects()
 {
@@ -192,6 +205,40 @@ void FBAssociation::notifyControlCarrierOf(const core::Object *view)
     const core::Selector notify("notifyObservers");
     if (carrier && carrier->respondsToSelector(notify))
         carrier->perform(notify);
+}
+
+bool FBAssociation::windowEndsEditingOf(const ui::View *view)
+{
+    ui::Window *window = view ? view->window() : nullptr;
+    return window ? window->makeFirstResponder(nullptr) : true;
+}
+
+bool FBAssociation::firstResponderEndsEditing(const ui::View *view)
+{
+    const ui::Window *window = view ? view->window() : nullptr;
+    if (!window || window->firstResponder() != view)
+        return true;
+    return windowEndsEditingOf(view);
+}
+
+ui::Control *FBAssociation::displayedControl() const
+{
+    return dynamic_cast<ui::Control *>(_displayObject.get());
+}
+
+void FBAssociation::attachAsTextDelegate()
+{
+    if (ui::Control *control = displayedControl())
+        control->setDelegate(this);
+}
+
+void FBAssociation::detachAsTextDelegate()
+{
+    if (ui::Control *control = displayedControl()) {
+        control->setDelegate(nullptr);
+        control->setStringValue(QString());
+        control->setEnabled(true);
+    }
 }
 
 namespace detail {

@@ -12,6 +12,11 @@ namespace keelstone {
 class FBDisplayGroup;
 }
 
+namespace ui {
+class Control;
+class View;
+} // namespace ui
+
 namespace panelore {
 
 // Binds one control, its display object, to display groups through named aspects: each
@@ -83,6 +88,17 @@ protected:
     void writeSilencedFor(keelstone::FBDisplayGroup *group, const std::function<void()> &write);
     // Sends notifyObservers to the view's superview when that answers it.
     static void notifyControlCarrierOf(const core::Object *view);
+    // The view's window is asked to make nothing its first responder, which ends the edit
+    // in progress and writes it back; whether it did (YES for a view without window).
+    static bool windowEndsEditingOf(const ui::View *view);
+    // The same, only while the view is its window's first responder; YES otherwise.
+    static bool firstResponderEndsEditing(const ui::View *view);
+    // The display object as a control; nullptr when it is none.
+    [[nodiscard]] ui::Control *displayedControl() const;
+    // A control edited as text: the association becomes its delegate, and leaves it empty
+    // and enabled when it goes.
+    void attachAsTextDelegate();
+    void detachAsTextDelegate();
 
     core::Id _displayObject;
     core::Ref<core::MutableDictionary> _aspectDic;

@@ -45,15 +45,7 @@ long indexOfDisplayed(const FBDisplayGroup *group, const core::Id &object)
 
 } // namespace
 
-FBComboAssociation::~FBComboAssociation()
-{
-    if (ui::ComboBox *box = comboBox()) {
-        if (box->delegate() == this)
-            box->setDelegate(nullptr);
-        if (box->dataSource() == this)
-            box->setDataSource(nullptr);
-    }
-}
+FBComboAssociation::~FBComboAssociation() = default;
 
 core::Ref<core::Array> FBComboAssociation::aspects()
 {
@@ -75,11 +67,9 @@ ui::ComboBox *FBComboAssociation::comboBox() const
 void FBComboAssociation::establishConnection()
 {
     FBAssociation::establishConnection();
+    attachAsTextDelegate();
     ui::ComboBox *box = comboBox();
-    if (!box)
-        return;
-    box->setDelegate(this);
-    if (displayGroupForAspect(Titles)) {
+    if (box && displayGroupForAspect(Titles)) {
         box->setUsesDataSource(true);
         box->setDataSource(this);
     }

@@ -4,7 +4,6 @@
 
 #include <persistence/observation/FBDisplayGroup.h>
 
-#include <platform/ui/app/Window.h>
 #include <platform/ui/controls/Control.h>
 
 #include <platform/core/runtime/Class.h>
@@ -30,11 +29,7 @@ const QString Enabled = QStringLiteral("enabled");
 
 } // namespace
 
-FBControlAssociation::~FBControlAssociation()
-{
-    if (ui::Control *c = control(); c && c->delegate() == this)
-        c->setDelegate(nullptr);
-}
+FBControlAssociation::~FBControlAssociation() = default;
 
 core::Ref<core::Array> FBControlAssociation::aspects()
 {
@@ -50,24 +45,19 @@ core::Ref<core::Array> FBControlAssociation::classAspects() const
 
 ui::Control *FBControlAssociation::control() const
 {
-    return dynamic_cast<ui::Control *>(_displayObject.get());
+    return displayedControl();
 }
 
 void FBControlAssociation::establishConnection()
 {
     FBAssociation::establishConnection();
-    if (ui::Control *c = control())
-        c->setDelegate(this);
+    attachAsTextDelegate();
 }
 
 void FBControlAssociation::breakConnection()
 {
     keepUntilEndOfEvent();
-    if (ui::Control *c = control()) {
-        c->setDelegate(nullptr);
-        c->setStringValue(QString());
-        c->setEnabled(true);
-    }
+    detachAsTextDelegate();
     FBAssociation::breakConnection();
 }
 
@@ -118,8 +108,7 @@ std::optional<bool> FBControlAssociation::shouldDisplayGroupChangeSelection(FBDi
     if (!c || !c->currentEditor())
         return true;
     core::Log::info(QStringLiteral("shouldDisplayGroupChangeSelection"));
-    ui::Window *window = c->window();
-    return window ? window->makeFirstResponder(nullptr) : true;
+    return windowEndsEditingOf(c);
 }
 
 } // namespace panelore

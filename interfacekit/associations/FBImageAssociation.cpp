@@ -5,7 +5,6 @@
 #include <persistence/objects/FBObject.h>
 #include <persistence/observation/FBDisplayGroup.h>
 
-#include <platform/ui/app/Window.h>
 #include <platform/ui/controls/ImageView.h>
 #include <platform/ui/files/FileWrapper.h>
 #include <platform/ui/graphics/Image.h>
@@ -46,11 +45,7 @@ core::Ref<ui::Image> imageOfData(const core::Ref<core::Data> &data)
 
 } // namespace
 
-FBImageAssociation::~FBImageAssociation()
-{
-    if (ui::ImageView *view = imageView(); view && view->target() == this)
-        view->setTarget(nullptr);
-}
+FBImageAssociation::~FBImageAssociation() = default;
 
 core::Ref<core::Array> FBImageAssociation::aspects()
 {
@@ -138,11 +133,7 @@ void FBImageAssociation::concludeDragOperation(ui::DraggingInfo *sender)
 
 std::optional<bool> FBImageAssociation::shouldDisplayGroupChangeSelection(FBDisplayGroup &)
 {
-    ui::ImageView *view = imageView();
-    ui::Window *window = view ? view->window() : nullptr;
-    if (!window || window->firstResponder() != view)
-        return true;
-    return window->makeFirstResponder(nullptr);
+    return firstResponderEndsEditing(imageView());
 }
 
 } // namespace panelore

@@ -27,11 +27,7 @@ const QString MatchKeys[] = {QStringLiteral("matchKey1"), QStringLiteral("matchK
 
 } // namespace
 
-FBPickTextAssociation::~FBPickTextAssociation()
-{
-    if (ui::Control *c = control(); c && c->delegate() == this)
-        c->setDelegate(nullptr);
-}
+FBPickTextAssociation::~FBPickTextAssociation() = default;
 
 core::Ref<core::Array> FBPickTextAssociation::aspects()
 {
@@ -47,24 +43,19 @@ core::Ref<core::Array> FBPickTextAssociation::classAspects() const
 
 ui::Control *FBPickTextAssociation::control() const
 {
-    return dynamic_cast<ui::Control *>(_displayObject.get());
+    return displayedControl();
 }
 
 void FBPickTextAssociation::establishConnection()
 {
     FBAssociation::establishConnection();
-    if (ui::Control *c = control())
-        c->setDelegate(this);
+    attachAsTextDelegate();
 }
 
 void FBPickTextAssociation::breakConnection()
 {
     keepUntilEndOfEvent();
-    if (ui::Control *c = control()) {
-        c->setDelegate(nullptr);
-        c->setStringValue(QString());
-        c->setEnabled(true);
-    }
+    detachAsTextDelegate();
     FBAssociation::breakConnection();
 }
 

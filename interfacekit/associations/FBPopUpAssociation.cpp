@@ -31,11 +31,7 @@ const QString SelectedObject = QStringLiteral("selectedObject");
 
 } // namespace
 
-FBPopUpAssociation::~FBPopUpAssociation()
-{
-    if (ui::PopUpButton *button = popUp(); button && button->target() == this)
-        button->setTarget(nullptr);
-}
+FBPopUpAssociation::~FBPopUpAssociation() = default;
 
 core::Ref<core::Array> FBPopUpAssociation::aspects()
 {

@@ -27,11 +27,7 @@ const QString SelectedTitle = QStringLiteral("selectedTitle");
 
 } // namespace
 
-FBRadioMatrixAssociation::~FBRadioMatrixAssociation()
-{
-    if (ui::Matrix *m = matrix(); m && m->target() == this)
-        m->setTarget(nullptr);
-}
+FBRadioMatrixAssociation::~FBRadioMatrixAssociation() = default;
 
 core::Ref<core::Array> FBRadioMatrixAssociation::aspects()
 {

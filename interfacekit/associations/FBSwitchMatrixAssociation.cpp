@@ -29,11 +29,7 @@ constexpr long MaximumRows = 32;
 
 } // namespace
 
-FBSwitchMatrixAssociation::~FBSwitchMatrixAssociation()
-{
-    if (ui::Matrix *m = matrix(); m && m->target() == this)
-        m->setTarget(nullptr);
-}
+FBSwitchMatrixAssociation::~FBSwitchMatrixAssociation() = default;
 
 core::Ref<core::Array> FBSwitchMatrixAssociation::aspects()
 {

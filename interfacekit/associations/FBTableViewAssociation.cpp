@@ -15,7 +15,6 @@
 #include <persistence/observation/FBObserverCenter.h>
 
 #include <platform/ui/app/Event.h>
-#include <platform/ui/app/Window.h>
 #include <platform/ui/controls/ComboBoxCell.h>
 #include <platform/ui/lists/TableColumn.h>
 #include <platform/ui/lists/TableView.h>
@@ -64,15 +63,8 @@ FBTableViewAssociation::FBTableViewAssociation(const core::Id &tableView)
 {
 }
 
-FBTableViewAssociation::~FBTableViewAssociation()
-{
-    if (ui::TableView *table = tableView()) {
-        if (table->delegate() == this)
-            table->setDelegate(nullptr);
-        if (table->dataSource() == this)
-            table->setDataSource(nullptr);
-    }
-}
+// The table forgets its data source and delegate when they go.
+FBTableViewAssociation::~FBTableViewAssociation() = default;
 
 core::Ref<core::Array> FBTableViewAssociation::aspects()
 {
@@ -396,10 +388,7 @@ void FBTableViewAssociation::tableViewMouseDownInHeaderOfTableColumn(ui::TableVi
 std::optional<bool> FBTableViewAssociation::shouldDisplayGroupChangeSelection(FBDisplayGroup &)
 {
     ui::TableView *table = tableView();
-    if (!table || table->editedRow() < 0)
-        return true;
-    ui::Window *window = table->window();
-    return window ? window->makeFirstResponder(nullptr) : true;
+    return !table || table->editedRow() < 0 || windowEndsEditingOf(table);
 }
 
 } // namespace panelore

@@ -6,7 +6,6 @@
 #include <persistence/observation/FBDataSource.h>
 #include <persistence/observation/FBDisplayGroup.h>
 
-#include <platform/ui/app/Window.h>
 #include <platform/ui/text/RTF.h>
 #include <platform/ui/text/TextStorage.h>
 #include <platform/ui/text/TextView.h>
@@ -158,11 +157,7 @@ void FBTextViewAssociation::populateToDisplayGroup()
 
 std::optional<bool> FBTextViewAssociation::shouldDisplayGroupChangeSelection(FBDisplayGroup &)
 {
-    ui::TextView *view = textView();
-    ui::Window *window = view ? view->window() : nullptr;
-    if (!window || window->firstResponder() != view)
-        return true;
-    return window->makeFirstResponder(nullptr);
+    return firstResponderEndsEditing(textView());
 }
 
 } // namespace panelore
