@@ -33,10 +33,6 @@ using keelstone::FBDisplayGroup;
 
 namespace {
 
-const QString Titles = QStringLiteral("titles");
-const QString SelectedTitle = QStringLiteral("selectedTitle");
-const QString SelectedObject = QStringLiteral("selectedObject");
-
 // The position of the object among the group's displayed objects; -1 when it is not there.
 long indexOfDisplayed(const FBDisplayGroup *group, const core::Id &object)
 {
@@ -50,7 +46,8 @@ FBComboAssociation::~FBComboAssociation() = default;
 core::Ref<core::Array> FBComboAssociation::aspects()
 {
     static const core::Ref<core::Array> list =
-        core::Array::with({core::str(Titles), core::str(SelectedTitle), core::str(SelectedObject)});
+        core::Array::with({core::str(detail::TitlesAspect), core::str(detail::SelectedTitleAspect),
+                           core::str(detail::SelectedObjectAspect)});
     return list;
 }
 
@@ -69,7 +66,7 @@ void FBComboAssociation::establishConnection()
     FBAssociation::establishConnection();
     attachAsTextDelegate();
     ui::ComboBox *box = comboBox();
-    if (box && displayGroupForAspect(Titles)) {
+    if (box && displayGroupForAspect(detail::TitlesAspect)) {
         box->setUsesDataSource(true);
         box->setDataSource(this);
     }
@@ -90,17 +87,17 @@ void FBComboAssociation::breakConnection()
 
 long FBComboAssociation::numberOfItemsInComboBox(const core::Id &)
 {
-    const core::Ref<FBDisplayGroup> titles = displayGroupForAspect(Titles);
+    const core::Ref<FBDisplayGroup> titles = displayGroupForAspect(detail::TitlesAspect);
     return titles ? long(titles->numberOfDisplayedObjects()) : 0;
 }
 
 core::Id FBComboAssociation::comboBoxObjectValueForItemAtIndex(const core::Id &, long index)
 {
-    const core::Ref<FBDisplayGroup> titles = displayGroupForAspect(Titles);
+    const core::Ref<FBDisplayGroup> titles = displayGroupForAspect(detail::TitlesAspect);
     if (!titles || index < 0 || index >= titles->numberOfDisplayedObjects())
         return {};
     return titles->displayedObjects()->objectAtIndex(index)->valueForKey(
-        displayGroupKeyForAspect(Titles));
+        displayGroupKeyForAspect(detail::TitlesAspect));
 }
 
 void FBComboAssociation::subjectChanged()
@@ -108,9 +105,9 @@ void FBComboAssociation::subjectChanged()
     ui::ComboBox *box = comboBox();
     if (!box || !isConnected())
         return;
-    const core::Ref<FBDisplayGroup> titles = displayGroupForAspect(Titles);
-    const bool bySelection = displayGroupForAspect(SelectedTitle) != nullptr ||
-                             displayGroupForAspect(SelectedObject) != nullptr;
+    const core::Ref<FBDisplayGroup> titles = displayGroupForAspect(detail::TitlesAspect);
+    const bool bySelection = displayGroupForAspect(detail::SelectedTitleAspect) != nullptr ||
+                             displayGroupForAspect(detail::SelectedObjectAspect) != nullptr;
     if (titles) {
         if (refreshMaskForGroup(titles.get()) &
             (keelstone::DisplayGroupObjectChange | keelstone::DisplayGroupObjectArrayChange)) {
@@ -126,11 +123,11 @@ void FBComboAssociation::subjectChanged()
         if (!bySelection)
             box->selectItemAtIndex(indexOfDisplayed(titles.get(), titles->selectedObject()));
     }
-    if (const core::Ref<FBDisplayGroup> group = displayGroupForAspect(SelectedTitle);
-        group && !displayGroupKeyForAspect(SelectedTitle).isNull()) {
+    if (const core::Ref<FBDisplayGroup> group = displayGroupForAspect(detail::SelectedTitleAspect);
+        group && !displayGroupKeyForAspect(detail::SelectedTitleAspect).isNull()) {
         if (const core::Id selected = group->selectedObject()) {
             box->selectItemWithObjectValue(core::str(detail::displayTextOfValue(
-                selected->valueForKey(displayGroupKeyForAspect(SelectedTitle)))));
+                selected->valueForKey(displayGroupKeyForAspect(detail::SelectedTitleAspect)))));
             notifyControlCarrier();
             box->setEnabled(true);
         } else {
@@ -138,11 +135,12 @@ void FBComboAssociation::subjectChanged()
             box->setEnabled(false);
         }
     }
-    if (const core::Ref<FBDisplayGroup> group = displayGroupForAspect(SelectedObject);
-        group && !displayGroupKeyForAspect(SelectedObject).isNull()) {
+    if (const core::Ref<FBDisplayGroup> group = displayGroupForAspect(detail::SelectedObjectAspect);
+        group && !displayGroupKeyForAspect(detail::SelectedObjectAspect).isNull()) {
         if (const core::Id selected = group->selectedObject()) {
             box->selectItemAtIndex(indexOfDisplayed(
-                titles.get(), selected->valueForKey(displayGroupKeyForAspect(SelectedObject))));
+                titles.get(),
+                selected->valueForKey(displayGroupKeyForAspect(detail::SelectedObjectAspect))));
             notifyControlCarrier();
             box->setEnabled(true);
         } else {
@@ -165,21 +163,24 @@ void FBComboAssociation::writeChoice()
     if (!box || !isConnected())
         return;
     const long chosen = box->indexOfSelectedItem();
-    const core::Ref<FBDisplayGroup> titles = displayGroupForAspect(Titles);
+    const core::Ref<FBDisplayGroup> titles = displayGroupForAspect(detail::TitlesAspect);
     if (titles)
         writeSilencedFor(titles.get(), [&] { titles->selectObjectAtIndex(chosen); });
-    if (const core::Ref<FBDisplayGroup> group = displayGroupForAspect(SelectedTitle);
-        group && !displayGroupKeyForAspect(SelectedTitle).isNull()) {
+    if (const core::Ref<FBDisplayGroup> group = displayGroupForAspect(detail::SelectedTitleAspect);
+        group && !displayGroupKeyForAspect(detail::SelectedTitleAspect).isNull()) {
         writeSilencedFor(group.get(), [&] {
-            group->setSelectedObjectValueForKey(box->objectValueOfSelectedItem(),
-                                                displayGroupKeyForAspect(SelectedTitle));
+            group->setSelectedObjectValueForKey(
+                box->objectValueOfSelectedItem(),
+                displayGroupKeyForAspect(detail::SelectedTitleAspect));
         });
-    } else if (const core::Ref<FBDisplayGroup> owner = displayGroupForAspect(SelectedObject);
-               owner && !displayGroupKeyForAspect(SelectedObject).isNull() && titles &&
-               chosen >= 0 && chosen < titles->numberOfDisplayedObjects()) {
+    } else if (const core::Ref<FBDisplayGroup> owner =
+                   displayGroupForAspect(detail::SelectedObjectAspect);
+               owner && !displayGroupKeyForAspect(detail::SelectedObjectAspect).isNull() &&
+               titles && chosen >= 0 && chosen < titles->numberOfDisplayedObjects()) {
         const core::Id object = titles->displayedObjects()->objectAtIndex(chosen);
         writeSilencedFor(owner.get(), [&] {
-            owner->setSelectedObjectValueForKey(object, displayGroupKeyForAspect(SelectedObject));
+            owner->setSelectedObjectValueForKey(
+                object, displayGroupKeyForAspect(detail::SelectedObjectAspect));
         });
     }
     notifyControlCarrier();
@@ -193,20 +194,23 @@ void FBComboAssociation::mouseDownWithCommandAndControl()
     if (!box)
         return;
     const core::Ref<FBComboAssociation> keep(this);
-    const core::Ref<FBDisplayGroup> titles = displayGroupForAspect(Titles);
+    const core::Ref<FBDisplayGroup> titles = displayGroupForAspect(detail::TitlesAspect);
     if (titles)
         writeSilencedFor(titles.get(), [&] { titles->clearSelection(); });
-    if (const core::Ref<FBDisplayGroup> group = displayGroupForAspect(SelectedTitle);
-        group && !displayGroupKeyForAspect(SelectedTitle).isNull()) {
+    if (const core::Ref<FBDisplayGroup> group = displayGroupForAspect(detail::SelectedTitleAspect);
+        group && !displayGroupKeyForAspect(detail::SelectedTitleAspect).isNull()) {
         writeSilencedFor(group.get(), [&] {
-            group->setSelectedObjectValueForKey(nullptr, displayGroupKeyForAspect(SelectedTitle));
+            group->setSelectedObjectValueForKey(
+                nullptr, displayGroupKeyForAspect(detail::SelectedTitleAspect));
         });
-    } else if (const core::Ref<FBDisplayGroup> owner = displayGroupForAspect(SelectedObject);
-               owner && !displayGroupKeyForAspect(SelectedObject).isNull() && titles &&
-               box->indexOfSelectedItem() >= 0 &&
+    } else if (const core::Ref<FBDisplayGroup> owner =
+                   displayGroupForAspect(detail::SelectedObjectAspect);
+               owner && !displayGroupKeyForAspect(detail::SelectedObjectAspect).isNull() &&
+               titles && box->indexOfSelectedItem() >= 0 &&
                box->indexOfSelectedItem() < titles->numberOfDisplayedObjects()) {
         writeSilencedFor(owner.get(), [&] {
-            owner->setSelectedObjectValueForKey(nullptr, displayGroupKeyForAspect(SelectedObject));
+            owner->setSelectedObjectValueForKey(
+                nullptr, displayGroupKeyForAspect(detail::SelectedObjectAspect));
         });
     }
     subjectChanged();

@@ -22,19 +22,12 @@ CORE_DEFINE_CLASS(FBControlAssociation, FBAssociation, "FBControlAssociation")
 
 using keelstone::FBDisplayGroup;
 
-namespace {
-
-const QString Value = QStringLiteral("value");
-const QString Enabled = QStringLiteral("enabled");
-
-} // namespace
-
 FBControlAssociation::~FBControlAssociation() = default;
 
 core::Ref<core::Array> FBControlAssociation::aspects()
 {
     static const core::Ref<core::Array> list =
-        core::Array::with({core::str(Value), core::str(Enabled)});
+        core::Array::with({core::str(detail::ValueAspect), core::str(detail::EnabledAspect)});
     return list;
 }
 
@@ -66,9 +59,9 @@ void FBControlAssociation::subjectChanged()
     ui::Control *c = control();
     if (!c || !isConnected())
         return;
-    if (const core::Ref<FBDisplayGroup> group = displayGroupForAspect(Value);
-        group && !displayGroupKeyForAspect(Value).isNull()) {
-        const QString key = displayGroupKeyForAspect(Value);
+    if (const core::Ref<FBDisplayGroup> group = displayGroupForAspect(detail::ValueAspect);
+        group && !displayGroupKeyForAspect(detail::ValueAspect).isNull()) {
+        const QString key = displayGroupKeyForAspect(detail::ValueAspect);
         const core::Id selected = group->selectedObject();
         // A dotted path: the object the path leads to, then its value for the last key.
         core::Id holder = selected;
@@ -82,8 +75,9 @@ void FBControlAssociation::subjectChanged()
         c->setObjectValue(value);
         c->setEnabled(bool(selected));
     }
-    if (displayGroupForAspect(Enabled) && !displayGroupKeyForAspect(Enabled).isNull())
-        c->setEnabled(bool(detail::valueWithoutNull(valueForAspect(Enabled))));
+    if (displayGroupForAspect(detail::EnabledAspect) &&
+        !displayGroupKeyForAspect(detail::EnabledAspect).isNull())
+        c->setEnabled(bool(detail::valueWithoutNull(valueForAspect(detail::EnabledAspect))));
 }
 
 void FBControlAssociation::controlTextDidBeginEditing(const core::Id &)
@@ -97,8 +91,10 @@ void FBControlAssociation::controlTextDidEndEditing(const core::Id &)
         return;
     const core::Ref<FBControlAssociation> keep(this);
     ui::Control *c = control();
-    if (const core::Ref<FBDisplayGroup> group = displayGroupForAspect(Value); group && c)
-        group->setSelectedObjectValueForKey(c->objectValue(), displayGroupKeyForAspect(Value));
+    if (const core::Ref<FBDisplayGroup> group = displayGroupForAspect(detail::ValueAspect);
+        group && c)
+        group->setSelectedObjectValueForKey(c->objectValue(),
+                                            displayGroupKeyForAspect(detail::ValueAspect));
     _editing = false;
 }
 

@@ -1,5 +1,7 @@
 #include "FBImageAssociation.h"
 
+#include "AssociationValues_p.h"
+
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/objects/FBObject.h>
@@ -28,8 +30,6 @@ using keelstone::FBDisplayGroup;
 
 namespace {
 
-const QString Value = QStringLiteral("value");
-
 // The picture of stored data: a serialized file wrapper's file, else the data itself.
 core::Ref<ui::Image> imageOfData(const core::Ref<core::Data> &data)
 {
@@ -49,7 +49,7 @@ FBImageAssociation::~FBImageAssociation() = default;
 
 core::Ref<core::Array> FBImageAssociation::aspects()
 {
-    static const core::Ref<core::Array> list = core::Array::with({core::str(Value)});
+    static const core::Ref<core::Array> list = core::Array::with({core::str(detail::ValueAspect)});
     return list;
 }
 
@@ -84,10 +84,10 @@ void FBImageAssociation::breakConnection()
 void FBImageAssociation::subjectChanged()
 {
     ui::ImageView *view = imageView();
-    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(Value);
+    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(detail::ValueAspect);
     if (!view || !group || !isConnected())
         return;
-    const QString key = displayGroupKeyForAspect(Value);
+    const QString key = displayGroupKeyForAspect(detail::ValueAspect);
     const core::Id selected = group->selectedObject();
     const core::Id value = selected && !key.isNull() ? selected->valueForKey(key) : core::Id();
     core::Ref<ui::Image> image = core::cast<ui::Image>(value);
@@ -100,8 +100,8 @@ void FBImageAssociation::subjectChanged()
 void FBImageAssociation::concludeDragOperation(ui::DraggingInfo *sender)
 {
     ui::ImageView *view = imageView();
-    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(Value);
-    const QString key = displayGroupKeyForAspect(Value);
+    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(detail::ValueAspect);
+    const QString key = displayGroupKeyForAspect(detail::ValueAspect);
     const auto selected = group ? core::cast<keelstone::FBObject>(group->selectedObject())
                                 : core::Ref<keelstone::FBObject>();
     if (!view || !sender || !selected || key.isNull())

@@ -23,20 +23,13 @@ CORE_DEFINE_CLASS(FBPopUpAssociation, FBAssociation, "FBPopUpAssociation")
 
 using keelstone::FBDisplayGroup;
 
-namespace {
-
-const QString Titles = QStringLiteral("titles");
-const QString SelectedTitle = QStringLiteral("selectedTitle");
-const QString SelectedObject = QStringLiteral("selectedObject");
-
-} // namespace
-
 FBPopUpAssociation::~FBPopUpAssociation() = default;
 
 core::Ref<core::Array> FBPopUpAssociation::aspects()
 {
     static const core::Ref<core::Array> list =
-        core::Array::with({core::str(Titles), core::str(SelectedTitle), core::str(SelectedObject)});
+        core::Array::with({core::str(detail::TitlesAspect), core::str(detail::SelectedTitleAspect),
+                           core::str(detail::SelectedObjectAspect)});
     return list;
 }
 
@@ -74,10 +67,10 @@ void FBPopUpAssociation::subjectChanged()
     ui::PopUpButton *button = popUp();
     if (!button || !isConnected())
         return;
-    const bool bySelection = displayGroupForAspect(SelectedTitle) != nullptr ||
-                             displayGroupForAspect(SelectedObject) != nullptr;
-    if (const core::Ref<FBDisplayGroup> titles = displayGroupForAspect(Titles)) {
-        const QString key = displayGroupKeyForAspect(Titles);
+    const bool bySelection = displayGroupForAspect(detail::SelectedTitleAspect) != nullptr ||
+                             displayGroupForAspect(detail::SelectedObjectAspect) != nullptr;
+    if (const core::Ref<FBDisplayGroup> titles = displayGroupForAspect(detail::TitlesAspect)) {
+        const QString key = displayGroupKeyForAspect(detail::TitlesAspect);
         if (refreshMaskForGroup(titles.get()) &
             (keelstone::DisplayGroupObjectChange | keelstone::DisplayGroupObjectArrayChange)) {
             button->removeAllItems();
@@ -96,11 +89,11 @@ void FBPopUpAssociation::subjectChanged()
                                                : -1);
         }
     }
-    if (const core::Ref<FBDisplayGroup> group = displayGroupForAspect(SelectedTitle);
-        group && !displayGroupKeyForAspect(SelectedTitle).isNull()) {
+    if (const core::Ref<FBDisplayGroup> group = displayGroupForAspect(detail::SelectedTitleAspect);
+        group && !displayGroupKeyForAspect(detail::SelectedTitleAspect).isNull()) {
         if (const core::Id selected = group->selectedObject()) {
             button->selectItemWithTitle(detail::displayTextOfValue(
-                selected->valueForKey(displayGroupKeyForAspect(SelectedTitle))));
+                selected->valueForKey(displayGroupKeyForAspect(detail::SelectedTitleAspect))));
             notifyControlCarrier();
             button->setEnabled(true);
         } else {
@@ -108,11 +101,11 @@ void FBPopUpAssociation::subjectChanged()
             button->setEnabled(false);
         }
     }
-    if (const core::Ref<FBDisplayGroup> group = displayGroupForAspect(SelectedObject);
-        group && !displayGroupKeyForAspect(SelectedObject).isNull()) {
+    if (const core::Ref<FBDisplayGroup> group = displayGroupForAspect(detail::SelectedObjectAspect);
+        group && !displayGroupKeyForAspect(detail::SelectedObjectAspect).isNull()) {
         if (const core::Id selected = group->selectedObject()) {
             button->selectItemAtIndex(button->indexOfItemWithRepresentedObject(
-                selected->valueForKey(displayGroupKeyForAspect(SelectedObject))));
+                selected->valueForKey(displayGroupKeyForAspect(detail::SelectedObjectAspect))));
             notifyControlCarrier();
             button->setEnabled(true);
         } else {
@@ -129,20 +122,23 @@ void FBPopUpAssociation::popUpClicked(const core::Id &)
         return;
     const core::Ref<FBPopUpAssociation> keep(this);
     const long chosen = button->indexOfSelectedItem();
-    if (const core::Ref<FBDisplayGroup> titles = displayGroupForAspect(Titles))
+    if (const core::Ref<FBDisplayGroup> titles = displayGroupForAspect(detail::TitlesAspect))
         writeSilencedFor(titles.get(), [&] { titles->selectObjectAtIndex(chosen); });
-    if (const core::Ref<FBDisplayGroup> group = displayGroupForAspect(SelectedTitle);
-        group && !displayGroupKeyForAspect(SelectedTitle).isNull()) {
+    if (const core::Ref<FBDisplayGroup> group = displayGroupForAspect(detail::SelectedTitleAspect);
+        group && !displayGroupKeyForAspect(detail::SelectedTitleAspect).isNull()) {
         writeSilencedFor(group.get(), [&] {
-            group->setSelectedObjectValueForKey(core::str(button->titleOfSelectedItem()),
-                                                displayGroupKeyForAspect(SelectedTitle));
+            group->setSelectedObjectValueForKey(
+                core::str(button->titleOfSelectedItem()),
+                displayGroupKeyForAspect(detail::SelectedTitleAspect));
         });
-    } else if (const core::Ref<FBDisplayGroup> owner = displayGroupForAspect(SelectedObject);
-               owner && !displayGroupKeyForAspect(SelectedObject).isNull()) {
+    } else if (const core::Ref<FBDisplayGroup> owner =
+                   displayGroupForAspect(detail::SelectedObjectAspect);
+               owner && !displayGroupKeyForAspect(detail::SelectedObjectAspect).isNull()) {
         const ui::MenuItem *item = button->selectedItem();
         const core::Id object = item ? item->representedObject() : core::Id();
         writeSilencedFor(owner.get(), [&] {
-            owner->setSelectedObjectValueForKey(object, displayGroupKeyForAspect(SelectedObject));
+            owner->setSelectedObjectValueForKey(
+                object, displayGroupKeyForAspect(detail::SelectedObjectAspect));
         });
     }
     core::NotificationCenter::defaultCenter()->postNotificationNameObject(

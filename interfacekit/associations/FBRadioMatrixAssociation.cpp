@@ -20,19 +20,12 @@ CORE_DEFINE_CLASS(FBRadioMatrixAssociation, FBAssociation, "FBRadioMatrixAssocia
     c.method("selectionChanged:", &FBRadioMatrixAssociation::selectionChanged);
 }
 
-namespace {
-
-const QString SelectedTag = QStringLiteral("selectedTag");
-const QString SelectedTitle = QStringLiteral("selectedTitle");
-
-} // namespace
-
 FBRadioMatrixAssociation::~FBRadioMatrixAssociation() = default;
 
 core::Ref<core::Array> FBRadioMatrixAssociation::aspects()
 {
-    static const core::Ref<core::Array> list =
-        core::Array::with({core::str(SelectedTag), core::str(SelectedTitle)});
+    static const core::Ref<core::Array> list = core::Array::with(
+        {core::str(detail::SelectedTagAspect), core::str(detail::SelectedTitleAspect)});
     return list;
 }
 
@@ -73,20 +66,20 @@ void FBRadioMatrixAssociation::subjectChanged()
     ui::Matrix *m = matrix();
     if (!m || !isConnected())
         return;
-    core::Ref<keelstone::FBDisplayGroup> group = displayGroupForAspect(SelectedTag);
+    core::Ref<keelstone::FBDisplayGroup> group = displayGroupForAspect(detail::SelectedTagAspect);
     if (!group)
-        group = displayGroupForAspect(SelectedTitle);
+        group = displayGroupForAspect(detail::SelectedTitleAspect);
     const bool enabled = group && group->selectedObject();
     for (long tag = 0; tag < m->numberOfRows(); ++tag)
         if (ui::ButtonCell *cell = m->cellWithTag(tag))
             cell->setEnabled(enabled);
-    if (const core::Id tag = valueForAspect(SelectedTag)) {
+    if (const core::Id tag = valueForAspect(detail::SelectedTagAspect)) {
         m->setMode(ui::MatrixMode::Radio);
         const auto number = core::cast<core::Number>(tag);
         m->selectCellWithTag(number ? long(number->longLongValue()) : -1);
         return;
     }
-    if (const core::Id title = valueForAspect(SelectedTitle)) {
+    if (const core::Id title = valueForAspect(detail::SelectedTitleAspect)) {
         const QString text = detail::displayTextOfValue(title);
         for (long row = 0; row < m->numberOfRows(); ++row) {
             const ui::ButtonCell *cell = m->cellAtRowColumn(row, 0);
@@ -110,8 +103,8 @@ void FBRadioMatrixAssociation::selectionChanged(const core::Id &)
     if (const ui::ButtonCell *cell = m->selectedCell()) {
         const long tag = cell->tag();
         const QString title = cell->title();
-        setValueForAspect(core::Number::withLongLong(tag), SelectedTag);
-        setValueForAspect(core::str(title), SelectedTitle);
+        setValueForAspect(core::Number::withLongLong(tag), detail::SelectedTagAspect);
+        setValueForAspect(core::str(title), detail::SelectedTitleAspect);
     }
     m->setMode(ui::MatrixMode::Radio);
 }

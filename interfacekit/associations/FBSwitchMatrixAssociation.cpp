@@ -1,5 +1,7 @@
 #include "FBSwitchMatrixAssociation.h"
 
+#include "AssociationValues_p.h"
+
 #include <persistence/observation/FBDisplayGroup.h>
 
 #include <platform/ui/controls/ButtonCell.h>
@@ -23,7 +25,6 @@ CORE_DEFINE_CLASS(FBSwitchMatrixAssociation, FBAssociation, "FBSwitchMatrixAssoc
 
 namespace {
 
-const QString Value = QStringLiteral("value");
 // The bits are one 32-bit integer.
 constexpr long MaximumRows = 32;
 
@@ -33,7 +34,7 @@ FBSwitchMatrixAssociation::~FBSwitchMatrixAssociation() = default;
 
 core::Ref<core::Array> FBSwitchMatrixAssociation::aspects()
 {
-    static const core::Ref<core::Array> list = core::Array::with({core::str(Value)});
+    static const core::Ref<core::Array> list = core::Array::with({core::str(detail::ValueAspect)});
     return list;
 }
 
@@ -75,9 +76,9 @@ void FBSwitchMatrixAssociation::subjectChanged()
     ui::Matrix *m = matrix();
     if (!m || !isConnected())
         return;
-    const auto number = core::cast<core::Number>(valueForAspect(Value));
+    const auto number = core::cast<core::Number>(valueForAspect(detail::ValueAspect));
     const std::uint32_t bits = number ? std::uint32_t(number->longLongValue()) : 0;
-    const core::Ref<keelstone::FBDisplayGroup> group = displayGroupForAspect(Value);
+    const core::Ref<keelstone::FBDisplayGroup> group = displayGroupForAspect(detail::ValueAspect);
     const bool enabled = group && group->selectedObject();
     for (long tag = 0; tag < std::min(m->numberOfRows(), MaximumRows); ++tag)
         if (ui::ButtonCell *cell = m->cellWithTag(tag)) {
@@ -96,7 +97,7 @@ void FBSwitchMatrixAssociation::matrixClicked(const core::Id &)
     for (long tag = 0; tag < std::min(m->numberOfRows(), MaximumRows); ++tag)
         if (const ui::ButtonCell *cell = m->cellWithTag(tag); cell && cell->intValue() > 0)
             bits |= 1u << tag;
-    setValueForAspect(core::Number::withInt(int(bits)), Value);
+    setValueForAspect(core::Number::withInt(int(bits)), detail::ValueAspect);
 }
 
 } // namespace panelore

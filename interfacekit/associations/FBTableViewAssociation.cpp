@@ -50,14 +50,6 @@ TableCellManagerProtocol::~TableCellManagerProtocol() = default;
 using keelstone::FBDisplayGroup;
 using keelstone::FBObserverCenter;
 
-namespace {
-
-const QString Source = QStringLiteral("source");
-const QString Value = QStringLiteral("value");
-const QString Items = QStringLiteral("items");
-
-} // namespace
-
 FBTableViewAssociation::FBTableViewAssociation(const core::Id &tableView)
     : FBAssociation(tableView), _columnAssociationDic(core::MutableDictionary::with())
 {
@@ -68,7 +60,7 @@ FBTableViewAssociation::~FBTableViewAssociation() = default;
 
 core::Ref<core::Array> FBTableViewAssociation::aspects()
 {
-    static const core::Ref<core::Array> list = core::Array::with({core::str(Source)});
+    static const core::Ref<core::Array> list = core::Array::with({core::str(detail::SourceAspect)});
     return list;
 }
 
@@ -140,7 +132,7 @@ core::Id FBTableViewAssociation::objectAtRow(const FBDisplayGroup &group, long r
 void FBTableViewAssociation::checkSelection()
 {
     ui::TableView *table = tableView();
-    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(Source);
+    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(detail::SourceAspect);
     if (table && group && !table->allowsEmptySelection() && group->numberOfSelectedObjects() == 0)
         group->selectObjectAtIndex(0);
 }
@@ -148,7 +140,7 @@ void FBTableViewAssociation::checkSelection()
 void FBTableViewAssociation::subjectChanged()
 {
     ui::TableView *table = tableView();
-    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(Source);
+    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(detail::SourceAspect);
     if (!table || !group || !isConnected())
         return;
     const core::Ref<FBTableViewAssociation> keep(this);
@@ -202,7 +194,7 @@ void FBTableViewAssociation::subjectChanged()
 void FBTableViewAssociation::populateSelectionToDisplayGroup()
 {
     ui::TableView *table = tableView();
-    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(Source);
+    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(detail::SourceAspect);
     if (!table || !group)
         return;
     std::vector<core::Id> rows;
@@ -225,13 +217,13 @@ void FBTableViewAssociation::populateSelectionToDisplayGroup()
 
 bool FBTableViewAssociation::isDeleteEnabled()
 {
-    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(Source);
+    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(detail::SourceAspect);
     return group && group->isDeleteEnabled();
 }
 
 void FBTableViewAssociation::delete_(const core::Id &)
 {
-    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(Source);
+    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(detail::SourceAspect);
     if (!group)
         return;
     const core::Ref<FBTableViewAssociation> keep(this);
@@ -260,7 +252,7 @@ QStringList FBTableViewAssociation::pboardTypes() const
 void FBTableViewAssociation::pasteboardProvideDataForType(ui::Pasteboard *pasteboard,
                                                           const QString &type)
 {
-    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(Source);
+    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(detail::SourceAspect);
     if (!pasteboard || type != FBObjectIDPboardType || !group ||
         group->numberOfSelectedObjects() == 0)
         return;
@@ -277,7 +269,7 @@ void FBTableViewAssociation::pasteboardProvideDataForType(ui::Pasteboard *pasteb
 
 long FBTableViewAssociation::numberOfRowsInTableView(ui::TableView *)
 {
-    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(Source);
+    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(detail::SourceAspect);
     return group ? long(group->numberOfDisplayedObjects()) : 0;
 }
 
@@ -287,10 +279,10 @@ core::Id FBTableViewAssociation::tableViewObjectValueForTableColumnRow(ui::Table
 {
     const core::Ref<FBColumnAssociation> association =
         column ? columnAssociationForIdentifier(column->identifier()) : nullptr;
-    const FBDisplayGroup *group = displayGroupForAspect(Source).get();
+    const FBDisplayGroup *group = displayGroupForAspect(detail::SourceAspect).get();
     if (!association || !group)
         return {};
-    const QString key = association->displayGroupKeyForAspect(Value);
+    const QString key = association->displayGroupKeyForAspect(detail::ValueAspect);
     const core::Id object = objectAtRow(*group, row);
     if (key.isNull())
         return {};
@@ -305,10 +297,10 @@ void FBTableViewAssociation::tableViewSetObjectValueForTableColumnRow(ui::TableV
 {
     const core::Ref<FBColumnAssociation> association =
         column ? columnAssociationForIdentifier(column->identifier()) : nullptr;
-    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(Source);
+    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(detail::SourceAspect);
     if (!association || !group)
         return;
-    const QString key = association->displayGroupKeyForAspect(Value);
+    const QString key = association->displayGroupKeyForAspect(detail::ValueAspect);
     const core::Id object = objectAtRow(*group, row);
     const core::Ref<FBTableViewAssociation> keep(this);
     writeSilencedFor(group.get(), [&] {
@@ -332,7 +324,7 @@ void FBTableViewAssociation::tableViewSetObjectValueForTableColumnRow(ui::TableV
     if (association->classObject() == FBComboColumnAssociation::staticClass()) {
         auto *combo = static_cast<FBComboColumnAssociation *>(association.get());
         const ui::ComboBoxCell *cell = combo->comboBoxCell();
-        const core::Ref<FBDisplayGroup> items = combo->displayGroupForAspect(Items);
+        const core::Ref<FBDisplayGroup> items = combo->displayGroupForAspect(detail::ItemsAspect);
         if (!column->isEditable() || !cell || !items)
             return;
         const QString relationship = detail::keyPathWithoutLastComponent(key);
@@ -360,7 +352,7 @@ void FBTableViewAssociation::tableViewWillDisplayCellForTableColumnRow(ui::Table
                                                                        ui::TableColumn *column,
                                                                        long row)
 {
-    const FBDisplayGroup *group = displayGroupForAspect(Source).get();
+    const FBDisplayGroup *group = displayGroupForAspect(detail::SourceAspect).get();
     if (!_tableCellManager || !group)
         return;
     _tableCellManager->tableViewWillDisplayCellForTableColumnObject(tableView, cell, column,
@@ -376,7 +368,7 @@ void FBTableViewAssociation::tableViewSelectionDidChange(core::Notification *)
 void FBTableViewAssociation::tableViewMouseDownInHeaderOfTableColumn(ui::TableView *,
                                                                      ui::TableColumn *column)
 {
-    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(Source);
+    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(detail::SourceAspect);
     if (!group || !column)
         return;
     const core::Ref<FBTableViewAssociation> keep(this);

@@ -1,5 +1,7 @@
 #include "FBTextViewAssociation.h"
 
+#include "AssociationValues_p.h"
+
 #include <persistence/context/FBEditingContext.h>
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
@@ -27,12 +29,6 @@ CORE_DEFINE_CLASS(FBTextViewAssociation, FBAssociation, "FBTextViewAssociation")
 
 using keelstone::FBDisplayGroup;
 
-namespace {
-
-const QString Value = QStringLiteral("value");
-
-} // namespace
-
 FBTextViewAssociation::~FBTextViewAssociation()
 {
     if (ui::TextView *view = textView(); view && view->delegate() == this)
@@ -41,7 +37,7 @@ FBTextViewAssociation::~FBTextViewAssociation()
 
 core::Ref<core::Array> FBTextViewAssociation::aspects()
 {
-    static const core::Ref<core::Array> list = core::Array::with({core::str(Value)});
+    static const core::Ref<core::Array> list = core::Array::with({core::str(detail::ValueAspect)});
     return list;
 }
 
@@ -75,12 +71,12 @@ void FBTextViewAssociation::breakConnection()
 void FBTextViewAssociation::subjectChanged()
 {
     ui::TextView *view = textView();
-    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(Value);
+    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(detail::ValueAspect);
     if (!view || !group || !isConnected())
         return;
     const core::Range remembered = view->selectedRange();
     const core::Id selected = group->selectedObject();
-    const QString key = displayGroupKeyForAspect(Value);
+    const QString key = displayGroupKeyForAspect(detail::ValueAspect);
     const core::Id value = selected && !key.isNull() ? selected->valueForKey(key) : core::Id();
     if (auto text = core::cast<core::String>(value)) {
         view->setString(text->string());
@@ -107,7 +103,7 @@ void FBTextViewAssociation::subjectChanged()
 
 void FBTextViewAssociation::textDidChange(const core::Ref<core::Notification> &)
 {
-    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(Value);
+    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(detail::ValueAspect);
     const keelstone::FBDataSource *source = group ? group->dataSource().get() : nullptr;
     const keelstone::FBEditingContext *context = source ? source->editingContext().get() : nullptr;
     if (!context || !context->hasChanges())
@@ -122,8 +118,8 @@ void FBTextViewAssociation::textDidEndEditing(const core::Ref<core::Notification
 void FBTextViewAssociation::populateToDisplayGroup()
 {
     ui::TextView *view = textView();
-    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(Value);
-    const QString key = displayGroupKeyForAspect(Value);
+    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(detail::ValueAspect);
+    const QString key = displayGroupKeyForAspect(detail::ValueAspect);
     if (!view || !group || key.isNull())
         return;
     const keelstone::FBDataSource *source = group->dataSource().get();
