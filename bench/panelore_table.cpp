@@ -28,7 +28,6 @@
 
 #include <QAbstractTableModel>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
@@ -36,7 +35,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace keelstone;
@@ -239,16 +240,29 @@ void BM_BareQTableViewScroll(benchmark::State &state)
 }
 BENCHMARK(BM_BareQTableViewScroll)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// Microseconds per visible row painted over the passes (after one to warm up).
+// The thread's processor time in microseconds: the machine may be busy with other work,
+// and everything measured here runs on this thread.
+double cpuMicroseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
+
+// Microseconds per visible row painted over the passes.
 template <class Run> double microsecondsPerRow(int passes, Run &&run)
 {
-    run();
-    QElapsedTimer clock;
-    clock.start();
+    const double start = cpuMicroseconds();
     long rows = 0;
     for (int i = 0; i < passes; ++i)
         rows += run();
-    return double(clock.nsecsElapsed()) / 1e3 / double(std::max(1L, rows));
+    return (cpuMicroseconds() - start) / double(std::max(1L, rows));
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 struct Figures
@@ -256,17 +270,23 @@ struct Figures
     double scroll, bareScroll, refresh, bareRefresh;
 };
 
+// Rounds of each measurement, the two tables taking turns; the medians.
 Figures measure(int rows)
 {
+    constexpr int Rounds = 5;
     Bound bound(rows);
     Bare bare(rows);
     QImage canvas = makeCanvas();
-    Figures f{};
-    f.scroll = microsecondsPerRow(3, [&] { return bound.scroll(canvas); });
-    f.bareScroll = microsecondsPerRow(3, [&] { return bare.scroll(canvas); });
-    f.refresh = microsecondsPerRow(Refreshes, [&] { return bound.refresh(canvas); });
-    f.bareRefresh = microsecondsPerRow(Refreshes, [&] { return bare.refresh(canvas); });
-    return f;
+    bound.scroll(canvas); // warm
+    bare.scroll(canvas);
+    std::vector<double> scroll, bareScroll, refresh, bareRefresh;
+    for (int round = 0; round < Rounds; ++round) {
+        scroll.push_back(microsecondsPerRow(1, [&] { return bound.scroll(canvas); }));
+        bareScroll.push_back(microsecondsPerRow(1, [&] { return bare.scroll(canvas); }));
+        refresh.push_back(microsecondsPerRow(Refreshes, [&] { return bound.refresh(canvas); }));
+        bareRefresh.push_back(microsecondsPerRow(Refreshes, [&] { return bare.refresh(canvas); }));
+    }
+    return {median(scroll), median(bareScroll), median(refresh), median(bareRefresh)};
 }
 
 } // namespace
@@ -282,7 +302,8 @@ int main(int argc, char **argv)
 
     const Figures large = measure(10000);
     const Figures small = measure(1000);
-    std::printf("per visible row painted, in microseconds (10,000 objects | 1,000 objects):\n");
+    std::printf("per visible row painted, in microseconds of processor time, medians of 5 rounds "
+                "(10,000 objects | 1,000 objects):\n");
     std::printf("scrolling, %d page-downs: bound %.2f, bare %.2f, ratio %.2f (target at most "
                 "2.5) %s | bound %.2f, bare %.2f, ratio %.2f\n",
                 Pages, large.scroll, large.bareScroll, large.scroll / large.bareScroll,
