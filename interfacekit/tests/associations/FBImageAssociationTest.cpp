@@ -190,3 +190,33 @@ TEST(FBImageAssociation, StoredDamagedDataShowsNothing)
         association->breakConnection();
     endOfEvent();
 }
+
+// An image attribute is stored through the image's TIFF data and made again from it by
+// name: a second context shows the same picture.
+TEST(FBImageAssociation, StoredImageComesBack)
+{
+    QTemporaryDir folder;
+    const Ref<ui::Image> picture =
+        ui::Image::initWithContentsOfFile(writePNG(folder.path(), "red.png", 30, 20));
+    ASSERT_TRUE(picture);
+    LivePersons live({"(1,'Ada',36,1,5,1)"});
+    ASSERT_EQ(live.failure, "");
+    {
+        auto writer = live.context();
+        ASSERT_TRUE(*writer);
+        auto ada = core::cast<FBObject>(LivePersons::persons(*writer)->displayedObjectAtIndex(0));
+        ada->takeValueForKey(picture, "picture");
+        (*writer)->saveChanges();
+    }
+    auto reader = live.context();
+    ASSERT_TRUE(*reader);
+    auto group = LivePersons::persons(*reader);
+    auto view = core::make<ui::ImageView>();
+    auto association = bindImage(view, group, "picture");
+    ASSERT_TRUE(group->selectObjectAtIndex(0));
+    endOfEvent();
+    ASSERT_TRUE(view->image());
+    EXPECT_EQ(view->image()->size(), core::Size(30, 20));
+    association->breakConnection();
+    endOfEvent();
+}
