@@ -131,6 +131,7 @@ public:
     QString nonce;
     QByteArray salt;
     QStringList pendingBroadcasts;
+    quint64 broadcastsReceived = 0; // every broadcast read on this handler, delivered or not
     std::unique_ptr<QSocketNotifier> notifier;
     bool inRequest = false;
     bool listening = false; // the launcher sends this connection its broadcasts
@@ -199,8 +200,10 @@ public:
         buffer.remove(0, lines->consumed);
         for (QStringList &f : lines->lines) {
             if (f.size() >= 3 && f[0] == QLatin1String("*")) {
-                if (f[1] == QLatin1String("BROADCAST"))
+                if (f[1] == QLatin1String("BROADCAST")) {
                     pendingBroadcasts << f[2];
+                    ++broadcastsReceived;
+                }
                 continue;
             }
             out.push_back(std::move(f));
@@ -591,6 +594,9 @@ core::Result<int> FBExecHandler::waitForStatus(const QString &name,
     } restore{this, wasListening};
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
+        // A broadcast read from here on may tell of a change the answer does not show yet:
+        // one that came in the same read as the answer counts too.
+        const quint64 seen = d->broadcastsReceived;
         // A status asked after the broadcasts were switched on misses no change.
         auto s = request(QStringLiteral("STATUS"), {n});
         if (!s || s->isEmpty())
@@ -601,10 +607,9 @@ core::Result<int> FBExecHandler::waitForStatus(const QString &name,
                 return status;
         // Sleep until the next broadcast (or anything else) arrives.
         d->inRequest = true;
-        const qsizetype before = d->pendingBroadcasts.size();
-        while (d->pendingBroadcasts.size() == before) {
+        while (d->broadcastsReceived == seen) {
             d->takeLines();
-            if (d->pendingBroadcasts.size() != before)
+            if (d->broadcastsReceived != seen)
                 break;
             auto more = d->readMore(deadline);
             if (!more) {
