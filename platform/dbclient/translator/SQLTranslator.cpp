@@ -76,6 +76,8 @@ core::Result<void> StatementTranslator::fail(const QString &why)
 {
     if (!why.isEmpty())
         return core::fail(why);
+    if (!_c.nameError.isEmpty())
+        return core::fail(_c.nameError);
     auto u = unsupported(pieceText(_t), _r.secret);
     return core::fail(u.error());
 }
