@@ -455,7 +455,7 @@ bool FBExecHandler::startDatabaseNamedWithOptionsFbexecPassword(const QString &n
         if (!d->open(false))
             return false;
         args << LauncherKey::proof(LauncherKey::derive(password, d->salt), d->nonce,
-                                   QStringLiteral("START"), n);
+                                   QStringLiteral("START"), n, args.at(1));
     }
     return request(QStringLiteral("START"), args).ok();
 }
