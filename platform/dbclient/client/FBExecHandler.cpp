@@ -21,10 +21,13 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QThread>
 #include <QFileInfo>
 #include <QHash>
 #include <QSocketNotifier>
 
+#include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace dbclient {
@@ -113,6 +116,20 @@ core::Result<StreamSocket> connectTrusted(const QString &socketPath)
     return s;
 }
 
+// Whether a process runs (one that has ended but was not reaped yet does not).
+bool isRunning(pid_t pid)
+{
+    if (pid <= 0)
+        return false;
+    const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0)
+        return false;
+    pollfd p{fd, POLLIN, 0};
+    const bool ended = ::poll(&p, 1, 0) > 0;
+    ::close(fd);
+    return !ended;
+}
+
 } // namespace
 
 class FBExecHandler::Impl
@@ -126,6 +143,7 @@ public:
     QString tcpHost;
     int tcpPort = 0;
     StreamSocket socket;
+    pid_t launcherPid = 0; // of the last local connection
     QByteArray buffer;
     qint64 nextId = 1;
     QString nonce;
@@ -167,6 +185,8 @@ public:
                 return core::fail(QStringLiteral("No FBExec on host %1").arg(q->_host));
             }
             socket = std::move(*s);
+            if (auto pid = socket.peerPid())
+                launcherPid = *pid;
         }
         listening = !state().ignoreBroadcasts;
         auto hello = exchange(QStringLiteral("HELLO"),
@@ -407,12 +427,20 @@ core::Result<QStringList> FBExecHandler::request(const QString &verb, const QStr
         return core::fail(opened.error());
     }
     auto r = d->exchange(verb, args);
-    if (!r && r.error() == ConnectionLost) {
-        // The launcher went away (restarted): one more try on a new connection.
+    // The launcher went away (restarted, or died and a new one is on its way): try again
+    // on new connections until one answers or the time a start may take is over. A local
+    // launcher that is still going away keeps its data folder locked from the next one:
+    // short pauses until it has gone.
+    for (QDeadlineTimer until(StartWaitMs);
+         !r && r.error() == ConnectionLost && !until.hasExpired();) {
         d->disconnect();
         opened = d->open(_local);
         if (opened)
             r = d->exchange(verb, args);
+        else if (_local && isRunning(d->launcherPid))
+            QThread::msleep(20);
+        else
+            break;
     }
     if (!r) {
         if (r.error() == ConnectionLost || r.error().contains(QLatin1String("in time")))
