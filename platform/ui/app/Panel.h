@@ -15,8 +15,6 @@ public:
     Panel();
     Panel(const core::Rect &contentRect, unsigned styleMask);
     ~Panel() override;
-    static core::Ref<Panel> initWithContentRectStyleMask(const core::Rect &contentRect,
-                                                         unsigned styleMask);
 
     [[nodiscard]] bool canBecomeMainWindow() const override;
 };

@@ -150,9 +150,4 @@ void SavePanel::cancel()
         static_cast<QDialog *>(p->dialog.data())->done(QDialog::Rejected);
 }
 
-QWidget *SavePanel::dialogWidget() const
-{
-    return p->dialog.data();
-}
-
 } // namespace ui

@@ -28,7 +28,6 @@ public:
     void insertItemWithTitleAtIndex(const QString &title, long index);
     void removeAllItems();
     void removeItemAtIndex(long index);
-    void removeItemWithTitle(const QString &title);
 
     [[nodiscard]] long numberOfItems() const;
     // nullptr outside the list or for an unknown title.
@@ -41,7 +40,6 @@ public:
     [[nodiscard]] long indexOfItem(const MenuItem *item) const;
     [[nodiscard]] long indexOfItemWithTitle(const QString &title) const;
     [[nodiscard]] long indexOfItemWithTag(long tag) const;
-    [[nodiscard]] long indexOfItemWithRepresentedObject(const core::Id &object) const;
 
     // -1 (or an index outside the list) selects none.
     void selectItemAtIndex(long index);
@@ -53,12 +51,6 @@ public:
     [[nodiscard]] MenuItem *selectedItem() const;
     // Empty when none is selected.
     [[nodiscard]] QString titleOfSelectedItem() const;
-    // Shows the items' titles again after they were changed on the items themselves.
-    void synchronizeTitlesAndSelectedItem();
-
-    // Kept for the callers; the list opens the same way either way.
-    [[nodiscard]] bool pullsDown() const { return _pullsDown; }
-    void setPullsDown(bool flag) { _pullsDown = flag; }
 
     struct Widgets;
 
@@ -71,7 +63,6 @@ private:
 
     std::vector<core::Ref<MenuItem>> _items;
     long _selected = -1;
-    bool _pullsDown = false;
     std::unique_ptr<Widgets> _widgets;
 };
 

@@ -145,12 +145,6 @@ void ScrollView::setHasHorizontalScroller(bool flag)
     tile();
 }
 
-void ScrollView::setAutohidesScrollers(bool flag)
-{
-    _autohides = flag;
-    tile();
-}
-
 void ScrollView::setBorderType(BorderType type)
 {
     _borderType = type;
@@ -171,16 +165,6 @@ void ScrollView::setBackgroundColor(const core::Ref<Color> &color)
     _contentView->setBackgroundColor(color);
 }
 
-bool ScrollView::drawsBackground() const
-{
-    return _contentView->drawsBackground();
-}
-
-void ScrollView::setDrawsBackground(bool flag)
-{
-    _contentView->setDrawsBackground(flag);
-}
-
 void ScrollView::tile()
 {
     if (!_contentView)
@@ -190,15 +174,7 @@ void ScrollView::tile()
     const double bar = scrollerWidth();
     const core::Size inner = {std::max(0.0, size.width - 2 * border),
                               std::max(0.0, size.height - 2 * border)};
-    // The document's size in the clip view's units shown on screen.
-    const core::Rect document = _contentView->documentRect();
-    const double sx = _contentView->impl().scaleX, sy = _contentView->impl().scaleY;
-    bool vertical = _hasVertical, horizontal = _hasHorizontal;
-    if (_autohides) {
-        vertical = vertical && document.height() * sy > inner.height;
-        horizontal = horizontal && document.width() * sx > inner.width - (vertical ? bar : 0);
-        vertical = _hasVertical && document.height() * sy > inner.height - (horizontal ? bar : 0);
-    }
+    const bool vertical = _hasVertical, horizontal = _hasHorizontal;
     const double w = std::max(0.0, inner.width - (vertical ? bar : 0));
     const double h = std::max(0.0, inner.height - (horizontal ? bar : 0));
     // The scroll view is unflipped: the horizontal scroller lies along the bottom.
@@ -276,10 +252,17 @@ void ScrollView::scrollWheel(const core::Ref<Event> &event)
         View::scrollWheel(event);
         return;
     }
-    // Positive deltas show what lies to the left and above.
+    // Lines move by the line scroll in the document's points; a touchpad's points are
+    // those of the screen, which a zoomed clip view shows magnified. Positive deltas show
+    // what lies to the left and above.
+    const double sx = clip->impl().scaleX, sy = clip->impl().scaleY;
+    const double dx =
+        event->hasPreciseScrollingDeltas() ? event->deltaX() / sx : event->deltaX() * _lineScroll;
+    const double dy =
+        event->hasPreciseScrollingDeltas() ? event->deltaY() / sy : event->deltaY() * _lineScroll;
     core::Point origin = clip->bounds().origin;
-    origin.x -= event->deltaX();
-    origin.y += clip->isFlipped() ? -event->deltaY() : event->deltaY();
+    origin.x -= dx;
+    origin.y += clip->isFlipped() ? -dy : dy;
     clip->scrollToPoint(origin);
 }
 

@@ -17,11 +17,6 @@ GraphicsContext *GraphicsContext::currentContext()
     return current();
 }
 
-void GraphicsContext::setCurrentContext(GraphicsContext *context)
-{
-    current() = context;
-}
-
 void GraphicsContext::saveGraphicsState()
 {
     if (GraphicsContext *context = current())

@@ -28,6 +28,9 @@ public:
     virtual void outlineViewWillDisplayCellForTableColumnItem(OutlineView *outlineView, Cell *cell,
                                                               TableColumn *column,
                                                               const core::Id &item);
+    // Asked before a click or a key selects the item's row; YES by default.
+    [[nodiscard]] virtual bool outlineViewShouldSelectItem(OutlineView *outlineView,
+                                                           const core::Id &item);
     // YES by default: the column's editable flag decides.
     [[nodiscard]] virtual bool outlineViewShouldEditTableColumnItem(OutlineView *outlineView,
                                                                     TableColumn *column,

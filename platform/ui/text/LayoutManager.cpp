@@ -1,10 +1,14 @@
 #include "LayoutManager.h"
 
+#include "AttachmentImages.h"
 #include "LayoutManager_p.h"
 #include "TextAttachment.h"
 #include "TextAttachmentCell.h"
 #include "TextContainer.h"
 #include "TextStorage.h"
+#include "TextView.h"
+
+#include <platform/ui/files/FileWrapper.h>
 
 #include <platform/ui/graphics/Canvas.h>
 #include <platform/ui/graphics/Color.h>
@@ -12,6 +16,8 @@
 #include <platform/ui/graphics/GraphicsContext.h>
 #include <platform/ui/graphics/TextAttributes.h>
 
+#include <platform/core/events/Notification.h>
+#include <platform/core/events/NotificationCenter.h>
 #include <platform/core/runtime/Class.h>
 #include <platform/core/values/Dictionary.h>
 
@@ -28,10 +34,19 @@ CORE_DEFINE_CLASS(LayoutManager, core::Object, "LayoutManager")
     c.alias(QStringLiteral("NSLayoutManager"));
 }
 
-LayoutManager::LayoutManager() : d(std::make_unique<Impl>(*this)) {}
+LayoutManager::LayoutManager() : d(std::make_unique<Impl>(*this))
+{
+    // A picture that arrives late changes the size of its cells.
+    core::NotificationCenter::defaultCenter()->addObserver(
+        this, AttachmentImageDidArriveNotification, nullptr,
+        [this](const core::Ref<core::Notification> &note) {
+            d->pictureArrived(note->object().get());
+        });
+}
 
 LayoutManager::~LayoutManager()
 {
+    core::NotificationCenter::defaultCenter()->removeObserver(this);
     for (const core::Ref<TextContainer> &c : _containers)
         c->setLayoutManager(nullptr);
 }
@@ -90,6 +105,28 @@ TextAttachment *LayoutManager::Impl::attachmentAt(qsizetype index) const
         .get();
 }
 
+void LayoutManager::Impl::pictureArrived(const core::Object *fileWrapper)
+{
+    TextStorage *storage = q._textStorage;
+    if (!storage)
+        return;
+    const QString &text = storage->string();
+    bool changed = false;
+    for (qsizetype i = text.indexOf(AttachmentCharacter); i >= 0;
+         i = text.indexOf(AttachmentCharacter, i + 1))
+        if (TextAttachment *attachment = attachmentAt(i);
+            attachment && attachment->fileWrapper().get() == fileWrapper) {
+            q.invalidateLayoutForCharacterRange(core::Range(i, 1));
+            changed = true;
+        }
+    View *view = container() ? container()->textView() : nullptr;
+    if (!changed || !view)
+        return;
+    if (auto *textView = dynamic_cast<TextView *>(view))
+        textView->sizeToFit();
+    view->setNeedsDisplay(true);
+}
+
 core::Size LayoutManager::Impl::attachmentSize(TextAttachment *attachment, double width,
                                                double *depth) const
 {
@@ -134,12 +171,6 @@ core::Range LayoutManager::glyphRangeForCharacterRange(core::Range range,
     return r;
 }
 
-core::Range LayoutManager::characterRangeForGlyphRange(core::Range range,
-                                                       core::Range *actualGlyphRange) const
-{
-    return glyphRangeForCharacterRange(range, actualGlyphRange);
-}
-
 qsizetype LayoutManager::characterIndexForGlyphAtIndex(qsizetype glyphIndex) const
 {
     return glyphIndex;
@@ -155,14 +186,6 @@ void LayoutManager::invalidateLayoutForCharacterRange(core::Range range)
     const int first = d->doc.findBlock(int(range.location)).blockNumber();
     const int last = d->doc.findBlock(int(range.max())).blockNumber();
     d->layout->invalidateBlocks(first, last < 0 ? d->doc.blockCount() - 1 : last);
-}
-
-void LayoutManager::setDefaultAttachmentScaling(ImageScaling scaling)
-{
-    if (scaling == _scaling)
-        return;
-    _scaling = scaling;
-    d->layout->invalidateBlocks(0, d->doc.blockCount() - 1);
 }
 
 LayoutManager::Impl::LinePlace LayoutManager::Impl::lineAt(qsizetype index)
@@ -305,22 +328,6 @@ core::Rect LayoutManager::lineFragmentRectForGlyphAtIndexEffectiveRange(qsizetyp
     const core::Size size =
         _containers.empty() ? core::Size() : _containers.front()->containerSize();
     return core::Rect(0, place.top + place.line.y(), size.width, place.line.height());
-}
-
-core::Rect LayoutManager::lineFragmentUsedRectForGlyphAtIndexEffectiveRange(qsizetype glyphIndex,
-                                                                            core::Range *range)
-{
-    Impl::LinePlace place = d->lineAt(glyphIndex);
-    if (!place.line.isValid()) {
-        if (range)
-            *range = core::Range(0, 0);
-        return {};
-    }
-    if (range)
-        *range = d->lineRange(place.block, place.line);
-    const double x0 = place.line.cursorToX(place.line.textStart());
-    const double x1 = place.line.cursorToX(place.line.textStart() + place.line.textLength());
-    return core::Rect(x0, place.top + place.line.y(), x1 - x0, place.line.height());
 }
 
 core::Rect LayoutManager::usedRectForTextContainer(TextContainer *)

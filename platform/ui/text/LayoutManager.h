@@ -1,6 +1,7 @@
 #pragma once
 
 #include <platform/ui/UIExport.h>
+#include <platform/ui/graphics/ImageScaling.h>
 
 #include <platform/core/runtime/Object.h>
 #include <platform/core/runtime/Ref.h>
@@ -17,15 +18,6 @@ namespace ui {
 
 class TextContainer;
 class TextStorage;
-
-// How an attachment wider than its container is shown; the platform's values.
-enum class ImageScaling
-{
-    ProportionallyDown = 0,
-    AxesIndependently = 1,
-    None = 2,
-    ProportionallyUpOrDown = 3
-};
 
 // Lays out a text storage in its text container and draws it. The layout manager keeps a
 // private mirror document of its own, which it alone writes: one character per character
@@ -63,8 +55,6 @@ public:
     [[nodiscard]] qsizetype numberOfGlyphs() const;
     [[nodiscard]] core::Range glyphRangeForCharacterRange(core::Range range,
                                                           core::Range *actualCharacterRange) const;
-    [[nodiscard]] core::Range characterRangeForGlyphRange(core::Range range,
-                                                          core::Range *actualGlyphRange) const;
     [[nodiscard]] qsizetype characterIndexForGlyphAtIndex(qsizetype glyphIndex) const;
     // The glyph under the point, else the nearest one (no fraction).
     [[nodiscard]] qsizetype glyphIndexForPointInTextContainer(core::Point point,
@@ -74,14 +64,11 @@ public:
     // The whole line's rectangle across the container; the range receives its glyphs.
     [[nodiscard]] core::Rect lineFragmentRectForGlyphAtIndexEffectiveRange(qsizetype glyphIndex,
                                                                            core::Range *range);
-    [[nodiscard]] core::Rect lineFragmentUsedRectForGlyphAtIndexEffectiveRange(qsizetype glyphIndex,
-                                                                               core::Range *range);
     [[nodiscard]] core::Rect usedRectForTextContainer(TextContainer *container);
     // The size the attachment at the glyph is shown at; {-1, -1} where there is none.
     [[nodiscard]] core::Size attachmentSizeForGlyphAtIndex(qsizetype glyphIndex);
     void setAttachmentSizeForGlyphRange(core::Size size, core::Range glyphRange);
     [[nodiscard]] ImageScaling defaultAttachmentScaling() const { return _scaling; }
-    void setDefaultAttachmentScaling(ImageScaling scaling);
     void invalidateLayoutForCharacterRange(core::Range range);
     void ensureLayoutForTextContainer(TextContainer *container);
 

@@ -7,6 +7,7 @@
 #include "TextViewDelegate.h"
 #include "TextView_p.h"
 
+#include <platform/ui/app/Conforming_p.h>
 #include <platform/ui/app/Guard_p.h>
 #include <platform/ui/app/Window.h>
 #include <platform/ui/controls/ClipView.h>
@@ -249,6 +250,9 @@ CORE_DEFINE_CLASS(TextView, View, "TextView")
     c.method("importsGraphics", &TextView::importsGraphics);
     c.method("setImportsGraphics:", &TextView::setImportsGraphics);
     c.method("didChangeText", &TextView::didChangeText);
+    c.method("setDelegate:", [](TextView &v, const core::Id &object) {
+        v.setDelegate(detail::conforming<TextViewDelegate>(object, "text view delegate"));
+    });
 }
 
 // Construction.
@@ -260,6 +264,7 @@ TextView::TextView(const core::Rect &frame)
 {
     auto container = core::make<TextContainer>(core::Size(frame.size.width, 10000000));
     setUp(container, true);
+    t->minSize = frame.size;
     setFrame(frame);
 }
 
@@ -268,6 +273,7 @@ TextView::TextView(const core::Rect &frame, const core::Ref<TextContainer> &cont
 {
     CORE_ASSERT(container);
     setUp(container, false);
+    t->minSize = frame.size;
     setFrame(frame);
 }
 
@@ -367,8 +373,6 @@ QString TextView::Impl::text() const
 
 core::Ref<core::Dictionary> TextView::typingAttributes() const
 {
-    if (t->typingAttributes)
-        return t->typingAttributes;
     const qsizetype n = t->length();
     core::Ref<core::Dictionary> found;
     if (n > 0) {
@@ -384,11 +388,6 @@ core::Ref<core::Dictionary> TextView::typingAttributes() const
         attributes->setObjectForKey(Font::fontWithNameSize(QStringLiteral("Helvetica"), 12),
                                     FontAttributeName);
     return attributes;
-}
-
-void TextView::setTypingAttributes(const core::Ref<core::Dictionary> &attributes)
-{
-    t->typingAttributes = attributes;
 }
 
 bool TextView::isEditable() const
@@ -437,27 +436,6 @@ void TextView::setImportsGraphics(bool flag)
     t->importsGraphics = flag;
     if (flag)
         t->richText = true;
-}
-
-bool TextView::isContinuousSpellCheckingEnabled() const
-{
-    return t->spellChecking;
-}
-
-void TextView::setContinuousSpellCheckingEnabled(bool flag)
-{
-    t->spellChecking = flag;
-}
-
-bool TextView::drawsBackground() const
-{
-    return t->drawsBackground;
-}
-
-void TextView::setDrawsBackground(bool flag)
-{
-    t->drawsBackground = flag;
-    setNeedsDisplay(true);
 }
 
 core::Size TextView::minSize() const
@@ -534,6 +512,11 @@ core::Point TextView::textContainerOrigin() const
     return {0, 0};
 }
 
+void TextView::awakeFromNib()
+{
+    t->minSize = frame().size;
+}
+
 void TextView::setFrameSize(core::Size size)
 {
     View::setFrameSize(size);
@@ -564,7 +547,7 @@ void TextView::Impl::fitToText()
     if (verticallyResizable) {
         double height = std::max(used.maxY(), minSize.height);
         // A view in a clip view fills at least its visible height.
-        if (View *clip = self->superview())
+        if (auto *clip = dynamic_cast<ClipView *>(self->superview()))
             height = std::max(height, clip->bounds().size.height);
         size.height = std::min(height, maxSize.height);
     }
@@ -653,14 +636,15 @@ void TextView::scrollRangeToVisible(core::Range range)
     const qsizetype n = t->length();
     range.location = std::clamp<qsizetype>(range.location, 0, n);
     range.length = std::clamp<qsizetype>(range.length, 0, n - range.location);
-    core::Rect r =
-        range.length > 0 ? rectForCharacterRange(range) : t->insertionRect(range.location);
-    View *superview = this->superview();
-    if (!superview)
+    // Only a clip view scrolls; a text view elsewhere shows what its frame shows.
+    auto *clip = dynamic_cast<ClipView *>(superview());
+    if (!clip)
         return;
     const core::Rect visible = visibleRect();
     if (visible.isEmpty())
         return;
+    const core::Rect r =
+        range.length > 0 ? rectForCharacterRange(range) : t->insertionRect(range.location);
     double dy = 0;
     if (r.minY() < visible.minY())
         dy = r.minY() - visible.minY();
@@ -673,24 +657,16 @@ void TextView::scrollRangeToVisible(core::Range range)
         dx = std::min(r.maxX() - visible.maxX(), r.minX() - visible.minX());
     if (dx == 0 && dy == 0)
         return;
-    // In a clip view the clip view scrolls; in any other view this view moves.
-    if (auto *clip = dynamic_cast<ClipView *>(superview)) {
-        const core::Point origin = clip->bounds().origin;
-        clip->scrollToPoint({origin.x + dx, origin.y + dy});
-        return;
-    }
-    const core::Point now = frame().origin;
-    setFrameOrigin({now.x - dx, superview->isFlipped() ? now.y - dy : now.y + dy});
+    const core::Point origin = clip->bounds().origin;
+    clip->scrollToPoint({origin.x + dx, origin.y + dy});
 }
 
 // Drawing.
 
 void TextView::drawRect(const core::Rect &rect)
 {
-    if (t->drawsBackground) {
-        Color::whiteColor()->set();
-        RectFill(rect);
-    }
+    Color::whiteColor()->set();
+    RectFill(rect);
     if (!t->layoutManager)
         return;
     const core::Point origin = textContainerOrigin();
@@ -811,6 +787,7 @@ bool TextView::Impl::replace(core::Range range, const core::Ref<core::Attributed
     select({std::min(range.location + text->length(), now), 0}, false);
     self->didChangeText();
     changed();
+    self->scrollRangeToVisible({selection.max(), 0});
     return true;
 }
 
@@ -838,6 +815,7 @@ bool TextView::Impl::apply(const TextUndoStep &step, std::vector<TextUndoStep> &
     select(back, false);
     self->didChangeText();
     changed();
+    self->scrollRangeToVisible({selection.max(), 0});
     return true;
 }
 
@@ -950,7 +928,6 @@ void TextView::Impl::select(core::Range range, bool byUser)
     range.location = std::clamp<qsizetype>(range.location, 0, n);
     range.length = std::clamp<qsizetype>(range.length, 0, n - range.location);
     if (byUser) {
-        typingAttributes = nullptr;
         typingOpen = false;
         goalX = -1;
     }
@@ -979,11 +956,12 @@ void TextView::Impl::moveTo(qsizetype index, bool extend)
     index = std::clamp<qsizetype>(index, 0, n);
     if (!extend) {
         select({index, 0});
-        return;
+    } else {
+        const qsizetype fixed = anchor;
+        select({std::min(fixed, index), std::abs(index - fixed)});
+        anchor = fixed;
     }
-    const qsizetype fixed = anchor;
-    select({std::min(fixed, index), std::abs(index - fixed)});
-    anchor = fixed;
+    self->scrollRangeToVisible({index, 0});
 }
 
 // First responder.

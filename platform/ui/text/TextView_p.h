@@ -9,6 +9,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QPointer>
 
 #include <functional>
 #include <vector>
@@ -61,22 +62,19 @@ struct TextUndoStep
 
 struct TextView::Impl
 {
-    TextView *self = nullptr;                 // not owned: the view this is part of
-    detail::TextViewWidget *widget = nullptr; // owned by the view (through View)
+    TextView *self = nullptr;                // not owned: the view this is part of
+    QPointer<detail::TextViewWidget> widget; // owned by the view (through View)
     core::Ref<TextStorage> storage;
     core::Ref<LayoutManager> layoutManager;
     core::Ref<TextContainer> container;
     TextViewDelegate *delegate = nullptr; // not owned: the delegate outlives its use
 
     core::Range selection{0, 0};
-    qsizetype anchor = 0;                         // the fixed end of an extended selection
-    core::Ref<core::Dictionary> typingAttributes; // nil: from the text
+    qsizetype anchor = 0; // the fixed end of an extended selection
     bool editable = true;
     bool selectable = true;
     bool richText = true;
     bool importsGraphics = false;
-    bool spellChecking = false;
-    bool drawsBackground = true;
     core::Size minSize{0, 0};
     core::Size maxSize{10000000, 10000000};
     bool verticallyResizable = true;
@@ -108,10 +106,14 @@ struct TextView::Impl
     bool apply(const TextUndoStep &step, std::vector<TextUndoStep> &to);
     void storageProcessed();
 
-    // The selection. `byUser`: typing attributes reset and typing no longer
-    // coalesces.
+    // The selection. `byUser`: typing no longer coalesces and up and down moves forget
+    // their column.
     void select(core::Range range, bool byUser = true);
+    // A move by a key or an action: the moving end is then scrolled into view.
     void moveTo(qsizetype index, bool extend);
+    // Page Up and Page Down: the caret and the visible area move by the visible height less
+    // one line.
+    void pageMove(double direction, bool extend);
     [[nodiscard]] qsizetype length() const;
     [[nodiscard]] QString text() const;
     [[nodiscard]] qsizetype previousGrapheme(qsizetype index) const;
