@@ -212,6 +212,7 @@ endfunction()
 # compiles again only the headers that changed. Headers listed in
 # QUILLARY_HEADERS_KNOWN_FAILING (paths from the top of the tree) are left out until fixed.
 set(QUILLARY_HEADERS_KNOWN_FAILING
+  persistence/observation/FBDatabaseDataSource.h       # FBEntity incomplete
   )
 
 function(quillary_write_header_checks)

@@ -15,8 +15,9 @@ LC_ALL=de_DE.UTF-8 ctest --test-dir build -j "$jobs" --output-on-failure --timeo
 # The readers of outside input (property lists, archives, frames, model folders, SQL
 # texts, object models, file wrappers, images, stroke maps, request lines ...) run a third
 # time under AddressSanitizer and UBSan: each library names its programs and tests with
-# quillary_sanitized in its CMakeLists.txt.
-# Only those libraries and programs are built there (scripts/asan-config.sh).
+# quillary_sanitized in its CMakeLists.txt, and only those libraries and programs are
+# built there (scripts/asan-config.sh).
+# shellcheck source=scripts/asan-config.sh
 source scripts/asan-config.sh
 if [[ ! -f build-asan/build.ninja ]]; then
   cmake -S . -B build-asan -G Ninja "${asan_args[@]}" >/dev/null
