@@ -259,6 +259,7 @@ function(quillary_write_header_checks)
     add_dependencies(quillary_headers ${checks})
     add_test(NAME build.headers COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}
       --target quillary_headers -j 2)
-    set_tests_properties(build.headers PROPERTIES PROCESSORS 2 COST 1000)
+    # Its own time-out: a cold check is some minutes of compiling on two busy cores.
+    set_tests_properties(build.headers PROPERTIES PROCESSORS 2 COST 1000 TIMEOUT 3600)
   endif()
 endfunction()
