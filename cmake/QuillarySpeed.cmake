@@ -15,8 +15,10 @@ set(QUILLARY_LINKER "" CACHE STRING
   "Linker for -fuse-ld= (empty: mold, else lld, where installed; else the default)")
 
 # Targets that compile file by file: their sources define file-local names that collide
-# in one batch. Each comes off the list once its names are made distinct. A collision is a
-# compile error (a redefinition, an ambiguous call), never a silent change.
+# in one batch. Each comes off the list once its names are made distinct. A collision is
+# mostly a compile error (a redefinition, an ambiguous call); an overload that wins over a
+# file's own function shows only as that function "defined but not used" (FBProxyTest.cpp's
+# raised() lost to the template of Raised.h): keep the build free of that warning.
 set(QUILLARY_NO_UNITY
   )
 # Single files left out of their target's batches, for the same reason (paths from the top
@@ -33,6 +35,7 @@ set(QUILLARY_UNITY_SKIP
   persistence/tests/qualifiers/FBQualifierTest.cpp     # s(), kv() (FBComparisonMethodsTest ...)
   persistence/tests/qualifiers/NSStringQualifierExtensionTest.cpp # s()
   persistence/tests/sql/FBSQLExpressionWriteTest.cpp   # row() (FBSQLExpressionLiveTest.cpp)
+  persistence/tests/messaging/FBProxyTest.cpp          # raised() (tests/support/Raised.h)
   persistence/tests/schema/MetaModelTest.cpp           # environment (ComparisonTest.cpp)
   persistence/tests/schema/SchemaUpdateTest.cpp        # environment (ComparisonTest.cpp)
   formula/parts/PowerPart.cpp                          # referenceLine() (IntegralPart.cpp)
