@@ -18,12 +18,17 @@ set(QUILLARY_LINKER "" CACHE STRING
 # in one batch. Each comes off the list once its names are made distinct. A collision is
 # mostly a compile error (a redefinition, an ambiguous call); an overload that wins over a
 # file's own function shows only as that function "defined but not used" (FBProxyTest.cpp's
-# raised() lost to the template of Raised.h): keep the build free of that warning.
+# raised() lost to the template of Raised.h). In a batch that warning is an error, so
+# such a loss cannot pass unseen: a file-local function or variable left unused is either
+# dead or shadowed by another file's.
+set(QUILLARY_UNITY_ERRORS -Werror=unused-function -Werror=unused-variable)
 set(QUILLARY_NO_UNITY
   )
 # Single files left out of their target's batches, for the same reason (paths from the top
 # of the tree), each with the name it shares. Found with every source of a target in one
-# batch (-DQUILLARY_UNITY_BATCH_SIZE=0), so that any batching compiles.
+# batch and no file left out (-DQUILLARY_UNITY_BATCH_SIZE=0 -DQUILLARY_UNITY_SKIPS=OFF,
+# build with -k 0), so that any batching compiles.
+option(QUILLARY_UNITY_SKIPS "Leave the files of QUILLARY_UNITY_SKIP out of their batches" ON)
 set(QUILLARY_UNITY_SKIP
   persistence/archive/FBUnarchiver.cpp                 # NilMarker (FBArchiver.cpp)
   persistence/objects/FBObject.cpp                     # project (FBEditingContext_Changes.cpp)
@@ -42,7 +47,7 @@ set(QUILLARY_UNITY_SKIP
   formula/tests/ExpressionPartTest.cpp                 # text() (SchemeTesting.h)
   formula/tests/ParentPartTest.cpp                     # Leaf (FunctionManagerTest.cpp)
   formula/tests/SchemeReadingTest.cpp                  # read() (MathMLParserTest.cpp)
-  platform/dbclient/FBExecHandler.cpp                  # ClassState (FBDatabaseConnection.cpp)
+  platform/dbclient/client/FBExecHandler.cpp           # ClassState (FBDatabaseConnection.cpp)
   platform/ui/app/NibLoading.cpp                       # registry() (graphics/Image.cpp)
   platform/ui/app/Window.cpp                           # rounded() (View.cpp)
   platform/ui/controls/ComboBoxCell.cpp                # ArrowWidth (BrowserCell.cpp)
@@ -131,6 +136,7 @@ function(quillary_speed_up target kind)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
+    target_compile_options(${target} PRIVATE ${QUILLARY_UNITY_ERRORS})
   endif()
   if(kind STREQUAL "LIBRARY" AND QUILLARY_PCH)
     set(headers ${QUILLARY_PCH_STD} ${QUILLARY_PCH_CORE})
@@ -149,6 +155,9 @@ endfunction()
 # quillary_unity_skips(<target> <source>...): leaves the sources named in
 # QUILLARY_UNITY_SKIP out of the target's batches.
 function(quillary_unity_skips target)
+  if(NOT QUILLARY_UNITY_SKIPS)
+    return()
+  endif()
   foreach(source IN LISTS ARGN)
     file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${source})
     if(path IN_LIST QUILLARY_UNITY_SKIP)
