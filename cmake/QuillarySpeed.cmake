@@ -59,6 +59,7 @@ set(QUILLARY_UNITY_SKIP
   platform/ui/tests/controls/ScrollViewTest.cpp        # areaOf() (CellTest.cpp)
   platform/ui/tests/pasteboard/PasteboardTest.cpp      # ObjectIDType (DraggingTest.cpp)
   platform/ui/tests/text/TextViewTest.cpp              # TextView, helvetica(), u()
+  interfacekit/tests/views/FBItemViewTest.cpp          # fixture FBItemView (panelore::)
   )
 
 # The standard and Qt headers that nearly every file of a library takes; a library that
