@@ -60,6 +60,10 @@ set(QUILLARY_UNITY_SKIP
   platform/ui/tests/pasteboard/PasteboardTest.cpp      # ObjectIDType (DraggingTest.cpp)
   platform/ui/tests/text/TextViewTest.cpp              # TextView, helvetica(), u()
   interfacekit/tests/views/FBItemViewTest.cpp          # fixture FBItemView (panelore::)
+  interfacekit/panels/InspectorController.cpp          # shared() (panels/PreferencesController.cpp)
+  interfacekit/session/ConnectController.cpp           # shared() (panels/PreferencesController.cpp)
+  interfacekit/monitor/GetExecPasswordController.cpp   # shared() (panels/PreferencesController.cpp)
+  interfacekit/monitor/FBDatabasesManager.cpp          # shared() (panels/PreferencesController.cpp)
   )
 
 # The standard and Qt headers that nearly every file of a library takes; a library that
