@@ -58,6 +58,8 @@ set(QUILLARY_UNITY_SKIP
   platform/ui/text/TextStorage.cpp                     # isParagraphSeparator() (TextLayout)
   platform/ui/tests/controls/ScrollViewTest.cpp        # areaOf() (CellTest.cpp)
   platform/ui/tests/pasteboard/PasteboardTest.cpp      # ObjectIDType (DraggingTest.cpp)
+  platform/ui/tests/text/RTFTest.cpp                   # attributes() (DamagedInputTest.cpp)
+  platform/ui/tests/text/ShapingTest.cpp               # Laid (LayoutManagerTest.cpp)
   platform/ui/tests/text/TextViewTest.cpp              # TextView, helvetica(), u()
   interfacekit/tests/views/FBItemViewTest.cpp          # fixture FBItemView (panelore::)
   interfacekit/panels/InspectorController.cpp          # shared() (panels/PreferencesController.cpp)
