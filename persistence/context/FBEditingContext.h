@@ -2,6 +2,8 @@
 
 #include <persistence/KeelstoneExport.h>
 
+#include <persistence/channel/FBStatement.h>
+#include <persistence/channel/FBStatementResult.h>
 #include <persistence/context/FBFetchSpecification.h>
 
 #include <platform/core/values/Array.h>
@@ -321,10 +323,10 @@ private:
     void changeRowRoles(FBObject &object,
                         const std::function<core::Ref<FBSQLExpression>(
                             const core::Ref<FBQualifier> &, const core::Ref<FBEntity> &)> &make);
+    // Runs the statement through the channel and keeps its answer as latestMetaData; a
+    // refusal raises "SQLException" with the refusal's messages.
+    FBStatementResult send(const FBStatement &statement);
     void sendAll(const std::vector<core::Ref<FBSQLExpression>> &statements);
-    // The rows of the statement just sent, 1000 a batch, handed over batch by batch; the
-    // fetch is ended afterwards.
-    void readRows(const std::function<void(const core::Ref<core::Array> &)> &batch);
     template <class ID> core::Ref<core::Array> objectsForIDs(const core::Ref<core::Array> &ids);
     void markRemoved(const core::Id &globalID);
     void compactRegistry();

@@ -186,7 +186,7 @@ void FBEditingContext::changeRowRoles(
         // One statement per level, the object's own first, under the object's key.
         const core::Ref<FBQualifier> qualifier = qualifierForObject(*object.entity(), object);
         for (FBEntity *level = object.entity().get(); level; level = level->parentEntity())
-            executeDirectSQL(make(qualifier, core::Ref<FBEntity>(level))->statement());
+            send(FBStatement::sql(make(qualifier, core::Ref<FBEntity>(level))->statement()));
     }
     suppressAutoRollbackAtEndOfEventLoop();
     if (auto extra = core::cast<FBObject>(object.valueForKey(QStringLiteral("extra"))))

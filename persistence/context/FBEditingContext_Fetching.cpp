@@ -8,7 +8,6 @@
 #include <persistence/channel/FrontBaseTypes.h>
 #include <persistence/foundation/FBArrayExtension.h>
 #include <persistence/foundation/FBDictionaryExtension.h>
-#include <persistence/foundation/FBErrorManager.h>
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBModel.h>
@@ -36,76 +35,28 @@ namespace keelstone {
 
 namespace {
 
-// One object of a fetched row, as the SELECT lays it out.
-struct LayoutEntry
+// What the fetch needs of a layout entry beyond the layout itself.
+struct EntryIdentity
 {
-    core::Ref<FBEntity> entity;
-    std::vector<core::Ref<FBAttribute>> attributes;
-    qsizetype location = 0;
-    qsizetype ownerIndex = -1;
-    QString detailKey;
     QString rootName;
     std::int32_t identifier = 0;
-    // Where the key values stand among the entry's columns, in the entity's key order:
-    // found by name, since the columns need not begin with the keys in that order.
-    std::vector<qsizetype> keyColumns;
     bool hasTimeColumns = false;
 };
 
-std::vector<qsizetype> keyColumnsOf(const FBEntity &entity,
-                                    const std::vector<core::Ref<FBAttribute>> &attributes)
+std::vector<EntryIdentity> identitiesOf(const FBRowLayout &layout)
 {
-    const auto positions = [&](const QStringList &names) {
-        std::vector<qsizetype> found;
-        for (const QString &name : names) {
-            const auto it = std::find_if(
-                attributes.begin(), attributes.end(),
-                [&](const core::Ref<FBAttribute> &a) { return a && a->name() == name; });
-            if (it == attributes.end())
-                return std::vector<qsizetype>{};
-            found.push_back(it - attributes.begin());
-        }
-        return found;
-    };
-    std::vector<qsizetype> keys = positions(entity.primaryKeyAttributeNames());
-    if (keys.empty())
-        keys = positions(entity.rootEntity()->primaryKeyAttributeNames());
-    if (keys.empty()) {
-        // The layout puts the root's keys first.
-        const qsizetype count = entity.rootEntity()->primaryKeyAttributeNames().size();
-        for (qsizetype i = 0; i < count && i < qsizetype(attributes.size()); ++i)
-            keys.push_back(i);
-    }
-    return keys;
-}
-
-std::vector<LayoutEntry> layoutOf(const core::Ref<core::Array> &entries)
-{
-    std::vector<LayoutEntry> layout;
-    if (!entries)
-        return layout;
-    for (const core::Id &item : entries->items()) {
-        auto entry = core::cast<core::Dictionary>(item);
-        LayoutEntry e;
-        e.entity = core::cast<FBEntity>(entry->objectForKey("entity"));
-        if (auto attributes = core::cast<core::Array>(entry->objectForKey("attributes")))
-            for (const core::Id &a : attributes->items())
-                e.attributes.push_back(core::cast<FBAttribute>(a));
-        if (auto range = core::cast<core::Value>(entry->objectForKey("range")))
-            e.location = range->rangeValue().location;
-        if (auto owner = core::cast<core::Number>(entry->objectForKey("ownerIndex")))
-            e.ownerIndex = qsizetype(owner->longLongValue());
-        if (auto key = core::cast<core::String>(entry->objectForKey("detailKey")))
-            e.detailKey = key->string();
-        e.rootName = e.entity->rootEntity()->name();
-        e.identifier = FBEntityManager::manager()->identifierForEntityName(e.entity->name());
-        e.keyColumns = keyColumnsOf(*e.entity, e.attributes);
+    std::vector<EntryIdentity> out;
+    out.reserve(layout.size());
+    for (const FBRowLayoutEntry &e : layout) {
+        EntryIdentity id;
+        id.rootName = e.entity->rootEntity()->name();
+        id.identifier = FBEntityManager::manager()->identifierForEntityName(e.entity->name());
         for (const auto &a : e.attributes)
             if (a && FrontBaseTypes::columnTypeFor(a->externalType()) == FBColumnType::Time)
-                e.hasTimeColumns = true;
-        layout.push_back(std::move(e));
+                id.hasTimeColumns = true;
+        out.push_back(std::move(id));
     }
-    return layout;
+    return out;
 }
 
 // Whether an object with unsaved changes still belongs to the answer, judged by its current
@@ -163,13 +114,12 @@ FBEditingContext::objectsWithFetchSpecification(const core::Ref<FBFetchSpecifica
         return result;
     }
     if (!_connection->hasTransaction()) {
-        const QString before = FBErrorManager::errorMessage();
         // Without its transaction mode the fetch cannot run as the context expects: an
         // empty answer would pass for "no rows".
-        if (!_connection->setOptimistic()) {
-            QString reason = FBErrorManager::errorMessage();
-            if (reason.startsWith(before))
-                reason = reason.mid(before.size()).trimmed();
+        const FBStatementResult mode =
+            _connection->execute(FBStatement::transactionMode(FBOptimisticTransaction));
+        if (!mode) {
+            const QString reason = mode.refusal().text().trimmed();
             core::Exception::raise(QStringLiteral("SQLException"),
                                    reason.isEmpty()
                                        ? QStringLiteral("The transaction mode could not be set.")
@@ -218,26 +168,28 @@ void FBEditingContext::fetchRowsForEntityFetchSpecificationResultRowDic(
         fetchRowsForEntityFetchSpecificationResultRowDic(sub, fetchSpec, result, rowDic);
     const core::Ref<FBSQLExpression> select =
         FBSQLExpression::selectStatementForFetchSpecificationEntity(fetchSpec, entity);
-    executeDirectSQL(select->statement());
-    const std::vector<LayoutEntry> layout = layoutOf(select->entityAttributesArray());
+    FBStatementResult selected = send(FBStatement::sql(select->statement()));
+    const FBRowLayout &layout = select->rowLayout();
     if (layout.empty())
         return;
+    const std::vector<EntryIdentity> identities = identitiesOf(layout);
     FBQualifier *qualifier = fetchSpec ? fetchSpec->qualifier().get() : nullptr;
     const core::Ref<FBEditingContext> self(this);
     std::vector<core::Ref<FBObject>> rowObjects;
     std::vector<core::Id> slice;
-    readRows([&](const core::Ref<core::Array> &rows) {
+    while (const core::Ref<core::Array> rows = selected.rows().nextBatch(1000)) {
         for (const core::Id &rowItem : rows->items()) {
             const std::vector<core::Id> &values = static_cast<core::Array &>(*rowItem).items();
             rowObjects.clear();
             for (size_t i = 0; i < layout.size(); ++i) {
-                const LayoutEntry &e = layout[i];
-                const size_t end = size_t(e.location) + e.attributes.size();
+                const FBRowLayoutEntry &e = layout[i];
+                const EntryIdentity &identity = identities[i];
+                const size_t end = size_t(e.end());
                 if (end > values.size()) {
                     rowObjects.emplace_back();
                     continue;
                 }
-                QString rowKey = e.rootName;
+                QString rowKey = identity.rootName;
                 std::int32_t keys[2] = {0, -1};
                 for (size_t k = 0; k < e.keyColumns.size(); ++k) {
                     const core::Id &value = values[size_t(e.location + e.keyColumns[k])];
@@ -258,11 +210,12 @@ void FBEditingContext::fetchRowsForEntityFetchSpecificationResultRowDic(
                     rowObjects.emplace_back();
                     continue;
                 }
-                const core::Id globalID(core::make<FBGlobalID>(e.identifier, keys[0], keys[1]));
+                const core::Id globalID(
+                    core::make<FBGlobalID>(identity.identifier, keys[0], keys[1]));
                 bool answered = i == 0;
                 const auto deliver = [&](FBObject &object) {
                     slice.assign(values.begin() + e.location, values.begin() + qsizetype(end));
-                    if (e.hasTimeColumns) {
+                    if (identity.hasTimeColumns) {
                         const core::Ref<core::Array> converted =
                             _connection->convertRowToInternalAttributes(core::Array::with(slice),
                                                                         e.attributes);
@@ -295,7 +248,7 @@ void FBEditingContext::fetchRowsForEntityFetchSpecificationResultRowDic(
                             carrier->setValue(object);
             }
         }
-    });
+    }
 }
 
 // Key windows ---------------------------------------------------------------------------------
@@ -399,12 +352,11 @@ void FBEditingContext::validateAttributesOfObject(FBObject &object)
             FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
                 entity->name(), qualifierForObject(*entity, object), {}),
             entity);
-    executeDirectSQL(select->statement());
+    FBStatementResult selected = send(FBStatement::sql(select->statement()));
     core::Ref<core::Array> first;
-    readRows([&](const core::Ref<core::Array> &rows) {
+    while (const core::Ref<core::Array> rows = selected.rows().nextBatch(1000))
         if (!first && !rows->isEmpty())
             first = core::cast<core::Array>(rows->firstObject());
-    });
     if (!first) {
         core::Log::warning(QStringLiteral("Could not validate - no rows"));
         return;

@@ -261,32 +261,37 @@ std::optional<core::Id> FBEditingContext::drawPrimaryKeyForEntity(const core::Re
 {
     if (!_connection)
         return std::nullopt;
-    executeDirectSQL(FBSQLExpression::selectStatementForPrimaryKey(entity)->statement());
+    FBStatementResult result =
+        send(FBStatement::sql(FBSQLExpression::selectStatementForPrimaryKey(entity)->statement()));
     core::Id key;
-    readRows([&](const core::Ref<core::Array> &rows) {
+    while (const core::Ref<core::Array> rows = result.rows().nextBatch(1000)) {
         if (key || rows->isEmpty())
-            return;
+            continue;
         auto row = core::cast<core::Array>(rows->firstObject());
         const core::Id value = row && !row->isEmpty() ? row->firstObject() : core::Id();
         if (value && !dbclient::FBNull::isNull(value.get()))
             key = value;
-    });
+    }
     return key;
 }
 
 void FBEditingContext::fixPrimaryKeyCounterForEntity(const core::Ref<FBEntity> &entity)
 {
-    executeDirectSQL(FBSQLExpression::fixStatementForPrimaryKeyCounter(entity)->statement());
+    if (_connection)
+        send(FBStatement::sql(
+            FBSQLExpression::fixStatementForPrimaryKeyCounter(entity)->statement()));
 }
 
 void FBEditingContext::commit()
 {
-    executeDirectSQL(QStringLiteral("COMMIT;"));
+    if (_connection)
+        send(FBStatement::commit());
 }
 
 void FBEditingContext::rollback()
 {
-    executeDirectSQL(QStringLiteral("ROLLBACK;"));
+    if (_connection)
+        send(FBStatement::rollback());
 }
 
 void FBEditingContext::refetch()

@@ -45,23 +45,26 @@ QString columnOf(const core::Ref<FBAttribute> &attribute)
     return attribute ? attribute->columnName() : QString();
 }
 
-// One entry of the row layout. The keys are made once; each entry holds the same key objects.
-core::Ref<core::Dictionary> layoutEntry(const std::vector<core::Ref<FBAttribute>> &attributes,
-                                        const core::Ref<FBEntity> &entity, qsizetype location,
-                                        int ownerIndex, const QString &detailKey)
+// Where the root's key attributes stand among an object's attributes, found by name in
+// the root's key order: the columns need not begin with the keys in that order.
+std::vector<qsizetype> keyColumnsOf(const FBEntity &entity,
+                                    const std::vector<core::Ref<FBAttribute>> &attributes)
 {
-    static const core::Id keys[] = {
-        core::str(QStringLiteral("attributes")), core::str(QStringLiteral("entity")),
-        core::str(QStringLiteral("range")), core::str(QStringLiteral("ownerIndex")),
-        core::str(QStringLiteral("detailKey"))};
-    const core::Id objects[] = {
-        core::Array::withRefs(attributes), entity,
-        core::Value::valueWithRange(core::Range(location, qsizetype(attributes.size()))),
-        ownerIndex >= 0 ? core::Id(core::num(ownerIndex)) : core::Id(),
-        ownerIndex >= 0 ? core::Id(core::str(detailKey)) : core::Id()};
-    const size_t n = ownerIndex >= 0 ? 5 : 3;
-    return core::Dictionary::withObjectsForKeys(std::span<const core::Id>(objects, n),
-                                                std::span<const core::Id>(keys, n));
+    std::vector<qsizetype> keys;
+    const core::Ref<core::Array> rootKeys = entity.rootEntity()->primaryKeyAttributes();
+    for (const core::Id &k : rootKeys->items()) {
+        const auto key = core::cast<FBAttribute>(k);
+        if (!key)
+            return {};
+        const QString &name = key->name();
+        const auto it =
+            std::find_if(attributes.begin(), attributes.end(),
+                         [&](const core::Ref<FBAttribute> &a) { return a && a->name() == name; });
+        if (it == attributes.end())
+            return {};
+        keys.push_back(it - attributes.begin());
+    }
+    return keys;
 }
 
 // Raises the aliases' use count for the preparation of one SELECT and lowers it again,
@@ -80,10 +83,7 @@ private:
 
 } // namespace
 
-FBSQLExpression::FBSQLExpression(const core::Ref<FBEntity> &entity)
-    : _entity(entity), _entityAttributesArray(core::make<core::MutableArray>())
-{
-}
+FBSQLExpression::FBSQLExpression(const core::Ref<FBEntity> &entity) : _entity(entity) {}
 
 FBSQLExpression::~FBSQLExpression() = default;
 
@@ -442,11 +442,45 @@ QString FBSQLExpression::columnInBranch(size_t branch, const FBEntity *object,
 
 qsizetype FBSQLExpression::startIndexForNextAttributes() const
 {
-    if (_entityAttributesArray->isEmpty())
-        return 0;
-    auto last = core::cast<core::Dictionary>(_entityAttributesArray->lastObject());
-    auto range = last ? core::cast<core::Value>(last->objectForKey(u"range")) : nullptr;
-    return range ? range->rangeValue().max() : 0;
+    return _rowLayout.empty() ? 0 : _rowLayout.back().end();
+}
+
+void FBSQLExpression::addLayoutEntry(const core::Ref<FBEntity> &entity,
+                                     std::vector<core::Ref<FBAttribute>> attributes, int ownerIndex,
+                                     const QString &detailKey)
+{
+    FBRowLayoutEntry entry;
+    entry.entity = entity;
+    entry.location = startIndexForNextAttributes();
+    entry.keyColumns = keyColumnsOf(*entity, attributes);
+    entry.attributes = std::move(attributes);
+    if (ownerIndex >= 0) {
+        entry.ownerIndex = ownerIndex;
+        entry.detailKey = detailKey;
+    }
+    _rowLayout.push_back(std::move(entry));
+}
+
+core::Ref<core::Array> FBSQLExpression::entityAttributesArray() const
+{
+    static const core::Id keys[] = {
+        core::str(QStringLiteral("attributes")), core::str(QStringLiteral("entity")),
+        core::str(QStringLiteral("range")), core::str(QStringLiteral("ownerIndex")),
+        core::str(QStringLiteral("detailKey"))};
+    std::vector<core::Id> entries;
+    entries.reserve(_rowLayout.size());
+    for (const FBRowLayoutEntry &e : _rowLayout) {
+        const bool joined = e.ownerIndex >= 0;
+        const core::Id objects[] = {
+            core::Array::withRefs(e.attributes), e.entity,
+            core::Value::valueWithRange(core::Range(e.location, e.length())),
+            joined ? core::Id(core::num(e.ownerIndex)) : core::Id(),
+            joined ? core::Id(core::str(e.detailKey)) : core::Id()};
+        const size_t n = joined ? 5 : 3;
+        entries.push_back(core::Dictionary::withObjectsForKeys(
+            std::span<const core::Id>(objects, n), std::span<const core::Id>(keys, n)));
+    }
+    return core::Array::with(std::move(entries));
 }
 
 void FBSQLExpression::addSelectListAttributesForEntityKeyPathOwnerIndexDetailKey(
@@ -467,10 +501,8 @@ void FBSQLExpression::addSelectListAttributes(const core::Ref<FBEntity> &entity,
     const QString prefix = keyPath.isEmpty() ? QString() : keyPath + u'.';
     const auto relationships =
         entity->allMandatoryToOneClassRelationshipsToEntitiesWithoutSubEntities();
-    const int index = int(_entityAttributesArray->count());
-
-    _entityAttributesArray->addObject(
-        layoutEntry(attributes, entity, startIndexForNextAttributes(), ownerIndex, detailKey));
+    const int index = int(_rowLayout.size());
+    addLayoutEntry(entity, attributes, ownerIndex, detailKey);
 
     if (prefix.isEmpty()) {
         for (const auto &a : attributes) {
@@ -556,8 +588,7 @@ void FBSQLExpression::prepareSelectExpressionWithAttributesLockFetchSpecificatio
         fetchSpecification ? fetchSpecification->sortOrderings() : nullptr;
     AliasScope scope(_useAliases);
     registerEntityWithSuper(_entity.get());
-    _entityAttributesArray->addObject(
-        layoutEntry(attributes, _entity, startIndexForNextAttributes(), -1, QString()));
+    addLayoutEntry(_entity, attributes, -1, QString());
     for (const auto &a : attributes)
         addSelectListAttribute(a);
     addSortOrderings(sortOrderings);

@@ -4,6 +4,7 @@
 
 #include <persistence/model/FBJoinSemantic.h>
 #include <persistence/objects/FBQualifierSQLRenderer.h>
+#include <persistence/sql/FBRowLayout.h>
 
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Dictionary.h>
@@ -89,14 +90,12 @@ public:
     [[nodiscard]] const QString &whereClauseString() const { return _whereClauseString; }
     [[nodiscard]] const QString &joinClauseString() const { return _joinClauseString; }
     [[nodiscard]] const QString &orderByString() const { return _orderByString; }
-    // The row layout of a SELECT: one dictionary per object of a fetched row, in column
-    // order, with "attributes" (array of FBAttribute), "entity", "range" (a range value of
-    // the object's columns) and, for a joined object, "ownerIndex" (the index of the entry
-    // that refers to it) and "detailKey" (the name of that entry's relationship).
-    [[nodiscard]] core::Ref<core::Array> entityAttributesArray() const
-    {
-        return _entityAttributesArray;
-    }
+    // The row layout of a SELECT: one entry per object of a fetched row, in column order.
+    [[nodiscard]] const FBRowLayout &rowLayout() const { return _rowLayout; }
+    // The row layout as dictionaries, one per entry: "attributes" (array of FBAttribute),
+    // "entity", "range" (a range value of the object's columns) and, for a joined object,
+    // "ownerIndex" and "detailKey".
+    [[nodiscard]] core::Ref<core::Array> entityAttributesArray() const;
 
     [[nodiscard]] bool useAliases() const { return _useAliases > 0; }
     void setUseAliases(bool useAliases) { _useAliases = useAliases ? 1 : 0; }
@@ -438,6 +437,9 @@ private:
     void addSelectListAttributes(const core::Ref<FBEntity> &entity, const QString &keyPath,
                                  int ownerIndex, const QString &detailKey,
                                  std::vector<const FBEntity *> &owners);
+    void addLayoutEntry(const core::Ref<FBEntity> &entity,
+                        std::vector<core::Ref<FBAttribute>> attributes, int ownerIndex,
+                        const QString &detailKey);
 
     core::Ref<FBEntity> _entity;
     QString _listString;
@@ -447,7 +449,7 @@ private:
     QString _whereClauseString;
     QString _statement;
     std::vector<Branch> _branches;
-    core::Ref<core::MutableArray> _entityAttributesArray;
+    FBRowLayout _rowLayout;
     std::int32_t _useAliases = 0;
     std::int32_t _aliasCounter = 0;
     std::int32_t _branchIndex = NoBranch;

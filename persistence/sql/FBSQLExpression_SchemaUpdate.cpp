@@ -37,10 +37,11 @@ void append(Statements &to, const Statements &more)
 // (the channel has rolled back) or the answer is no dictionary.
 Answer extract(FBDatabaseChannel &channel, const QString &statement)
 {
-    core::Ref<dbclient::FBMetaData> meta;
-    if (!channel.executeSQLMeta(statement, &meta))
+    const FBStatementResult described = channel.execute(FBStatement::sql(statement));
+    if (!described)
         return {};
-    auto plist = core::readPropertyList(fixPropertyListString(meta->message()).toUtf8());
+    auto plist =
+        core::readPropertyList(fixPropertyListString(described.meta()->message()).toUtf8());
     Answer answer = plist ? core::cast<core::Dictionary>(plist.value()) : Answer();
     if (!answer)
         core::Log::error(QStringLiteral("Unreadable answer to %1").arg(statement));
