@@ -9,9 +9,9 @@
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
 #include <platform/core/values/TimeZone.h>
-#include <platform/dbclient/FBExecHandler.h>
-#include <platform/dbclient/FBNull.h>
-#include <platform/dbclient/FBPasswordDigest.h>
+#include <platform/dbclient/client/FBExecHandler.h>
+#include <platform/dbclient/client/FBNull.h>
+#include <platform/dbclient/client/FBPasswordDigest.h>
 
 #include <QString>
 

@@ -20,10 +20,10 @@
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
 #include <platform/core/values/TimeZone.h>
-#include <platform/dbclient/FBErrorMetaData.h>
-#include <platform/dbclient/FBExecHandler.h>
-#include <platform/dbclient/FBNull.h>
-#include <platform/dbclient/FBPasswordDigest.h>
+#include <platform/dbclient/client/FBErrorMetaData.h>
+#include <platform/dbclient/client/FBExecHandler.h>
+#include <platform/dbclient/client/FBNull.h>
+#include <platform/dbclient/client/FBPasswordDigest.h>
 #include <platform/dbclient/testing/TestLauncher.h>
 
 #include "BareItems.h"

@@ -11,12 +11,12 @@
 #include <platform/core/values/TimeZone.h>
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
-#include <platform/dbclient/FBDatabaseConnection.h>
-#include <platform/dbclient/FBErrorMetaData.h>
-#include <platform/dbclient/FBExecHandler.h>
-#include <platform/dbclient/FBMetaData.h>
-#include <platform/dbclient/FBNull.h>
-#include <platform/dbclient/FBPasswordDigest.h>
+#include <platform/dbclient/client/FBDatabaseConnection.h>
+#include <platform/dbclient/client/FBErrorMetaData.h>
+#include <platform/dbclient/client/FBExecHandler.h>
+#include <platform/dbclient/client/FBMetaData.h>
+#include <platform/dbclient/client/FBNull.h>
+#include <platform/dbclient/client/FBPasswordDigest.h>
 #include <platform/dbclient/testing/TestLauncher.h>
 
 #include "BareItems.h"

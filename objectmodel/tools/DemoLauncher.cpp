@@ -1,7 +1,7 @@
 #include "DemoLauncher.h"
 
 #include <platform/core/io/InstallPaths.h>
-#include <platform/dbclient/FBExecHandler.h>
+#include <platform/dbclient/client/FBExecHandler.h>
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -24,8 +24,8 @@
 #include <platform/core/values/Array.h>
 #include <platform/core/values/CalendarDate.h>
 #include <platform/core/values/String.h>
-#include <platform/dbclient/FBErrorMetaData.h>
-#include <platform/dbclient/FBExecHandler.h>
+#include <platform/dbclient/client/FBErrorMetaData.h>
+#include <platform/dbclient/client/FBExecHandler.h>
 
 #include <cstdlib>
 #include <functional>

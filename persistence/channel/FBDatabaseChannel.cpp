@@ -7,12 +7,12 @@
 #include <platform/core/runtime/Log.h>
 #include <platform/core/values/Null.h>
 #include <platform/core/values/String.h>
-#include <platform/dbclient/FBDatabaseConnection.h>
-#include <platform/dbclient/FBDatabaseStatus.h>
-#include <platform/dbclient/FBErrorMetaData.h>
-#include <platform/dbclient/FBExecHandler.h>
-#include <platform/dbclient/FBMetaData.h>
-#include <platform/dbclient/FBPasswordDigest.h>
+#include <platform/dbclient/client/FBDatabaseConnection.h>
+#include <platform/dbclient/client/FBDatabaseStatus.h>
+#include <platform/dbclient/client/FBErrorMetaData.h>
+#include <platform/dbclient/client/FBExecHandler.h>
+#include <platform/dbclient/client/FBMetaData.h>
+#include <platform/dbclient/client/FBPasswordDigest.h>
 
 #include <QLocale>
 #include <QSysInfo>

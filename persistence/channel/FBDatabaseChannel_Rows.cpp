@@ -10,9 +10,9 @@
 #include <platform/core/values/CalendarDate.h>
 #include <platform/core/values/Data.h>
 #include <platform/core/values/String.h>
-#include <platform/dbclient/FBBlobHandle.h>
-#include <platform/dbclient/FBDatabaseConnection.h>
-#include <platform/dbclient/FBNull.h>
+#include <platform/dbclient/client/FBBlobHandle.h>
+#include <platform/dbclient/client/FBDatabaseConnection.h>
+#include <platform/dbclient/client/FBNull.h>
 
 namespace keelstone {
 

@@ -7,10 +7,10 @@
 #include <platform/core/events/NotificationCenter.h>
 #include <platform/core/runtime/Exception.h>
 #include <platform/core/values/String.h>
-#include <platform/dbclient/FBDatabaseConnection.h>
-#include <platform/dbclient/FBErrorMetaData.h>
-#include <platform/dbclient/FBMetaData.h>
-#include <platform/dbclient/FBNull.h>
+#include <platform/dbclient/client/FBDatabaseConnection.h>
+#include <platform/dbclient/client/FBErrorMetaData.h>
+#include <platform/dbclient/client/FBMetaData.h>
+#include <platform/dbclient/client/FBNull.h>
 
 namespace keelstone {
 

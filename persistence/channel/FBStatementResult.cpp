@@ -1,7 +1,7 @@
 #include "FBStatementResult.h"
 
-#include <platform/dbclient/FBDatabaseConnection.h>
-#include <platform/dbclient/FBMetaData.h>
+#include <platform/dbclient/client/FBDatabaseConnection.h>
+#include <platform/dbclient/client/FBMetaData.h>
 
 #include <utility>
 

@@ -5,7 +5,7 @@
 #include <platform/core/runtime/Fwd.h>
 #include <platform/core/runtime/Object.h>
 #include <platform/core/values/Array.h>
-#include <platform/dbclient/FBMetaData.h>
+#include <platform/dbclient/client/FBMetaData.h>
 
 #include <QString>
 #include <QStringList>

@@ -26,8 +26,8 @@
 #include <platform/core/values/Null.h>
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
-#include <platform/dbclient/FBDatabaseConnection.h>
-#include <platform/dbclient/FBMetaData.h>
+#include <platform/dbclient/client/FBDatabaseConnection.h>
+#include <platform/dbclient/client/FBMetaData.h>
 
 namespace keelstone {
 

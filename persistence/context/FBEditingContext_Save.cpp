@@ -17,7 +17,7 @@
 #include <platform/core/runtime/Exception.h>
 #include <platform/core/values/Set.h>
 #include <platform/core/values/String.h>
-#include <platform/dbclient/FBNull.h>
+#include <platform/dbclient/client/FBNull.h>
 
 #include <algorithm>
 #include <utility>

@@ -4,7 +4,7 @@
 #include <persistence/model/ModelCoding_p.h>
 #include <persistence/model/ModelLog_p.h>
 
-#include <platform/dbclient/FBNull.h>
+#include <platform/dbclient/client/FBNull.h>
 
 #include <platform/core/values/Array.h>
 #include <platform/core/runtime/Class.h>

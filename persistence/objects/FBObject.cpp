@@ -24,8 +24,8 @@
 #include <platform/core/events/NotificationCenter.h>
 #include <platform/core/values/Set.h>
 #include <platform/core/values/String.h>
-#include <platform/dbclient/FBBlobHandle.h>
-#include <platform/dbclient/FBNull.h>
+#include <platform/dbclient/client/FBBlobHandle.h>
+#include <platform/dbclient/client/FBNull.h>
 
 namespace keelstone {
 

@@ -13,7 +13,7 @@
 
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/values/Number.h>
-#include <platform/dbclient/FBNull.h>
+#include <platform/dbclient/client/FBNull.h>
 
 namespace keelstone {
 

@@ -14,8 +14,8 @@
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
 #include <platform/core/values/TimeZone.h>
-#include <platform/dbclient/FBBlobHandle.h>
-#include <platform/dbclient/FBNull.h>
+#include <platform/dbclient/client/FBBlobHandle.h>
+#include <platform/dbclient/client/FBNull.h>
 
 #include <QRegularExpression>
 #include <QStringBuilder>

@@ -17,7 +17,7 @@
 #include <platform/core/runtime/Log.h>
 #include <platform/core/serialization/PropertyList.h>
 #include <platform/core/values/String.h>
-#include <platform/dbclient/FBMetaData.h>
+#include <platform/dbclient/client/FBMetaData.h>
 
 #include <QLocale>
 

@@ -14,7 +14,7 @@
 #include <platform/core/runtime/Exception.h>
 #include <platform/core/runtime/Log.h>
 #include <platform/core/values/String.h>
-#include <platform/dbclient/FBExecHandler.h>
+#include <platform/dbclient/client/FBExecHandler.h>
 
 #include <QCoreApplication>
 

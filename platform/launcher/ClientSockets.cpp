@@ -1,6 +1,6 @@
 #include "ClientSockets_p.h"
 
-#include <platform/dbclient/ExecProtocol.h>
+#include <platform/dbclient/launcherprotocol/ExecProtocol.h>
 
 #include <QRandomGenerator>
 

@@ -3,7 +3,7 @@
 // The launcher's listening sockets and its clients' connections: who may connect, what
 // they sent, what waits to be written to them.
 #include <platform/core/runtime/Result.h>
-#include <platform/dbclient/StreamSocket.h>
+#include <platform/dbclient/launcherprotocol/StreamSocket.h>
 
 #include <QByteArray>
 #include <QString>

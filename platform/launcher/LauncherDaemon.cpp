@@ -6,8 +6,8 @@
 #include "ServerProcesses_p.h"
 
 #include <platform/core/runtime/Log.h>
-#include <platform/dbclient/ExecProtocol.h>
-#include <platform/dbclient/LauncherPaths.h>
+#include <platform/dbclient/launcherprotocol/ExecProtocol.h>
+#include <platform/dbclient/launcherprotocol/LauncherPaths.h>
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "LauncherSetup_p.h"
 
 #include <platform/core/runtime/Log.h>
-#include <platform/dbclient/LauncherKey.h>
-#include <platform/dbclient/PrivateFolder.h>
+#include <platform/dbclient/launcherprotocol/LauncherKey.h>
+#include <platform/dbclient/launcherprotocol/PrivateFolder.h>
 
 #include <QDateTime>
 #include <QDir>

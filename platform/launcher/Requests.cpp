@@ -1,10 +1,10 @@
 #include "Requests_p.h"
 
 #include <platform/core/runtime/Log.h>
-#include <platform/dbclient/DatabaseNames.h>
-#include <platform/dbclient/ExecProtocol.h>
-#include <platform/dbclient/LauncherKey.h>
-#include <platform/dbclient/ServerKit.h>
+#include <platform/dbclient/launcherprotocol/DatabaseNames.h>
+#include <platform/dbclient/launcherprotocol/ExecProtocol.h>
+#include <platform/dbclient/launcherprotocol/LauncherKey.h>
+#include <platform/dbclient/serverkit/ServerKit.h>
 
 #include <QRandomGenerator>
 

@@ -1,11 +1,11 @@
 #include "ServerProcesses_p.h"
 
 #include <platform/core/runtime/Log.h>
-#include <platform/dbclient/DatabaseNames.h>
-#include <platform/dbclient/PrivateFolder.h>
-#include <platform/dbclient/SQLTranslator.h>
-#include <platform/dbclient/ServerBootstrap.h>
-#include <platform/dbclient/ServerKit.h>
+#include <platform/dbclient/launcherprotocol/DatabaseNames.h>
+#include <platform/dbclient/launcherprotocol/PrivateFolder.h>
+#include <platform/dbclient/translator/SQLTranslator.h>
+#include <platform/dbclient/serverkit/ServerBootstrap.h>
+#include <platform/dbclient/serverkit/ServerKit.h>
 
 #include <QDateTime>
 #include <QDeadlineTimer>

@@ -10,12 +10,12 @@
 #include <platform/core/values/CalendarDate.h>
 #include <platform/core/values/Data.h>
 #include <platform/core/values/Number.h>
-#include <platform/dbclient/FBBlobHandle.h>
-#include <platform/dbclient/FBDatabaseConnection.h>
-#include <platform/dbclient/FBExecHandler.h>
-#include <platform/dbclient/FBMetaData.h>
-#include <platform/dbclient/FBNull.h>
-#include <platform/dbclient/FBPasswordDigest.h>
+#include <platform/dbclient/client/FBBlobHandle.h>
+#include <platform/dbclient/client/FBDatabaseConnection.h>
+#include <platform/dbclient/client/FBExecHandler.h>
+#include <platform/dbclient/client/FBMetaData.h>
+#include <platform/dbclient/client/FBNull.h>
+#include <platform/dbclient/client/FBPasswordDigest.h>
 
 #include <tests/support/LogCapture.h>
 #include <tests/support/Printers.h>

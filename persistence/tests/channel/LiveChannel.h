@@ -5,7 +5,7 @@
 #include <persistence/sql/FBSQLExpression.h>
 
 #include <platform/core/values/String.h>
-#include <platform/dbclient/FBErrorMetaData.h>
+#include <platform/dbclient/client/FBErrorMetaData.h>
 #include <platform/dbclient/testing/LiveDatabase.h>
 
 #include <QStringList>

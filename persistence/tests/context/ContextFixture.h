@@ -25,7 +25,7 @@
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
-#include <platform/dbclient/FBErrorMetaData.h>
+#include <platform/dbclient/client/FBErrorMetaData.h>
 #include <platform/dbclient/testing/LiveDatabase.h>
 
 #include <tests/support/LogCapture.h>

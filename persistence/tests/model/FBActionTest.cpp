@@ -3,7 +3,7 @@
 #include <persistence/extras/FBAction.h>
 #include <persistence/extras/FBValue.h>
 
-#include <platform/dbclient/FBNull.h>
+#include <platform/dbclient/client/FBNull.h>
 
 #include <platform/core/runtime/Class.h>
 #include <platform/core/runtime/Log.h>

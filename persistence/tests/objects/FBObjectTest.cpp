@@ -8,8 +8,8 @@
 
 #include <platform/core/values/CalendarDate.h>
 #include <platform/core/runtime/Class.h>
-#include <platform/dbclient/FBBlobHandle.h>
-#include <platform/dbclient/FBNull.h>
+#include <platform/dbclient/client/FBBlobHandle.h>
+#include <platform/dbclient/client/FBNull.h>
 
 using namespace objectstest;
 

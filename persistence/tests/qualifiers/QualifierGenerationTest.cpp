@@ -4,7 +4,7 @@
 #include <persistence/objects/FBIntermediateQualifier.h>
 #include <persistence/objects/QualifierGeneration.h>
 
-#include <platform/dbclient/FBNull.h>
+#include <platform/dbclient/client/FBNull.h>
 
 using namespace objectstest;
 

@@ -15,7 +15,7 @@
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/values/String.h>
-#include <platform/dbclient/FBMetaData.h>
+#include <platform/dbclient/client/FBMetaData.h>
 
 #include <tests/support/Printers.h>
 

@@ -4,8 +4,8 @@
 #include <platform/core/values/Data.h>
 #include <platform/core/values/DecimalNumber.h>
 #include <platform/core/values/TimeZone.h>
-#include <platform/dbclient/FBBlobHandle.h>
-#include <platform/dbclient/FBNull.h>
+#include <platform/dbclient/client/FBBlobHandle.h>
+#include <platform/dbclient/client/FBNull.h>
 
 #include <tests/support/LogCapture.h>
 

@@ -8,8 +8,8 @@
 #include <platform/core/values/Data.h>
 #include <platform/core/values/DecimalNumber.h>
 #include <platform/core/values/TimeZone.h>
-#include <platform/dbclient/FBBlobHandle.h>
-#include <platform/dbclient/FBNull.h>
+#include <platform/dbclient/client/FBBlobHandle.h>
+#include <platform/dbclient/client/FBNull.h>
 #include <platform/dbclient/testing/LiveDatabase.h>
 
 using namespace sqltest;

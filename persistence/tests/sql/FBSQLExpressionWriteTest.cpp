@@ -2,7 +2,7 @@
 
 #include <persistence/sql/FBSQLFormatting.h>
 
-#include <platform/dbclient/FBNull.h>
+#include <platform/dbclient/client/FBNull.h>
 
 using namespace sqltest;
 

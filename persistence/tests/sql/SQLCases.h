@@ -15,7 +15,7 @@
 #include <persistence/objects/FBNotInQualifier.h>
 #include <persistence/objects/FBSQLQualifier.h>
 
-#include <platform/dbclient/FBNull.h>
+#include <platform/dbclient/client/FBNull.h>
 
 #include <functional>
 

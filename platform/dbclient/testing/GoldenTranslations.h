@@ -4,7 +4,7 @@
 // that run every translated form once. Blocks of lines: "FB: " the FrontBase text, then
 // its expected answer, one line per statement ("PG: "), action ("ACTION: ") or the
 // refusal ("ERR: ").
-#include <platform/dbclient/SQLTranslator.h>
+#include <platform/dbclient/translator/SQLTranslator.h>
 
 #include <QFile>
 #include <QString>

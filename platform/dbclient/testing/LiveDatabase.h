@@ -3,10 +3,10 @@
 // One database on a private launcher per test, made on first use: the tests of a program
 // pass alike when they run in one process and when each runs in its own.
 #include <platform/core/values/Array.h>
-#include <platform/dbclient/FBDatabaseConnection.h>
-#include <platform/dbclient/FBErrorMetaData.h>
-#include <platform/dbclient/FBExecHandler.h>
-#include <platform/dbclient/FBMetaData.h>
+#include <platform/dbclient/client/FBDatabaseConnection.h>
+#include <platform/dbclient/client/FBErrorMetaData.h>
+#include <platform/dbclient/client/FBExecHandler.h>
+#include <platform/dbclient/client/FBMetaData.h>
 #include <platform/dbclient/testing/TestLauncher.h>
 
 #include <gtest/gtest.h>

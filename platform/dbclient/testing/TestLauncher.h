@@ -5,8 +5,8 @@
 // test program: when the program ends, even killed, the launcher is told to stop and
 // stops its servers. As root the servers run as the account "postgres", which must reach
 // the data folder inside the test's folder.
-#include <platform/dbclient/FBExecHandler.h>
-#include <platform/dbclient/StreamSocket.h>
+#include <platform/dbclient/client/FBExecHandler.h>
+#include <platform/dbclient/launcherprotocol/StreamSocket.h>
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -12,13 +12,13 @@
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Data.h>
 #include <platform/core/values/String.h>
-#include <platform/dbclient/FBBlobHandle.h>
-#include <platform/dbclient/FBDatabaseConnection.h>
-#include <platform/dbclient/FBErrorMetaData.h>
-#include <platform/dbclient/FBExecHandler.h>
-#include <platform/dbclient/FBMetaData.h>
-#include <platform/dbclient/FBPasswordDigest.h>
-#include <platform/dbclient/SQLTranslator.h>
+#include <platform/dbclient/client/FBBlobHandle.h>
+#include <platform/dbclient/client/FBDatabaseConnection.h>
+#include <platform/dbclient/client/FBErrorMetaData.h>
+#include <platform/dbclient/client/FBExecHandler.h>
+#include <platform/dbclient/client/FBMetaData.h>
+#include <platform/dbclient/client/FBPasswordDigest.h>
+#include <platform/dbclient/translator/SQLTranslator.h>
 
 #include <QCoreApplication>
 #include <QFile>

@@ -4,8 +4,8 @@
 #include <platform/core/io/Terminal.h>
 #include <platform/core/runtime/Log.h>
 #include <platform/core/values/String.h>
-#include <platform/dbclient/FBExecHandler.h>
-#include <platform/dbclient/FBPasswordDigest.h>
+#include <platform/dbclient/client/FBExecHandler.h>
+#include <platform/dbclient/client/FBPasswordDigest.h>
 
 #include <QCoreApplication>
 #include <QFile>

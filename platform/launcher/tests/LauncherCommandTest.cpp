@@ -1,5 +1,5 @@
 // The launcher's command line, as a user meets it.
-#include <platform/dbclient/FBExecHandler.h>
+#include <platform/dbclient/client/FBExecHandler.h>
 #include <platform/dbclient/testing/TestLauncher.h>
 
 #include "LauncherTestSupport.h"

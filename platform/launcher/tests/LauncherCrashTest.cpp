@@ -1,8 +1,8 @@
 // The launcher killed mid-way, servers that crash, test programs that are killed: nothing
 // is lost, nothing stays stuck, nothing is left running.
-#include <platform/dbclient/FBDatabaseConnection.h>
-#include <platform/dbclient/FBExecHandler.h>
-#include <platform/dbclient/FBMetaData.h>
+#include <platform/dbclient/client/FBDatabaseConnection.h>
+#include <platform/dbclient/client/FBExecHandler.h>
+#include <platform/dbclient/client/FBMetaData.h>
 #include <platform/dbclient/testing/TestLauncher.h>
 
 #include "LauncherTestSupport.h"

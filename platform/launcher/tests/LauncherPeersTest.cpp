@@ -2,13 +2,13 @@
 // would be, a listener that records what a stop sends, plain connections to a networked
 // database.
 #include <platform/core/values/Array.h>
-#include <platform/dbclient/ExecProtocol.h>
-#include <platform/dbclient/FBDatabaseConnection.h>
-#include <platform/dbclient/FBErrorMetaData.h>
-#include <platform/dbclient/FBExecHandler.h>
-#include <platform/dbclient/FBMetaData.h>
-#include <platform/dbclient/FBPasswordDigest.h>
-#include <platform/dbclient/StreamSocket.h>
+#include <platform/dbclient/launcherprotocol/ExecProtocol.h>
+#include <platform/dbclient/client/FBDatabaseConnection.h>
+#include <platform/dbclient/client/FBErrorMetaData.h>
+#include <platform/dbclient/client/FBExecHandler.h>
+#include <platform/dbclient/client/FBMetaData.h>
+#include <platform/dbclient/client/FBPasswordDigest.h>
+#include <platform/dbclient/launcherprotocol/StreamSocket.h>
 #include <platform/dbclient/testing/TestLauncher.h>
 
 #include "LauncherTestSupport.h"

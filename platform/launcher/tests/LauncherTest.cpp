@@ -4,15 +4,15 @@
 #include <platform/core/events/NotificationCenter.h>
 #include <platform/core/events/RunLoop.h>
 #include <platform/core/values/String.h>
-#include <platform/dbclient/DatabaseNames.h>
-#include <platform/dbclient/ExecProtocol.h>
-#include <platform/dbclient/FBDatabaseConnection.h>
-#include <platform/dbclient/FBErrorMetaData.h>
-#include <platform/dbclient/FBExecHandler.h>
-#include <platform/dbclient/FBMetaData.h>
-#include <platform/dbclient/PrivateFolder.h>
-#include <platform/dbclient/ServerKit.h>
-#include <platform/dbclient/StreamSocket.h>
+#include <platform/dbclient/launcherprotocol/DatabaseNames.h>
+#include <platform/dbclient/launcherprotocol/ExecProtocol.h>
+#include <platform/dbclient/client/FBDatabaseConnection.h>
+#include <platform/dbclient/client/FBErrorMetaData.h>
+#include <platform/dbclient/client/FBExecHandler.h>
+#include <platform/dbclient/client/FBMetaData.h>
+#include <platform/dbclient/launcherprotocol/PrivateFolder.h>
+#include <platform/dbclient/serverkit/ServerKit.h>
+#include <platform/dbclient/launcherprotocol/StreamSocket.h>
 #include <platform/dbclient/testing/TestLauncher.h>
 
 #include "LauncherTestSupport.h"

@@ -2,7 +2,7 @@
 
 // What the launcher's tests share: files and processes as the system sees them, and the
 // command-line client run as a user runs it.
-#include <platform/dbclient/FBExecHandler.h>
+#include <platform/dbclient/client/FBExecHandler.h>
 #include <platform/dbclient/testing/TestLauncher.h>
 
 #include <QByteArray>

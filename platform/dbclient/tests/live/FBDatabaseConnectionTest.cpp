@@ -6,9 +6,9 @@
 #include <platform/core/values/TimeZone.h>
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
-#include <platform/dbclient/FBBlobHandle.h>
-#include <platform/dbclient/FBNull.h>
-#include <platform/dbclient/FBPasswordDigest.h>
+#include <platform/dbclient/client/FBBlobHandle.h>
+#include <platform/dbclient/client/FBNull.h>
+#include <platform/dbclient/client/FBPasswordDigest.h>
 #include <platform/dbclient/testing/GoldenTranslations.h>
 
 using namespace dbclient;

@@ -2,7 +2,7 @@
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
-#include <platform/dbclient/SchemaExtract_p.h>
+#include <platform/dbclient/client/SchemaExtract_p.h>
 #include <platform/dbclient/testing/LiveDatabase.h>
 
 using namespace livetest;

@@ -4,12 +4,12 @@
 // as the administration makes them (default schema "_SYSTEM"), a group G holding BOB,
 // and raw server connections for what a user could send without this client.
 #include <platform/core/values/String.h>
-#include <platform/dbclient/FBDatabaseConnection.h>
-#include <platform/dbclient/FBErrorMetaData.h>
-#include <platform/dbclient/FBExecHandler.h>
-#include <platform/dbclient/FBMetaData.h>
-#include <platform/dbclient/FBNull.h>
-#include <platform/dbclient/FBPasswordDigest.h>
+#include <platform/dbclient/client/FBDatabaseConnection.h>
+#include <platform/dbclient/client/FBErrorMetaData.h>
+#include <platform/dbclient/client/FBExecHandler.h>
+#include <platform/dbclient/client/FBMetaData.h>
+#include <platform/dbclient/client/FBNull.h>
+#include <platform/dbclient/client/FBPasswordDigest.h>
 #include <platform/dbclient/testing/LiveDatabase.h>
 
 #include <libpq-fe.h>

@@ -1,7 +1,7 @@
 #include "SecurityFixture.h"
 
 #include <platform/core/values/Array.h>
-#include <platform/dbclient/ServerKit.h>
+#include <platform/dbclient/serverkit/ServerKit.h>
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include <platform/dbclient/SQLTranslator.h>
+#include <platform/dbclient/translator/SQLTranslator.h>
 #include <platform/dbclient/testing/GoldenTranslations.h>
 
 #include <gtest/gtest.h>

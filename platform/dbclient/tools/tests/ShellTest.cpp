@@ -1,6 +1,6 @@
 // The statement shell: where statements end, what it answers, and its exit status.
-#include <platform/dbclient/FBExecHandler.h>
-#include <platform/dbclient/SQLTranslator.h>
+#include <platform/dbclient/client/FBExecHandler.h>
+#include <platform/dbclient/translator/SQLTranslator.h>
 #include <platform/dbclient/testing/TestLauncher.h>
 
 #include <QDeadlineTimer>

@@ -1,14 +1,14 @@
 #include "FBExecHandler.h"
 
-#include "DatabaseNames.h"
-#include "ExecProtocol.h"
+#include <platform/dbclient/launcherprotocol/DatabaseNames.h>
+#include <platform/dbclient/launcherprotocol/ExecProtocol.h>
 #include "FBPasswordDigest.h"
-#include "LauncherKey.h"
-#include "LauncherPaths.h"
+#include <platform/dbclient/launcherprotocol/LauncherKey.h>
+#include <platform/dbclient/launcherprotocol/LauncherPaths.h>
 #include "PgHandles_p.h"
-#include "PrivateFolder.h"
-#include "ServerKit.h"
-#include "StreamSocket.h"
+#include <platform/dbclient/launcherprotocol/PrivateFolder.h>
+#include <platform/dbclient/serverkit/ServerKit.h>
+#include <platform/dbclient/launcherprotocol/StreamSocket.h>
 
 #include <platform/core/events/NotificationCenter.h>
 #include <platform/core/events/RunLoop.h>

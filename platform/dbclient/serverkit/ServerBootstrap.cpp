@@ -1,7 +1,7 @@
 #include "ServerBootstrap.h"
 
-#include "FBPasswordDigest.h"
-#include "PgHandles_p.h"
+#include <platform/dbclient/client/FBPasswordDigest.h>
+#include <platform/dbclient/client/PgHandles_p.h>
 #include "ServerKit.h"
 
 #include <platform/core/runtime/Log.h>

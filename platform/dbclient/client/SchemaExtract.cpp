@@ -1,7 +1,7 @@
 #include "SchemaExtract_p.h"
 
 #include "PgHandles_p.h"
-#include "ServerKit.h"
+#include <platform/dbclient/serverkit/ServerKit.h>
 
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Dictionary.h>

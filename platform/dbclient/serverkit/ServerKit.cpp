@@ -1,6 +1,6 @@
 #include "ServerKit.h"
 
-#include "SQLTranslator.h"
+#include <platform/dbclient/translator/SQLTranslator.h>
 
 namespace dbclient {
 

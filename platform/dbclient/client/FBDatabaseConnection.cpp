@@ -6,12 +6,12 @@
 #include "FBMetaData.h"
 #include "FBNull.h"
 #include "FBPasswordDigest.h"
-#include "LauncherPaths.h"
+#include <platform/dbclient/launcherprotocol/LauncherPaths.h>
 #include "PgHandles_p.h"
 #include "RowValues_p.h"
-#include "SQLTranslator.h"
+#include <platform/dbclient/translator/SQLTranslator.h>
 #include "SchemaExtract_p.h"
-#include "ServerKit.h"
+#include <platform/dbclient/serverkit/ServerKit.h>
 
 #include <platform/core/values/Array.h>
 #include <platform/core/runtime/Class.h>

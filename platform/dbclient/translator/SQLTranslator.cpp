@@ -1,6 +1,6 @@
 #include "SQLTranslator.h"
 
-#include "ServerKit.h"
+#include <platform/dbclient/serverkit/ServerKit.h>
 
 #include <QCryptographicHash>
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 
 #include <platform/dbclient/DBClientExport.h>
 
-#include "SQLTranslator.h"
+#include <platform/dbclient/translator/SQLTranslator.h>
 
 #include <platform/core/runtime/Fwd.h>
 #include <platform/core/runtime/Result.h>
