@@ -1,10 +1,12 @@
 #include "FBEditingContext.h"
 
+#include "DeletionWalk_p.h"
 #include "FBEditingContextEditor.h"
 #include "FBEntityManager.h"
 #include "FBFetchSpecification.h"
 #include "FBGlobalID.h"
 #include "FBObjectID.h"
+#include "KeyWindowCache_p.h"
 
 #include <persistence/channel/FBDatabaseChannel.h>
 #include <persistence/model/FBEntity.h>
@@ -42,7 +44,9 @@ void post(const QString &name, FBEditingContext *context)
 
 } // namespace
 
-FBEditingContext::FBEditingContext(const core::Ref<FBModel> &model) : _model(model)
+FBEditingContext::FBEditingContext(const core::Ref<FBModel> &model)
+    : _model(model), _keyWindows(std::make_unique<detail::KeyWindowCache>()),
+      _deletion(std::make_unique<detail::DeletionWalk>(*this))
 {
     // A database on a host named with its domain is reached over the network: smaller
     // windows keep look-ups cheap there.
@@ -126,10 +130,10 @@ void FBEditingContext::shutdown()
     _upgradedObjects->removeAllObjects();
     _deletedObjects->removeAllObjects();
     _flattenedModifications->removeAllObjects();
-    _pendingDeletions.clear();
+    _deletion->forgetPending();
     _connection = nullptr;
     _latestMetaData = nullptr;
-    _fetchedObjectsEntries->removeAllObjects();
+    _keyWindows->removeAll();
     _editors->removeAllObjects();
 }
 

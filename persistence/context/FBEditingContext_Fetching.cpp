@@ -3,6 +3,7 @@
 #include "FBEntityManager.h"
 #include "FBFetchSpecification.h"
 #include "FBGlobalID.h"
+#include "KeyWindowCache_p.h"
 
 #include <persistence/channel/FBDatabaseChannel.h>
 #include <persistence/channel/FrontBaseTypes.h>
@@ -81,12 +82,6 @@ bool admitsInMemory(const FBQualifier *qualifier, const core::Id &object)
     return qualifier->evaluateWithObject(object);
 }
 
-core::Range rangeOf(const core::Id &window)
-{
-    return core::cast<core::Value>(static_cast<core::Dictionary &>(*window).objectForKey("range"))
-        ->rangeValue();
-}
-
 core::Ref<core::Array> elementsOf(const core::Ref<core::MutableSet> &set)
 {
     return set->allObjects();
@@ -133,7 +128,8 @@ FBEditingContext::objectsWithFetchSpecification(const core::Ref<FBFetchSpecifica
         keyQualifier ? entity->attributeNamed(keyQualifier->key()) : nullptr;
     if (!isContextEdited() && _fetchMargin != 0 && fetchSpec->isExpandable() && keyAttribute &&
         keyAttribute->isPrimaryKey()) {
-        if (core::Ref<core::Array> known = alreadyFetchedObjectsForFetchSpecification(fetchSpec)) {
+        if (core::Ref<core::Array> known =
+                _keyWindows->alreadyFetchedObjectsForFetchSpecification(fetchSpec, _objectDic)) {
             result->addObjectsFromArray(known);
         } else {
             initiateAutoRollback();
@@ -145,7 +141,7 @@ FBEditingContext::objectsWithFetchSpecification(const core::Ref<FBFetchSpecifica
             for (const core::Id &object : windowList->items())
                 if (qualifier->evaluateWithObject(object))
                     result->addObject(object);
-            registerObjectsFetchSpecificationRange(windowList, fetchSpec, range);
+            _keyWindows->registerObjectsFetchSpecificationRange(windowList, fetchSpec, range);
         }
     } else {
         initiateAutoRollback();
@@ -253,89 +249,14 @@ void FBEditingContext::fetchRowsForEntityFetchSpecificationResultRowDic(
 
 // Key windows ---------------------------------------------------------------------------------
 
-core::Ref<FBQualifier> FBEditingContext::entryQualifierForFetchSpecification(
-    const core::Ref<FBFetchSpecification> &fetchSpec) const
-{
-    auto *keyQualifier = dynamic_cast<const FBKeyValueQualifier *>(fetchSpec->qualifier().get());
-    const core::Selector equal("isEqualTo:");
-    return FBAndQualifier::qualifierWithQualifierArray(
-        {FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValue(
-             QStringLiteral("entityName"), equal, core::str(fetchSpec->entityName())),
-         FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValue(
-             QStringLiteral("key"), equal,
-             core::str(keyQualifier ? keyQualifier->key() : QString()))});
-}
-
-core::Ref<core::Array> FBEditingContext::alreadyFetchedObjectsForFetchSpecification(
-    const core::Ref<FBFetchSpecification> &fetchSpec)
-{
-    auto *keyQualifier = dynamic_cast<const FBKeyValueQualifier *>(fetchSpec->qualifier().get());
-    if (!keyQualifier)
-        return {};
-    const auto v = std::uint32_t(FBGlobalID::intValueOfKey(keyQualifier->value()));
-    const core::Ref<core::Array> windows = filteredArrayUsingQualifier(
-        _fetchedObjectsEntries, entryQualifierForFetchSpecification(fetchSpec));
-    for (const core::Id &item : windows->items()) {
-        const core::Range range = rangeOf(item);
-        if (v - std::uint32_t(range.location) >= std::uint32_t(range.length))
-            continue;
-        const core::Ref<core::Array> objects = objectsForKeys(
-            _objectDic, core::cast<core::Array>(
-                            static_cast<core::Dictionary &>(*item).objectForKey("globalIDs")));
-        if (!objects)
-            return {};
-        const core::Ref<core::Array> found =
-            filteredArrayUsingQualifier(objects, fetchSpec->qualifier());
-        // No object of the window has the key: another context may have made that row
-        // since, so the database is asked.
-        if (found->isEmpty())
-            return {};
-        return found;
-    }
-    return {};
-}
-
-void FBEditingContext::registerObjectsFetchSpecificationRange(
-    const core::Ref<core::Array> &objects, const core::Ref<FBFetchSpecification> &fetchSpec,
-    FBFetchSpecification::Range range)
-{
-    std::vector<core::Id> ids;
-    for (const core::Id &o : objects->items())
-        ids.push_back(static_cast<FBObject &>(*o).globalID());
-    const qint64 low = range.location;
-    const qint64 high = qint64(range.location) + range.length;
-    const core::Ref<core::Array> windows = filteredArrayUsingQualifier(
-        _fetchedObjectsEntries, entryQualifierForFetchSpecification(fetchSpec));
-    for (const core::Id &item : windows->items()) {
-        const core::Range known = rangeOf(item);
-        const qint64 knownLow = known.location;
-        const qint64 knownHigh = known.location + known.length;
-        const bool overlaps = std::max(low, knownLow) < std::min(high, knownHigh);
-        const bool touches = high == knownLow || knownHigh == low;
-        if (!overlaps && !touches)
-            continue;
-        auto window = core::cast<core::MutableDictionary>(item);
-        auto all = core::make<core::MutableSet>();
-        all->addObjectsFromArray(core::cast<core::Array>(window->objectForKey("globalIDs")));
-        all->addObjectsFromArray(core::Array::with(ids));
-        window->setObjectForKey(all->allObjects(), QStringLiteral("globalIDs"));
-        const qint64 from = std::min(low, knownLow);
-        window->setObjectForKey(
-            core::Value::valueWithRange(core::Range(from, std::max(high, knownHigh) - from)),
-            QStringLiteral("range"));
-        return;
-    }
-    auto *keyQualifier = dynamic_cast<const FBKeyValueQualifier *>(fetchSpec->qualifier().get());
-    _fetchedObjectsEntries->addObject(core::MutableDictionary::with(
-        {{QStringLiteral("entityName"), core::str(fetchSpec->entityName())},
-         {QStringLiteral("key"), core::str(keyQualifier ? keyQualifier->key() : QString())},
-         {QStringLiteral("range"), core::Value::valueWithRange(core::Range(low, high - low))},
-         {QStringLiteral("globalIDs"), core::Array::with(std::move(ids))}}));
-}
-
 void FBEditingContext::removeFetchedObjectsEntries()
 {
-    _fetchedObjectsEntries->removeAllObjects();
+    _keyWindows->removeAll();
+}
+
+const core::Ref<core::MutableArray> &FBEditingContext::fetchedObjectsEntries() const
+{
+    return _keyWindows->windows();
 }
 
 // The re-read of an invalidated object -----------------------------------------------------------

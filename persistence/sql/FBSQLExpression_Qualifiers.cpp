@@ -1,6 +1,7 @@
 #include "FBSQLExpression.h"
 
 #include "FBSQLFormatting.h"
+#include "SQLAliases_p.h"
 #include "SQLErrors_p.h"
 
 #include <persistence/channel/FrontBaseTypes.h>
@@ -254,7 +255,7 @@ std::pair<size_t, const FBEntity *> FBSQLExpression::branchOfToOneSteps(const QS
     }
     if (steps.empty())
         return {0, _entity.get()};
-    return {branchOfPath(steps, steps.size()), e};
+    return {_aliases->branchOfPath(steps, steps.size()), e};
 }
 
 void FBSQLExpression::registerKeyPath(const QString &key)
