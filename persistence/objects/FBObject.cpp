@@ -318,12 +318,19 @@ core::Ref<core::Dictionary> FBObject::keyValueDic()
     return out;
 }
 
+// The rows the context writes come from here: a column takes the stored value, also where a
+// subclass answers valueForKey with something else for display (a chapter's fixed title).
 core::Ref<core::Dictionary> FBObject::keyValueDicForKeys(const QStringList &keys)
 {
     auto out = core::MutableDictionary::with();
-    for (const QString &key : keys)
-        if (const core::Id v = valueForKey(key))
+    for (const QString &key : keys) {
+        const core::Ref<FBAttribute> attribute = _entity->findAttributeNamed(key);
+        const core::Id v = attribute && !attribute->isFlattened()
+                               ? storedValueOfAttribute(*attribute)
+                               : valueForKey(key);
+        if (v)
             out->setObjectForKey(v, key);
+    }
     return out;
 }
 

@@ -93,7 +93,8 @@ public:
                                 const std::vector<core::Ref<FBAttribute>> &attributes);
     // The values of the entity's attributes, missing ones (and the database's null) left out.
     [[nodiscard]] core::Ref<core::Dictionary> keyValueDic();
-    // The values under the keys; missing ones are left out.
+    // The values under the keys, an attribute's as stored (whatever valueForKey of a subclass
+    // answers); missing ones are left out.
     [[nodiscard]] core::Ref<core::Dictionary> keyValueDicForKeys(const QStringList &keys);
     // The destinations of the own relationship named, fetched anew, that also satisfy the
     // extra qualifier; empty when the relationship can ask for none.

@@ -93,9 +93,11 @@ void HarnessAccess::answerAlert(ui::AlertPanel *alert)
     } else {
         const AlertScript::Expectation expected = script->_expected.front();
         script->_expected.pop_front();
-        if (expected.title == record.title && expected.message == record.message)
+        if (expected.title == record.title && expected.message == record.message) {
             record.answer = expected.answer;
-        else
+            if (!expected.snapshotName.isEmpty())
+                snapshot(alert, expected.snapshotName);
+        } else
             reportFailure(QStringLiteral("Expected the alert %1: %2, got %3: %4")
                               .arg(quoted(expected.title), quoted(expected.message),
                                    quoted(record.title), quoted(record.message)));
@@ -212,9 +214,10 @@ AlertScript::~AlertScript()
                           .arg(quoted(e.title), quoted(e.message)));
 }
 
-AlertScript &AlertScript::expect(const QString &title, const QString &message, int answer)
+AlertScript &AlertScript::expect(const QString &title, const QString &message, int answer,
+                                 const QString &snapshotName)
 {
-    _expected.push_back({title, message, answer});
+    _expected.push_back({title, message, answer, snapshotName});
     return *this;
 }
 

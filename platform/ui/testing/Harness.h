@@ -59,7 +59,8 @@ struct AlertRecord
 };
 
 // Expected alerts in order: each shown alert takes the next expectation, whose title and
-// message must match exactly, and is answered by pressing its button (or Escape). An alert
+// message must match exactly, and is answered by pressing its button (or Escape); an
+// expectation with a snapshot name first pictures the alert there (see snapshot). An alert
 // that matches none, or comes when none is left, fails the test and is answered with its
 // default button. Expectations left when the script ends fail the test. Scripts nest: the
 // innermost one answers.
@@ -71,7 +72,8 @@ public:
     AlertScript(const AlertScript &) = delete;
     AlertScript &operator=(const AlertScript &) = delete;
 
-    AlertScript &expect(const QString &title, const QString &message, int answer);
+    AlertScript &expect(const QString &title, const QString &message, int answer,
+                        const QString &snapshotName = {});
     // Every alert shown while the script lived, the unexpected ones included.
     [[nodiscard]] const std::vector<AlertRecord> &alerts() const { return _alerts; }
 
@@ -80,6 +82,7 @@ public:
         QString title;
         QString message;
         int answer;
+        QString snapshotName;
     };
 
 private:

@@ -1,0 +1,224 @@
+// quillary-document: the document model on a database.
+//   quillary-document fixture [--host HOST] [--password-file FILE] DATABASE USER
+//                     (--document N | --book C N)
+//     brings the schema in line with the document model, saves a signed document of N
+//     sections on three levels, or a book of C chapters of every kind holding N sections, and
+//     prints "Document KEY" or "Book KEY".
+//   quillary-document outline [--host HOST] [--password-file FILE] DATABASE USER [--book] KEY
+//     prints the tree of the section (document) or, with --book, of the book of that key, and
+//     its signature.
+// Without --password-file the password is asked for. Exit status: 0; 1 when the database
+// cannot be reached, the save fails or no object has the key; 2 for a usage error.
+#include "Outline.h"
+
+#include <document/model/Book.h>
+#include <document/model/Document.h>
+#include <document/testing/DocumentDatabase.h>
+#include <document/testing/DocumentFixtures.h>
+
+#include <persistence/channel/FBDatabaseChannel.h>
+#include <persistence/context/FBEditingContext.h>
+#include <persistence/model/FBModel.h>
+
+#include <platform/core/io/Terminal.h>
+#include <platform/core/runtime/Exception.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+namespace {
+
+using namespace tessaline;
+using keelstone::FBEditingContext;
+
+const char Usage[] =
+    "usage: quillary-document fixture [--host HOST] [--password-file FILE] DATABASE USER\n"
+    "                                 (--document N | --book C N)\n"
+    "       quillary-document outline [--host HOST] [--password-file FILE] DATABASE USER\n"
+    "                                 [--book] KEY\n";
+
+int usage()
+{
+    std::fputs(Usage, stderr);
+    return 2;
+}
+
+int fail(const QString &text)
+{
+    std::fprintf(stderr, "quillary-document: %s\n", qPrintable(text));
+    return 1;
+}
+
+void print(const QStringList &lines)
+{
+    for (const QString &line : lines)
+        std::printf("%s\n", qPrintable(line));
+}
+
+// A whole positive number, or -1.
+int count(const QString &text)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    return ok && n >= 0 ? n : -1;
+}
+
+// Where to log in, read from the common options before the command's own arguments.
+struct Login
+{
+    QString host = QStringLiteral("localhost");
+    QString database;
+    QString user;
+    QString password;
+    bool passwordGiven = false;
+};
+
+// Takes the options, the database and the user off the arguments; nothing on a usage error
+// (the text says why when it is not one).
+std::optional<Login> readLogin(QStringList &args, QString *failure)
+{
+    Login login;
+    const auto isOption = [](const QString &a) {
+        return a == QLatin1String("--host") || a == QLatin1String("--password-file");
+    };
+    while (args.size() >= 2 && isOption(args.first())) {
+        if (args.first() == QLatin1String("--host")) {
+            login.host = args.at(1);
+        } else {
+            QFile file(args.at(1));
+            if (!file.open(QIODevice::ReadOnly)) {
+                *failure = QStringLiteral("cannot read the password file");
+                return std::nullopt;
+            }
+            QByteArray line = file.readLine();
+            while (line.endsWith('\n') || line.endsWith('\r'))
+                line.chop(1);
+            login.password = QString::fromUtf8(line);
+            login.passwordGiven = true;
+        }
+        args = args.mid(2);
+    }
+    if (args.size() < 2)
+        return std::nullopt;
+    login.database = args.takeFirst();
+    login.user = args.takeFirst().toUpper();
+    return login;
+}
+
+// The model and an editing context on the database, shut down at the end.
+class Session
+{
+public:
+    explicit Session(Login login)
+    {
+        if (!login.passwordGiven)
+            login.password = core::readSecretLine(QStringLiteral("Password: "), true);
+        model = documenttesting::documentDatabaseModelFor(login.host, login.database, login.user,
+                                                          login.password);
+        context = FBEditingContext::createEditingContextForModel(model);
+    }
+    ~Session()
+    {
+        if (context)
+            context->shutdown();
+    }
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    core::Ref<keelstone::FBModel> model;
+    core::Ref<FBEditingContext> context;
+};
+
+// Runs the work on a session; a refused login or a raised exception ends with status 1.
+int withSession(const Login &login, const std::function<int(Session &)> &work)
+{
+    Session session(login);
+    if (!session.context)
+        return fail(QStringLiteral("cannot log in to %1 as %2").arg(login.database, login.user));
+    try {
+        return work(session);
+    } catch (const core::Exception &e) {
+        return fail(e.reason());
+    }
+}
+
+int fixture(const Login &login, const QStringList &args)
+{
+    const bool book = !args.isEmpty() && args.first() == QLatin1String("--book");
+    const bool document = !args.isEmpty() && args.first() == QLatin1String("--document");
+    if ((!book && !document) || args.size() != (book ? 3 : 2))
+        return usage();
+    const int chapters = book ? count(args.at(1)) : 0;
+    const int sections = count(args.last());
+    if (chapters < 0 || sections < 0)
+        return usage();
+    return withSession(login, [&](Session &session) {
+        auto channel = keelstone::FBDatabaseChannel::initWithConnectionDictionary(
+            session.model->connectionDictionary());
+        if (!channel)
+            return fail(QStringLiteral("cannot reach the database"));
+        if (const QString refused = documenttesting::updateSchema(*channel, session.model);
+            !refused.isEmpty())
+            return fail(refused);
+        FBEditingContext &context = *session.context;
+        const core::Ref<keelstone::FBObject> made =
+            book ? core::Ref<keelstone::FBObject>(
+                       documenttesting::makeFixtureBook(context, chapters, sections))
+                 : documenttesting::makeFixtureDocument(context, sections);
+        context.saveChanges();
+        std::printf("%s %s\n", book ? "Book" : "Document",
+                    qPrintable(core::textOf(made->primaryKey())));
+        return 0;
+    });
+}
+
+int outline(const Login &login, QStringList args)
+{
+    const bool book = !args.isEmpty() && args.first() == QLatin1String("--book");
+    if (book)
+        args.removeFirst();
+    bool ok = false;
+    const long long key = args.size() == 1 ? args.first().toLongLong(&ok) : 0;
+    if (!ok)
+        return usage();
+    return withSession(login, [&](Session &session) {
+        const auto object = session.context->objectWithPrimaryKeyEntityName(
+            core::Number::withLongLong(key),
+            book ? QStringLiteral("Book") : QStringLiteral("Section"));
+        if (const auto b = core::cast<Book>(object))
+            print(documentdemo::outlineOfBook(*b));
+        else if (const auto s = core::cast<Section>(object))
+            print(documentdemo::outlineOfSection(*s));
+        else
+            return fail(QStringLiteral("no %1 has the key %2")
+                            .arg(book ? QStringLiteral("book") : QStringLiteral("section"))
+                            .arg(key));
+        return 0;
+    });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return usage();
+    const QString command = args.takeFirst();
+    QString failure;
+    const std::optional<Login> login = readLogin(args, &failure);
+    if (!login)
+        return failure.isEmpty() ? usage() : fail(failure);
+    if (command == QLatin1String("fixture"))
+        return fixture(*login, args);
+    if (command == QLatin1String("outline"))
+        return outline(*login, args);
+    return usage();
+}
