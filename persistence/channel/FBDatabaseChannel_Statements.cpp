@@ -132,17 +132,17 @@ FBStatementResult FBDatabaseChannel::execute(const FBStatement &statement, bool 
 FBStatementResult FBDatabaseChannel::send(const FBStatement &statement, bool versatile)
 {
     versatile = versatile || logsAllStatements();
-    const QString shown = statementForLog(statement.text());
+    // The statement as the log may show it, made only for the log or a refusal.
     if (versatile)
-        logString(shown);
+        logString(statementForLog(statement.text()));
     auto connection = databaseConnection();
     if (!connection) {
         FBErrorManager::addMessage(NoConnection);
-        return noConnection(shown);
+        return noConnection(statementForLog(statement.text()));
     }
     auto answer = connection->executeDirectSQL(statement.text());
     if (answer->errorsFound() != 0) {
-        FBStatementResult refused = refusal(answer, *connection, shown);
+        FBStatementResult refused = refusal(answer, *connection, statementForLog(statement.text()));
         const QString messages = refused.refusal().text();
         FBErrorManager::addMessage(messages);
         if (versatile)
@@ -158,16 +158,15 @@ FBStatementResult FBDatabaseChannel::executePreFetching(const QString &sql, unsi
                                                         bool versatile)
 {
     versatile = versatile || logsAllStatements();
-    const QString shown = statementForLog(sql);
     auto connection = databaseConnection();
     if (!connection)
-        return noConnection(shown);
+        return noConnection(statementForLog(sql));
     core::Id batch;
     auto answer = connection->executeDirectSQLPreFetchInto(sql, int(rowCount), &batch);
     if (versatile)
-        logString(shown);
+        logString(statementForLog(sql));
     if (answer->errorsFound() != 0) {
-        FBStatementResult refused = refusal(answer, *connection, shown);
+        FBStatementResult refused = refusal(answer, *connection, statementForLog(sql));
         logString(refused.refusal().text());
         rollback();
         return refused;

@@ -20,12 +20,16 @@ namespace keelstone {
 
 CORE_DEFINE_CLASS(FBSQLExpression, core::Object, "FBSQLExpression") {}
 
-FBSQLExpression::FBSQLExpression(const core::Ref<FBEntity> &entity)
-    : _entity(entity), _aliases(std::make_unique<detail::SQLAliases>(entity.get()))
-{
-}
+FBSQLExpression::FBSQLExpression(const core::Ref<FBEntity> &entity) : _entity(entity) {}
 
 FBSQLExpression::~FBSQLExpression() = default;
+
+detail::SQLAliases &FBSQLExpression::aliases() const
+{
+    if (!_aliases)
+        _aliases = std::make_unique<detail::SQLAliases>(_entity.get());
+    return *_aliases;
+}
 
 core::Ref<FBSQLExpression> FBSQLExpression::expressionForString(const QString &statement)
 {
@@ -67,52 +71,52 @@ core::Ref<core::Array> FBSQLExpression::entityAttributesArray() const
 
 void FBSQLExpression::registerEntity(const FBEntity *entity)
 {
-    _aliases->registerEntity(entity);
+    aliases().registerEntity(entity);
 }
 
 void FBSQLExpression::registerEntityWithSuper(const FBEntity *entity)
 {
-    _aliases->registerEntityWithSuper(entity);
+    aliases().registerEntityWithSuper(entity);
 }
 
 QString FBSQLExpression::aliasForEntity(const FBEntity *entity) const
 {
-    return _aliases->aliasForEntity(entity);
+    return aliases().aliasForEntity(entity);
 }
 
 QString FBSQLExpression::aliasForEntityAtIndex(const FBEntity *entity, int index) const
 {
-    return _aliases->aliasForEntityAtIndex(entity, index);
+    return aliases().aliasForEntityAtIndex(entity, index);
 }
 
 core::Ref<core::Dictionary> FBSQLExpression::aliasToTableNameDic() const
 {
-    return _aliases->aliasToTableNameDic();
+    return aliases().aliasToTableNameDic();
 }
 
 std::vector<core::Ref<FBEntity>> &FBSQLExpression::inheritanceSet()
 {
-    return _aliases->inheritanceSet();
+    return aliases().inheritanceSet();
 }
 
 void FBSQLExpression::newBranch()
 {
-    _aliases->newBranch();
+    aliases().newBranch();
 }
 
 int FBSQLExpression::currentBranchIndex() const
 {
-    return _aliases->currentBranchIndex();
+    return aliases().currentBranchIndex();
 }
 
 void FBSQLExpression::setBranchIndex(int index)
 {
-    _aliases->setBranchIndex(index);
+    aliases().setBranchIndex(index);
 }
 
 int FBSQLExpression::indexForRelationshipPath(const QString &path) const
 {
-    return _aliases->indexForRelationshipPath(path);
+    return aliases().indexForRelationshipPath(path);
 }
 
 QStringList FBSQLExpression::joinEntriesForEntityStartIndex(const FBEntity *entity, int startIndex)
@@ -157,22 +161,22 @@ QString FBSQLExpression::sqlStringForAttributeNamed(const QString &key)
 QString FBSQLExpression::columnReference(const QString &key, core::Ref<FBAttribute> *resolved)
 {
     if (!key.contains(u'.')) {
-        core::Ref<FBAttribute> attribute = _aliases->findAttribute(_entity.get(), key);
+        core::Ref<FBAttribute> attribute = aliases().findAttribute(_entity.get(), key);
         if (!attribute)
             sqlerrors::raiseInvalidPath(key);
         if (resolved)
             *resolved = attribute;
         // A plain key is a column of the fetched object, whose levels the first branch
         // holds; a later branch may alias the same table for another object (a self-join).
-        if (_useAliases > 0 && !_aliases->branches().empty() && !attribute->isFlattened()) {
+        if (_useAliases > 0 && !aliases().branches().empty() && !attribute->isFlattened()) {
             if (attribute->columnName().isEmpty())
                 sqlerrors::raiseInvalidPath(key);
-            return _aliases->aliasForEntityAtIndex(attribute->entity(), 0) % QStringLiteral(".\"") %
+            return aliases().aliasForEntityAtIndex(attribute->entity(), 0) % QStringLiteral(".\"") %
                    attribute->columnName() % u'"';
         }
         return sqlStringForAttribute(attribute);
     }
-    const detail::AttributePath path = _aliases->resolveKeyPath(key);
+    const detail::AttributePath path = aliases().resolveKeyPath(key);
     if (resolved)
         *resolved = path.attribute;
     return sqlStringForAttributePath(path);
@@ -188,7 +192,7 @@ QString FBSQLExpression::sqlStringForAttribute(const core::Ref<FBAttribute> &att
     if (a->columnName().isEmpty())
         sqlerrors::raiseInvalidPath(a->name());
     if (_useAliases > 0)
-        return _aliases->aliasForEntity(a->entity()) % u'.' % u'"' % a->columnName() % u'"';
+        return aliases().aliasForEntity(a->entity()) % u'.' % u'"' % a->columnName() % u'"';
     return u'"' % a->columnName() % u'"';
 }
 
@@ -199,7 +203,7 @@ QString FBSQLExpression::sqlStringForAttributePath(const detail::AttributePath &
     CORE_ASSERT(path.attribute);
     if (path.relationships.empty())
         return columnInBranch(0, _entity.get(), *path.attribute);
-    const size_t branch = _aliases->branchOfPath(path.relationships, path.relationships.size());
+    const size_t branch = aliases().branchOfPath(path.relationships, path.relationships.size());
     return columnInBranch(branch, path.relationships.back()->destinationEntity().get(),
                           *path.attribute);
 }
@@ -213,8 +217,8 @@ QString FBSQLExpression::columnInBranch(size_t branch, const FBEntity *object,
     // its alias, which such a statement does not know, so the server refuses it.
     if (_useAliases <= 0 && branch == 0)
         return u'"' % attribute.columnName() % u'"';
-    _aliases->openFirstBranch();
-    return _aliases->aliasOfLevel(branch, object, attribute.entity()) % QStringLiteral(".\"") %
+    aliases().openFirstBranch();
+    return aliases().aliasOfLevel(branch, object, attribute.entity()) % QStringLiteral(".\"") %
            attribute.columnName() % u'"';
 }
 
@@ -225,7 +229,9 @@ QString FBSQLExpression::tableListWithRootEntity(const FBEntity *entity) const
 
 QString FBSQLExpression::tableListWithRootEntityAllowJoins(const FBEntity *entity, bool) const
 {
-    return useAliases() ? _aliases->tableList() : _aliases->tableNameOf(entity);
+    if (useAliases())
+        return aliases().tableList();
+    return entity ? tableNameOfEntity(*entity) : QString();
 }
 
 } // namespace keelstone

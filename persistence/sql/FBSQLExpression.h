@@ -311,7 +311,9 @@ private:
     [[nodiscard]] QString joinClauseForBranchIndex(int) const { return {}; }
     // Appends the item to a comma-separated list.
     static void appendItemToListString(const QString &item, QString &list);
-    detail::SQLAliases &aliases() const { return *_aliases; }
+    // The alias and branch builder, made on first use: most statements but SELECTs need
+    // none.
+    detail::SQLAliases &aliases() const;
 
     // Column references: a key (or key path) of the expression's entity, an attribute, a
     // resolved path. With aliases, a path's column carries the alias of its branch.
@@ -347,7 +349,7 @@ private:
     QString _joinClauseString;
     QString _whereClauseString;
     QString _statement;
-    std::unique_ptr<detail::SQLAliases> _aliases;
+    mutable std::unique_ptr<detail::SQLAliases> _aliases;
     FBRowLayout _rowLayout;
     std::int32_t _useAliases = 0;
 };

@@ -255,7 +255,7 @@ std::pair<size_t, const FBEntity *> FBSQLExpression::branchOfToOneSteps(const QS
     }
     if (steps.empty())
         return {0, _entity.get()};
-    return {_aliases->branchOfPath(steps, steps.size()), e};
+    return {aliases().branchOfPath(steps, steps.size()), e};
 }
 
 void FBSQLExpression::registerKeyPath(const QString &key)
