@@ -1,10 +1,11 @@
 #pragma once
 
+#include <platform/dbclient/launcherprotocol/LauncherProcess.h>
+
 #include <QByteArray>
 #include <QString>
 
-#include <sys/types.h>
-
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -24,7 +25,7 @@ public:
     DemoLauncher &operator=(const DemoLauncher &) = delete;
 
     // It serves; otherwise error() says why not.
-    [[nodiscard]] bool ok() const { return _ready; }
+    [[nodiscard]] bool ok() const { return _process.has_value(); }
     [[nodiscard]] const QString &error() const { return _error; }
 
 private:
@@ -33,8 +34,7 @@ private:
 
     QString _root;
     QString _error;
-    pid_t _pid = -1;
-    bool _ready = false;
+    std::optional<dbclient::LauncherProcess> _process;
     std::vector<std::pair<QByteArray, QByteArray>> _saved; // what the environment held
 };
 

@@ -23,7 +23,9 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,6 +137,136 @@ int signalProcessDescriptor(int pidfd, int signal)
     Exception::raise(InvalidArgumentException, reason);
 }
 
+// What the child does with its descriptors and session before it runs the program.
+struct ChildPlan
+{
+    std::vector<int> temporaries;           // this process's copies, closed when the plan goes
+    std::vector<std::pair<int, int>> moves; // (copy, the child's number)
+    int firstFree = 3;                      // the first number no move targets
+    bool closeOthers = false;
+    QByteArray directory;
+    bool newSession = false;
+    int parentDeathSignal = 0;
+    std::optional<std::pair<uid_t, gid_t>> account;
+
+    ChildPlan() = default;
+    ChildPlan(const ChildPlan &) = delete;
+    ChildPlan &operator=(const ChildPlan &) = delete;
+    ~ChildPlan()
+    {
+        for (int fd : temporaries)
+            ::close(fd);
+    }
+};
+
+// Answers 0 or the error number, as posix_spawn does.
+int spawn(const ChildPlan &plan, const char *path, char *const argv[], char *const envp[],
+          pid_t *pid)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (const auto &[copy, target] : plan.moves)
+        posix_spawn_file_actions_adddup2(&actions, copy, target);
+    if (plan.closeOthers)
+        posix_spawn_file_actions_addclosefrom_np(&actions, plan.firstFree);
+    if (!plan.directory.isEmpty())
+        posix_spawn_file_actions_addchdir_np(&actions, plan.directory.constData());
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (plan.newSession)
+        flags |= POSIX_SPAWN_SETSID;
+    posix_spawnattr_setflags(&attr, flags);
+
+    const int r = ::posix_spawn(pid, path, &actions, &attr, argv, envp);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    return r;
+}
+
+[[noreturn]] void childFailed(int reportFd, int err)
+{
+    [[maybe_unused]] ssize_t n = ::write(reportFd, &err, sizeof err);
+    ::_exit(127);
+}
+
+// The same steps in a forked child, which may also take another account and a
+// parent-death signal. Between fork and exec the child calls only async-signal-safe
+// functions; a failing step sends its error number on a pipe that exec closes.
+int forkAndExec(const ChildPlan &plan, const char *path, char *const argv[], char *const envp[],
+                pid_t *pid)
+{
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return errno;
+    sigset_t all, none, old;
+    sigfillset(&all);
+    sigemptyset(&none);
+    // No handler of this process may run in the child before its signals are reset.
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const auto failed = [fd = report[1]](int err) { childFailed(fd, err); };
+        struct sigaction defaults = {};
+        defaults.sa_handler = SIG_DFL;
+        for (int s = 1; s < NSIG; ++s)
+            ::sigaction(s, &defaults, nullptr);
+        if (plan.newSession && ::setsid() < 0)
+            failed(errno);
+        if (plan.account) {
+            const gid_t group = plan.account->second;
+            if (::setgroups(1, &group) != 0 || ::setgid(group) != 0 ||
+                ::setuid(plan.account->first) != 0)
+                failed(errno);
+        }
+        // After the change of account, which clears it.
+        if (plan.parentDeathSignal) {
+            if (::prctl(PR_SET_PDEATHSIG, plan.parentDeathSignal) != 0)
+                failed(errno);
+            if (::getppid() != parent)
+                ::_exit(1);
+        }
+        for (const auto &[copy, target] : plan.moves)
+            if (::dup2(copy, target) < 0)
+                failed(errno);
+        if (plan.closeOthers)
+            ::close_range(unsigned(plan.firstFree), ~0U, 0);
+        if (!plan.directory.isEmpty() && ::chdir(plan.directory.constData()) != 0)
+            failed(errno);
+        pthread_sigmask(SIG_SETMASK, &none, nullptr);
+        ::execve(path, argv, envp);
+        failed(errno);
+    }
+    const int forkError = child < 0 ? errno : 0;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    ::close(report[1]);
+    if (forkError) {
+        ::close(report[0]);
+        return forkError;
+    }
+    int err = 0;
+    ssize_t n;
+    do
+        n = ::read(report[0], &err, sizeof err);
+    while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (n == ssize_t(sizeof err)) {
+        // It never ran the program: reap it here, as the spawn call does.
+        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return err;
+    }
+    *pid = child;
+    return 0;
+}
+
 } // namespace
 
 Task::Task() = default;
@@ -188,6 +320,21 @@ void Task::setStandardError(const Id &pipeOrHandle)
     _standardError = pipeOrHandle;
 }
 
+int Task::addInheritedFileHandle(const Ref<FileHandle> &handle)
+{
+    if (_launched)
+        raiseTask(QStringLiteral("task already launched"));
+    if (!handle)
+        raiseTask(QStringLiteral("inherited file handle is nil"));
+    _inherited.push_back(handle);
+    return 2 + int(_inherited.size());
+}
+
+void Task::setUserAndGroup(uid_t user, gid_t group)
+{
+    _account = std::make_pair(user, group);
+}
+
 void Task::launch()
 {
     if (_launched)
@@ -218,60 +365,40 @@ void Task::launch()
         envPointer = envp.data();
     }
 
-    // The child's streams are first copied above 2, so that no dup2 can overwrite a
-    // descriptor that a later one still needs.
-    std::vector<int> temporaries;
-    struct Cleanup
-    {
-        std::vector<int> &fds;
-        posix_spawn_file_actions_t *actions = nullptr;
-        posix_spawnattr_t *attr = nullptr;
-        ~Cleanup()
-        {
-            for (int fd : fds)
-                ::close(fd);
-            if (actions)
-                posix_spawn_file_actions_destroy(actions);
-            if (attr)
-                posix_spawnattr_destroy(attr);
-        }
-    } cleanup{temporaries};
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    cleanup.actions = &actions;
-    const Id *streams[3] = {&_standardInput, &_standardOutput, &_standardError};
-    for (int target = 0; target < 3; ++target) {
-        if (!*streams[target])
-            continue;
-        int fd = childDescriptor(*streams[target], target == 0);
+    // What the child's descriptors become: each source is first copied above every
+    // target, so that no dup2 can overwrite a descriptor that a later one still needs.
+    ChildPlan plan;
+    plan.firstFree = 3 + int(_inherited.size());
+    auto place = [&](int fd, int target, const QString &what) {
         if (fd < 0)
-            raiseTask(QStringLiteral("standard stream %1 is closed").arg(target));
-        int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+            raiseTask(QStringLiteral("%1 is closed").arg(what));
+        int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, plan.firstFree);
         if (copy < 0)
-            raiseTask(QStringLiteral("cannot pass standard stream %1: %2")
-                          .arg(target)
-                          .arg(systemErrorText(errno)));
-        temporaries.push_back(copy);
-        posix_spawn_file_actions_adddup2(&actions, copy, target);
-    }
-    QByteArray directory = QFile::encodeName(_currentDirectoryPath);
-    if (!directory.isEmpty())
-        posix_spawn_file_actions_addchdir_np(&actions, directory.constData());
-
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    cleanup.attr = &attr;
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+            raiseTask(QStringLiteral("cannot pass %1: %2").arg(what, systemErrorText(errno)));
+        plan.temporaries.push_back(copy);
+        plan.moves.emplace_back(copy, target);
+    };
+    const Id *streams[3] = {&_standardInput, &_standardOutput, &_standardError};
+    for (int target = 0; target < 3; ++target)
+        if (*streams[target])
+            place(childDescriptor(*streams[target], target == 0), target,
+                  QStringLiteral("standard stream %1").arg(target));
+    for (size_t i = 0; i < _inherited.size(); ++i)
+        place(_inherited[i]->fileDescriptor(), 3 + int(i),
+              QStringLiteral("inherited descriptor %1").arg(3 + int(i)));
+    plan.closeOthers = !_inherited.empty();
+    plan.directory = QFile::encodeName(_currentDirectoryPath);
+    plan.newSession = _startsNewSession;
+    plan.parentDeathSignal = _parentDeathSignal;
+    plan.account = _account;
 
     pid_t pid = 0;
-    int r =
-        ::posix_spawn(&pid, argStore.front().constData(), &actions, &attr, argv.data(), envPointer);
+    // The spawn call has no parent-death signal and no change of account: those children
+    // are forked.
+    const int r =
+        _parentDeathSignal || _account
+            ? forkAndExec(plan, argStore.front().constData(), argv.data(), envPointer, &pid)
+            : spawn(plan, argStore.front().constData(), argv.data(), envPointer, &pid);
     if (r != 0) {
         if (r == ENOENT || r == EACCES || r == ENOEXEC || r == ENOTDIR)
             raiseTask(QStringLiteral("launch path not accessible: %1").arg(_launchPath));

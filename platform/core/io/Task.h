@@ -9,9 +9,15 @@
 
 #include <sys/types.h>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 class QObject;
 
 namespace core {
+
+class FileHandle;
 
 // Posted on the default center, with the task as object, through the run loop in its
 // default mode after the task's process has ended.
@@ -25,6 +31,9 @@ inline const QString TaskDidTerminateNotification =
 // end is closed at launch, so reading the other end ends when the child does) or a
 // FileHandle. Misuse (launching twice, asking for the status of a running task) and a
 // program that cannot be started raise InvalidArgumentException.
+// A task may hand the child further descriptors (numbered 3, 4 ... in the order given),
+// and then hands it no other; start it in a session of its own; have it signalled when
+// this process ends; or run it as another account.
 class CORE_EXPORT Task : public Object
 {
     CORE_OBJECT(Task)
@@ -57,6 +66,18 @@ public:
     [[nodiscard]] const Id &standardInput() const { return _standardInput; }
     [[nodiscard]] const Id &standardOutput() const { return _standardOutput; }
     [[nodiscard]] const Id &standardError() const { return _standardError; }
+    // The child gets the handle's descriptor under the number answered (3 for the first);
+    // this process keeps its own copy. With any such handle the child keeps no other
+    // descriptor of this process besides its standard streams.
+    int addInheritedFileHandle(const Ref<FileHandle> &handle);
+    // The child leads a new session: no controlling terminal, out of this process group.
+    void setStartsNewSession(bool startsNewSession) { _startsNewSession = startsNewSession; }
+    // The signal the child gets when this process ends (0: none, the default). A child
+    // whose parent has already ended by the time it starts exits at once.
+    void setParentDeathSignal(int signal) { _parentDeathSignal = signal; }
+    // The account the child runs as, with that group alone (this process needs the right
+    // to change it).
+    void setUserAndGroup(uid_t user, gid_t group);
 
     void launch();
     // Blocks until the process has ended (without running the loop); the notification
@@ -83,6 +104,10 @@ private:
     Id _standardInput;
     Id _standardOutput;
     Id _standardError;
+    std::vector<Ref<FileHandle>> _inherited;
+    bool _startsNewSession = false;
+    int _parentDeathSignal = 0;
+    std::optional<std::pair<uid_t, gid_t>> _account;
     pid_t _pid = 0;
     bool _launched = false;
     bool _exited = false;

@@ -8,6 +8,7 @@
 #include <platform/core/events/RunLoop.h>
 #include <platform/core/values/String.h>
 #include <platform/core/io/Task.h>
+#include <platform/core/runtime/Result.h>
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -17,7 +18,11 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace core;
 
@@ -170,6 +175,13 @@ TEST(Task, MisuseAndProgramsThatCannotStart)
          },
          QStringLiteral(
              "NSInvalidArgumentException: working directory doesn't exist: /no/such/folder")},
+        // A forked child reports that it could not run the program as a spawned one does.
+        {[](Task &t) {
+             t.setLaunchPath(QStringLiteral("/no/such/program"));
+             t.setParentDeathSignal(SIGTERM);
+         },
+         QStringLiteral(
+             "NSInvalidArgumentException: launch path not accessible: /no/such/program")},
     };
     for (const Case &c : cases) {
         auto task = make<Task>();
@@ -210,4 +222,84 @@ TEST(Task, AProcessWhoseTaskIsFreedIsStillReaped)
         return ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0 &&
                errno == ECHILD;
     }));
+}
+
+// Handed descriptors are numbered from 3 and are all the child keeps besides its standard
+// streams; a child may lead a session of its own. Spawned and forked children alike.
+TEST(Task, AChildKeepsOnlyTheDescriptorsHandedToIt)
+{
+    const int leaked =
+        ::fcntl(FileHandle::fileHandleWithNullDevice()->fileDescriptor(), F_DUPFD, 50);
+    ASSERT_GE(leaked, 50);
+    for (const bool forked : {false, true}) {
+        SCOPED_TRACE(forked ? "forked" : "spawned");
+        auto handed = Pipe::pipe();
+        auto task = taskWithOutputPipe(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("echo handed >&3; [ -e /proc/self/fd/$1 ] && echo leaked; "
+                            "[ \"$(cut -d' ' -f6 /proc/$$/stat)\" = $$ ] && echo leader; true"),
+             QStringLiteral("sh"), QString::number(leaked)});
+        EXPECT_EQ(task->addInheritedFileHandle(handed->fileHandleForWriting()), 3);
+        task->setStartsNewSession(true);
+        if (forked)
+            task->setParentDeathSignal(SIGTERM);
+        task->launch();
+        handed->fileHandleForWriting()->closeFile();
+        EXPECT_EQ(outputOf(task), "leader\n");
+        EXPECT_EQ(handed->fileHandleForReading()->readDataToEndOfFile()->bytes(), "handed\n");
+        task->waitUntilExit();
+        EXPECT_EQ(task->terminationStatus(), 0);
+    }
+    ::close(leaked);
+}
+
+// A child given a parent-death signal gets it when its parent ends, even killed.
+TEST(Task, AChildEndsWithItsParent)
+{
+    int said[2];
+    ASSERT_EQ(::pipe(said), 0);
+    const pid_t parent = ::fork();
+    if (parent == 0) {
+        auto task = make<Task>();
+        task->setLaunchPath(QStringLiteral("/bin/sleep"));
+        task->setArguments({QStringLiteral("600")});
+        task->setParentDeathSignal(SIGTERM);
+        task->launch();
+        const pid_t child = task->processIdentifier();
+        [[maybe_unused]] ssize_t n = ::write(said[1], &child, sizeof child);
+        for (;;)
+            ::pause();
+    }
+    ::close(said[1]);
+    pid_t child = 0;
+    ASSERT_EQ(::read(said[0], &child, sizeof child), ssize_t(sizeof child));
+    ::close(said[0]);
+    const int childfd = int(::syscall(SYS_pidfd_open, child, 0));
+    ASSERT_GE(childfd, 0);
+    ::kill(parent, SIGKILL);
+    ASSERT_EQ(::waitpid(parent, nullptr, 0), parent);
+    pollfd p{childfd, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 60000), 1) << "the child outlived its parent";
+    ::close(childfd);
+}
+
+// Another account, with its group alone; only a process with the right may switch.
+TEST(Task, AChildRunsAsTheAccountGiven)
+{
+    const passwd *nobody = ::getpwnam("nobody");
+    ASSERT_TRUE(nobody);
+    auto task = taskWithOutputPipe(QStringLiteral("/bin/sh"),
+                                   {QStringLiteral("-c"), QStringLiteral("id -u; id -G")});
+    task->setUserAndGroup(nobody->pw_uid, nobody->pw_gid);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(raised([&] { task->launch(); }),
+                  QStringLiteral("NSInvalidArgumentException: cannot launch /bin/sh: ") +
+                      systemErrorText(EPERM));
+        return;
+    }
+    task->launch();
+    EXPECT_EQ(outputOf(task), QByteArray::number(nobody->pw_uid) + '\n' +
+                                  QByteArray::number(nobody->pw_gid) + '\n');
+    task->waitUntilExit();
 }

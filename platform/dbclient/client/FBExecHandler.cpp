@@ -1,14 +1,16 @@
 #include "FBExecHandler.h"
 
+#include "FBPasswordDigest.h"
+#include "PgHandles_p.h"
+
 #include <platform/dbclient/launcherprotocol/DatabaseNames.h>
 #include <platform/dbclient/launcherprotocol/ExecProtocol.h>
-#include "FBPasswordDigest.h"
 #include <platform/dbclient/launcherprotocol/LauncherKey.h>
 #include <platform/dbclient/launcherprotocol/LauncherPaths.h>
-#include "PgHandles_p.h"
+#include <platform/dbclient/launcherprotocol/LauncherProcess.h>
 #include <platform/dbclient/launcherprotocol/PrivateFolder.h>
-#include <platform/dbclient/serverkit/ServerKit.h>
 #include <platform/dbclient/launcherprotocol/StreamSocket.h>
+#include <platform/dbclient/serverkit/ServerKit.h>
 
 #include <platform/core/events/NotificationCenter.h>
 #include <platform/core/events/RunLoop.h>
@@ -23,10 +25,6 @@
 #include <QHash>
 #include <QSocketNotifier>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace dbclient {
@@ -87,55 +85,13 @@ QString findLauncherDaemon()
     return {};
 }
 
-// Starts the daemon detached from this process (its own session, no shared streams) and
-// waits until it listens or gave up: it closes its end of a pipe either way.
+// Starts the daemon detached from this process and waits until it listens or gave up.
 void spawnLauncherDaemon(const QString &program)
 {
-    const QByteArray prog = program.toLocal8Bit();
-    int ready[2];
-    if (::pipe2(ready, O_CLOEXEC) != 0)
-        return;
-    const QByteArray readyFd = QByteArray::number(ready[1]);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setsid();
-        const pid_t again = ::fork();
-        if (again != 0)
-            ::_exit(again < 0 ? 1 : 0);
-        const int devnull = ::open("/dev/null", O_RDWR);
-        if (devnull >= 0) {
-            ::dup2(devnull, 0);
-            ::dup2(devnull, 1);
-            ::dup2(devnull, 2);
-        }
-        for (int fd = 3; fd < 1024; ++fd)
-            if (fd != ready[1])
-                ::close(fd);
-        ::fcntl(ready[1], F_SETFD, 0);
-        const char *argv[] = {prog.constData(), "--daemon", "--ready-fd", readyFd.constData(),
-                              nullptr};
-        ::execv(prog.constData(), const_cast<char *const *>(argv));
-        ::_exit(127);
-    }
-    ::close(ready[1]);
-    if (pid > 0) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        QDeadlineTimer deadline(StartWaitMs);
-        char c = 0;
-        while (!deadline.hasExpired()) {
-            pollfd pfd{ready[0], POLLIN, 0};
-            if (::poll(&pfd, 1, int(deadline.remainingTime())) < 0 && errno == EINTR)
-                continue;
-            // A line when it listens; the end of the pipe when it gave up.
-            const ssize_t n = ::read(ready[0], &c, 1);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0 || c == '\n')
-                break;
-        }
-    }
-    ::close(ready[0]);
+    LauncherProcess::Options options;
+    options.detached = true;
+    options.waitMs = StartWaitMs;
+    (void)LauncherProcess::start(program, {QStringLiteral("--daemon")}, options);
 }
 
 // The launcher's peer must be this process's own account or root: anybody else could have

@@ -1,564 +1,84 @@
 #include "ServerKit.h"
 
+#include "ServerKitSql_p.h"
+
+#include <platform/core/runtime/Exception.h>
 #include <platform/dbclient/translator/SQLTranslator.h>
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace dbclient {
 
 namespace {
 
-QString literal(const QString &s)
+using Parameters = QHash<QString, QString>;
+
+QString resource(QStringView name)
 {
-    return SQLTranslator::quoteLiteral(s);
+    for (std::size_t i = 0; i < detail::serverKitSqlCount; ++i)
+        if (name == QLatin1String(detail::serverKitSql[i].name))
+            return QString::fromUtf8(detail::serverKitSql[i].text,
+                                     qsizetype(detail::serverKitSql[i].size));
+    CORE_ASSERT(!"a server kit file of this name");
+    return {};
 }
 
-// Every function that acts with the bootstrap user's rights pins its search path, with
-// the temporary schema last so that no temporary table can stand in for a catalog.
-#define KIT_DEFINER "SECURITY DEFINER SET search_path = pg_catalog, pg_temp "
-#define KIT_PATH "SET search_path = pg_catalog, pg_temp "
-
-// The row triggers of a database with row privileges. The row security policies would
-// let an UPDATE or DELETE of a forbidden row touch nothing and report success; these
-// refuse instead, so a save never claims rows it did not write. `guard` opens each body.
-QStringList rowTriggerFunctions(const char *guard)
+// The statements of a kit file. A line starting with "--" is a comment, and
+// "\i <file> [<name>=<value>]" reads another file with one more parameter; "{{name}}"
+// stands for a parameter's value, and a line left empty by it goes. A statement's lines,
+// without their indentation, are joined by one space; it ends with the ";" that ends a
+// line outside a dollar-quoted body.
+void appendStatements(QStringList &out, QStringView file, const Parameters &parameters)
 {
-    const QString begin = QStringLiteral("BEGIN ") + QLatin1String(guard);
-    QStringList s;
-    s << QStringLiteral("CREATE OR REPLACE FUNCTION \"_FB\".row_insert() RETURNS trigger "
-                        "LANGUAGE plpgsql " KIT_PATH "AS $$ ") +
-             begin +
-             QStringLiteral(
-                 "IF current_user::text <> '_SYSTEM' OR NEW.\"_ROW_OWNER\" IS NULL THEN "
-                 "NEW.\"_ROW_OWNER\" := current_user; END IF; "
-                 "NEW.\"_ROW_PRIVS\" := coalesce(NEW.\"_ROW_PRIVS\", "
-                 "\"_FB\".default_mask(TG_RELID, current_user)) | 1; "
-                 "IF NEW.\"_ROW_GROUP\" IS NOT NULL AND NOT \"_FB\".is_group(NEW.\"_ROW_GROUP\") "
-                 "THEN RAISE EXCEPTION 'Group \"%\" does not exist', NEW.\"_ROW_GROUP\" USING "
-                 "ERRCODE = '42704'; END IF; "
-                 "RETURN NEW; END $$");
-    s << QStringLiteral(
-             "CREATE OR REPLACE FUNCTION \"_FB\".row_update() RETURNS trigger LANGUAGE "
-             "plpgsql " KIT_PATH "AS $$ "
-             "DECLARE sys boolean := current_user::text = '_SYSTEM'; "
-             "hidden boolean := NEW.\"_ROW_OWNER\" IS DISTINCT FROM OLD.\"_ROW_OWNER\" "
-             "OR NEW.\"_ROW_GROUP\" IS DISTINCT FROM OLD.\"_ROW_GROUP\" OR NEW.\"_ROW_PRIVS\" IS "
-             "DISTINCT FROM OLD.\"_ROW_PRIVS\"; "
-             "data boolean := true; ") +
-             begin +
-             QStringLiteral(
-                 "IF hidden THEN "
-                 "IF NOT sys AND OLD.\"_ROW_OWNER\" IS DISTINCT FROM current_user::text THEN "
-                 "RAISE EXCEPTION 'privilege violation' USING ERRCODE = '42501', "
-                 "DETAIL = 'Only the owner of a row may change its owner, group or privileges'; "
-                 "END IF; "
-                 "IF NEW.\"_ROW_OWNER\" IS DISTINCT FROM OLD.\"_ROW_OWNER\" AND "
-                 "(NEW.\"_ROW_OWNER\" IS NULL OR NOT \"_FB\".is_user(NEW.\"_ROW_OWNER\")) THEN "
-                 "RAISE EXCEPTION 'User \"%\" does not exist', NEW.\"_ROW_OWNER\" USING ERRCODE "
-                 "= '42704'; END IF; "
-                 "IF NEW.\"_ROW_GROUP\" IS DISTINCT FROM OLD.\"_ROW_GROUP\" AND "
-                 "NEW.\"_ROW_GROUP\" IS NOT NULL AND NOT \"_FB\".is_group(NEW.\"_ROW_GROUP\") THEN "
-                 "RAISE EXCEPTION 'Group \"%\" does not exist', NEW.\"_ROW_GROUP\" USING ERRCODE "
-                 "= '42704'; END IF; "
-                 "NEW.\"_ROW_PRIVS\" := coalesce(NEW.\"_ROW_PRIVS\", OLD.\"_ROW_PRIVS\") | 1; "
-                 "data := (to_jsonb(NEW) - '_ROW_OWNER' - '_ROW_GROUP' - '_ROW_PRIVS') "
-                 "IS DISTINCT FROM (to_jsonb(OLD) - '_ROW_OWNER' - '_ROW_GROUP' - '_ROW_PRIVS'); "
-                 "END IF; "
-                 "IF data AND NOT sys AND NOT \"_FB\".can(OLD.\"_ROW_OWNER\", OLD.\"_ROW_GROUP\", "
-                 "OLD.\"_ROW_PRIVS\", 2) THEN "
-                 "RAISE EXCEPTION 'privilege violation' USING ERRCODE = '42501', "
-                 "DETAIL = 'No UPDATE privilege on this row'; END IF; "
-                 "RETURN NEW; END $$");
-    s << QStringLiteral("CREATE OR REPLACE FUNCTION \"_FB\".row_delete() RETURNS trigger "
-                        "LANGUAGE plpgsql " KIT_PATH "AS $$ ") +
-             begin +
-             QStringLiteral(
-                 "IF current_user::text <> '_SYSTEM' AND NOT \"_FB\".can(OLD.\"_ROW_OWNER\", "
-                 "OLD.\"_ROW_GROUP\", OLD.\"_ROW_PRIVS\", 4) THEN "
-                 "RAISE EXCEPTION 'privilege violation' USING ERRCODE = '42501', "
-                 "DETAIL = 'No DELETE privilege on this row'; END IF; RETURN OLD; END $$");
-    return s;
+    static const QRegularExpression placeholder(QStringLiteral("\\{\\{(\\w+)\\}\\}"));
+    const QString source = resource(file);
+    QString statement;
+    for (QStringView line : QStringView(source).split(QLatin1Char('\n'))) {
+        QString text = line.trimmed().toString();
+        if (text.isEmpty() || text.startsWith(QLatin1String("--")))
+            continue;
+        if (text.startsWith(QLatin1String("\\i "))) {
+            CORE_ASSERT(statement.isEmpty());
+            const QString rest = text.mid(3);
+            const qsizetype space = rest.indexOf(QLatin1Char(' '));
+            Parameters inner = parameters;
+            if (space >= 0) {
+                const QString assignment = rest.mid(space + 1);
+                const qsizetype equals = assignment.indexOf(QLatin1Char('='));
+                CORE_ASSERT(equals > 0);
+                inner.insert(assignment.left(equals), assignment.mid(equals + 1));
+            }
+            appendStatements(out, space >= 0 ? rest.left(space) : rest, inner);
+            continue;
+        }
+        for (auto m = placeholder.match(text); m.hasMatch(); m = placeholder.match(text)) {
+            CORE_ASSERT(parameters.contains(m.captured(1)));
+            text.replace(m.capturedStart(), m.capturedLength(), parameters.value(m.captured(1)));
+        }
+        if (text.isEmpty())
+            continue;
+        if (!statement.isEmpty())
+            statement += QLatin1Char(' ');
+        statement += text;
+        if (statement.endsWith(QLatin1Char(';')) && statement.count(QLatin1String("$$")) % 2 == 0) {
+            statement.chop(1);
+            out << statement;
+            statement.clear();
+        }
+    }
+    CORE_ASSERT(statement.isEmpty());
 }
 
-// Version 1: configuration, "_SYSTEM" and its schema, key counters, the schema list.
-QStringList version1(bool rlpriv, const QString &systemVerifier)
+// The steps that bring a database of kit version - 1 to `version`, the last of which
+// records the version.
+QStringList kit(int version, const Parameters &parameters = {})
 {
     QStringList s;
-    // Nothing of the application lives in "public"; nobody may create there.
-    s << QStringLiteral("REVOKE ALL ON SCHEMA public FROM PUBLIC");
-    s << QStringLiteral("REVOKE ALL ON DATABASE fbdata FROM PUBLIC");
-    s << QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE fbdata TO PUBLIC");
-
-    s << QStringLiteral("CREATE SCHEMA \"_FB\" AUTHORIZATION fbexec");
-    s << QStringLiteral("GRANT USAGE ON SCHEMA \"_FB\" TO PUBLIC");
-    s << QStringLiteral(
-        "CREATE TABLE \"_FB\".\"CONFIG\" (key text PRIMARY KEY, value text NOT NULL)");
-    s << QStringLiteral(
-             "INSERT INTO \"_FB\".\"CONFIG\" VALUES ('kit_version', '1'), ('rlpriv', '%1')")
-             .arg(rlpriv ? QStringLiteral("true") : QStringLiteral("false"));
-    s << QStringLiteral(
-        "CREATE TABLE \"_FB\".\"USERS\" (name text PRIMARY KEY, default_group text, "
-        "default_schema text, has_password boolean NOT NULL DEFAULT false)");
-
-    // "_SYSTEM" sees every row but holds no role-making or superuser right: in this
-    // server CREATEROLE amounts to running commands on the host.
-    s << QStringLiteral(
-             "CREATE ROLE \"_SYSTEM\" LOGIN BYPASSRLS NOSUPERUSER NOCREATEROLE NOCREATEDB "
-             "NOREPLICATION PASSWORD %1")
-             .arg(literal(systemVerifier));
-    s << QStringLiteral("GRANT CREATE ON DATABASE fbdata TO \"_SYSTEM\"");
-    s << QStringLiteral("CREATE SCHEMA \"_SYSTEM\" AUTHORIZATION \"_SYSTEM\"");
-    s << QStringLiteral("GRANT USAGE ON SCHEMA \"_SYSTEM\" TO PUBLIC");
-    s << QStringLiteral("INSERT INTO \"_FB\".\"USERS\" VALUES ('_SYSTEM', NULL, '_SYSTEM', false)");
-
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".default_schema_of(u text) RETURNS text LANGUAGE sql STABLE "
-        "SECURITY DEFINER SET search_path = pg_catalog AS "
-        "$$ SELECT default_schema FROM \"_FB\".\"USERS\" WHERE name = u $$");
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".key_counter(t regclass) RETURNS regclass LANGUAGE sql STABLE "
-        "SET search_path = pg_catalog AS $$ "
-        "SELECT d.objid::regclass FROM pg_depend d JOIN pg_class s ON s.oid = d.objid "
-        "WHERE d.classid = 'pg_class'::regclass AND d.refclassid = 'pg_class'::regclass "
-        "AND d.refobjid = t AND d.deptype = 'a' AND s.relkind = 'S' ORDER BY d.objid LIMIT 1 $$");
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".next_unique(t regclass) RETURNS integer LANGUAGE plpgsql "
-        "SET search_path = pg_catalog AS $$ "
-        "DECLARE s regclass := \"_FB\".key_counter(t); "
-        "BEGIN IF s IS NULL THEN RAISE EXCEPTION 'Table % has no key counter', t USING ERRCODE = "
-        "'42P01'; END IF; "
-        "RETURN nextval(s); END $$");
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".fix_unique(t regclass, c text) RETURNS integer LANGUAGE plpgsql "
-        "SET search_path = pg_catalog AS $$ "
-        "DECLARE s regclass := \"_FB\".key_counter(t); m bigint; "
-        "BEGIN IF s IS NULL THEN RAISE EXCEPTION 'Table % has no key counter', t USING ERRCODE = "
-        "'42P01'; END IF; "
-        "EXECUTE format('SELECT max(%I) FROM %s', c, t) INTO m; "
-        "PERFORM setval(s, coalesce(m, 0) + 1, false); RETURN coalesce(m, 0) + 1; END $$");
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".grant_key_counter(t regclass) RETURNS void LANGUAGE plpgsql "
-        "SET search_path = pg_catalog AS $$ "
-        "DECLARE s regclass := \"_FB\".key_counter(t); "
-        "BEGIN IF s IS NOT NULL THEN EXECUTE format('GRANT USAGE, UPDATE ON SEQUENCE %s TO "
-        "PUBLIC', s); END IF; END $$");
-
-    s << QStringLiteral("CREATE SCHEMA \"INFORMATION_SCHEMA\" AUTHORIZATION fbexec");
-    s << QStringLiteral("GRANT USAGE ON SCHEMA \"INFORMATION_SCHEMA\" TO PUBLIC");
-    s << QStringLiteral("CREATE VIEW \"INFORMATION_SCHEMA\".\"SCHEMATA\" (\"SCHEMA_NAME\") AS "
-                        "SELECT nspname::varchar(128) FROM pg_catalog.pg_namespace "
-                        "WHERE nspname NOT LIKE 'pg\\_%' AND nspname NOT IN ('information_schema', "
-                        "'public', '_FB')");
-    s << QStringLiteral("COMMENT ON COLUMN \"INFORMATION_SCHEMA\".\"SCHEMATA\".\"SCHEMA_NAME\" IS "
-                        "'FB:VARCHAR|128|0'");
-    s << QStringLiteral("GRANT SELECT ON \"INFORMATION_SCHEMA\".\"SCHEMATA\" TO PUBLIC");
+    appendStatements(s, QStringLiteral("kit-%1.sql").arg(version), parameters);
     return s;
-}
-
-// Version 2: users, groups, memberships, passwords and default schemas through functions
-// that check their caller on the server; row privileges (hidden columns, policies and
-// refusing triggers); catalogs and the compatibility views.
-QStringList version2()
-{
-    QStringList s;
-    // Placeholders, so that the user list holds what the administration expects.
-    s << QStringLiteral("CREATE ROLE \"_PUBLIC\" NOLOGIN");
-    s << QStringLiteral("CREATE ROLE \"INFORMATION_SCHEMA\" NOLOGIN");
-    s << QStringLiteral("INSERT INTO \"_FB\".\"USERS\" VALUES ('_PUBLIC', NULL, NULL, false), "
-                        "('INFORMATION_SCHEMA', NULL, NULL, false)");
-    s << QStringLiteral("CREATE TABLE \"_FB\".\"GROUPS\" (name text PRIMARY KEY)");
-    s << QStringLiteral(
-        "CREATE TABLE \"_FB\".\"DEFAULT_PRIVILEGES\" (tab oid NOT NULL, username text, "
-        "mask integer NOT NULL CHECK (mask BETWEEN 0 AND 511))");
-    s << QStringLiteral(
-        "CREATE UNIQUE INDEX \"DEFAULT_PRIVILEGES_KEY\" ON \"_FB\".\"DEFAULT_PRIVILEGES\" "
-        "(tab, coalesce(username, ''))");
-    s << QStringLiteral(
-        "CREATE TABLE \"_FB\".\"UNIQUE_COUNTERS\" (tab oid PRIMARY KEY, counter oid NOT NULL)");
-    s << QStringLiteral("GRANT SELECT ON \"_FB\".\"UNIQUE_COUNTERS\" TO PUBLIC");
-
-    // Who calls: the role the session has set, else the login. Inside a function that
-    // runs with its owner's rights this still names the caller.
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".caller() RETURNS text LANGUAGE sql STABLE " KIT_PATH "AS $$ "
-        "SELECT CASE WHEN current_setting('role') = 'none' THEN session_user::text "
-        "ELSE current_setting('role') END $$");
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".is_user(u text) RETURNS boolean LANGUAGE sql STABLE " KIT_DEFINER
-        "AS $$ "
-        "SELECT EXISTS (SELECT 1 FROM \"_FB\".\"USERS\" WHERE name = u) $$");
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".is_group(g text) RETURNS boolean LANGUAGE sql STABLE " KIT_DEFINER
-        "AS $$ "
-        "SELECT EXISTS (SELECT 1 FROM \"_FB\".\"GROUPS\" WHERE name = g) $$");
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".require_system(what text) RETURNS void LANGUAGE plpgsql " KIT_PATH
-        "AS $$ "
-        "BEGIN IF \"_FB\".caller() IS DISTINCT FROM '_SYSTEM' THEN "
-        "RAISE EXCEPTION 'Only the system user may %', what USING ERRCODE = '42501'; END IF; END "
-        "$$");
-    s << QStringLiteral("CREATE FUNCTION \"_FB\".require_self(u text, what text) RETURNS void "
-                        "LANGUAGE plpgsql " KIT_PATH "AS $$ "
-                        "BEGIN IF \"_FB\".caller() IS DISTINCT FROM u AND \"_FB\".caller() IS "
-                        "DISTINCT FROM '_SYSTEM' THEN "
-                        "RAISE EXCEPTION 'Only the user % or the system user may %', u, what USING "
-                        "ERRCODE = '42501'; END IF; "
-                        "IF NOT \"_FB\".is_user(u) THEN RAISE EXCEPTION 'User \"%\" does not "
-                        "exist', u USING ERRCODE = '42704'; END IF; "
-                        "END $$");
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".check_name(n text) RETURNS void LANGUAGE plpgsql " KIT_PATH
-        "AS $$ "
-        "BEGIN IF n IS NULL OR n = '' OR octet_length(n) > 63 THEN "
-        "RAISE EXCEPTION 'Invalid name \"%\"', n USING ERRCODE = '42602'; END IF; "
-        "IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = n) THEN "
-        "RAISE EXCEPTION 'A user or group \"%\" exists already', n USING ERRCODE = '42710'; END "
-        "IF; END $$");
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".check_verifier(v text) RETURNS void LANGUAGE plpgsql " KIT_PATH
-        "AS $$ "
-        "BEGIN IF v IS NULL OR v NOT LIKE 'SCRAM-SHA-256$%' THEN "
-        "RAISE EXCEPTION 'A password must come as a verifier' USING ERRCODE = '22023'; END IF; END "
-        "$$");
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".check_droppable(u text) RETURNS void LANGUAGE plpgsql " KIT_PATH
-        "AS $$ "
-        "BEGIN IF u IN ('_SYSTEM', 'META', '_PUBLIC', 'INFORMATION_SCHEMA') THEN "
-        "RAISE EXCEPTION 'The user \"%\" cannot be dropped', u USING ERRCODE = '42501'; END IF; "
-        "END $$");
-
-    // Users. Nothing logs in as META: it is reached only by the system user's switch.
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".create_user(u text, verifier text) RETURNS void LANGUAGE "
-        "plpgsql " KIT_DEFINER "AS $$ "
-        "BEGIN PERFORM \"_FB\".require_system('create users'); PERFORM \"_FB\".check_name(u); "
-        "PERFORM \"_FB\".check_verifier(verifier); "
-        "EXECUTE format('CREATE ROLE %I %s NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION "
-        "NOBYPASSRLS PASSWORD %L', "
-        "u, CASE WHEN u = 'META' THEN 'NOLOGIN' ELSE 'LOGIN' END, verifier); "
-        "EXECUTE format('GRANT %I TO \"_SYSTEM\"', u); "
-        "INSERT INTO \"_FB\".\"USERS\" VALUES (u, NULL, NULL, false); END $$");
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".drop_user(u text) RETURNS void LANGUAGE plpgsql " KIT_DEFINER
-        "AS $$ "
-        "BEGIN PERFORM \"_FB\".require_system('drop users'); PERFORM \"_FB\".check_droppable(u); "
-        "IF NOT \"_FB\".is_user(u) THEN RAISE EXCEPTION 'User \"%\" does not exist', u USING "
-        "ERRCODE = '42704'; END IF; "
-        "EXECUTE format('DROP OWNED BY %I CASCADE', u); EXECUTE format('DROP ROLE %I', u); "
-        "DELETE FROM \"_FB\".\"USERS\" WHERE name = u; "
-        "DELETE FROM \"_FB\".\"DEFAULT_PRIVILEGES\" WHERE username = u; END $$");
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".set_password(u text, verifier text, has_password boolean) RETURNS "
-        "void "
-        "LANGUAGE plpgsql " KIT_DEFINER "AS $$ "
-        "BEGIN PERFORM \"_FB\".require_self(u, 'change this password'); PERFORM "
-        "\"_FB\".check_verifier(verifier); "
-        "IF u IN ('_PUBLIC', 'INFORMATION_SCHEMA') THEN "
-        "RAISE EXCEPTION 'The user \"%\" has no password', u USING ERRCODE = '42501'; END IF; "
-        "EXECUTE format('ALTER ROLE %I PASSWORD %L', u, verifier); "
-        "UPDATE \"_FB\".\"USERS\" SET has_password = coalesce(set_password.has_password, false) "
-        "WHERE name = u; END $$");
-    s << QStringLiteral("CREATE FUNCTION \"_FB\".set_default_schema(u text, sch text) RETURNS void "
-                        "LANGUAGE plpgsql " KIT_DEFINER "AS $$ "
-                        "BEGIN PERFORM \"_FB\".require_self(u, 'change this default schema'); "
-                        "IF sch IS NULL OR sch = '' THEN RAISE EXCEPTION 'Invalid schema name' "
-                        "USING ERRCODE = '42602'; END IF; "
-                        "UPDATE \"_FB\".\"USERS\" SET default_schema = sch WHERE name = u; END $$");
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".set_default_group(u text, g text) RETURNS void LANGUAGE "
-        "plpgsql " KIT_DEFINER "AS $$ "
-        "BEGIN PERFORM \"_FB\".require_self(u, 'change this default group'); "
-        "IF g IS NOT NULL AND NOT \"_FB\".is_group(g) THEN "
-        "RAISE EXCEPTION 'Group \"%\" does not exist', g USING ERRCODE = '42704'; END IF; "
-        "UPDATE \"_FB\".\"USERS\" SET default_group = g WHERE name = u; END $$");
-    s << QStringLiteral("CREATE OR REPLACE FUNCTION \"_FB\".default_schema_of(u text) RETURNS text "
-                        "LANGUAGE sql STABLE " KIT_DEFINER "AS "
-                        "$$ SELECT default_schema FROM \"_FB\".\"USERS\" WHERE name = u $$");
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".default_group(u text) RETURNS varchar LANGUAGE sql "
-        "STABLE " KIT_DEFINER "AS "
-        "$$ SELECT default_group::varchar FROM \"_FB\".\"USERS\" WHERE name = u $$");
-
-    // Groups and their members.
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".create_group(g text) RETURNS void LANGUAGE plpgsql " KIT_DEFINER
-        "AS $$ "
-        "BEGIN PERFORM \"_FB\".require_system('create groups'); PERFORM \"_FB\".check_name(g); "
-        "EXECUTE format('CREATE ROLE %I NOLOGIN', g); INSERT INTO \"_FB\".\"GROUPS\" VALUES (g); "
-        "END $$");
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".drop_group(g text) RETURNS void LANGUAGE plpgsql " KIT_DEFINER
-        "AS $$ "
-        "BEGIN PERFORM \"_FB\".require_system('drop groups'); "
-        "IF NOT \"_FB\".is_group(g) THEN RAISE EXCEPTION 'Group \"%\" does not exist', g USING "
-        "ERRCODE = '42704'; END IF; "
-        "EXECUTE format('DROP OWNED BY %I CASCADE', g); EXECUTE format('DROP ROLE %I', g); "
-        "DELETE FROM \"_FB\".\"GROUPS\" WHERE name = g; "
-        "UPDATE \"_FB\".\"USERS\" SET default_group = NULL WHERE default_group = g; END $$");
-    s << QStringLiteral("CREATE FUNCTION \"_FB\".add_member(g text, u text) RETURNS void LANGUAGE "
-                        "plpgsql " KIT_DEFINER "AS $$ "
-                        "BEGIN PERFORM \"_FB\".require_system('change groups'); "
-                        "IF NOT \"_FB\".is_group(g) THEN RAISE EXCEPTION 'Group \"%\" does not "
-                        "exist', g USING ERRCODE = '42704'; END IF; "
-                        "IF NOT \"_FB\".is_user(u) THEN RAISE EXCEPTION 'User \"%\" does not "
-                        "exist', u USING ERRCODE = '42704'; END IF; "
-                        "EXECUTE format('GRANT %I TO %I', g, u); END $$");
-    s << QStringLiteral("CREATE FUNCTION \"_FB\".drop_member(g text, u text) RETURNS void LANGUAGE "
-                        "plpgsql " KIT_DEFINER "AS $$ "
-                        "BEGIN PERFORM \"_FB\".require_system('change groups'); "
-                        "IF NOT \"_FB\".is_group(g) THEN RAISE EXCEPTION 'Group \"%\" does not "
-                        "exist', g USING ERRCODE = '42704'; END IF; "
-                        "IF NOT \"_FB\".is_user(u) THEN RAISE EXCEPTION 'User \"%\" does not "
-                        "exist', u USING ERRCODE = '42704'; END IF; "
-                        "EXECUTE format('REVOKE %I FROM %I', g, u); END $$");
-
-    // Default privileges of a table: per user, for every user, else all rights.
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".set_default_privileges(t regclass, u text, m integer) RETURNS "
-        "void "
-        "LANGUAGE plpgsql " KIT_DEFINER "AS $$ "
-        "BEGIN IF u IS NULL THEN PERFORM \"_FB\".require_system('set the default privileges of "
-        "every user'); "
-        "ELSE PERFORM \"_FB\".require_self(u, 'set these default privileges'); END IF; "
-        "IF m IS NULL OR m < 0 OR m > 511 THEN RAISE EXCEPTION 'Invalid privilege mask %', m USING "
-        "ERRCODE = '22023'; END IF; "
-        "DELETE FROM \"_FB\".\"DEFAULT_PRIVILEGES\" WHERE tab = t AND username IS NOT DISTINCT "
-        "FROM u; "
-        "INSERT INTO \"_FB\".\"DEFAULT_PRIVILEGES\" VALUES (t, u, m); END $$");
-    s << QStringLiteral("CREATE FUNCTION \"_FB\".default_mask(t oid, u text) RETURNS integer "
-                        "LANGUAGE sql STABLE " KIT_DEFINER "AS $$ "
-                        "SELECT coalesce((SELECT mask FROM \"_FB\".\"DEFAULT_PRIVILEGES\" WHERE "
-                        "tab = t AND username = u), "
-                        "(SELECT mask FROM \"_FB\".\"DEFAULT_PRIVILEGES\" WHERE tab = t AND "
-                        "username IS NULL), 511) $$");
-
-    // Row privileges: the owner is judged as owner (and always keeps SELECT), a member of
-    // the row's group as group, everybody else as others. Rights: 1 SELECT, 2 UPDATE, 4 DELETE.
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".can(own text, grp text, privs integer, r integer) RETURNS boolean "
-        "LANGUAGE sql STABLE " KIT_PATH "AS $$ "
-        "SELECT CASE WHEN own = current_user::text THEN ((privs & 7 | 1) & r) <> 0 "
-        "WHEN grp IS NOT NULL AND EXISTS (SELECT 1 FROM pg_roles g WHERE g.rolname = grp "
-        "AND pg_has_role(current_user, g.oid, 'MEMBER')) THEN ((privs >> 3 & 7) & r) <> 0 "
-        "ELSE ((privs >> 6 & 7) & r) <> 0 END $$");
-    s << QStringLiteral("CREATE FUNCTION \"_FB\".privtext(bits integer) RETURNS text LANGUAGE sql "
-                        "IMMUTABLE " KIT_PATH "AS $$ "
-                        "SELECT concat_ws('+', CASE WHEN bits & 1 <> 0 THEN 'SELECT' END, CASE "
-                        "WHEN bits & 2 <> 0 THEN 'UPDATE' END, "
-                        "CASE WHEN bits & 4 <> 0 THEN 'DELETE' END) $$");
-    s << rowTriggerFunctions("");
-
-    // A new table: the default mask names the table, the key counter is registered, and
-    // in a database with row privileges the policies and triggers are put on.
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".secure_table(t regclass, counter regclass) RETURNS void LANGUAGE "
-        "plpgsql " KIT_DEFINER "AS $$ "
-        "BEGIN "
-        "EXECUTE format('ALTER TABLE %s ALTER COLUMN \"_ROW_PRIVS\" SET DEFAULT "
-        "\"_FB\".default_mask(%s::oid, current_user)', t, t::oid); "
-        "IF counter IS NOT NULL THEN INSERT INTO \"_FB\".\"UNIQUE_COUNTERS\" VALUES (t, counter) "
-        "ON CONFLICT (tab) DO UPDATE SET counter = EXCLUDED.counter; END IF; "
-        "IF (SELECT value FROM \"_FB\".\"CONFIG\" WHERE key = 'rlpriv') = 'true' THEN "
-        "EXECUTE format('ALTER TABLE %s ENABLE ROW LEVEL SECURITY, FORCE ROW LEVEL SECURITY', t); "
-        "EXECUTE format('CREATE POLICY \"_FB_SELECT\" ON %s FOR SELECT "
-        "USING (\"_FB\".can(\"_ROW_OWNER\", \"_ROW_GROUP\", \"_ROW_PRIVS\", 1))', t); "
-        "EXECUTE format('CREATE POLICY \"_FB_INSERT\" ON %s FOR INSERT WITH CHECK (true)', t); "
-        "EXECUTE format('CREATE POLICY \"_FB_UPDATE\" ON %s FOR UPDATE "
-        "USING (\"_FB\".can(\"_ROW_OWNER\", \"_ROW_GROUP\", \"_ROW_PRIVS\", 1)) WITH CHECK "
-        "(true)', t); "
-        "EXECUTE format('CREATE POLICY \"_FB_DELETE\" ON %s FOR DELETE "
-        "USING (\"_FB\".can(\"_ROW_OWNER\", \"_ROW_GROUP\", \"_ROW_PRIVS\", 1))', t); "
-        "EXECUTE format('CREATE TRIGGER \"_FB_INSERT\" BEFORE INSERT ON %s FOR EACH ROW EXECUTE "
-        "FUNCTION \"_FB\".row_insert()', t); "
-        "EXECUTE format('CREATE TRIGGER \"_FB_UPDATE\" BEFORE UPDATE ON %s FOR EACH ROW EXECUTE "
-        "FUNCTION \"_FB\".row_update()', t); "
-        "EXECUTE format('CREATE TRIGGER \"_FB_DELETE\" BEFORE DELETE ON %s FOR EACH ROW EXECUTE "
-        "FUNCTION \"_FB\".row_delete()', t); "
-        "END IF; END $$");
-    s << QStringLiteral(
-        "REVOKE EXECUTE ON FUNCTION \"_FB\".secure_table(regclass, regclass) FROM PUBLIC");
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".register_table(t regclass, counter regclass) RETURNS void "
-        "LANGUAGE plpgsql " KIT_DEFINER "AS $$ "
-        "BEGIN "
-        "IF NOT pg_has_role(\"_FB\".caller(), (SELECT relowner FROM pg_class WHERE oid = t), "
-        "'USAGE') THEN "
-        "RAISE EXCEPTION 'Only the owner of % may register it', t USING ERRCODE = '42501'; END IF; "
-        "IF (SELECT count(*) FROM pg_attribute WHERE attrelid = t AND NOT attisdropped "
-        "AND attname IN ('_ROW_OWNER', '_ROW_GROUP', '_ROW_PRIVS')) <> 3 "
-        "OR EXISTS (SELECT 1 FROM \"_FB\".\"UNIQUE_COUNTERS\" WHERE tab = t) THEN "
-        "RAISE EXCEPTION 'Table % cannot be registered', t USING ERRCODE = '55000'; END IF; "
-        "IF NOT EXISTS (SELECT 1 FROM pg_depend d JOIN pg_class q ON q.oid = d.objid "
-        "WHERE d.classid = 'pg_class'::regclass AND d.objid = counter AND d.refclassid = "
-        "'pg_class'::regclass "
-        "AND d.refobjid = t AND d.deptype = 'a' AND q.relkind = 'S') THEN "
-        "RAISE EXCEPTION '% is not the key counter of %', counter, t USING ERRCODE = '55000'; END "
-        "IF; "
-        "PERFORM \"_FB\".secure_table(t, counter); END $$");
-
-    // Key counters are found through the catalog. SET UNIQUE looks at every row, also
-    // those the caller may not see, so that no key is handed out twice.
-    s << QStringLiteral(
-        "CREATE OR REPLACE FUNCTION \"_FB\".key_counter(t regclass) RETURNS regclass LANGUAGE sql "
-        "STABLE " KIT_PATH "AS $$ "
-        "SELECT counter::regclass FROM \"_FB\".\"UNIQUE_COUNTERS\" WHERE tab = t $$");
-    s << QStringLiteral("CREATE OR REPLACE FUNCTION \"_FB\".next_unique(t regclass) RETURNS "
-                        "integer LANGUAGE plpgsql " KIT_PATH "AS $$ "
-                        "DECLARE s regclass := \"_FB\".key_counter(t); "
-                        "BEGIN IF s IS NULL THEN RAISE EXCEPTION 'Table % has no key counter', t "
-                        "USING ERRCODE = '42P01'; END IF; "
-                        "RETURN nextval(s); END $$");
-    s << QStringLiteral(
-        "CREATE OR REPLACE FUNCTION \"_FB\".fix_unique(t regclass, c text) RETURNS integer "
-        "LANGUAGE plpgsql " KIT_DEFINER "AS $$ "
-        "DECLARE s regclass := \"_FB\".key_counter(t); m bigint; "
-        "BEGIN IF s IS NULL THEN RAISE EXCEPTION 'Table % has no key counter', t USING ERRCODE = "
-        "'42P01'; END IF; "
-        "IF NOT has_sequence_privilege(\"_FB\".caller(), s, 'UPDATE') THEN "
-        "RAISE EXCEPTION 'permission denied for sequence %', s USING ERRCODE = '42501'; END IF; "
-        "EXECUTE format('SELECT max(%I) FROM %s', c, t) INTO m; "
-        "PERFORM setval(s, coalesce(m, 0) + 1, false); RETURN coalesce(m, 0) + 1; END $$");
-    s << QStringLiteral("CREATE OR REPLACE FUNCTION \"_FB\".grant_key_counter(t regclass) RETURNS "
-                        "void LANGUAGE plpgsql " KIT_PATH "AS $$ "
-                        "DECLARE s regclass := \"_FB\".key_counter(t); "
-                        "BEGIN IF s IS NOT NULL THEN EXECUTE format('GRANT USAGE, UPDATE ON "
-                        "SEQUENCE %s TO PUBLIC', s); END IF; END $$");
-    // A view column declared as the column it shows.
-    s << QStringLiteral("CREATE FUNCTION \"_FB\".declare_view_column(v regclass, col text, src "
-                        "regclass, srccol text) RETURNS void "
-                        "LANGUAGE plpgsql " KIT_PATH "AS $$ "
-                        "DECLARE d text; BEGIN "
-                        "SELECT col_description(src, a.attnum) INTO d FROM pg_attribute a "
-                        "WHERE a.attrelid = src AND a.attname = srccol AND NOT a.attisdropped; "
-                        "IF d LIKE 'FB:%' THEN EXECUTE format('COMMENT ON COLUMN %s.%I IS %L', v, "
-                        "col, d); END IF; END $$");
-    // Catalog rows of dropped tables go with them.
-    s << QStringLiteral("CREATE FUNCTION \"_FB\".forget_dropped() RETURNS event_trigger LANGUAGE "
-                        "plpgsql " KIT_DEFINER "AS $$ "
-                        "BEGIN "
-                        "DELETE FROM \"_FB\".\"UNIQUE_COUNTERS\" WHERE tab IN (SELECT objid FROM "
-                        "pg_event_trigger_dropped_objects() "
-                        "WHERE classid = 'pg_class'::regclass) OR counter IN (SELECT objid FROM "
-                        "pg_event_trigger_dropped_objects() "
-                        "WHERE classid = 'pg_class'::regclass); "
-                        "DELETE FROM \"_FB\".\"DEFAULT_PRIVILEGES\" WHERE tab IN (SELECT objid "
-                        "FROM pg_event_trigger_dropped_objects() "
-                        "WHERE classid = 'pg_class'::regclass); END $$");
-    s << QStringLiteral("CREATE EVENT TRIGGER \"_FB_FORGET_DROPPED\" ON sql_drop EXECUTE FUNCTION "
-                        "\"_FB\".forget_dropped()");
-
-    // Tables made by the first kit get the hidden columns (owned by the table's owner,
-    // every right for everybody, as the default says) and their counters move to them.
-    s << QStringLiteral(
-        "DO $$ DECLARE r record; q regclass; BEGIN "
-        "FOR r IN SELECT c.oid::regclass AS t, o.rolname::text AS owner FROM pg_class c "
-        "JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_roles o ON o.oid = c.relowner "
-        "WHERE c.relkind IN ('r', 'p') AND n.nspname NOT LIKE 'pg\\_%' "
-        "AND n.nspname NOT IN ('_FB', 'information_schema', 'public', 'INFORMATION_SCHEMA') "
-        "AND NOT EXISTS (SELECT 1 FROM pg_attribute a WHERE a.attrelid = c.oid AND a.attname = "
-        "'_ROW_OWNER') "
-        "ORDER BY c.oid LOOP "
-        "EXECUTE format('ALTER TABLE %s ADD COLUMN \"_ROW_OWNER\" varchar(128) NOT NULL DEFAULT "
-        "%L, "
-        "ADD COLUMN \"_ROW_GROUP\" varchar(128), ADD COLUMN \"_ROW_PRIVS\" integer NOT NULL "
-        "DEFAULT 511', r.t, r.owner); "
-        "EXECUTE format('ALTER TABLE %s ALTER COLUMN \"_ROW_OWNER\" SET DEFAULT current_user, "
-        "ALTER COLUMN \"_ROW_GROUP\" SET DEFAULT \"_FB\".default_group(current_user)', r.t); "
-        "q := NULL; "
-        "SELECT d.objid::regclass INTO q FROM pg_depend d JOIN pg_class k ON k.oid = d.objid "
-        "WHERE d.classid = 'pg_class'::regclass AND d.refclassid = 'pg_class'::regclass AND "
-        "d.refobjid = r.t "
-        "AND d.deptype = 'a' AND k.relkind = 'S' ORDER BY d.objid LIMIT 1; "
-        "IF q IS NOT NULL THEN EXECUTE format('ALTER SEQUENCE %s OWNED BY %s.\"_ROW_OWNER\"', q, "
-        "r.t); END IF; "
-        "PERFORM \"_FB\".secure_table(r.t, q); END LOOP; END $$");
-
-    // The compatibility schema: the catalogs as the administration reads them. Ids are
-    // the server's object ids; a password is shown only as "*" (set) or "" (none).
-    s << QStringLiteral(
-        "CREATE VIEW \"INFORMATION_SCHEMA\".\"USERS\" (\"USER_ID\", \"USER_NAME\", \"PASSWORD\", "
-        "\"DEFAULT_GROUP_ID\") AS "
-        "SELECT r.oid::integer, u.name::varchar(128), (CASE WHEN u.has_password THEN '*' ELSE '' "
-        "END)::varchar(1), "
-        "g.oid::integer FROM \"_FB\".\"USERS\" u JOIN pg_catalog.pg_roles r ON r.rolname = u.name "
-        "LEFT JOIN \"_FB\".\"GROUPS\" dg ON dg.name = u.default_group "
-        "LEFT JOIN pg_catalog.pg_roles g ON g.rolname = dg.name");
-    s << QStringLiteral(
-        "CREATE VIEW \"INFORMATION_SCHEMA\".\"GROUPS\" (\"GROUP_ID\", \"GROUP_NAME\") AS "
-        "SELECT r.oid::integer, g.name::varchar(128) FROM \"_FB\".\"GROUPS\" g "
-        "JOIN pg_catalog.pg_roles r ON r.rolname = g.name");
-    s << QStringLiteral(
-        "CREATE VIEW \"INFORMATION_SCHEMA\".\"GROUP_MEMBERS\" (\"GROUP_ID\", \"USER_ID\") AS "
-        "SELECT m.roleid::integer, m.member::integer FROM pg_catalog.pg_auth_members m "
-        "JOIN pg_catalog.pg_roles g ON g.oid = m.roleid JOIN \"_FB\".\"GROUPS\" gg ON gg.name = "
-        "g.rolname "
-        "JOIN pg_catalog.pg_roles u ON u.oid = m.member JOIN \"_FB\".\"USERS\" uu ON uu.name = "
-        "u.rolname");
-    s << QStringLiteral(
-        "CREATE VIEW \"INFORMATION_SCHEMA\".\"TABLES\" (\"TABLE_ID\", \"SCHEMA_NAME\", "
-        "\"TABLE_NAME\") AS "
-        "SELECT c.oid::integer, n.nspname::varchar(128), c.relname::varchar(128) FROM "
-        "pg_catalog.pg_class c "
-        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'p') "
-        "AND n.nspname NOT LIKE 'pg\\_%' AND n.nspname NOT IN ('_FB', 'information_schema', "
-        "'public')");
-    s << QStringLiteral(
-        "CREATE VIEW \"INFORMATION_SCHEMA\".\"ROW_PRIVILEGES_DEFAULTS\" (\"TABLE_ID\", "
-        "\"USER_ID\", \"MASK\") AS "
-        "SELECT d.tab::integer, r.oid::integer, d.mask FROM \"_FB\".\"DEFAULT_PRIVILEGES\" d "
-        "LEFT JOIN pg_catalog.pg_roles r ON r.rolname = d.username");
-    const char *comments[][3] = {
-        {"USERS", "USER_ID", "INTEGER|0|0"},
-        {"USERS", "USER_NAME", "VARCHAR|128|0"},
-        {"USERS", "PASSWORD", "VARCHAR|1|0"},
-        {"USERS", "DEFAULT_GROUP_ID", "INTEGER|0|0"},
-        {"GROUPS", "GROUP_ID", "INTEGER|0|0"},
-        {"GROUPS", "GROUP_NAME", "VARCHAR|128|0"},
-        {"GROUP_MEMBERS", "GROUP_ID", "INTEGER|0|0"},
-        {"GROUP_MEMBERS", "USER_ID", "INTEGER|0|0"},
-        {"TABLES", "TABLE_ID", "INTEGER|0|0"},
-        {"TABLES", "SCHEMA_NAME", "VARCHAR|128|0"},
-        {"TABLES", "TABLE_NAME", "VARCHAR|128|0"},
-        {"ROW_PRIVILEGES_DEFAULTS", "TABLE_ID", "INTEGER|0|0"},
-        {"ROW_PRIVILEGES_DEFAULTS", "USER_ID", "INTEGER|0|0"},
-        {"ROW_PRIVILEGES_DEFAULTS", "MASK", "INTEGER|0|0"},
-    };
-    for (const auto &c : comments)
-        s << QStringLiteral("COMMENT ON COLUMN \"INFORMATION_SCHEMA\".\"%1\".\"%2\" IS 'FB:%3'")
-                 .arg(QLatin1String(c[0]), QLatin1String(c[1]), QLatin1String(c[2]));
-    for (const char *view :
-         {"USERS", "GROUPS", "GROUP_MEMBERS", "TABLES", "ROW_PRIVILEGES_DEFAULTS"})
-        s << QStringLiteral("GRANT SELECT ON \"INFORMATION_SCHEMA\".\"%1\" TO PUBLIC")
-                 .arg(QLatin1String(view));
-    return s;
-}
-
-// Version 3: a group never acts. A member may take up a group's role on a server
-// connection of his own (this server grants no membership without it); rows written,
-// given away or opened then, and role work done, would be the group's, which no user
-// answers for. The row triggers and every function that checks its caller refuse.
-QStringList version3()
-{
-    QStringList s;
-    s << QStringLiteral(
-        "CREATE FUNCTION \"_FB\".refuse_group(r text) RETURNS void LANGUAGE plpgsql " KIT_PATH
-        "AS $$ "
-        "BEGIN IF \"_FB\".is_group(r) THEN RAISE EXCEPTION 'privilege violation' USING ERRCODE "
-        "= '42501', DETAIL = format('\"%s\" is a group: only users act', r); END IF; END $$");
-    s << QStringLiteral(
-        "CREATE OR REPLACE FUNCTION \"_FB\".caller() RETURNS text LANGUAGE plpgsql STABLE " KIT_PATH
-        "AS $$ "
-        "DECLARE c text := CASE WHEN current_setting('role') = 'none' THEN session_user::text "
-        "ELSE current_setting('role') END; "
-        "BEGIN PERFORM \"_FB\".refuse_group(c); RETURN c; END $$");
-    // The triggers judge the role a statement runs as, also inside a function owned by a
-    // group.
-    s << rowTriggerFunctions("PERFORM \"_FB\".refuse_group(current_user::text); ");
-    return s;
-}
-
-QString setVersion(int version)
-{
-    return QStringLiteral("UPDATE \"_FB\".\"CONFIG\" SET value = '%1' WHERE key = 'kit_version'")
-        .arg(version);
 }
 
 } // namespace
@@ -570,21 +90,19 @@ bool ServerKit::isHiddenColumn(const QString &name)
 
 QStringList ServerKit::statements(bool rlpriv, const QString &systemVerifier, int version)
 {
-    QStringList s = version1(rlpriv, systemVerifier);
-    if (version >= 2)
-        s << version2() << setVersion(2);
-    if (version >= 3)
-        s << version3() << setVersion(3);
+    QStringList s = kit(
+        1, {{QStringLiteral("rlpriv"), rlpriv ? QStringLiteral("true") : QStringLiteral("false")},
+            {QStringLiteral("system_verifier"), SQLTranslator::quoteLiteral(systemVerifier)}});
+    for (int v = 2; v <= std::min(version, Version); ++v)
+        s << kit(v);
     return s;
 }
 
 QStringList ServerKit::upgradeStatements(int fromVersion)
 {
     QStringList s;
-    if (fromVersion < 2)
-        s << version2() << setVersion(2);
-    if (fromVersion < 3)
-        s << version3() << setVersion(3);
+    for (int v = std::max(fromVersion, 1) + 1; v <= Version; ++v)
+        s << kit(v);
     return s;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// The golden table of translations, shared by the translator's tests and the live tests
-// that run every translated form once. Blocks of lines: "FB: " the FrontBase text, then
-// its expected answer, one line per statement ("PG: "), action ("ACTION: ") or the
-// refusal ("ERR: ").
+// The golden tables of translations, one per concern of the translator, shared by its tests
+// and the live tests that run every translated form once. Blocks of lines: "FB: " the
+// FrontBase text, then its expected answer, one line per statement ("PG: "), action
+// ("ACTION: ") or the refusal ("ERR: ").
 #include <platform/dbclient/translator/SQLTranslator.h>
 
 #include <QFile>
@@ -20,16 +20,47 @@ struct GoldenCase
     QStringList expected;
 };
 
-inline QString goldenPath()
+// The tables the live tests run, in this order: each works on what the ones before made.
+inline const QStringList &liveTables()
 {
-    return QStringLiteral(QUILLARY_SOURCE_DIR) +
-           QStringLiteral("/platform/dbclient/tests/data/translator/golden.txt");
+    static const QStringList tables{QStringLiteral("definition"), QStringLiteral("rows"),
+                                    QStringLiteral("users"), QStringLiteral("lexer")};
+    return tables;
 }
 
-inline std::vector<GoldenCase> readGolden()
+// `*` over the tables that starColumns() knows; never run live.
+inline QString starTable()
+{
+    return QStringLiteral("star");
+}
+
+inline SQLTranslator::ColumnResolver starColumns()
+{
+    return [](const QString &relation) {
+        if (relation == QLatin1String("\"T\"") || relation == QLatin1String("\"S\".\"T\""))
+            return std::optional<QStringList>(
+                QStringList{QStringLiteral("A"), QStringLiteral("B")});
+        if (relation == QLatin1String("\"U\""))
+            return std::optional<QStringList>(QStringList{QStringLiteral("C")});
+        return std::optional<QStringList>();
+    };
+}
+
+inline SQLTranslator::ColumnResolver columnsOf(const QString &table)
+{
+    return table == starTable() ? starColumns() : SQLTranslator::ColumnResolver();
+}
+
+inline QString goldenPath(const QString &table)
+{
+    return QStringLiteral(QUILLARY_SOURCE_DIR) +
+           QStringLiteral("/platform/dbclient/tests/data/translator/%1.txt").arg(table);
+}
+
+inline std::vector<GoldenCase> readGolden(const QString &table)
 {
     std::vector<GoldenCase> cases;
-    QFile f(goldenPath());
+    QFile f(goldenPath(table));
     if (!f.open(QIODevice::ReadOnly))
         return cases;
     for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
@@ -41,11 +72,22 @@ inline std::vector<GoldenCase> readGolden()
     return cases;
 }
 
+// The cases of the live tables, in their order.
+inline std::vector<GoldenCase> readGolden()
+{
+    std::vector<GoldenCase> cases;
+    for (const QString &table : liveTables())
+        for (GoldenCase &c : readGolden(table))
+            cases.push_back(std::move(c));
+    return cases;
+}
+
 // The answer lines of the translator for one text.
-inline QStringList translationLines(const QString &frontBase)
+inline QStringList translationLines(const QString &frontBase,
+                                    const SQLTranslator::ColumnResolver &columns = {})
 {
     QStringList out;
-    auto t = SQLTranslator::translate(frontBase);
+    auto t = SQLTranslator::translate(frontBase, columns);
     if (!t) {
         out << QStringLiteral("ERR: ") + t.error();
         return out;

@@ -6,20 +6,17 @@
 // stops its servers. As root the servers run as the account "postgres", which must reach
 // the data folder inside the test's folder.
 #include <platform/dbclient/client/FBExecHandler.h>
+#include <platform/dbclient/launcherprotocol/LauncherProcess.h>
 #include <platform/dbclient/launcherprotocol/StreamSocket.h>
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QString>
 #include <QStringList>
 
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/prctl.h>
+#include <optional>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <vector>
@@ -76,10 +73,9 @@ public:
     // Stops the launcher (SIGTERM: it stops its servers) and waits for it.
     void stop(int signal = SIGTERM)
     {
-        if (pid > 0) {
-            ::kill(pid, signal);
-            ::waitpid(pid, nullptr, 0);
-        }
+        if (_process)
+            _process->stop(signal);
+        _process.reset();
         pid = -1;
         ready = false;
     }
@@ -89,10 +85,14 @@ public:
     {
         stop();
         FBExecHandler::resetHandlers();
-        auto started = start(arguments(extraArgs));
-        pid = started.pid;
-        ready = started.ready;
-        tcpPort = started.tcpPort;
+        auto started =
+            LauncherProcess::start(program("quillary-launcherd"), arguments(extraArgs), {});
+        if (!started)
+            return;
+        _process = std::move(started.value());
+        pid = _process->pid();
+        ready = true;
+        tcpPort = _process->tcpPort();
     }
 
     // The build tree's programs (benchmarks find them from their own folder, bin/bench).
@@ -109,60 +109,6 @@ public:
                   : QString();
         return dir + QStringLiteral("/../") + QString::fromLatin1(name);
 #endif
-    }
-
-    struct Started
-    {
-        pid_t pid = -1;
-        bool ready = false; // it serves
-        int tcpPort = 0;
-    };
-
-    // Starts the daemon with the given arguments, a child of the test that gets SIGTERM
-    // when the test ends, and waits until it serves or has given up.
-    static Started start(const QStringList &args)
-    {
-        Started s;
-        int pipe[2];
-        if (::pipe2(pipe, O_CLOEXEC) != 0)
-            return s;
-        std::vector<QByteArray> bytes;
-        bytes.push_back(program("quillary-launcherd").toLocal8Bit());
-        for (const QString &a : args)
-            bytes.push_back(a.toLocal8Bit());
-        bytes.push_back("--ready-fd");
-        bytes.push_back(QByteArray::number(pipe[1]));
-        const pid_t parent = ::getpid();
-        s.pid = ::fork();
-        if (s.pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent)
-                ::_exit(1);
-            ::fcntl(pipe[1], F_SETFD, 0);
-            std::vector<char *> argv;
-            for (QByteArray &b : bytes)
-                argv.push_back(b.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(pipe[1]);
-        QByteArray line;
-        QDeadlineTimer deadline(120000);
-        while (s.pid > 0 && !line.contains('\n') && !deadline.hasExpired()) {
-            pollfd p{pipe[0], POLLIN, 0};
-            if (::poll(&p, 1, int(deadline.remainingTime())) <= 0)
-                continue;
-            char buf[64];
-            const ssize_t n = ::read(pipe[0], buf, sizeof(buf));
-            if (n <= 0)
-                break;
-            line.append(buf, n);
-        }
-        ::close(pipe[0]);
-        s.ready = line.startsWith("ready ");
-        s.tcpPort = line.mid(6).trimmed().toInt();
-        return s;
     }
 
     // Whether something answers on the launcher's socket.
@@ -186,6 +132,7 @@ private:
         ::setenv(name.constData(), value.constData(), 1);
     }
 
+    std::optional<LauncherProcess> _process;
     std::vector<std::pair<QByteArray, QByteArray>> _saved;
 };
 

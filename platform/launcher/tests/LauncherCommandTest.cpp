@@ -1,5 +1,8 @@
 // The launcher's command line, as a user meets it.
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/values/String.h>
 #include <platform/dbclient/client/FBExecHandler.h>
+#include <platform/dbclient/launcherprotocol/LauncherProcess.h>
 #include <platform/dbclient/testing/TestLauncher.h>
 
 #include "LauncherTestSupport.h"
@@ -7,11 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
 #include <pwd.h>
-#include <sys/wait.h>
 
 using namespace dbclient;
 using namespace launchertest;
@@ -140,31 +143,23 @@ TEST(LauncherCommand, DataFolderInTheHomeIsPrivate)
     ASSERT_TRUE(pw);
     for (const QString &f : {l.root, home})
         ASSERT_EQ(::chown(f.toLocal8Bit().constData(), pw->pw_uid, pw->pw_gid), 0);
-    const QByteArray program = TestLauncher::program("quillary-launcherd").toLocal8Bit();
-    const QByteArray socket = (l.root + QStringLiteral("/user-run/l.sock")).toLocal8Bit();
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(pw->pw_gid) != 0 || ::setuid(pw->pw_uid) != 0))
-            ::_exit(3);
-        ::setenv("HOME", home.toLocal8Bit().constData(), 1);
-        ::unsetenv("XDG_DATA_HOME");
-        ::unsetenv("QUILLARY_LAUNCHER_DATA");
-        const QByteArray fd = QByteArray::number(ready[1]);
-        const char *argv[] = {
-            program.constData(), "--socket", socket.constData(), "--test", "--ready-fd",
-            fd.constData(),      nullptr};
-        ::execv(argv[0], const_cast<char *const *>(argv));
-        ::_exit(127);
-    }
-    ::close(ready[1]);
-    char buf[64];
-    const ssize_t n = ::read(ready[0], buf, sizeof(buf));
-    ::close(ready[0]);
-    ::kill(child, SIGTERM);
-    ::waitpid(child, nullptr, 0);
-    ASSERT_GT(n, 0) << "the launcher did not start";
+    const QString socket = l.root + QStringLiteral("/user-run/l.sock");
+    LauncherProcess::Options options;
+    auto environment = core::MutableDictionary::with();
+    for (const QString &name : QProcessEnvironment::systemEnvironment().keys())
+        if (name != QLatin1String("XDG_DATA_HOME") &&
+            name != QLatin1String("QUILLARY_LAUNCHER_DATA"))
+            environment->setObjectForKey(
+                core::str(QProcessEnvironment::systemEnvironment().value(name)), name);
+    environment->setObjectForKey(core::str(home), QStringLiteral("HOME"));
+    options.environment = environment;
+    if (::geteuid() == 0)
+        options.account = std::make_pair(pw->pw_uid, pw->pw_gid);
+    auto started = LauncherProcess::start(
+        TestLauncher::program("quillary-launcherd"),
+        {QStringLiteral("--socket"), socket, QStringLiteral("--test")}, options);
+    ASSERT_TRUE(started.ok()) << started.error().toStdString();
+    started->stop();
     EXPECT_EQ(modeOf(home + QStringLiteral("/.local/share/quillary")), 0700u);
     EXPECT_EQ(modeOf(home + QStringLiteral("/.local/share/quillary/databases")), 0700u);
     if (::geteuid() == 0) {

@@ -6,6 +6,7 @@
 #include <platform/core/values/String.h>
 #include <platform/dbclient/launcherprotocol/DatabaseNames.h>
 #include <platform/dbclient/launcherprotocol/ExecProtocol.h>
+#include <platform/dbclient/launcherprotocol/LauncherProcess.h>
 #include <platform/dbclient/client/FBDatabaseConnection.h>
 #include <platform/dbclient/client/FBErrorMetaData.h>
 #include <platform/dbclient/client/FBExecHandler.h>
@@ -262,6 +263,43 @@ TEST(Launcher, InvalidNamesAreRefused)
     EXPECT_EQ(FBExecHandler::handlerForHost(QStringLiteral("127.0.0.1")), h);
 }
 
+// The host's launcher, as a client starts it, leads a session of its own with no streams
+// of the client's, and serves before the start returns.
+TEST(Launcher, TheHostsLauncherStartsInASessionOfItsOwn)
+{
+    TestLauncher l;
+    ASSERT_TRUE(l.ok());
+    l.stop();
+    LauncherProcess::Options detached;
+    detached.detached = true;
+    auto started = LauncherProcess::start(TestLauncher::program("quillary-launcherd"),
+                                          l.arguments(), detached);
+    ASSERT_TRUE(started.ok()) << started.error().toStdString();
+    EXPECT_TRUE(l.answers());
+    const QString proc = QStringLiteral("/proc/%1/").arg(started->pid());
+    QFile stat(proc + QStringLiteral("stat"));
+    ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
+    const QByteArray fields = stat.readAll();
+    // pid (name) state ppid pgrp session ...
+    const QList<QByteArray> after = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
+    EXPECT_EQ(after.value(3).toInt(), started->pid());
+    for (const char *stream : {"fd/0", "fd/1", "fd/2"})
+        EXPECT_EQ(QFileInfo(proc + QLatin1String(stream)).symLinkTarget(),
+                  QStringLiteral("/dev/null"));
+    started->stop();
+}
+
+// A program that never says it serves is ended once the time is over.
+TEST(Launcher, AStartThatNeverServesEnds)
+{
+    LauncherProcess::Options brief;
+    brief.waitMs = 100;
+    auto started = LauncherProcess::start(
+        QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec sleep 600")}, brief);
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.error(), QStringLiteral("sh did not serve within 100 ms"));
+}
+
 // A folder with wider rights or another owner is never used.
 TEST(Launcher, RefusesFoldersOpenToOthers)
 {
@@ -269,14 +307,13 @@ TEST(Launcher, RefusesFoldersOpenToOthers)
     ASSERT_TRUE(l.ok());
     const QString open = l.root + QStringLiteral("/open");
     ASSERT_EQ(::mkdir(open.toLocal8Bit().constData(), 0755), 0);
-    auto started = TestLauncher::start(
+    auto started = LauncherProcess::start(
+        TestLauncher::program("quillary-launcherd"),
         {QStringLiteral("--socket"), open + QStringLiteral("/l.sock"), QStringLiteral("--data"),
-         l.root + QStringLiteral("/data2"), QStringLiteral("--test")});
-    EXPECT_FALSE(started.ready);
-    int status = 0;
-    ASSERT_EQ(::waitpid(started.pid, &status, 0), started.pid);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+         l.root + QStringLiteral("/data2"), QStringLiteral("--test")},
+        {});
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.error(), QStringLiteral("quillary-launcherd gave up (exit status 1)"));
     EXPECT_FALSE(QFileInfo::exists(open + QStringLiteral("/l.sock")));
     auto r = PrivateFolder::ensure(open, ownerOf(open), 0, false);
     EXPECT_FALSE(r.ok());

@@ -8,26 +8,34 @@ using namespace dbclient;
 
 namespace {
 
+// Every table of golden translations, one per concern of the translator.
 // QUILLARY_UPDATE_GOLDEN=1 rewrites the expected answers from the translator (review the diff).
 TEST(SQLTranslator, GoldenTable)
 {
-    auto cases = golden::readGolden();
-    ASSERT_GT(cases.size(), 40u);
+    QStringList tables = golden::liveTables();
+    tables << golden::starTable();
     if (qgetenv("QUILLARY_UPDATE_GOLDEN") == "1") {
-        QStringList lines;
-        for (const auto &c : cases) {
-            lines << QStringLiteral("FB: ") + c.frontBase;
-            lines << golden::translationLines(c.frontBase);
+        for (const QString &table : tables) {
+            QStringList lines;
+            for (const auto &c : golden::readGolden(table)) {
+                lines << QStringLiteral("FB: ") + c.frontBase;
+                lines << golden::translationLines(c.frontBase, golden::columnsOf(table));
+            }
+            QFile f(golden::goldenPath(table));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
         }
-        QFile f(golden::goldenPath());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
         return;
     }
-    for (const auto &c : cases)
-        EXPECT_EQ(golden::translationLines(c.frontBase).join(QLatin1Char('\n')).toStdString(),
-                  c.expected.join(QLatin1Char('\n')).toStdString())
-            << c.frontBase.toStdString();
+    ASSERT_GT(golden::readGolden().size(), 40u);
+    for (const QString &table : golden::liveTables()) {
+        const auto cases = golden::readGolden(table);
+        EXPECT_FALSE(cases.empty()) << table.toStdString();
+        for (const auto &c : cases)
+            EXPECT_EQ(golden::translationLines(c.frontBase).join(QLatin1Char('\n')).toStdString(),
+                      c.expected.join(QLatin1Char('\n')).toStdString())
+                << table.toStdString() << ": " << c.frontBase.toStdString();
+    }
 }
 
 TEST(SQLTranslator, PasswordTextsAreNeverEchoed)
@@ -149,32 +157,14 @@ TEST(SQLTranslator, GeneratedNamesStayWithinTheServersLimit)
 // select list must use; what it cannot resolve stays as written.
 TEST(SQLTranslator, StarBecomesTheResolvedColumns)
 {
-    const SQLTranslator::ColumnResolver columns = [](const QString &relation) {
-        if (relation == QLatin1String("\"T\"") || relation == QLatin1String("\"S\".\"T\""))
-            return std::optional<QStringList>(
-                QStringList{QStringLiteral("A"), QStringLiteral("B")});
-        if (relation == QLatin1String("\"U\""))
-            return std::optional<QStringList>(QStringList{QStringLiteral("C")});
-        return std::optional<QStringList>();
-    };
-    const std::pair<const char *, const char *> cases[] = {
-        {"SELECT * FROM T", "SELECT \"T\".\"A\", \"T\".\"B\" FROM \"T\""},
-        {"SELECT * FROM S.T", "SELECT \"S\".\"T\".\"A\", \"S\".\"T\".\"B\" FROM \"S\".\"T\""},
-        {"SELECT t0.*, 1 FROM T t0", "SELECT \"T0\".\"A\", \"T0\".\"B\", 1 FROM \"T\" \"T0\""},
-        {"SELECT * FROM T AS x, U",
-         "SELECT \"X\".\"A\", \"X\".\"B\", \"U\".\"C\" FROM \"T\" AS \"X\", \"U\""},
-        {"SELECT * FROM T JOIN Nowhere n ON n.k = T.A",
-         "SELECT \"T\".\"A\", \"T\".\"B\", \"N\".* FROM \"T\" JOIN \"NOWHERE\" \"N\" ON "
-         "\"N\".\"K\" = \"T\".\"A\""},
-        {"SELECT * FROM (SELECT * FROM U) q",
-         "SELECT \"Q\".* FROM (SELECT \"U\".\"C\" FROM \"U\") \"Q\""},
-        {"SELECT count(*), a * 2 FROM T", "SELECT COUNT(*), \"A\" * 2 FROM \"T\""},
-    };
-    for (const auto &[in, out] : cases) {
-        auto t = SQLTranslator::translate(QString::fromUtf8(in), columns);
-        ASSERT_TRUE(t.ok()) << in << t.error().toStdString();
-        EXPECT_EQ(t->steps.at(0).sql, QString::fromUtf8(out)) << in;
-    }
+    const auto cases = golden::readGolden(golden::starTable());
+    ASSERT_FALSE(cases.empty());
+    for (const auto &c : cases)
+        EXPECT_EQ(golden::translationLines(c.frontBase, golden::starColumns())
+                      .join(QLatin1Char('\n'))
+                      .toStdString(),
+                  c.expected.join(QLatin1Char('\n')).toStdString())
+            << c.frontBase.toStdString();
 }
 
 // Every truncation and seeded byte flips of each golden statement: the translator answers
@@ -183,6 +173,8 @@ TEST(SQLTranslator, DamagedStatementsNeverCrash)
 {
     auto cases = golden::readGolden();
     ASSERT_GT(cases.size(), 40u);
+    for (auto &c : golden::readGolden(golden::starTable()))
+        cases.push_back(std::move(c));
     int translated = 0;
     // With a resolver the select lists' `*` are expanded as well.
     const SQLTranslator::ColumnResolver columns = [](const QString &) {
