@@ -2,13 +2,13 @@
 
 #include "FBEditingContext.h"
 #include "FBEditingContextEditor.h"
-#include "FBGlobalID.h"
+#include <persistence/objects/FBGlobalID.h>
 
 #include <persistence/foundation/FBErrorManager.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBRelationship.h>
 #include <persistence/objects/FBObject.h>
-#include <persistence/objects/FBQualifier.h>
+#include <persistence/qualifiers/FBQualifier.h>
 #include <persistence/objects/QualifierGeneration.h>
 #include <persistence/sql/FBSQLExpression.h>
 

@@ -2,19 +2,19 @@
 
 #include "DeletionWalk_p.h"
 #include "FBEditingContextEditor.h"
-#include "FBEntityManager.h"
-#include "FBFetchSpecification.h"
-#include "FBGlobalID.h"
-#include "FBObjectID.h"
+#include <persistence/objects/FBEntityManager.h>
+#include <persistence/fetching/FBFetchSpecification.h>
+#include <persistence/objects/FBGlobalID.h>
+#include <persistence/objects/FBObjectID.h>
 #include "KeyWindowCache_p.h"
 
 #include <persistence/channel/FBDatabaseChannel.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBModel.h>
 #include <persistence/model/FBRelationship.h>
-#include <persistence/objects/FBKeyValueQualifier.h>
+#include <persistence/qualifiers/FBKeyValueQualifier.h>
 #include <persistence/objects/FBObject.h>
-#include <persistence/objects/FBQualifier.h>
+#include <persistence/qualifiers/FBQualifier.h>
 #include <persistence/objects/QualifierGeneration.h>
 #include <persistence/sql/FBSQLExpression.h>
 

@@ -4,7 +4,7 @@
 
 #include <persistence/channel/FBStatement.h>
 #include <persistence/channel/FBStatementResult.h>
-#include <persistence/context/FBFetchSpecification.h>
+#include <persistence/fetching/FBFetchSpecification.h>
 
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Dictionary.h>

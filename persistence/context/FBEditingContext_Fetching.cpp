@@ -1,24 +1,24 @@
 #include "FBEditingContext.h"
 
-#include "FBEntityManager.h"
-#include "FBFetchSpecification.h"
-#include "FBGlobalID.h"
+#include <persistence/objects/FBEntityManager.h>
+#include <persistence/fetching/FBFetchSpecification.h>
+#include <persistence/objects/FBGlobalID.h>
 #include "KeyWindowCache_p.h"
 
 #include <persistence/channel/FBDatabaseChannel.h>
-#include <persistence/channel/FrontBaseTypes.h>
+#include <persistence/model/FrontBaseTypes.h>
 #include <persistence/foundation/FBArrayExtension.h>
 #include <persistence/foundation/FBDictionaryExtension.h>
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBModel.h>
-#include <persistence/objects/FBAndQualifier.h>
-#include <persistence/objects/FBIntermediateQualifier.h>
-#include <persistence/objects/FBKeyValueQualifier.h>
+#include <persistence/qualifiers/FBAndQualifier.h>
+#include <persistence/qualifiers/FBIntermediateQualifier.h>
+#include <persistence/qualifiers/FBKeyValueQualifier.h>
 #include <persistence/objects/FBObject.h>
-#include <persistence/objects/FBOrQualifier.h>
+#include <persistence/qualifiers/FBOrQualifier.h>
 #include <persistence/objects/FBRelationCarrier.h>
-#include <persistence/objects/FBSQLQualifier.h>
+#include <persistence/qualifiers/FBSQLQualifier.h>
 #include <persistence/objects/QualifierGeneration.h>
 #include <persistence/sql/FBSQLExpression.h>
 

@@ -1,7 +1,7 @@
 #include "FBEditingContext.h"
 
 #include "DeletionWalk_p.h"
-#include "FBGlobalID.h"
+#include <persistence/objects/FBGlobalID.h>
 #include "SaveStatements_p.h"
 
 #include <persistence/channel/FBDatabaseChannel.h>
@@ -10,8 +10,8 @@
 #include <persistence/model/FBJoin.h>
 #include <persistence/model/FBModel.h>
 #include <persistence/model/FBRelationship.h>
-#include <persistence/objects/FBAndQualifier.h>
-#include <persistence/objects/FBKeyValueQualifier.h>
+#include <persistence/qualifiers/FBAndQualifier.h>
+#include <persistence/qualifiers/FBKeyValueQualifier.h>
 #include <persistence/objects/FBObject.h>
 #include <persistence/objects/QualifierGeneration.h>
 #include <persistence/sql/FBSQLExpression.h>

@@ -1,11 +1,11 @@
 #include "KeyWindowCache_p.h"
 
-#include "FBGlobalID.h"
+#include <persistence/objects/FBGlobalID.h>
 
 #include <persistence/foundation/FBArrayExtension.h>
 #include <persistence/foundation/FBDictionaryExtension.h>
-#include <persistence/objects/FBAndQualifier.h>
-#include <persistence/objects/FBKeyValueQualifier.h>
+#include <persistence/qualifiers/FBAndQualifier.h>
+#include <persistence/qualifiers/FBKeyValueQualifier.h>
 #include <persistence/objects/FBObject.h>
 
 #include <platform/core/values/Set.h>

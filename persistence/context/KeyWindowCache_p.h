@@ -1,6 +1,6 @@
 #pragma once
 
-#include <persistence/context/FBFetchSpecification.h>
+#include <persistence/fetching/FBFetchSpecification.h>
 
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Dictionary.h>

@@ -1,15 +1,15 @@
 #include "SaveStatements_p.h"
 
 #include "FBEditingContext.h"
-#include "FBGlobalID.h"
+#include <persistence/objects/FBGlobalID.h>
 
 #include <persistence/channel/FBDatabaseChannel.h>
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBJoin.h>
 #include <persistence/model/FBRelationship.h>
-#include <persistence/objects/FBAndQualifier.h>
-#include <persistence/objects/FBKeyValueQualifier.h>
+#include <persistence/qualifiers/FBAndQualifier.h>
+#include <persistence/qualifiers/FBKeyValueQualifier.h>
 #include <persistence/objects/FBObject.h>
 #include <persistence/objects/QualifierGeneration.h>
 #include <persistence/sql/FBSQLExpression.h>

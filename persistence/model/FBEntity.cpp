@@ -7,9 +7,8 @@
 #include "ModelResources_p.h"
 #include "PropertyListValues_p.h"
 
-#include <persistence/extras/FBAction.h>
-#include <persistence/extras/FBValue.h>
-#include <persistence/foundation/FBSortOrdering.h>
+#include <persistence/model/FBAction.h>
+#include <persistence/model/FBValue.h>
 
 #include <platform/core/values/Array.h>
 #include <platform/core/runtime/Class.h>
@@ -524,18 +523,6 @@ bool FBEntity::isViewEntity() const
 bool FBEntity::isValidPropertyKey(const QString &key) const
 {
     return findAttributeNamed(key, true) || findRelationshipNamed(key);
-}
-
-bool FBEntity::checkSortOrderings(const core::Ref<core::Array> &orderings) const
-{
-    if (!orderings)
-        return true;
-    for (const core::Id &o : *orderings) {
-        auto ordering = core::cast<FBSortOrdering>(o);
-        if (!ordering || !findAttributeNamed(ordering->key(), true))
-            return false;
-    }
-    return true;
 }
 
 core::Class *FBEntity::objectClass() const

@@ -3,7 +3,7 @@
 #include <persistence/KeelstoneExport.h>
 
 #include <persistence/model/FBJoinSemantic.h>
-#include <persistence/objects/FBQualifierSQLRenderer.h>
+#include <persistence/qualifiers/FBQualifierSQLRenderer.h>
 #include <persistence/sql/FBRowLayout.h>
 
 #include <platform/core/values/Array.h>

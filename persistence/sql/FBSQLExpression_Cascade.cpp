@@ -7,7 +7,7 @@
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBRelationship.h>
 #include <persistence/objects/FBObject.h>
-#include <persistence/objects/FBQualifier.h>
+#include <persistence/qualifiers/FBQualifier.h>
 #include <persistence/objects/QualifierGeneration.h>
 
 #include <platform/core/runtime/Exception.h>

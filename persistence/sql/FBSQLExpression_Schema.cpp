@@ -2,7 +2,7 @@
 
 #include "FBSQLFormatting.h"
 
-#include <persistence/channel/FrontBaseTypes.h>
+#include <persistence/model/FrontBaseTypes.h>
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBRelationship.h>

@@ -5,7 +5,7 @@
 
 #include <persistence/channel/ChannelQuery_p.h>
 #include <persistence/channel/FBDatabaseChannel.h>
-#include <persistence/channel/FrontBaseTypes.h>
+#include <persistence/model/FrontBaseTypes.h>
 #include <persistence/foundation/FBArrayExtension.h>
 #include <persistence/foundation/FBStringExtension.h>
 #include <persistence/model/FBAttribute.h>

@@ -5,13 +5,13 @@
 #include "SQLAliases_p.h"
 #include "SQLErrors_p.h"
 
-#include <persistence/context/FBFetchSpecification.h>
-#include <persistence/foundation/FBSortOrdering.h>
+#include <persistence/fetching/FBFetchSpecification.h>
+#include <persistence/fetching/FBSortOrdering.h>
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBJoin.h>
 #include <persistence/model/FBRelationship.h>
-#include <persistence/objects/FBQualifier.h>
+#include <persistence/qualifiers/FBQualifier.h>
 
 #include <platform/core/runtime/Exception.h>
 #include <platform/core/values/String.h>

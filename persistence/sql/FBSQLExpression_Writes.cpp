@@ -5,7 +5,7 @@
 
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
-#include <persistence/objects/FBQualifier.h>
+#include <persistence/qualifiers/FBQualifier.h>
 
 #include <platform/core/runtime/Exception.h>
 #include <platform/core/runtime/Log.h>

@@ -1,7 +1,7 @@
 #include "ContextFixture.h"
 
 #include <persistence/objects/FBRelationCarrier.h>
-#include <persistence/objects/FBSQLQualifier.h>
+#include <persistence/qualifiers/FBSQLQualifier.h>
 
 #include <platform/core/runtime/Class.h>
 #include <platform/core/values/Value.h>

@@ -2,16 +2,16 @@
 
 // The models the SQL tests generate statements for, the qualifier shorthands, and the
 // golden texts under data/<unit>/<case>.expected.
-#include <persistence/context/FBFetchSpecification.h>
-#include <persistence/foundation/FBSortOrdering.h>
+#include <persistence/fetching/FBFetchSpecification.h>
+#include <persistence/fetching/FBSortOrdering.h>
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBJoin.h>
 #include <persistence/model/FBModel.h>
 #include <persistence/model/FBRelationship.h>
-#include <persistence/objects/FBAndQualifier.h>
-#include <persistence/objects/FBKeyValueQualifier.h>
-#include <persistence/objects/FBOrQualifier.h>
+#include <persistence/qualifiers/FBAndQualifier.h>
+#include <persistence/qualifiers/FBKeyValueQualifier.h>
+#include <persistence/qualifiers/FBOrQualifier.h>
 #include <persistence/sql/FBSQLExpression.h>
 
 #include <platform/core/values/Array.h>
