@@ -120,6 +120,9 @@ QVariantMap dynamicProperties(const QObject *object)
 // names are no outlets.
 bool isDesignerDefaultName(const QString &name, const QString &qtClass)
 {
+    // Qt's own inner widgets (an editable combo box's list, for one).
+    if (name.startsWith(QLatin1String("qt_")))
+        return true;
     static const QStringList fixed = {QStringLiteral("Form"),       QStringLiteral("Dialog"),
                                       QStringLiteral("MainWindow"), QStringLiteral("centralwidget"),
                                       QStringLiteral("menubar"),    QStringLiteral("statusbar")};
