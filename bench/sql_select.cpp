@@ -5,7 +5,7 @@
 // still, with one arg call taking all parts). The statement and its expected text are the
 // golden case's, so that the benchmark runs whatever the generator's texts become. The
 // generator should cost at most 20 times that floor.
-#include <persistence/tests/sql/SQLCases.h>
+#include <persistence/testing/SQLCases.h>
 
 #include <QCoreApplication>
 

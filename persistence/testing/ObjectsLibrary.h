@@ -2,11 +2,7 @@
 
 // The library of documents the object, qualifier and observation tests build, and the
 // builders it is made with.
-#include <persistence/model/FBAttribute.h>
-#include <persistence/model/FBEntity.h>
-#include <persistence/model/FBJoin.h>
-#include <persistence/model/FBModel.h>
-#include <persistence/model/FBRelationship.h>
+#include <persistence/testing/ModelBuilders.h>
 
 #include <platform/core/values/Array.h>
 #include <platform/core/values/String.h>
@@ -26,11 +22,7 @@ inline Id s(const char *t)
 
 inline Ref<FBAttribute> column(const QString &name, const QString &type = "INTEGER")
 {
-    auto a = core::make<FBAttribute>();
-    a->setName(name);
-    a->setColumnName(name.toUpper());
-    a->setExternalType(type);
-    return a;
+    return testkit::attribute(name, name.toUpper(), type);
 }
 
 inline Ref<FBEntity> entity(const Ref<FBModel> &model, const QString &name,
@@ -38,44 +30,21 @@ inline Ref<FBEntity> entity(const Ref<FBModel> &model, const QString &name,
                             std::initializer_list<std::pair<QString, QString>> columns,
                             std::initializer_list<QString> keys)
 {
-    auto e = core::make<FBEntity>();
-    e->setName(name);
-    e->setClassName(className);
-    e->setExternalName(name.toUpper());
+    auto e = testkit::entity(name, name.toUpper(), className);
     for (const auto &[n, type] : columns)
         e->addAttribute(column(n, type));
-    std::vector<Id> k;
-    for (const QString &n : keys)
-        k.push_back(e->attributeNamed(n));
-    e->setPrimaryKeyAttributes(core::Array::with(k));
+    testkit::keyedBy(*e, keys, false);
     model->addEntity(e);
     return e;
 }
 
 inline Ref<FBRelationship> joined(const Ref<FBEntity> &from, const QString &name,
-                                  const Ref<FBEntity> &to,
-                                  std::initializer_list<std::pair<QString, QString>> pairs,
-                                  bool toMany)
+                                  const Ref<FBEntity> &to, testkit::Joins pairs, bool toMany)
 {
-    auto r = core::make<FBRelationship>();
-    r->setName(name);
-    r->setToMany(toMany);
-    for (const auto &[src, dst] : pairs)
-        r->addJoin(FBJoin::initWithSourceAttributeDestinationAttribute(from->attributeNamed(src),
-                                                                       to->attributeNamed(dst)));
-    from->addRelationship(r);
-    return r;
+    return testkit::relationship(from, name, to, pairs, toMany);
 }
 
-inline Ref<FBRelationship> flattened(const Ref<FBEntity> &from, const QString &name,
-                                     const QString &path)
-{
-    auto r = core::make<FBRelationship>();
-    r->setName(name);
-    from->addRelationship(r);
-    r->setDefinition(path);
-    return r;
-}
+using testkit::flattened;
 
 // A small library of documents:
 //   Folder (folderId; name) --documents-->> Document, inverse Document.folder
