@@ -63,6 +63,13 @@ struct Paragraph
     int firstIndent = 0, leftIndent = 0, rightIndent = 0, spaceAfter = 0, leading = 0; // twips
     std::vector<TextTab> tabs;
     TextTabType nextTabType = TextTabType::LeftTab;
+
+    [[nodiscard]] bool sameStyle(const Paragraph &o) const
+    {
+        return alignment == o.alignment && firstIndent == o.firstIndent &&
+               leftIndent == o.leftIndent && rightIndent == o.rightIndent &&
+               spaceAfter == o.spaceAfter && leading == o.leading && tabs == o.tabs;
+    }
 };
 
 struct State
@@ -495,13 +502,11 @@ private:
                                                 !(_text[n - 1] == u'\r' && c == u'\n'));
         if (_runs.empty() || _runs.back().second != attributes) {
             if (!paragraphStarts && !_mixedParagraphStyles)
-                _mixedParagraphStyles =
-                    !core::isEqual(attributes->objectForKey(ParagraphStyleAttributeName),
-                                   _paragraphStart->objectForKey(ParagraphStyleAttributeName));
+                _mixedParagraphStyles = !_state.paragraph.sameStyle(_paragraphStart);
             _runs.emplace_back(n, attributes);
         }
         if (paragraphStarts)
-            _paragraphStart = _runs.back().second;
+            _paragraphStart = _state.paragraph;
         _text += c;
     }
 
@@ -589,7 +594,7 @@ private:
     bool _dirty = true;
     using Key = QVarLengthArray<int, 16>;
     Key _currentKey;
-    core::Ref<core::Dictionary> _paragraphStart; // the attributes of its first character
+    Paragraph _paragraphStart; // the state of the paragraph's first character
     bool _mixedParagraphStyles = false;
     core::Id _attachmentKey;
     QHash<QByteArray, core::Ref<core::Dictionary>> _cache;
