@@ -7,9 +7,10 @@
 #include <document/signature/Signature.h>
 #include <document/testing/DocumentFixture.h>
 
+#include "FolderTrees.h"
+
 #include <persistence/foundation/FBStringCoder.h>
 
-#include <platform/core/io/FileManager.h>
 #include <platform/core/serialization/PropertyList.h>
 #include <platform/core/text/AttributedString.h>
 #include <platform/core/values/CalendarDate.h>
@@ -19,72 +20,11 @@
 
 #include <tests/support/LogCapture.h>
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
-
-#include <sys/stat.h>
-
-#include <map>
-
 using namespace documenttest;
 using namespace tessaline;
+using namespace foldertest;
 
 namespace {
-
-// A directory of its own inside the private per-user temporary folder.
-std::unique_ptr<QTemporaryDir> scratch()
-{
-    return std::make_unique<QTemporaryDir>(
-        core::FileManager::defaultManager()->temporaryDirectory() +
-        QStringLiteral("/folders-XXXXXX"));
-}
-
-void put(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(bytes);
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-int modeOf(const QString &path)
-{
-    struct stat st
-    {
-    };
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
-
-// Everything under the directory: per relative path its kind, bytes and mode, and for data
-// (everything but the top level's text files) its modification time.
-std::map<QString, QString> tree(const QString &root)
-{
-    std::map<QString, QString> out;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info(path);
-        const QString relative = QDir(root).relativeFilePath(path);
-        const bool text = !relative.contains(u'/') && Folder::isTextExtension(info.suffix());
-        QString entry =
-            info.isDir() ? QStringLiteral("dir") : QString::fromLatin1(contents(path).toHex());
-        entry += QStringLiteral(" mode %1").arg(modeOf(path), 0, 8);
-        if (!text && !info.isDir())
-            entry += QStringLiteral(" time %1").arg(info.lastModified().toMSecsSinceEpoch());
-        out[relative] = entry;
-    }
-    return out;
-}
 
 std::vector<Ref<FolderFile>> filesOf(Folder &folder)
 {
