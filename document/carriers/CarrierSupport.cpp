@@ -1,0 +1,84 @@
+#include "CarrierSupport_p.h"
+
+#include <document/bodytext/ObjectUnarchiverProtocol.h>
+#include <document/model/Body.h>
+#include <document/model/Property.h>
+
+#include <persistence/context/FBEditingContext.h>
+#include <persistence/model/FBEntity.h>
+#include <persistence/model/FBModel.h>
+
+#include <platform/core/runtime/Log.h>
+#include <platform/core/text/AttributedString.h>
+#include <platform/core/text/Format.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
+
+namespace tessaline {
+
+namespace {
+
+const QString PropertiesKey = QStringLiteral("properties");
+
+core::Ref<Property> addedToBody(Body &body, const core::Ref<keelstone::FBObject> &object)
+{
+    const auto property = core::cast<Property>(object);
+    if (property)
+        body.addObjectToBothSidesOfRelationshipWithKey(property, PropertiesKey);
+    return property;
+}
+
+} // namespace
+
+core::Ref<Property> newPropertyOfBody(Body *body, const QString &entityName)
+{
+    if (!body || !body->editingContext())
+        return {};
+    return addedToBody(*body, keelstone::FBObject::createObjectForEntity(
+                                  body->editingContext()->model()->entityNamed(entityName)));
+}
+
+core::Ref<Property> propertyForElement(Body *body, const core::Dictionary &attributes,
+                                       ObjectUnarchiverProtocol *unarchiver,
+                                       const QString &entityName)
+{
+    const core::Id keyText = attributes.objectForKey(QStringLiteral("propertyId"));
+    if (!keyText || !body || !body->editingContext())
+        return {};
+    const core::Ref<keelstone::FBEditingContext> &context = body->editingContext();
+    const core::Id key =
+        core::Number::withLongLong(core::String(core::textOf(keyText)).longLongValue());
+    core::Ref<keelstone::FBObject> found;
+    if (unarchiver) {
+        found = Property::propertyForPropertyIndexCoderEditingContext(key, *unarchiver, context);
+    } else {
+        found =
+            context->objectWithPrimaryKeyEntityNameIncludeInsertedObjects(key, entityName, true);
+        // Taking it would move it out of its own body's "properties": a save would then change
+        // another text because of characters that happen to form its element here.
+        const auto property = core::cast<Property>(found);
+        const core::Ref<Body> owner = property ? property->owningBody() : nullptr;
+        if (owner && owner.get() != body) {
+            core::Log::warning(core::format(
+                QStringLiteral("Property %@ belongs to another body; a new one is made"), key));
+            found = nullptr;
+        }
+    }
+    if (!core::cast<Property>(found))
+        return newPropertyOfBody(body, entityName);
+    return addedToBody(*body, found);
+}
+
+core::Ref<core::MutableDictionary> attributesToWakeAt(const core::AttributedString &string,
+                                                      qsizetype index)
+{
+    auto attributes = core::make<core::MutableDictionary>();
+    const qsizetype at = index < string.length() ? index : index - 1;
+    if (at >= 0)
+        if (const core::Ref<core::Dictionary> found = string.attributesAtIndex(at, nullptr))
+            attributes->addEntriesFromDictionary(found);
+    return attributes;
+}
+
+} // namespace tessaline
