@@ -8,12 +8,17 @@
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBModel.h>
 
+#include <document/text/TextAttributeNames.h>
+
 #include <platform/core/runtime/Log.h>
 #include <platform/core/text/AttributedString.h>
 #include <platform/core/text/Format.h>
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
+#include <platform/ui/graphics/TextAttributes.h>
+#include <platform/ui/text/ParagraphStyle.h>
+#include <platform/ui/text/TextAttachment.h>
 
 namespace tessaline {
 
@@ -78,7 +83,39 @@ core::Ref<core::MutableDictionary> attributesToWakeAt(const core::AttributedStri
     if (at >= 0)
         if (const core::Ref<core::Dictionary> found = string.attributesAtIndex(at, nullptr))
             attributes->addEntriesFromDictionary(found);
+    // A neighbouring carrier's attributes (one woken before, or the one before an element
+    // ending the text) would make its run take in this character.
+    for (const QString &name :
+         {ui::AttachmentAttributeName, QYFormulaAttributeName, QYFigureAttributeName,
+          QYWrapperAttributeName, QYLabelAttributeName, QYLabelSpaceAttributeName})
+        attributes->removeObjectForKey(name);
     return attributes;
+}
+
+void wakeAttachmentCharacter(ui::TextAttachment *carrier, const QString &attributeName,
+                             core::Range range, core::MutableAttributedString &string, bool centred,
+                             bool allAttributes, qsizetype *length)
+{
+    string.beginEditing();
+    const core::Ref<core::MutableDictionary> found = attributesToWakeAt(string, range.location);
+    auto attributes = core::make<core::MutableDictionary>();
+    if (centred) {
+        auto style = ui::MutableParagraphStyle::with();
+        style->setAlignment(ui::TextAlignment::Center);
+        attributes->setObjectForKey(style, ui::ParagraphStyleAttributeName);
+    }
+    for (const QString &name : {ui::FontAttributeName, QYBodyAttributeName, QYSectionAttributeName})
+        if (const core::Id value = found->objectForKey(name))
+            attributes->setObjectForKey(value, name);
+    if (allAttributes)
+        attributes->addEntriesFromDictionary(found);
+    attributes->setObjectForKey(core::Id(carrier), ui::AttachmentAttributeName);
+    attributes->setObjectForKey(core::Id(carrier), attributeName);
+    string.replaceCharactersInRangeWithAttributedString(
+        range, core::AttributedString::with(QString(ui::AttachmentCharacter), attributes));
+    string.endEditing();
+    if (length)
+        *length = 1;
 }
 
 } // namespace tessaline

@@ -7,6 +7,10 @@
 
 #include <QString>
 
+namespace ui {
+class TextAttachment;
+}
+
 namespace tessaline {
 
 class Body;
@@ -26,8 +30,17 @@ core::Ref<Property> propertyForElement(Body *body, const core::Dictionary &attri
                                        const QString &entityName);
 
 // The attributes of the character a woken element stands at: of the one before at the end of
-// the text, none in an empty text. A copy the caller may change.
+// the text, none in an empty text; without the attachment and the attributes of formula, figure
+// and attached-file runs. A copy the caller may change.
 core::Ref<core::MutableDictionary> attributesToWakeAt(const core::AttributedString &string,
                                                       qsizetype index);
+
+// Wakes a figure or an attached file: one attachment character in place of the range, with
+// the carrier under the attribute, the font, body and section of the surroundings, and a
+// centred paragraph style when asked; with `allAttributes` every attribute of the surroundings
+// follows (a paragraph style among them replacing the centred one). Stores 1 where asked.
+void wakeAttachmentCharacter(ui::TextAttachment *carrier, const QString &attributeName,
+                             core::Range range, core::MutableAttributedString &string, bool centred,
+                             bool allAttributes, qsizetype *length);
 
 } // namespace tessaline

@@ -87,8 +87,6 @@ bool FormulaCarrier::awakeInRangeAttributedStringTextViewLength(
     string.beginEditing();
     const core::Ref<core::MutableDictionary> attributes =
         attributesToWakeAt(string, range.location);
-    // The attachment belongs on the attachment character alone.
-    attributes->removeObjectForKey(ui::AttachmentAttributeName);
     auto run = core::MutableAttributedString::with(QString(ui::AttachmentCharacter), attributes);
     run->addAttribute(ui::AttachmentAttributeName, core::Id(this), core::Range(0, 1));
     if (_isNumbered) {
