@@ -48,6 +48,8 @@ void FigureCarrier::initWithBodyAttributesUnarchiver(const core::Ref<Body> &body
         propertyForElement(body.get(), *attributes, unarchiver, QStringLiteral("Figure")));
     if (_figure)
         TextAttachment::setFileWrapper(_figure->fileWrapper());
+    else
+        _elementKey = attributes->objectForKey(QStringLiteral("propertyId"));
     const auto text = [&](const char *key) -> std::optional<QString> {
         const core::Id value = attributes->objectForKey(QString::fromLatin1(key));
         return value ? std::optional<QString>(core::textOf(value)) : std::nullopt;
@@ -109,8 +111,9 @@ QString FigureCarrier::optionsText() const
 
 void FigureCarrier::shutdownInRangeAttributedStringLengthPrimaryKey(
     core::Range range, core::MutableAttributedString &string, qsizetype *length,
-    const core::Id &primaryKey)
+    const core::Id &givenKey)
 {
+    const core::Id primaryKey = givenKey ? givenKey : _elementKey;
     const QString key =
         primaryKey ? QStringLiteral(" propertyId=") + core::textOf(primaryKey) : QString();
     const QString text =

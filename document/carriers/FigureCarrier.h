@@ -82,6 +82,9 @@ public:
 
 private:
     core::Ref<Figure> _figure;
+    // The key of an element whose stored object could not be looked up (a body outside any
+    // editing context): written back as it was.
+    core::Id _elementKey;
     std::optional<QString> _placementOptions;
     std::optional<QString> _figureOptions;
     int _captionPosition = 0;

@@ -48,6 +48,8 @@ void FormulaCarrier::initWithBodyAttributesUnarchiver(const core::Ref<Body> &bod
         return;
     _formula = core::cast<Formula>(
         propertyForElement(body.get(), *attributes, unarchiver, QStringLiteral("Formula")));
+    if (!_formula)
+        _elementKey = attributes->objectForKey(QStringLiteral("propertyId"));
     _isNumbered = core::String(core::textOf(attributes->objectForKey(QStringLiteral("isNumbered"))))
                       .intValue() > 0;
 }
@@ -89,13 +91,16 @@ bool FormulaCarrier::awakeInRangeAttributedStringTextViewLength(
         attributesToWakeAt(string, range.location);
     auto run = core::MutableAttributedString::with(QString(ui::AttachmentCharacter), attributes);
     run->addAttribute(ui::AttachmentAttributeName, core::Id(this), core::Range(0, 1));
-    if (_isNumbered) {
+    // A formula without stored object (an element without key) has nothing to number by.
+    if (_isNumbered && _formula) {
         run->appendAttributedString(core::AttributedString::with(
             QString(numberOfSpacesToLabel, u'\t') + QStringLiteral("( )"), attributes));
         const qsizetype label = 1 + numberOfSpacesToLabel;
         run->addAttribute(QYLabelAttributeName, _formula, core::Range(label + 1, 1));
         run->addAttribute(QYLabelSpaceAttributeName, _formula,
                           core::Range(1, numberOfSpacesToLabel + 3));
+        // The formula and its label are one attachment to the line's shape.
+        run->addAttribute(QYAttachmentAttributeName, _formula, core::Range(0, run->length()));
     }
     run->addAttribute(QYFormulaAttributeName, core::Id(this), core::Range(0, run->length()));
     const qsizetype runLength = run->length();
@@ -108,8 +113,9 @@ bool FormulaCarrier::awakeInRangeAttributedStringTextViewLength(
 
 void FormulaCarrier::shutdownInRangeAttributedStringLengthPrimaryKey(
     core::Range range, core::MutableAttributedString &string, qsizetype *length,
-    const core::Id &primaryKey)
+    const core::Id &givenKey)
 {
+    const core::Id primaryKey = givenKey ? givenKey : _elementKey;
     QString mathml = _unreadMathml;
     if (mathml.isEmpty() && _part)
         mathml = _part->mathml();

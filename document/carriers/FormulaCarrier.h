@@ -99,6 +99,9 @@ private:
     // Stored MathML the reader refused: written back unchanged until the user types into the
     // formula, so that a save for another edit does not lose it.
     QString _unreadMathml;
+    // The key of an element whose stored object could not be looked up (a body outside any
+    // editing context): written back as it was.
+    core::Id _elementKey;
 };
 
 } // namespace tessaline

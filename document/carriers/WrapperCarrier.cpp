@@ -47,6 +47,8 @@ void WrapperCarrier::initWithBodyAttributesUnarchiver(const core::Ref<Body> &bod
         propertyForElement(body.get(), *attributes, unarchiver, QStringLiteral("Wrapper")));
     if (_wrapper)
         TextAttachment::setFileWrapper(_wrapper->fileWrapper());
+    else
+        _elementKey = attributes->objectForKey(QStringLiteral("propertyId"));
 }
 
 bool WrapperCarrier::hasRichScreenPresentation() const
@@ -71,8 +73,9 @@ bool WrapperCarrier::awakeInRangeAttributedStringTextViewLength(
 
 void WrapperCarrier::shutdownInRangeAttributedStringLengthPrimaryKey(
     core::Range range, core::MutableAttributedString &string, qsizetype *length,
-    const core::Id &primaryKey)
+    const core::Id &givenKey)
 {
+    const core::Id primaryKey = givenKey ? givenKey : _elementKey;
     const QString text =
         (primaryKey ? QStringLiteral("<wrapper propertyId=%1>").arg(core::textOf(primaryKey))
                     : QStringLiteral("<wrapper>")) +

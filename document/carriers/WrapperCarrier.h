@@ -55,6 +55,9 @@ public:
 
 private:
     core::Ref<Wrapper> _wrapper;
+    // The key of an element whose stored object could not be looked up (a body outside any
+    // editing context): written back as it was.
+    core::Id _elementKey;
 };
 
 } // namespace tessaline

@@ -295,7 +295,7 @@ void fixFormulaLabelsInRangeEditedRange(core::MutableAttributedString &s, core::
         const bool hasLabel =
             q < s.length() - 1 && s.attributeAtIndexLongestEffectiveRangeInRange(
                                       QYLabelAttributeName, q, &label, core::Range(0, s.length()));
-        if (carrier->isNumbered() && lineTypeAtIndex(s, run.location) == 2) {
+        if (carrier->isNumbered() && carrier->formula() && lineTypeAtIndex(s, run.location) == 2) {
             if (hasLabel) {
                 p = label.max();
                 continue;

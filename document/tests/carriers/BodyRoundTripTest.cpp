@@ -126,10 +126,14 @@ TEST_F(BodyRoundTrip, StoredTextsWakeAndStoreBack)
         QString woken;
         QString storedBack; // empty: the stored text
     } cases[] = {
-        {"numbered formula",
-         "a <formula propertyId=%F isNumbered=1><apply><eq/><ci>x</ci><cn>1</cn></apply>"
-         "</formula> b",
-         u"a \uFFFC\t\t(1) b"_qs,
+        {"numbered formula alone on its line",
+         "a\n<formula propertyId=%F isNumbered=1><apply><eq/><ci>x</ci><cn>1</cn></apply>"
+         "</formula>\nb",
+         u"a\n\uFFFC\t\t(1)\nb"_qs,
+         {}},
+        {"numbered formula among words: no label",
+         "a <formula propertyId=%F isNumbered=1><ci>x</ci></formula> b",
+         u"a \uFFFC b"_qs,
          {}},
         {"empty element", "<formula/>", u"\uFFFC"_qs, "<formula isNumbered=0></formula>"},
         {"formula ending the text",
@@ -161,7 +165,7 @@ TEST_F(BodyRoundTrip, StoredTextsWakeAndStoreBack)
     }
 
     // The woken figure shows the Figure's file; the second keeps its options.
-    body->setString(withKeys(cases[3].stored));
+    body->setString(withKeys(cases[4].stored));
     const auto woken = body->attributedString();
     auto *first = carrierAt<FigureCarrier>(*woken, QYFigureAttributeName, 0);
     auto *next = carrierAt<FigureCarrier>(*woken, QYFigureAttributeName, 1);
