@@ -63,6 +63,12 @@ Drawer::~Drawer()
     }
 }
 
+core::Ref<Drawer> Drawer::initWithContentSizePreferredEdge(core::Size contentSize,
+                                                           int preferredEdge)
+{
+    return core::make<Drawer>(contentSize, preferredEdge);
+}
+
 View *Drawer::contentView() const
 {
     return d->contentView.get();
@@ -106,6 +112,34 @@ void Drawer::setParentWindow(Window *window)
     d->parentWindow = window;
     if (window)
         window->addDrawer(keep);
+}
+
+core::Size Drawer::contentSize() const
+{
+    return d->contentSize;
+}
+
+void Drawer::setContentSize(core::Size size)
+{
+    if (d->state == DrawerOpenState) {
+        close();
+        d->contentSize = size;
+        open();
+    } else {
+        d->contentSize = size;
+    }
+}
+
+int Drawer::preferredEdge() const
+{
+    return d->preferredEdge;
+}
+
+void Drawer::setPreferredEdge(int edge)
+{
+    d->preferredEdge = edge;
+    if (d->state == DrawerClosedState)
+        d->edge = edge;
 }
 
 int Drawer::edge() const

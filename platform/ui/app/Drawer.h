@@ -39,12 +39,19 @@ public:
     Drawer();
     Drawer(core::Size contentSize, int preferredEdge);
     ~Drawer() override;
+    static core::Ref<Drawer> initWithContentSizePreferredEdge(core::Size contentSize,
+                                                              int preferredEdge);
 
     [[nodiscard]] View *contentView() const;
     void setContentView(const core::Ref<View> &view);
     [[nodiscard]] Window *parentWindow() const;
     // Attaches the drawer to the window (which then keeps it); nil detaches it.
     void setParentWindow(Window *window);
+    [[nodiscard]] core::Size contentSize() const;
+    void setContentSize(core::Size size);
+    // MinXEdge by default.
+    [[nodiscard]] int preferredEdge() const;
+    void setPreferredEdge(int edge);
     // The edge the drawer is open on; the preferred edge while it is closed.
     [[nodiscard]] int edge() const;
 

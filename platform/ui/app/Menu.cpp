@@ -67,6 +67,11 @@ Menu::~Menu()
     delete d->menu;
 }
 
+core::Ref<Menu> Menu::initWithTitle(const QString &title)
+{
+    return core::make<Menu>(title);
+}
+
 QString Menu::title() const
 {
     return d->title;
@@ -76,6 +81,11 @@ void Menu::setTitle(const QString &title)
 {
     d->title = title;
     d->menu->setTitle(title);
+}
+
+Menu *Menu::supermenu() const
+{
+    return d->superitem ? d->superitem->menu() : nullptr;
 }
 
 void Menu::addItem(const core::Ref<MenuItem> &item)
@@ -110,6 +120,13 @@ core::Ref<MenuItem> Menu::addItemWithTitleActionKeyEquivalent(const QString &tit
     return item;
 }
 
+void Menu::removeItem(const MenuItem *item)
+{
+    const int index = indexOfItem(item);
+    if (index >= 0)
+        removeItemAtIndex(index);
+}
+
 void Menu::removeItemAtIndex(int index)
 {
     checkIndex(index, numberOfItems(), "removeItemAtIndex:");
@@ -118,6 +135,12 @@ void Menu::removeItemAtIndex(int index)
     item->impl().menu = nullptr;
     QObject::disconnect(item->impl().action, &QAction::triggered, d->menu, nullptr);
     d->rebuild();
+}
+
+void Menu::removeAllItems()
+{
+    while (numberOfItems() > 0)
+        removeItemAtIndex(numberOfItems() - 1);
 }
 
 int Menu::numberOfItems() const
@@ -131,12 +154,61 @@ MenuItem *Menu::itemAtIndex(int index) const
     return d->items.at(size_t(index)).get();
 }
 
+core::Ref<core::Array> Menu::itemArray() const
+{
+    return core::Array::withRefs(d->items);
+}
+
 int Menu::indexOfItem(const MenuItem *item) const
 {
     for (size_t i = 0; i < d->items.size(); ++i)
         if (d->items[i].get() == item)
             return int(i);
     return -1;
+}
+
+int Menu::indexOfItemWithTitle(const QString &title) const
+{
+    for (size_t i = 0; i < d->items.size(); ++i)
+        if (d->items[i]->title() == title)
+            return int(i);
+    return -1;
+}
+
+int Menu::indexOfItemWithTag(long tag) const
+{
+    for (size_t i = 0; i < d->items.size(); ++i)
+        if (d->items[i]->tag() == tag)
+            return int(i);
+    return -1;
+}
+
+MenuItem *Menu::itemWithTitle(const QString &title) const
+{
+    const int index = indexOfItemWithTitle(title);
+    return index < 0 ? nullptr : d->items[size_t(index)].get();
+}
+
+MenuItem *Menu::itemWithTag(long tag) const
+{
+    const int index = indexOfItemWithTag(tag);
+    return index < 0 ? nullptr : d->items[size_t(index)].get();
+}
+
+void Menu::setSubmenuForItem(const core::Ref<Menu> &menu, MenuItem *item)
+{
+    CORE_ASSERT(item);
+    item->setSubmenu(menu);
+}
+
+bool Menu::autoenablesItems() const
+{
+    return d->autoenablesItems;
+}
+
+void Menu::setAutoenablesItems(bool flag)
+{
+    d->autoenablesItems = flag;
 }
 
 void Menu::itemChanged(MenuItem *item)

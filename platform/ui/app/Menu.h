@@ -31,9 +31,12 @@ public:
     Menu();
     explicit Menu(const QString &title);
     ~Menu() override;
+    static core::Ref<Menu> initWithTitle(const QString &title);
 
     [[nodiscard]] QString title() const;
     void setTitle(const QString &title);
+    // The menu whose item holds this one as submenu; nullptr when none.
+    [[nodiscard]] Menu *supermenu() const;
 
     void addItem(const core::Ref<MenuItem> &item);
     // Raises NSRangeException outside 0 ... numberOfItems.
@@ -41,14 +44,24 @@ public:
     core::Ref<MenuItem> addItemWithTitleActionKeyEquivalent(const QString &title,
                                                             core::Selector action,
                                                             const QString &keyEquivalent);
+    void removeItem(const MenuItem *item);
     // Raises NSRangeException outside the items.
     void removeItemAtIndex(int index);
+    void removeAllItems();
     [[nodiscard]] int numberOfItems() const;
     // Raises NSRangeException outside the items.
     [[nodiscard]] MenuItem *itemAtIndex(int index) const;
+    [[nodiscard]] core::Ref<core::Array> itemArray() const;
     // -1 when absent.
     [[nodiscard]] int indexOfItem(const MenuItem *item) const;
+    [[nodiscard]] int indexOfItemWithTitle(const QString &title) const;
+    [[nodiscard]] int indexOfItemWithTag(long tag) const;
+    [[nodiscard]] MenuItem *itemWithTitle(const QString &title) const;
+    [[nodiscard]] MenuItem *itemWithTag(long tag) const;
+    void setSubmenuForItem(const core::Ref<Menu> &menu, MenuItem *item);
 
+    [[nodiscard]] bool autoenablesItems() const;
+    void setAutoenablesItems(bool flag);
     // Tells the menu that the item changed, so that whoever shows it shows it anew.
     void itemChanged(MenuItem *item);
     // Validates the items (see above); submenus are validated when they open.

@@ -147,6 +147,15 @@ core::Ref<MenuItem> MenuItem::initWithTitleActionKeyEquivalent(const QString &ti
     return item;
 }
 
+core::Ref<MenuItem> MenuItem::separatorItem()
+{
+    auto item = core::make<MenuItem>();
+    item->d->separator = true;
+    item->d->enabled = false;
+    item->d->action->setSeparator(true);
+    return item;
+}
+
 bool MenuItem::isSeparatorItem() const
 {
     return d->separator;
@@ -200,6 +209,17 @@ QString MenuItem::keyEquivalent() const
 void MenuItem::setKeyEquivalent(const QString &key)
 {
     d->keyEquivalent = key;
+    changed(*d);
+}
+
+unsigned MenuItem::keyEquivalentModifierMask() const
+{
+    return d->modifierMask;
+}
+
+void MenuItem::setKeyEquivalentModifierMask(unsigned mask)
+{
+    d->modifierMask = mask;
     changed(*d);
 }
 

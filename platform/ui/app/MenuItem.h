@@ -33,6 +33,7 @@ public:
     static core::Ref<MenuItem> initWithTitleActionKeyEquivalent(const QString &title,
                                                                 core::Selector action,
                                                                 const QString &keyEquivalent);
+    static core::Ref<MenuItem> separatorItem();
 
     [[nodiscard]] bool isSeparatorItem() const;
     [[nodiscard]] QString title() const;
@@ -43,6 +44,8 @@ public:
     void setTarget(core::Object *target);
     [[nodiscard]] QString keyEquivalent() const;
     void setKeyEquivalent(const QString &key);
+    [[nodiscard]] unsigned keyEquivalentModifierMask() const;
+    void setKeyEquivalentModifierMask(unsigned mask);
     [[nodiscard]] long tag() const;
     void setTag(long tag);
     [[nodiscard]] int state() const;

@@ -457,6 +457,11 @@ void NibRegistry::registerDesignerFile(const QString &name, const QString &owner
               widgets};
 }
 
+bool NibRegistry::hasBuilder(const QString &name)
+{
+    return registry().count(name) > 0;
+}
+
 QStringList NibRegistry::names()
 {
     QStringList list;

@@ -86,6 +86,7 @@ public:
     static void registerBuilder(const QString &name, const QString &ownerClass, NibBuilder builder);
     static void registerDesignerFile(const QString &name, const QString &ownerClass,
                                      DesignerWidgets widgets);
+    [[nodiscard]] static bool hasBuilder(const QString &name);
     [[nodiscard]] static QStringList names();
 
     // Makes the view of a widget of a Qt class (or a subclass of it); nil leaves the widget

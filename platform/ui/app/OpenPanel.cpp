@@ -45,6 +45,26 @@ core::Ref<core::Array> OpenPanel::filenames() const
 
 namespace ui {
 
+void OpenPanel::setCanChooseFiles(bool flag)
+{
+    parts().canChooseFiles = flag;
+}
+
+bool OpenPanel::canChooseFiles() const
+{
+    return parts().canChooseFiles;
+}
+
+void OpenPanel::setCanChooseDirectories(bool flag)
+{
+    parts().canChooseDirectories = flag;
+}
+
+bool OpenPanel::canChooseDirectories() const
+{
+    return parts().canChooseDirectories;
+}
+
 void OpenPanel::setAllowsMultipleSelection(bool flag)
 {
     parts().multiple = flag;

@@ -20,6 +20,10 @@ public:
     // A new panel.
     static core::Ref<OpenPanel> openPanel();
 
+    void setCanChooseFiles(bool flag);
+    [[nodiscard]] bool canChooseFiles() const;
+    void setCanChooseDirectories(bool flag);
+    [[nodiscard]] bool canChooseDirectories() const;
     void setAllowsMultipleSelection(bool flag);
     [[nodiscard]] bool allowsMultipleSelection() const;
 

@@ -18,6 +18,12 @@ Panel::Panel(const core::Rect &contentRect, unsigned styleMask)
 
 Panel::~Panel() = default;
 
+core::Ref<Panel> Panel::initWithContentRectStyleMask(const core::Rect &contentRect,
+                                                     unsigned styleMask)
+{
+    return core::make<Panel>(contentRect, styleMask);
+}
+
 bool Panel::canBecomeMainWindow() const
 {
     return false;

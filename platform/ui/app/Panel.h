@@ -15,6 +15,8 @@ public:
     Panel();
     Panel(const core::Rect &contentRect, unsigned styleMask);
     ~Panel() override;
+    static core::Ref<Panel> initWithContentRectStyleMask(const core::Rect &contentRect,
+                                                         unsigned styleMask);
 
     [[nodiscard]] bool canBecomeMainWindow() const override;
 };

@@ -150,4 +150,9 @@ void SavePanel::cancel()
         static_cast<QDialog *>(p->dialog.data())->done(QDialog::Rejected);
 }
 
+QWidget *SavePanel::dialogWidget() const
+{
+    return p->dialog.data();
+}
+
 } // namespace ui

@@ -45,6 +45,8 @@ public:
     void chooseFilenames(const QStringList &paths);
     void cancel();
 
+    [[nodiscard]] QWidget *dialogWidget() const;
+
     struct Parts;
     [[nodiscard]] Parts &parts() const { return *p; }
 

@@ -545,6 +545,16 @@ void View::setAutoresizingMask(unsigned mask)
     d->autoresizingMask = mask;
 }
 
+bool View::autoresizesSubviews() const
+{
+    return d->autoresizesSubviews;
+}
+
+void View::setAutoresizesSubviews(bool flag)
+{
+    d->autoresizesSubviews = flag;
+}
+
 void View::resizeSubviewsWithOldSize(core::Size oldSize)
 {
     const auto subviews = d->subviews; // a subview may leave while it resizes

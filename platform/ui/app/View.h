@@ -99,6 +99,9 @@ public:
 
     [[nodiscard]] unsigned autoresizingMask() const;
     void setAutoresizingMask(unsigned mask);
+    // YES by default.
+    [[nodiscard]] bool autoresizesSubviews() const;
+    void setAutoresizesSubviews(bool flag);
     // Called after the frame size changed: each subview is told resizeWithOldSuperviewSize,
     // which applies its autoresizing mask (the change is shared equally among the flexible
     // margins and sizes).

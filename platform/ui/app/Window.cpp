@@ -488,6 +488,12 @@ Window::Window(const core::Rect &contentRect, unsigned styleMask, bool isPanel)
     init(contentRect, styleMask, isPanel);
 }
 
+core::Ref<Window> Window::initWithContentRectStyleMask(const core::Rect &contentRect,
+                                                       unsigned styleMask)
+{
+    return core::make<Window>(contentRect, styleMask);
+}
+
 void Window::init(const core::Rect &contentRect, unsigned styleMask, bool isPanel)
 {
     Application *application = Application::sharedApplication();
@@ -542,6 +548,11 @@ Window::~Window()
         d->widget->detach();
         delete d->widget.data();
     }
+}
+
+unsigned Window::styleMask() const
+{
+    return d->styleMask;
 }
 
 QWidget *Window::widget() const
@@ -632,6 +643,12 @@ void Window::setContentSize(core::Size size)
     core::Rect f = frame();
     f.size = {size.width, size.height + (d->widget ? d->widget->menuBarHeight() : 0)};
     setFrameDisplay(f, true);
+}
+
+core::Rect Window::contentRectForFrameRect(const core::Rect &frame) const
+{
+    const double bar = d->widget ? d->widget->menuBarHeight() : 0;
+    return {frame.origin.x, frame.origin.y, frame.width(), std::max(0.0, frame.height() - bar)};
 }
 
 core::Size Window::minSize() const
@@ -841,6 +858,11 @@ void Window::trackMouseEvents(std::function<void(const core::Ref<Event> &)> hand
 bool Window::acceptsMouseMovedEvents() const
 {
     return d->acceptsMouseMoved;
+}
+
+void Window::setAcceptsMouseMovedEvents(bool flag)
+{
+    d->acceptsMouseMoved = flag;
 }
 
 void Window::setDocumentEdited(bool flag)

@@ -63,7 +63,10 @@ public:
     Window();
     Window(const core::Rect &contentRect, unsigned styleMask);
     ~Window() override;
+    static core::Ref<Window> initWithContentRectStyleMask(const core::Rect &contentRect,
+                                                          unsigned styleMask);
 
+    [[nodiscard]] unsigned styleMask() const;
     [[nodiscard]] View *contentView() const;
     // The view fills the content area from now on; the old content view leaves the window.
     void setContentView(const core::Ref<View> &view);
@@ -79,6 +82,7 @@ public:
     void setFrameOrigin(core::Point origin);
     // Keeps the frame's origin (its bottom-left corner).
     void setContentSize(core::Size size);
+    [[nodiscard]] core::Rect contentRectForFrameRect(const core::Rect &frame) const;
     [[nodiscard]] core::Size minSize() const;
     void setMinSize(core::Size size);
     // Puts the window in the middle of the screen.
@@ -122,6 +126,7 @@ public:
     void trackMouseEvents(std::function<void(const core::Ref<Event> &)> handler);
     // Whether moves without a pressed button reach the view under the pointer; NO by default.
     [[nodiscard]] bool acceptsMouseMovedEvents() const;
+    void setAcceptsMouseMovedEvents(bool flag);
 
     // The edited mark that the title shows.
     void setDocumentEdited(bool flag);

@@ -68,6 +68,12 @@ void Box::setTitle(const QString &title)
     tile();
 }
 
+void Box::setTitlePosition(TitlePosition position)
+{
+    _titlePosition = position;
+    tile();
+}
+
 void Box::setBorderType(BorderType type)
 {
     _borderType = type;
@@ -75,6 +81,12 @@ void Box::setBorderType(BorderType type)
         frame->setFrameStyle(detail::frameStyleOf(type));
         frame->setLineWidth(1);
     }
+    tile();
+}
+
+void Box::setContentViewMargins(core::Size margins)
+{
+    _margins = margins;
     tile();
 }
 

@@ -39,10 +39,12 @@ public:
     [[nodiscard]] QString title() const { return _title; }
     void setTitle(const QString &title);
     [[nodiscard]] TitlePosition titlePosition() const { return _titlePosition; }
+    void setTitlePosition(TitlePosition position);
     [[nodiscard]] BorderType borderType() const { return _borderType; }
     void setBorderType(BorderType type);
-    // 5 by 5.
+    // 5 by 5 unless set.
     [[nodiscard]] core::Size contentViewMargins() const { return _margins; }
+    void setContentViewMargins(core::Size margins);
 
     void resizeSubviewsWithOldSize(core::Size oldSize) override;
 

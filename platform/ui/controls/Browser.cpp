@@ -144,6 +144,13 @@ core::Ref<Font> Browser::cellFont() const
     return cell()->font();
 }
 
+void Browser::setCellFont(const core::Ref<Font> &font)
+{
+    cell()->setFont(font);
+    for (long column = 0; column <= lastColumn(); ++column)
+        fillColumn(column);
+}
+
 long Browser::rowsFromDelegate(long column) const
 {
     const core::Selector sel("browser:numberOfRowsInColumn:");

@@ -70,6 +70,7 @@ public:
     bool setPath(const QString &path);
 
     [[nodiscard]] core::Ref<Font> cellFont() const;
+    void setCellFont(const core::Ref<Font> &font);
 
     struct Widgets;
 

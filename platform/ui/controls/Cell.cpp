@@ -130,11 +130,23 @@ double Cell::doubleValue() const
     return core::String::with(stringValue())->doubleValue();
 }
 
+void Cell::setDoubleValue(double value)
+{
+    setObjectValue(core::Number::withDouble(value));
+}
+
 core::Ref<core::AttributedString> Cell::attributedStringValue() const
 {
     if (auto attributed = core::cast<core::AttributedString>(objectValue()))
         return attributed;
     return core::AttributedString::with(stringValue(), textAttributes());
+}
+
+void Cell::setAttributedStringValue(const core::Ref<core::AttributedString> &string)
+{
+    if (_type == CellType::Null)
+        _type = CellType::Text;
+    setObjectValue(string);
 }
 
 QString Cell::title() const

@@ -60,9 +60,12 @@ public:
     [[nodiscard]] int intValue() const;
     void setIntValue(int value);
     [[nodiscard]] float floatValue() const { return float(doubleValue()); }
+    void setFloatValue(float value) { setDoubleValue(value); }
     [[nodiscard]] double doubleValue() const;
+    void setDoubleValue(double value);
     // The string value in the cell's font and text colour.
     [[nodiscard]] core::Ref<core::AttributedString> attributedStringValue() const;
+    void setAttributedStringValue(const core::Ref<core::AttributedString> &string);
     // The string value, except for cells with a title of their own (buttons).
     [[nodiscard]] virtual QString title() const;
     virtual void setTitle(const QString &title);

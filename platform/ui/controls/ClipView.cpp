@@ -91,6 +91,12 @@ void ClipView::setBackgroundColor(const core::Ref<Color> &color)
     setNeedsDisplay(true);
 }
 
+void ClipView::setDrawsBackground(bool flag)
+{
+    _drawsBackground = flag;
+    setNeedsDisplay(true);
+}
+
 bool ClipView::isFlipped() const
 {
     return _documentView && _documentView->isFlipped();

@@ -37,6 +37,7 @@ public:
     [[nodiscard]] core::Ref<Color> backgroundColor() const;
     void setBackgroundColor(const core::Ref<Color> &color);
     [[nodiscard]] bool drawsBackground() const { return _drawsBackground; }
+    void setDrawsBackground(bool flag);
 
     [[nodiscard]] bool isFlipped() const override;
     void setBoundsSize(core::Size size) override;

@@ -104,6 +104,11 @@ core::Ref<ComboBoxCell> ComboBox::comboBoxCell() const
     return core::cast<ComboBoxCell>(cell());
 }
 
+bool ComboBox::usesDataSource() const
+{
+    return comboBoxCell()->usesDataSource();
+}
+
 void ComboBox::setUsesDataSource(bool flag)
 {
     comboBoxCell()->setUsesDataSource(flag);
@@ -138,6 +143,18 @@ void ComboBox::addItemsWithObjectValues(const core::Ref<core::Array> &objects)
     fillList();
 }
 
+void ComboBox::removeItemAtIndex(long index)
+{
+    comboBoxCell()->removeItemAtIndex(index);
+    fillList();
+}
+
+void ComboBox::removeAllItems()
+{
+    comboBoxCell()->removeAllItems();
+    fillList();
+}
+
 long ComboBox::numberOfItems() const
 {
     return comboBoxCell()->numberOfItems();
@@ -146,6 +163,11 @@ long ComboBox::numberOfItems() const
 core::Id ComboBox::itemObjectValueAtIndex(long index) const
 {
     return comboBoxCell()->itemObjectValueAtIndex(index);
+}
+
+core::Ref<core::Array> ComboBox::objectValues() const
+{
+    return comboBoxCell()->objectValues();
 }
 
 long ComboBox::indexOfItemWithObjectValue(const core::Id &object) const
@@ -165,6 +187,12 @@ void ComboBox::selectItemWithObjectValue(const core::Id &object)
     updateWidget();
 }
 
+void ComboBox::deselectItemAtIndex(long index)
+{
+    comboBoxCell()->deselectItemAtIndex(index);
+    updateWidget();
+}
+
 long ComboBox::indexOfSelectedItem() const
 {
     return comboBoxCell()->indexOfSelectedItem();
@@ -173,6 +201,13 @@ long ComboBox::indexOfSelectedItem() const
 core::Id ComboBox::objectValueOfSelectedItem() const
 {
     return comboBoxCell()->objectValueOfSelectedItem();
+}
+
+void ComboBox::setNumberOfVisibleItems(long count)
+{
+    _visibleItems = std::max(1L, count);
+    if (_widgets->box)
+        _widgets->box->setMaxVisibleItems(int(_visibleItems));
 }
 
 void ComboBox::fillList()

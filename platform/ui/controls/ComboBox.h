@@ -31,6 +31,7 @@ public:
 
     [[nodiscard]] core::Ref<ComboBoxCell> comboBoxCell() const;
 
+    [[nodiscard]] bool usesDataSource() const;
     void setUsesDataSource(bool flag);
     [[nodiscard]] core::Object *dataSource() const;
     void setDataSource(core::Object *source);
@@ -40,17 +41,22 @@ public:
 
     void addItemWithObjectValue(const core::Id &object);
     void addItemsWithObjectValues(const core::Ref<core::Array> &objects);
+    void removeItemAtIndex(long index);
+    void removeAllItems();
     [[nodiscard]] long numberOfItems() const;
     [[nodiscard]] core::Id itemObjectValueAtIndex(long index) const;
+    [[nodiscard]] core::Ref<core::Array> objectValues() const;
     [[nodiscard]] long indexOfItemWithObjectValue(const core::Id &object) const;
 
     // Selecting an item shows it as the value; nothing is sent.
     void selectItemAtIndex(long index);
     void selectItemWithObjectValue(const core::Id &object);
+    void deselectItemAtIndex(long index);
     [[nodiscard]] long indexOfSelectedItem() const;
     [[nodiscard]] core::Id objectValueOfSelectedItem() const;
 
     [[nodiscard]] long numberOfVisibleItems() const { return _visibleItems; }
+    void setNumberOfVisibleItems(long count);
 
     struct Widgets;
 

@@ -50,6 +50,15 @@ void ComboBoxCell::addItemsWithObjectValues(const core::Ref<core::Array> &object
         addItemWithObjectValue(objects->objectAtIndex(i));
 }
 
+void ComboBoxCell::insertItemWithObjectValueAtIndex(const core::Id &object, long index)
+{
+    if (!object || index < 0 || index > long(_items.size()))
+        return;
+    _items.insert(_items.begin() + index, object);
+    if (_selected >= index)
+        ++_selected;
+}
+
 void ComboBoxCell::removeItemAtIndex(long index)
 {
     if (index < 0 || index >= long(_items.size()))
@@ -59,6 +68,11 @@ void ComboBoxCell::removeItemAtIndex(long index)
         _selected = -1;
     else if (_selected > index)
         --_selected;
+}
+
+void ComboBoxCell::removeItemWithObjectValue(const core::Id &object)
+{
+    removeItemAtIndex(indexOfItemWithObjectValue(object));
 }
 
 void ComboBoxCell::removeAllItems()
@@ -140,6 +154,12 @@ void ComboBoxCell::selectItemAtIndex(long index)
 void ComboBoxCell::selectItemWithObjectValue(const core::Id &object)
 {
     selectItemAtIndex(indexOfItemWithObjectValue(object));
+}
+
+void ComboBoxCell::deselectItemAtIndex(long index)
+{
+    if (index == _selected)
+        _selected = -1;
 }
 
 core::Id ComboBoxCell::objectValueOfSelectedItem() const

@@ -33,7 +33,9 @@ public:
     // The item list; with a data source these raise nothing and change nothing.
     void addItemWithObjectValue(const core::Id &object);
     void addItemsWithObjectValues(const core::Ref<core::Array> &objects);
+    void insertItemWithObjectValueAtIndex(const core::Id &object, long index);
     void removeItemAtIndex(long index);
+    void removeItemWithObjectValue(const core::Id &object);
     void removeAllItems();
     [[nodiscard]] core::Ref<core::Array> objectValues() const;
 
@@ -48,6 +50,7 @@ public:
     [[nodiscard]] long indexOfSelectedItem() const { return _selected; }
     void selectItemAtIndex(long index);
     void selectItemWithObjectValue(const core::Id &object);
+    void deselectItemAtIndex(long index);
     [[nodiscard]] core::Id objectValueOfSelectedItem() const;
 
     void setObjectValue(const core::Id &object) override;

@@ -106,6 +106,15 @@ core::Ref<Cell> Control::cell() const
     return _cell;
 }
 
+void Control::setCell(const core::Ref<Cell> &cell)
+{
+    CORE_ASSERT(cell);
+    _cell->setControlView(nullptr);
+    _cell = cell;
+    _cell->setControlView(this);
+    updateWidget();
+}
+
 bool Control::isEnabled() const
 {
     return _cell->isEnabled();
@@ -156,6 +165,27 @@ void Control::setIntValue(int value)
     setObjectValue(core::Number::withInt(value));
 }
 
+float Control::floatValue() const
+{
+    return float(doubleValue());
+}
+
+void Control::setFloatValue(float value)
+{
+    setDoubleValue(value);
+}
+
+double Control::doubleValue() const
+{
+    (void)objectValue();
+    return _cell->doubleValue();
+}
+
+void Control::setDoubleValue(double value)
+{
+    setObjectValue(core::Number::withDouble(value));
+}
+
 core::Ref<Formatter> Control::formatter() const
 {
     return _cell->formatter();
@@ -195,6 +225,12 @@ void Control::setAlignment(TextAlignment alignment)
 core::Object *Control::currentEditor() const
 {
     return _active && editsText() ? const_cast<Control *>(this) : nullptr;
+}
+
+void Control::validateEditing()
+{
+    if (_active && editsText())
+        commitEditedText();
 }
 
 bool Control::sendActionTo(core::Selector action, core::Object *target)

@@ -40,6 +40,7 @@ public:
     ~Control() override;
 
     [[nodiscard]] core::Ref<Cell> cell() const;
+    void setCell(const core::Ref<Cell> &cell);
 
     [[nodiscard]] core::Object *target() const { return _target; }
     void setTarget(core::Object *target) { _target = target; }
@@ -59,6 +60,10 @@ public:
     void setStringValue(const QString &string);
     [[nodiscard]] int intValue() const;
     void setIntValue(int value);
+    [[nodiscard]] float floatValue() const;
+    void setFloatValue(float value);
+    [[nodiscard]] double doubleValue() const;
+    void setDoubleValue(double value);
 
     [[nodiscard]] core::Ref<Formatter> formatter() const;
     void setFormatter(const core::Ref<Formatter> &formatter);
@@ -69,6 +74,8 @@ public:
 
     // The control itself while the user edits its text; nullptr otherwise.
     [[nodiscard]] core::Object *currentEditor() const;
+    // Ends an edit in progress, taking the text typed so far into the value.
+    void validateEditing();
 
     // Sends the action to the target (nil: the responder chain) with the control as sender;
     // whether something took it. A null action sends nothing.

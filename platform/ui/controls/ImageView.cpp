@@ -96,9 +96,29 @@ bool ImageView::performDragOperation(DraggingInfo *sender)
     return true;
 }
 
+ImageScaling ImageView::imageScaling() const
+{
+    return imageCell().imageScaling();
+}
+
 void ImageView::setImageScaling(ImageScaling scaling)
 {
     imageCell().setImageScaling(scaling);
+}
+
+ImageAlignment ImageView::imageAlignment() const
+{
+    return imageCell().imageAlignment();
+}
+
+void ImageView::setImageAlignment(ImageAlignment alignment)
+{
+    imageCell().setImageAlignment(alignment);
+}
+
+ImageFrameStyle ImageView::imageFrameStyle() const
+{
+    return imageCell().imageFrameStyle();
 }
 
 void ImageView::setImageFrameStyle(ImageFrameStyle style)

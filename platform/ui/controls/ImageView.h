@@ -20,7 +20,11 @@ public:
     void setImage(const core::Ref<Image> &image);
     [[nodiscard]] bool isEditable() const;
     void setEditable(bool flag);
+    [[nodiscard]] ImageScaling imageScaling() const;
     void setImageScaling(ImageScaling scaling);
+    [[nodiscard]] ImageAlignment imageAlignment() const;
+    void setImageAlignment(ImageAlignment alignment);
+    [[nodiscard]] ImageFrameStyle imageFrameStyle() const;
     void setImageFrameStyle(ImageFrameStyle style);
 
     void drawRect(const core::Rect &rect) override;

@@ -77,9 +77,51 @@ void Matrix::setMode(MatrixMode mode)
     updateWidget();
 }
 
+void Matrix::setPrototype(const core::Ref<ButtonCell> &prototype)
+{
+    CORE_ASSERT(prototype);
+    _prototype = prototype;
+}
+
 core::Ref<core::Array> Matrix::cells() const
 {
     return core::Array::withRefs(_cells);
+}
+
+void Matrix::addRow()
+{
+    auto cell = core::cast<ButtonCell>(_prototype->copy());
+    cell->setTag(long(_cells.size()));
+    cell->setControlView(this);
+    _cells.push_back(cell);
+    rebuildRows();
+}
+
+void Matrix::removeRow(long row)
+{
+    if (row < 0 || row >= long(_cells.size()))
+        return;
+    _cells[size_t(row)]->setControlView(nullptr);
+    _cells.erase(_cells.begin() + row);
+    if (_selectedRow == row)
+        _selectedRow = -1;
+    else if (_selectedRow > row)
+        --_selectedRow;
+    rebuildRows();
+}
+
+void Matrix::renewRowsColumns(long rows, long columns)
+{
+    if (columns != 1 && rows > 0)
+        core::Exception::raise(core::InvalidArgumentException,
+                               QStringLiteral("a matrix has one column"));
+    for (const auto &cell : _cells)
+        cell->setControlView(nullptr);
+    _cells.clear();
+    _selectedRow = -1;
+    for (long i = 0; i < rows; ++i)
+        addRow();
+    rebuildRows();
 }
 
 ButtonCell *Matrix::cellAtRowColumn(long row, long column) const
@@ -117,6 +159,16 @@ void Matrix::selectCellAtRowColumn(long row, long column)
     setSelectedRow(column == 0 && row >= 0 && row < long(_cells.size()) ? row : -1);
 }
 
+void Matrix::selectCell(const Cell *cell)
+{
+    setSelectedRow(rowOfCell(cell));
+}
+
+void Matrix::deselectAllCells()
+{
+    setSelectedRow(-1);
+}
+
 ButtonCell *Matrix::selectedCell() const
 {
     return cellAtRowColumn(selectedRow(), 0);
@@ -143,6 +195,19 @@ void Matrix::setCellSize(core::Size size)
 {
     _cellSize = size;
     layoutRows();
+}
+
+void Matrix::setIntercellSpacing(core::Size spacing)
+{
+    _spacing = spacing;
+    layoutRows();
+}
+
+void Matrix::sizeToCells()
+{
+    const double rows = double(_cells.size());
+    setFrameSize(
+        {_cellSize.width, rows * _cellSize.height + std::max(0.0, rows - 1) * _spacing.height});
 }
 
 void Matrix::setFrameSize(core::Size size)

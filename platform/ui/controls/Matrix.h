@@ -40,10 +40,16 @@ public:
     [[nodiscard]] MatrixMode mode() const { return _mode; }
     void setMode(MatrixMode mode);
     [[nodiscard]] core::Ref<ButtonCell> prototype() const { return _prototype; }
+    void setPrototype(const core::Ref<ButtonCell> &prototype);
 
     [[nodiscard]] core::Ref<core::Array> cells() const;
     [[nodiscard]] long numberOfRows() const { return long(_cells.size()); }
     [[nodiscard]] long numberOfColumns() const { return _cells.empty() ? 0 : 1; }
+    // A copy of the prototype at the end, tagged with its row.
+    void addRow();
+    void removeRow(long row);
+    // Rows copies of the prototype; columns other than 1 are refused.
+    void renewRowsColumns(long rows, long columns);
 
     // nullptr outside the matrix or for an unknown tag.
     [[nodiscard]] ButtonCell *cellAtRowColumn(long row, long column) const;
@@ -55,6 +61,8 @@ public:
     bool selectCellWithTag(long tag);
     // Row -1 selects none.
     void selectCellAtRowColumn(long row, long column);
+    void selectCell(const Cell *cell);
+    void deselectAllCells();
     // nullptr when none is selected (always in track mode).
     [[nodiscard]] ButtonCell *selectedCell() const;
     [[nodiscard]] long selectedRow() const;
@@ -63,6 +71,9 @@ public:
     [[nodiscard]] core::Size cellSize() const { return _cellSize; }
     void setCellSize(core::Size size);
     [[nodiscard]] core::Size intercellSpacing() const { return _spacing; }
+    void setIntercellSpacing(core::Size spacing);
+    // Makes the frame just large enough for the rows.
+    void sizeToCells();
 
     [[nodiscard]] bool isFlipped() const override { return true; }
     void setFrameSize(core::Size size) override;

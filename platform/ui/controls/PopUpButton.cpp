@@ -103,6 +103,11 @@ void PopUpButton::removeItemAtIndex(long index)
     rebuild();
 }
 
+void PopUpButton::removeItemWithTitle(const QString &title)
+{
+    removeItemAtIndex(indexOfItemWithTitle(title));
+}
+
 long PopUpButton::numberOfItems() const
 {
     return long(_items.size());
@@ -161,6 +166,14 @@ long PopUpButton::indexOfItemWithTag(long tag) const
     return -1;
 }
 
+long PopUpButton::indexOfItemWithRepresentedObject(const core::Id &object) const
+{
+    for (size_t i = 0; i < _items.size(); ++i)
+        if (core::isEqual(_items[i]->representedObject(), object))
+            return long(i);
+    return -1;
+}
+
 void PopUpButton::selectItemAtIndex(long index)
 {
     _selected = index >= 0 && index < long(_items.size()) ? index : -1;
@@ -193,6 +206,11 @@ MenuItem *PopUpButton::selectedItem() const
 QString PopUpButton::titleOfSelectedItem() const
 {
     return itemTitleAtIndex(_selected);
+}
+
+void PopUpButton::synchronizeTitlesAndSelectedItem()
+{
+    rebuild();
 }
 
 void PopUpButton::rebuild()

@@ -28,6 +28,7 @@ public:
     void insertItemWithTitleAtIndex(const QString &title, long index);
     void removeAllItems();
     void removeItemAtIndex(long index);
+    void removeItemWithTitle(const QString &title);
 
     [[nodiscard]] long numberOfItems() const;
     // nullptr outside the list or for an unknown title.
@@ -40,6 +41,7 @@ public:
     [[nodiscard]] long indexOfItem(const MenuItem *item) const;
     [[nodiscard]] long indexOfItemWithTitle(const QString &title) const;
     [[nodiscard]] long indexOfItemWithTag(long tag) const;
+    [[nodiscard]] long indexOfItemWithRepresentedObject(const core::Id &object) const;
 
     // -1 (or an index outside the list) selects none.
     void selectItemAtIndex(long index);
@@ -51,6 +53,8 @@ public:
     [[nodiscard]] MenuItem *selectedItem() const;
     // Empty when none is selected.
     [[nodiscard]] QString titleOfSelectedItem() const;
+    // Shows the items' titles again after they were changed on the items themselves.
+    void synchronizeTitlesAndSelectedItem();
 
     struct Widgets;
 

@@ -145,6 +145,12 @@ void ScrollView::setHasHorizontalScroller(bool flag)
     tile();
 }
 
+void ScrollView::setAutohidesScrollers(bool flag)
+{
+    _autohides = flag;
+    tile();
+}
+
 void ScrollView::setBorderType(BorderType type)
 {
     _borderType = type;
@@ -165,6 +171,16 @@ void ScrollView::setBackgroundColor(const core::Ref<Color> &color)
     _contentView->setBackgroundColor(color);
 }
 
+bool ScrollView::drawsBackground() const
+{
+    return _contentView->drawsBackground();
+}
+
+void ScrollView::setDrawsBackground(bool flag)
+{
+    _contentView->setDrawsBackground(flag);
+}
+
 void ScrollView::tile()
 {
     if (!_contentView)
@@ -174,7 +190,15 @@ void ScrollView::tile()
     const double bar = scrollerWidth();
     const core::Size inner = {std::max(0.0, size.width - 2 * border),
                               std::max(0.0, size.height - 2 * border)};
-    const bool vertical = _hasVertical, horizontal = _hasHorizontal;
+    // The document's size in the clip view's units shown on screen.
+    const core::Rect document = _contentView->documentRect();
+    const double sx = _contentView->impl().scaleX, sy = _contentView->impl().scaleY;
+    bool vertical = _hasVertical, horizontal = _hasHorizontal;
+    if (_autohides) {
+        vertical = vertical && document.height() * sy > inner.height;
+        horizontal = horizontal && document.width() * sx > inner.width - (vertical ? bar : 0);
+        vertical = _hasVertical && document.height() * sy > inner.height - (horizontal ? bar : 0);
+    }
     const double w = std::max(0.0, inner.width - (vertical ? bar : 0));
     const double h = std::max(0.0, inner.height - (horizontal ? bar : 0));
     // The scroll view is unflipped: the horizontal scroller lies along the bottom.

@@ -43,10 +43,15 @@ public:
     void setHasVerticalScroller(bool flag);
     [[nodiscard]] bool hasHorizontalScroller() const { return _hasHorizontal; }
     void setHasHorizontalScroller(bool flag);
+    // Hides a scroller while the document fits; NO by default.
+    [[nodiscard]] bool autohidesScrollers() const { return _autohides; }
+    void setAutohidesScrollers(bool flag);
     [[nodiscard]] BorderType borderType() const { return _borderType; }
     void setBorderType(BorderType type);
     [[nodiscard]] core::Ref<Color> backgroundColor() const;
     void setBackgroundColor(const core::Ref<Color> &color);
+    [[nodiscard]] bool drawsBackground() const;
+    void setDrawsBackground(bool flag);
 
     [[nodiscard]] bool hasHorizontalRuler() const { return _hasHorizontalRuler; }
     void setHasHorizontalRuler(bool flag) { _hasHorizontalRuler = flag; }
@@ -78,6 +83,7 @@ private:
     BorderType _borderType = BorderType::NoBorder;
     bool _hasVertical = false;
     bool _hasHorizontal = false;
+    bool _autohides = false;
     bool _hasHorizontalRuler = false;
     bool _rulersVisible = false;
     double _lineScroll = 10;

@@ -103,6 +103,11 @@ void TabView::removeTabViewItem(TabViewItem *item)
         select(std::min(index, long(_items.size()) - 1));
 }
 
+core::Ref<core::Array> TabView::tabViewItems() const
+{
+    return core::Array::withRefs(_items);
+}
+
 TabViewItem *TabView::tabViewItemAtIndex(long index) const
 {
     return index >= 0 && index < long(_items.size()) ? _items[size_t(index)].get() : nullptr;
@@ -130,6 +135,16 @@ void TabView::selectTabViewItemAtIndex(long index)
         core::Exception::raise(core::RangeException,
                                QStringLiteral("tab view item index %1 out of range").arg(index));
     select(index);
+}
+
+void TabView::selectTabViewItem(TabViewItem *item)
+{
+    selectTabViewItemAtIndex(indexOfTabViewItem(item));
+}
+
+void TabView::selectTabViewItemWithIdentifier(const core::Id &identifier)
+{
+    selectTabViewItemAtIndex(indexOfTabViewItemWithIdentifier(identifier));
 }
 
 TabViewItem *TabView::selectedTabViewItem() const

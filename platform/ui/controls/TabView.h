@@ -32,6 +32,7 @@ public:
     void insertTabViewItemAtIndex(const core::Ref<TabViewItem> &item, long index);
     void removeTabViewItem(TabViewItem *item);
     [[nodiscard]] long numberOfTabViewItems() const { return long(_items.size()); }
+    [[nodiscard]] core::Ref<core::Array> tabViewItems() const;
     // nullptr outside the list.
     [[nodiscard]] TabViewItem *tabViewItemAtIndex(long index) const;
     // -1 when not found.
@@ -39,6 +40,8 @@ public:
     [[nodiscard]] long indexOfTabViewItemWithIdentifier(const core::Id &identifier) const;
 
     void selectTabViewItemAtIndex(long index);
+    void selectTabViewItem(TabViewItem *item);
+    void selectTabViewItemWithIdentifier(const core::Id &identifier);
     // nullptr when none.
     [[nodiscard]] TabViewItem *selectedTabViewItem() const;
 

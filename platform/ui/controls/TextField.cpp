@@ -94,15 +94,36 @@ void TextField::setEditable(bool flag)
     updateWidget();
 }
 
+bool TextField::isSelectable() const
+{
+    return cell()->isSelectable();
+}
+
 void TextField::setSelectable(bool flag)
 {
     cell()->setSelectable(flag);
     updateWidget();
 }
 
+bool TextField::isBezeled() const
+{
+    return cell()->isBezeled();
+}
+
 void TextField::setBezeled(bool flag)
 {
     cell()->setBezeled(flag);
+    updateWidget();
+}
+
+bool TextField::isBordered() const
+{
+    return cell()->isBordered();
+}
+
+void TextField::setBordered(bool flag)
+{
+    cell()->setBordered(flag);
     updateWidget();
 }
 
@@ -126,6 +147,11 @@ void TextField::setDrawsBackground(bool flag)
 {
     fieldCell(cell())->setDrawsBackground(flag);
     updateWidget();
+}
+
+core::Ref<Color> TextField::textColor() const
+{
+    return cell()->textColor();
 }
 
 void TextField::setTextColor(const core::Ref<Color> &color)

@@ -19,13 +19,18 @@ public:
 
     [[nodiscard]] bool isEditable() const;
     void setEditable(bool flag);
+    [[nodiscard]] bool isSelectable() const;
     void setSelectable(bool flag);
+    [[nodiscard]] bool isBezeled() const;
     void setBezeled(bool flag);
+    [[nodiscard]] bool isBordered() const;
+    void setBordered(bool flag);
     // White unless set; shown only while drawsBackground is set.
     [[nodiscard]] core::Ref<Color> backgroundColor() const;
     void setBackgroundColor(const core::Ref<Color> &color);
     [[nodiscard]] bool drawsBackground() const;
     void setDrawsBackground(bool flag);
+    [[nodiscard]] core::Ref<Color> textColor() const;
     void setTextColor(const core::Ref<Color> &color);
 
     // Selects the whole text and makes the field first responder.

@@ -45,6 +45,11 @@ void BezierPath::appendBezierPathWithRect(const core::Rect &rect)
     _path.addRect(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
 }
 
+void BezierPath::removeAllPoints()
+{
+    _path.clear();
+}
+
 void BezierPath::setLineDashCountPhase(const double *pattern, int count, double phase)
 {
     _dash.clear();

@@ -31,6 +31,7 @@ public:
     void lineToPoint(core::Point p);
     void closePath();
     void appendBezierPathWithRect(const core::Rect &rect);
+    void removeAllPoints();
 
     [[nodiscard]] double lineWidth() const { return _lineWidth; }
     void setLineWidth(double width) { _lineWidth = width; }

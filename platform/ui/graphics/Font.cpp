@@ -110,6 +110,14 @@ double Font::defaultLineHeightForFont() const
     return (m.ascender - m.descender + m.lineGap) * _size / m.unitsPerEm;
 }
 
+core::Rect Font::boundingRectForFont() const
+{
+    const FaceMetrics &m = _face->metrics();
+    const double s = _size / m.unitsPerEm;
+    const GlyphMetrics &b = m.bounds;
+    return {b.x0 * s, b.y0 * s, (b.x1 - b.x0) * s, (b.y1 - b.y0) * s};
+}
+
 double Font::widthOfString(QStringView string) const
 {
     double units = 0;

@@ -69,6 +69,8 @@ public:
     [[nodiscard]] double capHeight() const;
     // ascender - descender + the line gap.
     [[nodiscard]] double defaultLineHeightForFont() const;
+    // The face's bounding box (its "head" table), y upward.
+    [[nodiscard]] core::Rect boundingRectForFont() const;
     // The sum of the advances of the font's own glyphs for the text (no repair, no kerning).
     [[nodiscard]] double widthOfString(QStringView string) const;
     // The ink box of the glyph's outline, relative to its origin, y upward; the zero

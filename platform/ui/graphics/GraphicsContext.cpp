@@ -17,6 +17,11 @@ GraphicsContext *GraphicsContext::currentContext()
     return current();
 }
 
+void GraphicsContext::setCurrentContext(GraphicsContext *context)
+{
+    current() = context;
+}
+
 void GraphicsContext::saveGraphicsState()
 {
     if (GraphicsContext *context = current())

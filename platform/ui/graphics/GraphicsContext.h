@@ -23,6 +23,7 @@ public:
 
     // nullptr when no context is current.
     [[nodiscard]] static GraphicsContext *currentContext();
+    static void setCurrentContext(GraphicsContext *context);
     // Save and restore the graphics state of the current context (nothing without one).
     static void saveGraphicsState();
     static void restoreGraphicsState();

@@ -16,6 +16,11 @@ core::Ref<core::AttributedString> attributed(const QString &string,
 {
     return core::AttributedString::with(string, attributes);
 }
+
+core::Ref<core::AttributedString> retained(const core::AttributedString &string)
+{
+    return core::cast<core::AttributedString>(string.copy());
+}
 } // namespace
 
 core::Size sizeWithAttributes(const QString &string, const core::Ref<core::Dictionary> &attributes)
@@ -48,6 +53,18 @@ core::Size size(const core::AttributedString &string)
 {
     const TextLayout layout = TextLayout::layout(string, 0);
     return {layout.width, layout.height};
+}
+
+void drawAtPoint(const core::AttributedString &string, core::Point point)
+{
+    if (GraphicsContext *context = GraphicsContext::currentContext())
+        context->canvas().drawString(retained(string), point);
+}
+
+void drawInRect(const core::AttributedString &string, const core::Rect &rect)
+{
+    if (GraphicsContext *context = GraphicsContext::currentContext())
+        context->canvas().drawStringInRect(retained(string), rect);
 }
 
 } // namespace ui

@@ -35,7 +35,9 @@ UI_EXPORT void drawAtPointWithAttributes(const QString &string, core::Point poin
 UI_EXPORT void drawInRectWithAttributes(const QString &string, const core::Rect &rect,
                                         const core::Ref<core::Dictionary> &attributes);
 
-// The size of an attributed string drawn at a point, in lines unwrapped.
+// The same for attributed strings.
 UI_EXPORT core::Size size(const core::AttributedString &string);
+UI_EXPORT void drawAtPoint(const core::AttributedString &string, core::Point point);
+UI_EXPORT void drawInRect(const core::AttributedString &string, const core::Rect &rect);
 
 } // namespace ui

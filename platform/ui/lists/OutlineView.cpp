@@ -486,6 +486,13 @@ TableColumn *OutlineView::outlineTableColumn() const
     return columns.empty() ? nullptr : columns.front().get();
 }
 
+void OutlineView::setOutlineTableColumn(TableColumn *column)
+{
+    o->outlineColumn = column;
+    if (auto *widget = tableImpl().widget.data())
+        widget->viewport()->update();
+}
+
 // Items and rows.
 
 core::Id OutlineView::itemAtRow(long row) const

@@ -42,6 +42,7 @@ public:
     void setDelegate(OutlineViewDelegate *delegate);
 
     [[nodiscard]] TableColumn *outlineTableColumn() const;
+    void setOutlineTableColumn(TableColumn *column);
 
     // nil outside the rows.
     [[nodiscard]] core::Id itemAtRow(long row) const;

@@ -55,6 +55,24 @@ void TableColumn::setWidth(double width)
     changed();
 }
 
+void TableColumn::setMinWidth(double width)
+{
+    _minWidth = std::max(0.0, width);
+    setWidth(_width);
+}
+
+void TableColumn::setMaxWidth(double width)
+{
+    _maxWidth = width;
+    setWidth(_width);
+}
+
+void TableColumn::setResizable(bool flag)
+{
+    _resizable = flag;
+    changed();
+}
+
 void TableColumn::changed()
 {
     if (_tableView)

@@ -40,8 +40,11 @@ public:
     [[nodiscard]] double width() const { return _width; }
     void setWidth(double width);
     [[nodiscard]] double minWidth() const { return _minWidth; }
+    void setMinWidth(double width);
     [[nodiscard]] double maxWidth() const { return _maxWidth; }
+    void setMaxWidth(double width);
     [[nodiscard]] bool isResizable() const { return _resizable; }
+    void setResizable(bool flag);
 
     // The width the user gave the column in the table; nothing else follows.
     void setWidthQuietly(double width) { _width = width; }

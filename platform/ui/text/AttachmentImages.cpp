@@ -55,6 +55,11 @@ AttachmentImages::AttachmentImages() : d(std::make_unique<Impl>()) {}
 
 AttachmentImages::~AttachmentImages() = default;
 
+qint64 AttachmentImages::budget() const
+{
+    return d->budget;
+}
+
 void AttachmentImages::setBudget(qint64 bytes)
 {
     d->budget = bytes;

@@ -36,6 +36,7 @@ public:
     AttachmentImages();
     ~AttachmentImages() override;
 
+    [[nodiscard]] qint64 budget() const;
     void setBudget(qint64 bytes);
     // What was decoded so far: bytes of pixels and distinct files.
     [[nodiscard]] qint64 decodedBytes() const;

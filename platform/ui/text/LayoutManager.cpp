@@ -171,6 +171,12 @@ core::Range LayoutManager::glyphRangeForCharacterRange(core::Range range,
     return r;
 }
 
+core::Range LayoutManager::characterRangeForGlyphRange(core::Range range,
+                                                       core::Range *actualGlyphRange) const
+{
+    return glyphRangeForCharacterRange(range, actualGlyphRange);
+}
+
 qsizetype LayoutManager::characterIndexForGlyphAtIndex(qsizetype glyphIndex) const
 {
     return glyphIndex;
@@ -186,6 +192,14 @@ void LayoutManager::invalidateLayoutForCharacterRange(core::Range range)
     const int first = d->doc.findBlock(int(range.location)).blockNumber();
     const int last = d->doc.findBlock(int(range.max())).blockNumber();
     d->layout->invalidateBlocks(first, last < 0 ? d->doc.blockCount() - 1 : last);
+}
+
+void LayoutManager::setDefaultAttachmentScaling(ImageScaling scaling)
+{
+    if (scaling == _scaling)
+        return;
+    _scaling = scaling;
+    d->layout->invalidateBlocks(0, d->doc.blockCount() - 1);
 }
 
 LayoutManager::Impl::LinePlace LayoutManager::Impl::lineAt(qsizetype index)
@@ -328,6 +342,22 @@ core::Rect LayoutManager::lineFragmentRectForGlyphAtIndexEffectiveRange(qsizetyp
     const core::Size size =
         _containers.empty() ? core::Size() : _containers.front()->containerSize();
     return core::Rect(0, place.top + place.line.y(), size.width, place.line.height());
+}
+
+core::Rect LayoutManager::lineFragmentUsedRectForGlyphAtIndexEffectiveRange(qsizetype glyphIndex,
+                                                                            core::Range *range)
+{
+    Impl::LinePlace place = d->lineAt(glyphIndex);
+    if (!place.line.isValid()) {
+        if (range)
+            *range = core::Range(0, 0);
+        return {};
+    }
+    if (range)
+        *range = d->lineRange(place.block, place.line);
+    const double x0 = place.line.cursorToX(place.line.textStart());
+    const double x1 = place.line.cursorToX(place.line.textStart() + place.line.textLength());
+    return core::Rect(x0, place.top + place.line.y(), x1 - x0, place.line.height());
 }
 
 core::Rect LayoutManager::usedRectForTextContainer(TextContainer *)

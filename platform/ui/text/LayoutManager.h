@@ -55,6 +55,8 @@ public:
     [[nodiscard]] qsizetype numberOfGlyphs() const;
     [[nodiscard]] core::Range glyphRangeForCharacterRange(core::Range range,
                                                           core::Range *actualCharacterRange) const;
+    [[nodiscard]] core::Range characterRangeForGlyphRange(core::Range range,
+                                                          core::Range *actualGlyphRange) const;
     [[nodiscard]] qsizetype characterIndexForGlyphAtIndex(qsizetype glyphIndex) const;
     // The glyph under the point, else the nearest one (no fraction).
     [[nodiscard]] qsizetype glyphIndexForPointInTextContainer(core::Point point,
@@ -64,11 +66,14 @@ public:
     // The whole line's rectangle across the container; the range receives its glyphs.
     [[nodiscard]] core::Rect lineFragmentRectForGlyphAtIndexEffectiveRange(qsizetype glyphIndex,
                                                                            core::Range *range);
+    [[nodiscard]] core::Rect lineFragmentUsedRectForGlyphAtIndexEffectiveRange(qsizetype glyphIndex,
+                                                                               core::Range *range);
     [[nodiscard]] core::Rect usedRectForTextContainer(TextContainer *container);
     // The size the attachment at the glyph is shown at; {-1, -1} where there is none.
     [[nodiscard]] core::Size attachmentSizeForGlyphAtIndex(qsizetype glyphIndex);
     void setAttachmentSizeForGlyphRange(core::Size size, core::Range glyphRange);
     [[nodiscard]] ImageScaling defaultAttachmentScaling() const { return _scaling; }
+    void setDefaultAttachmentScaling(ImageScaling scaling);
     void invalidateLayoutForCharacterRange(core::Range range);
     void ensureLayoutForTextContainer(TextContainer *container);
 

@@ -103,6 +103,13 @@ void MutableParagraphStyle::addTabStop(TextTab tab)
     _tabStops.insert(at, tab);
 }
 
+void MutableParagraphStyle::removeTabStop(TextTab tab)
+{
+    auto at = std::find(_tabStops.begin(), _tabStops.end(), tab);
+    if (at != _tabStops.end())
+        _tabStops.erase(at);
+}
+
 void MutableParagraphStyle::setParagraphStyle(const ParagraphStyle &style)
 {
     assign(style);

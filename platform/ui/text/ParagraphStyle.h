@@ -94,6 +94,7 @@ public:
     void setLineSpacing(double spacing) { _lineSpacing = spacing; }
     void setTabStops(std::vector<TextTab> tabs) { _tabStops = std::move(tabs); }
     void addTabStop(TextTab tab);
+    void removeTabStop(TextTab tab);
     void setParagraphStyle(const ParagraphStyle &style);
 };
 

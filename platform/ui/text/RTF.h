@@ -60,6 +60,9 @@ RTFFromRangeDocumentAttributes(const core::AttributedString &string, core::Range
 UI_EXPORT core::Ref<core::Data>
 RTFDFromRangeDocumentAttributes(const core::AttributedString &string, core::Range range,
                                 const core::Ref<core::Dictionary> &documentAttributes = {});
+UI_EXPORT core::Ref<FileWrapper> RTFDFileWrapperFromRangeDocumentAttributes(
+    const core::AttributedString &string, core::Range range,
+    const core::Ref<core::Dictionary> &documentAttributes = {});
 UI_EXPORT core::Ref<core::AttributedString>
 initWithRTFDocumentAttributes(const core::Ref<core::Data> &data,
                               core::Ref<core::Dictionary> *documentAttributes = nullptr);

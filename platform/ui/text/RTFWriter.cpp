@@ -306,6 +306,13 @@ core::Ref<core::Data> RTFFromRangeDocumentAttributes(const core::AttributedStrin
     return core::Data::with(writeRTF(*string.attributedSubstringFromRange(range)));
 }
 
+core::Ref<FileWrapper>
+RTFDFileWrapperFromRangeDocumentAttributes(const core::AttributedString &string, core::Range range,
+                                           const core::Ref<core::Dictionary> &)
+{
+    return writeRTFD(*string.attributedSubstringFromRange(range));
+}
+
 core::Ref<core::Data> RTFDFromRangeDocumentAttributes(const core::AttributedString &string,
                                                       core::Range range,
                                                       const core::Ref<core::Dictionary> &)

@@ -373,6 +373,8 @@ QString TextView::Impl::text() const
 
 core::Ref<core::Dictionary> TextView::typingAttributes() const
 {
+    if (t->typingAttributes)
+        return t->typingAttributes;
     const qsizetype n = t->length();
     core::Ref<core::Dictionary> found;
     if (n > 0) {
@@ -388,6 +390,11 @@ core::Ref<core::Dictionary> TextView::typingAttributes() const
         attributes->setObjectForKey(Font::fontWithNameSize(QStringLiteral("Helvetica"), 12),
                                     FontAttributeName);
     return attributes;
+}
+
+void TextView::setTypingAttributes(const core::Ref<core::Dictionary> &attributes)
+{
+    t->typingAttributes = attributes;
 }
 
 bool TextView::isEditable() const
@@ -436,6 +443,27 @@ void TextView::setImportsGraphics(bool flag)
     t->importsGraphics = flag;
     if (flag)
         t->richText = true;
+}
+
+bool TextView::isContinuousSpellCheckingEnabled() const
+{
+    return t->spellChecking;
+}
+
+void TextView::setContinuousSpellCheckingEnabled(bool flag)
+{
+    t->spellChecking = flag;
+}
+
+bool TextView::drawsBackground() const
+{
+    return t->drawsBackground;
+}
+
+void TextView::setDrawsBackground(bool flag)
+{
+    t->drawsBackground = flag;
+    setNeedsDisplay(true);
 }
 
 core::Size TextView::minSize() const
@@ -665,8 +693,10 @@ void TextView::scrollRangeToVisible(core::Range range)
 
 void TextView::drawRect(const core::Rect &rect)
 {
-    Color::whiteColor()->set();
-    RectFill(rect);
+    if (t->drawsBackground) {
+        Color::whiteColor()->set();
+        RectFill(rect);
+    }
     if (!t->layoutManager)
         return;
     const core::Point origin = textContainerOrigin();
@@ -928,6 +958,7 @@ void TextView::Impl::select(core::Range range, bool byUser)
     range.location = std::clamp<qsizetype>(range.location, 0, n);
     range.length = std::clamp<qsizetype>(range.length, 0, n - range.location);
     if (byUser) {
+        typingAttributes = nullptr;
         typingOpen = false;
         goalX = -1;
     }

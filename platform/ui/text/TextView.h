@@ -76,9 +76,11 @@ public:
     void setSelectedRange(core::Range range);
     void scrollRangeToVisible(core::Range range);
 
-    // What new characters get: those of the character before the insertion point (or the
-    // first character) without the attachment, else "Helvetica" 12.
+    // What new characters get: the attributes set with setTypingAttributes until
+    // the selection moves, else those of the character before the insertion point
+    // (or the first character) without the attachment, else "Helvetica" 12.
     [[nodiscard]] virtual core::Ref<core::Dictionary> typingAttributes() const;
+    void setTypingAttributes(const core::Ref<core::Dictionary> &attributes);
 
     [[nodiscard]] bool isEditable() const;
     void setEditable(bool flag);
@@ -88,6 +90,11 @@ public:
     void setRichText(bool flag);
     [[nodiscard]] bool importsGraphics() const;
     void setImportsGraphics(bool flag);
+    // Only the flag: no checker runs.
+    [[nodiscard]] bool isContinuousSpellCheckingEnabled() const;
+    void setContinuousSpellCheckingEnabled(bool flag);
+    [[nodiscard]] bool drawsBackground() const;
+    void setDrawsBackground(bool flag);
 
     // A resizable view follows its text's height (and width) between the two sizes; the
     // minimum is the frame's size at init.

@@ -70,11 +70,14 @@ struct TextView::Impl
     TextViewDelegate *delegate = nullptr; // not owned: the delegate outlives its use
 
     core::Range selection{0, 0};
-    qsizetype anchor = 0; // the fixed end of an extended selection
+    qsizetype anchor = 0;                         // the fixed end of an extended selection
+    core::Ref<core::Dictionary> typingAttributes; // nil: from the text
     bool editable = true;
     bool selectable = true;
     bool richText = true;
     bool importsGraphics = false;
+    bool spellChecking = false;
+    bool drawsBackground = true;
     core::Size minSize{0, 0};
     core::Size maxSize{10000000, 10000000};
     bool verticallyResizable = true;
@@ -106,8 +109,8 @@ struct TextView::Impl
     bool apply(const TextUndoStep &step, std::vector<TextUndoStep> &to);
     void storageProcessed();
 
-    // The selection. `byUser`: typing no longer coalesces and up and down moves forget
-    // their column.
+    // The selection. `byUser`: typing attributes reset and typing no longer
+    // coalesces.
     void select(core::Range range, bool byUser = true);
     // A move by a key or an action: the moving end is then scrolled into view.
     void moveTo(qsizetype index, bool extend);

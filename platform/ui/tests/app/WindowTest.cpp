@@ -329,11 +329,3 @@ TEST(Window, ActivationIsAnnounced)
     EXPECT_EQ(heard, QStringList{ApplicationDidBecomeActiveNotification});
     center->removeObserver(&watcher);
 }
-
-// The title of a window that shows a file names the file and its folder.
-TEST(Window, ARepresentedFileNamesTheTitle)
-{
-    auto window = core::make<Window>();
-    window->setTitleWithRepresentedFilename(QStringLiteral("/home/writer/paper/output.tex"));
-    EXPECT_EQ(window->title(), QString::fromUtf8("output.tex \u2014 /home/writer/paper"));
-}

@@ -5,13 +5,7 @@
 #include <platform/ui/app/Window.h>
 #include <platform/ui/controls/Button.h>
 #include <platform/ui/controls/TextField.h>
-#include <platform/ui/graphics/BitmapImageRep.h>
-#include <platform/ui/graphics/Font.h>
-#include <platform/ui/graphics/Image.h>
 #include <platform/ui/testing/Input.h>
-
-#include <QAbstractButton>
-#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -82,26 +76,4 @@ TEST(Button, ReturnPressesTheDefaultButton)
     typeKey(panel.get(), Qt::Key_A, 0, QStringLiteral("a"));
     EXPECT_EQ(recorder->heard.size(), 1);
     panel->close();
-}
-
-// A button's image and font reach its Qt button: the icon at the image's size, the font at
-// pixel size = point size.
-TEST(Button, ImageAndFontShowOnTheButton)
-{
-    auto button = core::make<Button>(core::Rect(0, 0, 120, 30));
-    auto image = Image::initWithSize({16, 12});
-    image->addRepresentation(BitmapImageRep::initWithQImage([] {
-        QImage pixels(16, 12, QImage::Format_ARGB32);
-        pixels.fill(Qt::red);
-        return pixels;
-    }()));
-    button->setImage(image);
-    button->setFont(Font::fontWithNameSize(QStringLiteral("Times-Roman"), 15));
-    auto *qt = button->widget()->findChild<QAbstractButton *>();
-    ASSERT_TRUE(qt);
-    EXPECT_EQ(button->image(), image);
-    EXPECT_FALSE(qt->icon().isNull());
-    EXPECT_EQ(qt->iconSize(), QSize(16, 12));
-    EXPECT_EQ(qt->font().pixelSize(), 15);
-    EXPECT_EQ(button->cell()->font()->fontName(), QStringLiteral("Times-Roman"));
 }

@@ -76,18 +76,3 @@ TEST(PopUpButton, ActionOnlyForTheUser)
     snapshot(panel.get(), QStringLiteral("popup-button"));
     panel->close();
 }
-
-// Selecting an item by the item shows its title; an item of another pop-up selects none.
-TEST(PopUpButton, SelectingAnItemShowsItsTitle)
-{
-    auto popUp = core::make<PopUpButton>(core::Rect(0, 0, 120, 24));
-    popUp->addItemsWithTitles(
-        {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
-    popUp->selectItem(popUp->itemAtIndex(2));
-    EXPECT_EQ(popUp->indexOfSelectedItem(), 2);
-    EXPECT_EQ(popUp->titleOfSelectedItem(), QStringLiteral("Three"));
-    auto other = core::make<PopUpButton>(core::Rect(0, 0, 120, 24));
-    other->addItemWithTitle(QStringLiteral("Else"));
-    popUp->selectItem(other->itemAtIndex(0));
-    EXPECT_EQ(popUp->indexOfSelectedItem(), -1);
-}

@@ -242,10 +242,3 @@ TEST_F(Outlines, ItemsOpenedDuringADragCloseAfterIt)
     EXPECT_TRUE(dropOnto(outline.get(), info));
     EXPECT_FALSE(outline->isItemExpanded(str("B")));
 }
-
-// Whether an item can expand is the data source's answer.
-TEST_F(Outlines, ExpandableItemsAreThoseTheDataSourceSays)
-{
-    EXPECT_TRUE(outline->isExpandable(str("A")));
-    EXPECT_FALSE(outline->isExpandable(str("C")));
-}

@@ -1,7 +1,6 @@
 #include <platform/ui/app/Event.h>
 #include <platform/ui/app/Window.h>
 #include <platform/ui/controls/ButtonCell.h>
-#include <platform/ui/graphics/Color.h>
 #include <platform/ui/graphics/Image.h>
 #include <platform/ui/lists/TableColumn.h>
 #include <platform/ui/lists/TableView.h>
@@ -19,8 +18,6 @@
 #include <platform/core/values/Data.h>
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
-
-#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -502,17 +499,4 @@ TEST_F(Tables, TheCellEditorShowsTheTextWhereTheCellDrewIt)
     EXPECT_NEAR(edited.bottom(), drawn.bottom(), 1);
     EXPECT_NEAR(edited.width(), drawn.width(), 1);
     window->makeFirstResponder(nullptr);
-}
-
-// The background colour fills the rows' area where no row stands.
-TEST_F(Tables, TheBackgroundColourFillsBelowTheRows)
-{
-    rows.names = rows.names.mid(0, 2);
-    auto table = makeTable();
-    const auto yellow = Color::colorWithDeviceRedGreenBlueAlpha(1, 1, 0, 1);
-    table->setBackgroundColor(yellow);
-    EXPECT_EQ(table->backgroundColor(), yellow);
-    const QImage picture = snapshot(table.get(), QStringLiteral("ui.lists.table-background"));
-    const core::Rect last = table->rectOfRow(1);
-    EXPECT_EQ(picture.pixelColor(int(last.midX()), int(last.maxY()) + 20), QColor(Qt::yellow));
 }

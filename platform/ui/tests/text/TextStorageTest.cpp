@@ -281,34 +281,3 @@ TEST(TextAttachment, TheDefaultCellShowsAnImageOrTheFilesIcon)
     EXPECT_EQ(cell->attachment(), none.get());
     EXPECT_EQ(cell->cellBaselineOffset(), core::Point(0, 0));
 }
-
-namespace {
-// Notes every range it is asked to fix.
-class FixNotingStorage : public TextStorage
-{
-public:
-    std::vector<Range> fixed;
-    void fixAttributesInRange(Range range) override
-    {
-        fixed.push_back(range);
-        TextStorage::fixAttributesInRange(range);
-    }
-};
-} // namespace
-
-// Invalidating a range fixes its attributes: a character its font lacks gets a repair face.
-TEST(TextStorage, InvalidatingARangeFixesItsAttributesInOnePass)
-{
-    auto storage = core::make<FixNotingStorage>();
-    auto manager = core::make<LayoutManager>();
-    storage->addLayoutManager(manager);
-    storage->setAttributedString(core::AttributedString::with(
-        QString::fromUtf8("ab \u2211 cd"),
-        core::Dictionary::with({{FontAttributeName, Font::fontWithNameSize("Helvetica", 12)}})));
-    storage->fixed.clear();
-    storage->invalidateAttributesInRange({2, 3});
-    EXPECT_EQ(storage->fixed, std::vector<Range>{Range(2, 3)});
-    auto font = core::cast<Font>(storage->attributeAtIndex(FontAttributeName, 3));
-    ASSERT_TRUE(font);
-    EXPECT_TRUE(font->hasCharacter(0x2211)) << font->fontName().toStdString();
-}

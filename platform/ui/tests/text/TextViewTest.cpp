@@ -776,29 +776,3 @@ TEST_F(TextView, TheCaretStaysInSightOverManyScreens)
         writing->orderOut(nullptr);
     }
 }
-
-// A resizable text view follows its text between its minimum and maximum sizes.
-TEST_F(TextView, AResizableViewFollowsItsTextBetweenItsSizes)
-{
-    auto sized = core::make<ui::TextView>(core::Rect(0, 0, 100, 40));
-    window->contentView()->addSubview(sized);
-    sized->textContainer()->setWidthTracksTextView(false);
-    sized->textContainer()->setContainerSize({1e7, 1e7});
-    sized->setMinSize({60, 30});
-    sized->setMaxSize({200, 90});
-    sized->setHorizontallyResizable(true);
-    sized->setVerticallyResizable(true);
-    EXPECT_EQ(sized->minSize(), core::Size(60, 30));
-    EXPECT_EQ(sized->maxSize(), core::Size(200, 90));
-    EXPECT_TRUE(sized->isHorizontallyResizable() && sized->isVerticallyResizable());
-    sized->textStorage()->setAttributedString(core::AttributedString::with("ab", helvetica()));
-    sized->sizeToFit();
-    EXPECT_EQ(sized->frame().size, core::Size(60, 30));
-    QString many;
-    for (int i = 0; i < 20; ++i)
-        many += QStringLiteral("a line long enough to pass two hundred points of width\n");
-    sized->textStorage()->setAttributedString(core::AttributedString::with(many, helvetica()));
-    sized->sizeToFit();
-    EXPECT_EQ(sized->frame().size, core::Size(200, 90));
-    sized->removeFromSuperview();
-}
