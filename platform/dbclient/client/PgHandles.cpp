@@ -41,8 +41,15 @@ PgConnection connectToServer(const QString &host, int port, const QString &datab
 
 QString connectionError(const PgConnection &c)
 {
-    return c ? QString::fromUtf8(PQerrorMessage(c.get())).trimmed()
-             : QStringLiteral("No server connection");
+    if (!c)
+        return QStringLiteral("No server connection");
+    const QString message = QString::fromUtf8(PQerrorMessage(c.get())).trimmed();
+    // The one rule that rejects: a database whose "_SYSTEM" has no password yet.
+    if (message.contains(QLatin1String("pg_hba.conf rejects connection")))
+        return QStringLiteral("This database takes no logins over the network until \"_SYSTEM\" "
+                              "has a password: set a password first, on the database's own "
+                              "machine");
+    return message;
 }
 
 Query::Query(PGconn *conn, const char *sql, const std::vector<QByteArray> &params)

@@ -224,9 +224,26 @@ TEST(LauncherPeers, ClientTrustsOnlyItsOwnLauncher)
     ::setenv("QUILLARY_LAUNCHER_SOCKET", l.socketPath.toLocal8Bit(), 1);
 }
 
-// A database opened to the network takes TLS connections only; the client's own work,
-// a stop included, goes through with channel binding, and what a launcher (or anybody in
-// its place) receives for a stop holds neither the password nor its digest.
+// Logs in as "_SYSTEM" straight at a server (the launcher bypassed), as a stranger would.
+QByteArray rawLogin(const char *host, int port, const char *sslmode, const QString &password)
+{
+    const QByteArray info = "host=" + QByteArray(host) + " port=" + QByteArray::number(port) +
+                            " dbname=fbdata user=_SYSTEM channel_binding=prefer connect_timeout=60"
+                            " sslmode=" +
+                            sslmode + " password=" + password.toUtf8();
+    PGconn *c = PQconnectdb(info.constData());
+    const QByteArray result = PQstatus(c) == CONNECTION_OK
+                                  ? QByteArray(PQsslInUse(c) ? "tls" : "plain")
+                                  : QByteArray(PQerrorMessage(c));
+    PQfinish(c);
+    return result;
+}
+
+// A database opened to the network listens on the launcher's address only, refuses every
+// network login while "_SYSTEM" has no password and then takes TLS connections only; the
+// client's own work, a stop included, goes through with channel binding, and what a
+// launcher (or anybody in its place) receives for a stop holds neither the password nor
+// its digest.
 TEST(LauncherPeers, NetworkTrafficIsEncryptedAndStopsCarryNoSecret)
 {
     const QString name = QStringLiteral("Net");
@@ -236,34 +253,55 @@ TEST(LauncherPeers, NetworkTrafficIsEncryptedAndStopsCarryNoSecret)
     ASSERT_TRUE(l.ok());
     ASSERT_TRUE(localHandler()->startDatabaseNamedWithOptions(name, QStringLiteral("-create")));
     const int port = localHandler()->locateDatabase(name, QString())->port;
+    const QString remote = QStringLiteral("127.0.0.1:%1").arg(l.tcpPort);
+
+    // Another address of this machine (all of 127/8 is on lo) reaches no server.
+    const QString empty = FBPasswordDigest::emptyToken(QStringLiteral("_SYSTEM"));
+    EXPECT_TRUE(rawLogin("127.0.0.2", port, "require", empty).contains("refused"));
+
+    // Without a password of "_SYSTEM", no login over the network, of any user.
+    EXPECT_TRUE(rawLogin("127.0.0.1", port, "require", empty).contains("rejects"));
+    {
+        auto conn = FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(name, remote, {});
+        QString refused = FBDatabaseConnection::errorMessage();
+        if (conn) {
+            EXPECT_NE(conn->createSessionSessionUserPasswordSystemUser(QStringLiteral("t"),
+                                                                       QStringLiteral("_SYSTEM"),
+                                                                       {}, QStringLiteral("t"))
+                          ->errorsFound(),
+                      0);
+            refused = conn->errorMetaData()->allErrorMessages();
+        }
+        EXPECT_TRUE(refused.contains(QLatin1String("set a password first")))
+            << refused.toStdString();
+    }
+    {
+        auto local = FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(
+            name, QStringLiteral("localhost"), {});
+        ASSERT_TRUE(local);
+        ASSERT_EQ(local
+                      ->createSessionSessionUserPasswordSystemUser(
+                          QStringLiteral("t"), QStringLiteral("_SYSTEM"), {}, QStringLiteral("t"))
+                      ->errorsFound(),
+                  0)
+            << local->errorMetaData()->allErrorMessages().toStdString();
+        ASSERT_EQ(
+            local
+                ->executeDirectSQL(
+                    QStringLiteral("ALTER USER \"_SYSTEM\" SET PASSWD '%1';COMMIT;").arg(digest))
+                ->errorsFound(),
+            0)
+            << local->errorMetaData()->allErrorMessages().toStdString();
+        local->close();
+    }
 
     // A plain connection is refused; one with TLS and channel binding is served.
-    const QByteArray token = FBPasswordDigest::emptyToken(QStringLiteral("_SYSTEM")).toUtf8();
-    for (const char *mode : {"disable", "require"}) {
-        const QByteArray info =
-            "host=127.0.0.1 port=" + QByteArray::number(port) +
-            " dbname=fbdata user=_SYSTEM channel_binding=prefer sslmode=" + mode +
-            " password=" + token;
-        PGconn *c = PQconnectdb(info.constData());
-        const bool plain = QByteArray(mode) == "disable";
-        EXPECT_EQ(PQstatus(c) == CONNECTION_OK, !plain) << PQerrorMessage(c);
-        if (plain) {
-            EXPECT_TRUE(QByteArray(PQerrorMessage(c)).contains("no encryption"));
-        } else {
-            EXPECT_EQ(PQsslInUse(c), 1);
-        }
-        PQfinish(c);
-    }
-    const QString remote = QStringLiteral("127.0.0.1:%1").arg(l.tcpPort);
+    EXPECT_TRUE(rawLogin("127.0.0.1", port, "disable", digest).contains("no encryption"));
+    EXPECT_EQ(rawLogin("127.0.0.1", port, "require", digest), QByteArray("tls"));
     auto conn = FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(name, remote, {});
     ASSERT_TRUE(conn) << FBDatabaseConnection::errorMessage().toStdString();
     ASSERT_EQ(conn->createSessionSessionUserPasswordSystemUser(
-                      QStringLiteral("t"), QStringLiteral("_SYSTEM"), {}, QStringLiteral("t"))
-                  ->errorsFound(),
-              0)
-        << conn->errorMetaData()->allErrorMessages().toStdString();
-    ASSERT_EQ(conn->executeDirectSQL(
-                      QStringLiteral("ALTER USER \"_SYSTEM\" SET PASSWD '%1';COMMIT;").arg(digest))
+                      QStringLiteral("t"), QStringLiteral("_SYSTEM"), digest, QStringLiteral("t"))
                   ->errorsFound(),
               0)
         << conn->errorMetaData()->allErrorMessages().toStdString();
