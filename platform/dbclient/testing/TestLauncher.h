@@ -37,6 +37,8 @@ public:
         socketPath = root + QStringLiteral("/run/launcher.sock");
         dataFolder = root + QStringLiteral("/data");
         setEnvironment("QUILLARY_LAUNCHER_SOCKET", socketPath.toLocal8Bit());
+        // Certificates kept for this test's servers stay with it (ports come back).
+        setEnvironment("QUILLARY_CONFIG_HOME", (root + QStringLiteral("/config")).toLocal8Bit());
         // A launcher that went away is never replaced by one on the user's folders.
         setEnvironment("QUILLARY_LAUNCHERD", "/dev/null");
         restart(extraArgs);

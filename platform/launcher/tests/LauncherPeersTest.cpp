@@ -17,10 +17,15 @@
 
 #include "LauncherTestSupport.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <libpq-fe.h>
 
+#include <csignal>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -275,25 +280,7 @@ TEST(LauncherPeers, NetworkTrafficIsEncryptedAndStopsCarryNoSecret)
         EXPECT_TRUE(refused.contains(QLatin1String("set a password first")))
             << refused.toStdString();
     }
-    {
-        auto local = FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(
-            name, QStringLiteral("localhost"), {});
-        ASSERT_TRUE(local);
-        ASSERT_EQ(local
-                      ->createSessionSessionUserPasswordSystemUser(
-                          QStringLiteral("t"), QStringLiteral("_SYSTEM"), {}, QStringLiteral("t"))
-                      ->errorsFound(),
-                  0)
-            << local->errorMetaData()->allErrorMessages().toStdString();
-        ASSERT_EQ(
-            local
-                ->executeDirectSQL(
-                    QStringLiteral("ALTER USER \"_SYSTEM\" SET PASSWD '%1';COMMIT;").arg(digest))
-                ->errorsFound(),
-            0)
-            << local->errorMetaData()->allErrorMessages().toStdString();
-        local->close();
-    }
+    ASSERT_EQ(setSystemPassword(name, digest), QString());
 
     // A plain connection is refused; one with TLS and channel binding is served.
     EXPECT_TRUE(rawLogin("127.0.0.1", port, "disable", digest).contains("no encryption"));
@@ -306,6 +293,62 @@ TEST(LauncherPeers, NetworkTrafficIsEncryptedAndStopsCarryNoSecret)
               0)
         << conn->errorMetaData()->allErrorMessages().toStdString();
     conn->close();
+
+    // That first connection kept the server's certificate, for this user alone.
+    const QString pin = l.root + QStringLiteral("/config/certificates/127.0.0.1-%1.pem").arg(port);
+    EXPECT_EQ(modeOf(pin), mode_t(0600));
+    EXPECT_EQ(modeOf(l.root + QStringLiteral("/config/certificates")), mode_t(0700));
+
+    // Another server on that port (the same one with a new certificate) is refused, by
+    // the connection and by a stop alike, and named; forgetting the old one lets it in.
+    const QString pgdata = l.dataFolder + QLatin1Char('/') + name + QStringLiteral("/pgdata");
+    QProcess openssl;
+    openssl.start(QStringLiteral("/usr/bin/openssl"),
+                  QStringList{QStringLiteral("req"), QStringLiteral("-new"),
+                              QStringLiteral("-x509"), QStringLiteral("-nodes"),
+                              QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                              QStringLiteral("-subj"), QStringLiteral("/CN=other"),
+                              QStringLiteral("-keyout"), pgdata + QStringLiteral("/server.key"),
+                              QStringLiteral("-out"), pgdata + QStringLiteral("/server.crt")});
+    ASSERT_TRUE(openssl.waitForFinished(120000));
+    ASSERT_EQ(openssl.exitCode(), 0);
+    for (const char *file : {"/server.key", "/server.crt"})
+        ASSERT_EQ(::chown(QFile::encodeName(pgdata + QLatin1String(file)).constData(),
+                          ownerOf(pgdata), uid_t(-1)),
+                  0);
+    ASSERT_EQ(::chmod(QFile::encodeName(pgdata + QStringLiteral("/server.key")).constData(), 0600),
+              0);
+    ASSERT_EQ(::kill(postmasterOf(l, name), SIGHUP), 0);
+    auto remoteLogin = [&] {
+        auto c = FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(name, remote, {});
+        if (!c)
+            return FBDatabaseConnection::errorMessage();
+        const bool in = c->createSessionSessionUserPasswordSystemUser(QStringLiteral("t"),
+                                                                      QStringLiteral("_SYSTEM"),
+                                                                      digest, QStringLiteral("t"))
+                            ->errorsFound() == 0;
+        const QString errors = c->errorMetaData()->allErrorMessages();
+        c->close();
+        return in ? QString() : errors;
+    };
+    // The server takes the new certificate when it has read the signal.
+    QString refused;
+    for (QDeadlineTimer until(120000); !until.hasExpired();) {
+        refused = remoteLogin();
+        if (!refused.isEmpty())
+            break;
+    }
+    EXPECT_TRUE(refused.contains(QStringLiteral("127.0.0.1:%1").arg(port)) && refused.contains(pin))
+        << refused.toStdString();
+    {
+        auto h = FBExecHandler::handlerForHost(remote);
+        ASSERT_TRUE(h);
+        EXPECT_FALSE(h->stopDatabase(name, QStringLiteral("_SYSTEM"), digest).ok());
+        EXPECT_TRUE(FBExecHandler::errorMessage().contains(pin))
+            << FBExecHandler::errorMessage().toStdString();
+    }
+    ASSERT_TRUE(QFile::remove(pin));
+    EXPECT_EQ(remoteLogin(), QString());
 
     // A listener in the launcher's place, which answers as a launcher would and points
     // the client at the real database.
