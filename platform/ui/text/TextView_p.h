@@ -62,7 +62,7 @@ struct TextUndoStep
 
 struct TextView::Impl
 {
-    TextView *self = nullptr;                 // not owned: the view this is part of
+    TextView *self = nullptr;                // not owned: the view this is part of
     QPointer<detail::TextViewWidget> widget; // owned by the view (through View)
     core::Ref<TextStorage> storage;
     core::Ref<LayoutManager> layoutManager;
