@@ -17,36 +17,22 @@ DO $$
     END IF;
     END $$;
 
-CREATE OR REPLACE FUNCTION "_FB".create_user(u text, verifier text) RETURNS void LANGUAGE
-    plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+-- The users' table says who is a user and whether "_SYSTEM" has a password: the
+-- memberships follow it.
+CREATE FUNCTION "_FB".follow_users() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET
+    search_path = pg_catalog, pg_temp
     AS $$
-    BEGIN PERFORM "_FB".require_system('create users');
-    PERFORM "_FB".check_name(u);
-    PERFORM "_FB".check_verifier(verifier);
-    EXECUTE format('CREATE ROLE %I %s NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS PASSWORD %L',
-        u, CASE WHEN u = 'META' THEN 'NOLOGIN' ELSE 'LOGIN' END, verifier);
-    EXECUTE format('GRANT %I TO "_SYSTEM"', u);
-    IF u <> 'META' THEN EXECUTE format('GRANT fbusers TO %I', u);
-    END IF;
-    INSERT INTO "_FB"."USERS" VALUES (u, NULL, NULL, false);
-    END $$;
-
-CREATE OR REPLACE FUNCTION "_FB".set_password(u text, verifier text, has_password boolean)
-    RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
-    AS $$
-    BEGIN PERFORM "_FB".require_self(u, 'change this password');
-    PERFORM "_FB".check_verifier(verifier);
-    IF u IN ('_PUBLIC', 'INFORMATION_SCHEMA') THEN RAISE EXCEPTION 'The user "%" has no password',
-        u USING ERRCODE = '42501';
-    END IF;
-    EXECUTE format('ALTER ROLE %I PASSWORD %L', u, verifier);
-    UPDATE "_FB"."USERS" SET has_password = coalesce(set_password.has_password, false) WHERE
-        name = u;
-    IF u = '_SYSTEM' AND coalesce(set_password.has_password, false) THEN
+    BEGIN IF TG_OP = 'INSERT' AND NEW.name <> 'META' THEN EXECUTE format('GRANT fbusers TO %I',
+        NEW.name);
+    ELSIF TG_OP = 'UPDATE' AND NEW.name = '_SYSTEM' AND NEW.has_password THEN
         GRANT fbremote TO fbusers;
-    ELSIF u = '_SYSTEM' THEN
+    ELSIF TG_OP = 'UPDATE' AND NEW.name = '_SYSTEM' THEN
         REVOKE fbremote FROM fbusers;
     END IF;
+    RETURN NULL;
     END $$;
+
+CREATE TRIGGER follow_users AFTER INSERT OR UPDATE OF has_password ON "_FB"."USERS" FOR EACH ROW
+    EXECUTE FUNCTION "_FB".follow_users();
 
 UPDATE "_FB"."CONFIG" SET value = '5' WHERE key = 'kit_version';
