@@ -295,9 +295,11 @@ TEST(LauncherPeers, NetworkTrafficIsEncryptedAndStopsCarryNoSecret)
     conn->close();
 
     // That first connection kept the server's certificate, for this user alone.
-    const QString pin = l.root + QStringLiteral("/config/certificates/127.0.0.1-%1.pem").arg(port);
+    const QString pins =
+        qEnvironmentVariable("QUILLARY_CONFIG_HOME") + QStringLiteral("/certificates");
+    const QString pin = pins + QStringLiteral("/127.0.0.1-%1.pem").arg(port);
     EXPECT_EQ(modeOf(pin), mode_t(0600));
-    EXPECT_EQ(modeOf(l.root + QStringLiteral("/config/certificates")), mode_t(0700));
+    EXPECT_EQ(modeOf(pins), mode_t(0700));
 
     // Another server on that port (the same one with a new certificate) is refused, by
     // the connection and by a stop alike, and named; forgetting the old one lets it in.
