@@ -486,4 +486,190 @@ TEST(FBDatabasesWindows, SelectPanelMonitorsHostsAndDatabases)
     }
 }
 
+// The create panel offers the monitored hosts with "localhost" chosen; OK makes the
+// database ("-rlpriv") and both windows show it.
+TEST(FBDatabasesWindows, CreatePanelMakesADatabase)
+{
+    Databases db;
+    ASSERT_TRUE(db.setUp());
+    db.icons->showMainWin(nullptr);
+    db.list->showMainWin(nullptr);
+    auto panel = panelore::FBCreateDatabaseController::controller();
+    ASSERT_TRUE(panel->panel());
+    ASSERT_TRUE(panel->hostComboBox());
+    ASSERT_TRUE(panel->databaseNameField());
+    const QString delta = QStringLiteral("Delta");
+    {
+        ui::testing::ModalScript script;
+        script.then([&](ui::Window *window) {
+            QStringList offered;
+            const core::Ref<core::Array> values = panel->hostComboBox()->objectValues();
+            for (const core::Id &host : *values)
+                offered << core::textOf(host);
+            EXPECT_EQ(offered, FBDatabasesManager::sharedManager()->monitoredHosts());
+            EXPECT_EQ(panel->hostComboBox()->stringValue(), Localhost);
+            window->makeFirstResponder(panel->databaseNameField());
+            ui::testing::typeText(window, delta);
+            ui::testing::snapshot(window, QStringLiteral("panelore_create_database"));
+            ui::testing::typeKey(window, Qt::Key_Return, 0, QStringLiteral("\r"));
+        });
+        clickButton(buttonTitled(db.list->mainWin()->contentView(), QStringLiteral("New…")));
+    }
+    EXPECT_EQ(db.live.statusOf(delta), 2);
+    ui::testing::drainRunLoop();
+    EXPECT_TRUE(shown(*db.list).contains(delta + QStringLiteral("@localhost")));
+    EXPECT_TRUE(shown(*db.icons).contains(delta + QStringLiteral("@localhost")));
+    EXPECT_EQ(FBDatabasesManager::sharedManager()->monitoredDatabasesOnHost(Localhost),
+              (QStringList{Alpha, Gamma, delta}));
+}
+
+// The delete key removes the selected databases from both windows and the setting and
+// leaves them on their hosts. Delete Database asks: "No" changes nothing, "Yes" stops and
+// deletes the database.
+TEST(FBDatabasesWindows, DeleteKeyDemonitorsDeleteDatabaseDeletes)
+{
+    Databases db;
+    ASSERT_TRUE(db.setUp());
+    TestMenu menu;
+    db.icons->showMainWin(nullptr);
+    db.list->showMainWin(nullptr);
+    auto manager = FBDatabasesManager::sharedManager();
+    auto settingNames = [] {
+        auto setting = core::UserDefaults::standardUserDefaults()->dictionaryForKey(
+            QStringLiteral("MonitoredDatabases"));
+        QStringList names;
+        auto localhost = setting ? core::cast<core::Array>(setting->objectForKey(Localhost))
+                                 : core::Ref<core::Array>();
+        if (localhost)
+            for (const core::Id &name : *localhost)
+                names << core::textOf(name);
+        return names;
+    };
+    ASSERT_EQ(settingNames(), (QStringList{Alpha, Gamma}));
+
+    clickRow(*db.list, rowOf(*db.list, Gamma));
+    ui::testing::typeKey(db.list->mainWin(), Qt::Key_Backspace);
+    ui::testing::drainRunLoop();
+    EXPECT_FALSE(shown(*db.list).contains(Gamma + QStringLiteral("@localhost")));
+    EXPECT_FALSE(shown(*db.icons).contains(Gamma + QStringLiteral("@localhost")));
+    EXPECT_EQ(settingNames(), QStringList{Alpha});
+    EXPECT_EQ(db.live.statusOf(Gamma), 0);
+
+    // The same key in the icon window.
+    db.icons->mainWin()->makeKeyWindow();
+    db.icons->containerView()->selectItemAtIndexByExtendingSelection(rowOf(*db.icons, Beta), false);
+    db.icons->mainWin()->makeFirstResponder(db.icons->containerView());
+    ui::testing::typeKey(db.icons->mainWin(), Qt::Key_Backspace);
+    ui::testing::drainRunLoop();
+    EXPECT_EQ(shown(*db.icons), QStringList{Alpha + QStringLiteral("@localhost")});
+    EXPECT_EQ(shown(*db.list), shown(*db.icons));
+    EXPECT_EQ(settingNames(), QStringList{Alpha});
+    EXPECT_EQ(db.live.statusOf(Beta), 2);
+
+    // Delete Database: "No" (the default) keeps Alpha; "Yes" stops and deletes it.
+    db.list->mainWin()->makeKeyWindow();
+    clickRow(*db.list, 0);
+    const QString title = panelore::Panelore::localizedString(QStringLiteral("DeleteDatabase"));
+    const QString message =
+        panelore::Panelore::localizedString(QStringLiteral("DeleteDatabaseMessage"));
+    {
+        ui::testing::AlertScript alerts;
+        alerts.expect(title, message, ui::AlertDefaultReturn,
+                      QStringLiteral("panelore_delete_database_alert"));
+        clickButton(db.list->delButton());
+        ASSERT_EQ(alerts.alerts().size(), 1u);
+        EXPECT_EQ(alerts.alerts()[0].buttons,
+                  (QStringList{QStringLiteral("No"), QStringLiteral("Yes")}));
+    }
+    EXPECT_EQ(db.live.statusOf(Alpha), 2);
+    EXPECT_EQ(shown(*db.list).size(), 1);
+    {
+        ui::testing::AlertScript alerts;
+        alerts.expect(title, message, ui::AlertAlternateReturn);
+        ui::testing::ModalScript script;
+        confirmLogin(script);
+        clickButton(db.list->delButton());
+    }
+    EXPECT_EQ(db.live.statusOf(Alpha), -1);
+    ui::testing::drainRunLoop();
+    EXPECT_TRUE(shown(*db.list).isEmpty());
+    EXPECT_TRUE(shown(*db.icons).isEmpty());
+}
+
+// The session class of the Connect test: its login refuses with a server text that holds
+// format signs.
+class RefusingSession : public panelore::FBConnectionController
+{
+    CORE_OBJECT(RefusingSession)
+public:
+    bool initWithDatabaseController(FBDatabaseController *) override
+    {
+        core::Exception::raise(QStringLiteral("SQLException"), reason());
+    }
+    static QString reason() { return QStringLiteral("Refused: %@ holds 100% of %d"); }
+};
+
+} // namespace
+
+CORE_DEFINE_CLASS(RefusingSession, panelore::FBConnectionController, "PaneloreRefusingSession") {}
+
+namespace {
+
+// An exception raised by Connect is shown verbatim with the kit's "OK" and the window
+// stays as it was. A window moved and closed comes back at the moved frame when another
+// controller loads it from the same settings.
+TEST(FBDatabasesWindows, ConnectShowsTheRefusalAndFramesAreKept)
+{
+    Databases db;
+    ASSERT_TRUE(db.setUp());
+    db.list->showMainWin(nullptr);
+    const long alpha = rowOf(*db.list, Alpha);
+    clickRow(*db.list, alpha);
+    const QStringList before = shown(*db.list);
+    FBDatabaseController::setConnectionControllerClassName(
+        QStringLiteral("PaneloreRefusingSession"));
+    {
+        ui::testing::AlertScript alerts;
+        alerts.expect(core::Log::processName(), RefusingSession::reason(), ui::AlertDefaultReturn);
+        clickButton(db.list->connectButton());
+        ASSERT_EQ(alerts.alerts().size(), 1u);
+        EXPECT_EQ(alerts.alerts()[0].buttons,
+                  QStringList{panelore::Panelore::localizedString(QStringLiteral("Ok"))});
+    }
+    FBDatabaseController::setConnectionControllerClassName(TestSessionClass);
+    EXPECT_EQ(shown(*db.list), before);
+    EXPECT_EQ(db.list->tableView()->selectedRows(), std::vector<long>{alpha});
+    EXPECT_TRUE(db.list->connectButton()->isEnabled());
+    EXPECT_TRUE(db.database(Alpha)->connectionControllers()->isEmpty());
+
+    for (const core::Ref<FBDatabasesViewController> &first :
+         {core::Ref<FBDatabasesViewController>(db.list),
+          core::Ref<FBDatabasesViewController>(db.icons)}) {
+        first->showMainWin(nullptr);
+        ui::Window *window = first == db.list ? db.list->mainWin() : db.icons->mainWin();
+        core::Rect moved = window->frame();
+        moved.origin.x += 37;
+        moved.origin.y -= 23;
+        window->setFrameOrigin(moved.origin);
+        moved = window->frame();
+        window->close();
+        core::Ref<FBDatabasesViewController> second;
+        ui::Window *again = nullptr;
+        if (first == db.list) {
+            auto list = core::make<FBDatabasesTableViewController>();
+            list->showMainWin(nullptr);
+            again = list->mainWin();
+            second = list;
+        } else {
+            auto icons = core::make<FBDatabasesContainerViewController>();
+            icons->showMainWin(nullptr);
+            again = icons->mainWin();
+            second = icons;
+        }
+        ASSERT_TRUE(again);
+        EXPECT_NE(again, window);
+        EXPECT_EQ(again->frame(), moved) << first->className().toStdString();
+    }
+}
+
 } // namespace
