@@ -1,4 +1,5 @@
 #include "../PaneloreLive.h"
+#include "BrowserInput.h"
 
 #include <interfacekit/base/Panelore.h>
 #include <interfacekit/databases/FBCreateDatabaseController.h>
@@ -42,13 +43,13 @@
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/values/String.h>
 
-#include <QListWidget>
-
 #include <tests/support/Printers.h>
 
 #include <algorithm>
 
 using namespace panelorelive;
+using browserinput::clickBrowserRow;
+using browserinput::column;
 using dbclient::FBExecHandler;
 using panelore::FBDatabaseController;
 using panelore::FBDatabasesContainerViewController;
@@ -123,32 +124,6 @@ void clickRow(FBDatabasesTableViewController &list, long row, unsigned modifiers
 {
     const core::Rect cell = list.tableView()->frameOfCellAtColumnRow(1, row);
     ui::testing::click(list.tableView(), {cell.midX(), cell.midY()}, modifiers, clicks);
-}
-
-// A real click on a row of a browser column (Command extends, two clicks a double click).
-void clickBrowserRow(ui::Browser *browser, long column, long row, unsigned modifiers = 0,
-                     int clicks = 1)
-{
-    QList<QListWidget *> lists = browser->widget()->findChildren<QListWidget *>();
-    std::sort(lists.begin(), lists.end(), [browser](QListWidget *a, QListWidget *b) {
-        return a->mapTo(browser->widget(), QPoint()).x() <
-               b->mapTo(browser->widget(), QPoint()).x();
-    });
-    ASSERT_LT(column, lists.size());
-    QListWidget *list = lists[int(column)];
-    ASSERT_LT(row, list->count());
-    const QPoint at = list->viewport()->mapTo(browser->widget(),
-                                              list->visualItemRect(list->item(int(row))).center());
-    const double y = browser->isFlipped() ? at.y() : browser->bounds().height() - at.y();
-    ui::testing::click(browser, {double(at.x()), y}, modifiers, clicks);
-}
-
-QStringList column(ui::Browser *browser, long column)
-{
-    QStringList texts;
-    for (long row = 0; row < browser->numberOfRowsInColumn(column); ++row)
-        texts << browser->loadedCellAtRowColumn(row, column)->stringValue();
-    return texts;
 }
 
 // The button of that title among the view's subviews, at any depth.
