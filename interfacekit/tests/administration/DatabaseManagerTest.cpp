@@ -13,6 +13,13 @@
 #include <interfacekit/monitor/FBDatabasesManager.h>
 #include <interfacekit/session/ConnectController.h>
 
+#include <objectmodel/converter/OBModelConverter.h>
+#include <objectmodel/model/OBModel.h>
+
+#include <persistence/context/FBEditingContext.h>
+#include <persistence/context/FBFetchSpecification.h>
+#include <persistence/model/FBModel.h>
+#include <persistence/objects/FBObject.h>
 #include <persistence/tests/context/ContextFixture.h>
 
 #include <platform/ui/app/Alert.h>
@@ -31,6 +38,7 @@
 #include <platform/ui/lists/TableView.h>
 #include <platform/ui/testing/Input.h>
 
+#include <platform/core/runtime/Exception.h>
 #include <platform/core/runtime/Log.h>
 #include <platform/core/serialization/PropertyList.h>
 #include <platform/core/values/Array.h>
@@ -378,6 +386,115 @@ TEST(DatabaseManager, RowPrivileges)
     // Shown again from what is stored.
     page->fetchObjects();
     EXPECT_EQ(switches(*page), QList<int>(9, 0));
+}
+
+// One user's own editing context on the stored model, logged in as that user.
+struct UserContext
+{
+    explicit UserContext(const QString &user)
+    {
+        auto meta = openMeta(user);
+        auto list = core::readPropertyList(objectModelText({QStringLiteral("Note")}));
+        auto obmodel = core::make<modelry::OBModel>();
+        obmodel->setPropertyList(core::cast<core::Array>(*list));
+        model = modelry::OBModelConverter::fbmodelForOBModel(obmodel);
+        if (!meta || !model)
+            return;
+        model->setConnectionDictionary(meta->connectionDictionary());
+        context = keelstone::FBEditingContext::createEditingContextForModel(model);
+    }
+    ~UserContext()
+    {
+        if (context)
+            context->shutdown();
+    }
+    UserContext(const UserContext &) = delete;
+    UserContext &operator=(const UserContext &) = delete;
+
+    core::Ref<core::Array> notes()
+    {
+        return context->objectsWithFetchSpecification(
+            keelstone::FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
+                QStringLiteral("Note"), nullptr, {}));
+    }
+
+    core::Ref<keelstone::FBModel> model;
+    core::Ref<keelstone::FBEditingContext> context;
+};
+
+// The defaults set on the page act on the server: ALICE's row (owner all, her group G
+// SELECT, others nothing) is seen by BOB of G, who may not change it, not seen by CAROL,
+// and seen and changed by the system user.
+TEST(DatabaseManager, DefaultPrivilegesActOnTheServer)
+{
+    Administration admin;
+    ASSERT_TRUE(admin.setUp());
+    auto meta = openMeta(QStringLiteral("_SYSTEM"));
+    for (const char *user : {"ALICE", "BOB", "CAROL"})
+        meta->addUser(QString::fromLatin1(user));
+    meta->addGroup(QStringLiteral("G"));
+    meta->addMemberToGroup(QStringLiteral("BOB"), QStringLiteral("G"));
+    meta->setDefaultGroupForUser(QStringLiteral("G"), QStringLiteral("ALICE"));
+    admin.choose(3);
+    auto *page = admin.page<panelore::DBCRowPrivilegesController>(3);
+    clickBrowserRow(page->browser, 0, 0);
+    clickBrowserRow(page->browser, 1, column(page->browser, 1).indexOf(QStringLiteral("ALICE")));
+    ASSERT_EQ(switches(*page), QList<int>(9, 1));
+    clickSwitch(page->groupMatrix, 1);
+    clickSwitch(page->groupMatrix, 2);
+    for (long row = 0; row < 3; ++row)
+        clickSwitch(page->otherMatrix, row);
+    EXPECT_EQ(switches(*page), (QList<int>{1, 1, 1, 1, 0, 0, 0, 0, 0}));
+    for (const QString &table : page->selectedTables())
+        EXPECT_TRUE(
+            core::isEqual(meta->defaultPrivilegesForUserTableName(QStringLiteral("ALICE"), table),
+                          core::Number::withInt(15)));
+
+    {
+        UserContext alice(QStringLiteral("alice"));
+        ASSERT_TRUE(alice.context);
+        auto note = keelstone::FBObject::createObjectForEntity(
+            alice.model->entityNamed(QStringLiteral("Note")));
+        ASSERT_TRUE(alice.context->insertObject(note));
+        note->takeValueForKey(core::str(QStringLiteral("written by alice")),
+                              QStringLiteral("text"));
+        alice.context->saveChanges();
+        EXPECT_EQ(alice.notes()->count(), 1);
+    }
+    {
+        UserContext bob(QStringLiteral("bob"));
+        ASSERT_TRUE(bob.context);
+        const core::Ref<core::Array> seen = bob.notes();
+        ASSERT_EQ(seen->count(), 1);
+        auto note = core::cast<keelstone::FBObject>(seen->firstObject());
+        EXPECT_EQ(core::textOf(note->valueForKey(QStringLiteral("text"))),
+                  QStringLiteral("written by alice"));
+        note->takeValueForKey(core::str(QStringLiteral("changed by bob")), QStringLiteral("text"));
+        try {
+            bob.context->saveChanges();
+            ADD_FAILURE() << "BOB changed ALICE's row";
+        } catch (const core::Exception &e) {
+            EXPECT_EQ(e.name(), QStringLiteral("SQLException"));
+        }
+        bob.context->rollback();
+    }
+    {
+        UserContext carol(QStringLiteral("carol"));
+        ASSERT_TRUE(carol.context);
+        EXPECT_EQ(carol.notes()->count(), 0);
+    }
+    {
+        UserContext system(QStringLiteral("_SYSTEM"));
+        ASSERT_TRUE(system.context);
+        const core::Ref<core::Array> seen = system.notes();
+        ASSERT_EQ(seen->count(), 1);
+        auto note = core::cast<keelstone::FBObject>(seen->firstObject());
+        note->takeValueForKey(core::str(QStringLiteral("changed by the system")),
+                              QStringLiteral("text"));
+        EXPECT_NO_THROW(system.context->saveChanges());
+    }
+    EXPECT_EQ(admin.live.column(QStringLiteral("SELECT \"TEXT\" FROM \"_SYSTEM\".\"NOTE\"")),
+              QStringList{QStringLiteral("changed by the system")});
 }
 
 } // namespace
