@@ -16,9 +16,6 @@
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/values/String.h>
 
-#define PAGE_OUTLET(Page, setter, field, Type)                                                     \
-    c.method(setter, [](Page &o, const core::Id &v) { o.field = core::cast<Type>(v).get(); })
-
 namespace panelore {
 
 CORE_DEFINE_CLASS(DBCGroupController, DBCPageController, "DBCGroupController")
@@ -34,10 +31,10 @@ CORE_DEFINE_CLASS(DBCGroupController, DBCPageController, "DBCGroupController")
 
 namespace {
 
-const ui::NibRegistrar groupFile("DBCGroup", "DBCGroupController",
+const ui::NibRegistrar groupPageFile("DBCGroup", "DBCGroupController",
                                  &ui::designerWidgets<Ui::DBCGroup>);
 
-const QString GroupName = QStringLiteral("groupName");
+const QString GroupNameKey = QStringLiteral("groupName");
 
 } // namespace
 
@@ -55,7 +52,7 @@ void DBCGroupController::initWithConnectionController(DatabaseManager *connectio
     ui::loadNibNamed(QStringLiteral("DBCGroup"), this);
     if (!tableView)
         return;
-    auto column = core::make<ui::TableColumn>(core::str(GroupName));
+    auto column = core::make<ui::TableColumn>(core::str(GroupNameKey));
     column->setTitle(QStringLiteral("Group"));
     column->setWidth(280);
     column->setEditable(false);
@@ -78,7 +75,7 @@ QString DBCGroupController::selectedGroup() const
     if (row < 0 || row >= _groups->count())
         return {};
     return core::textOf(
-        core::cast<core::Dictionary>(_groups->objectAtIndex(row))->objectForKey(GroupName));
+        core::cast<core::Dictionary>(_groups->objectAtIndex(row))->objectForKey(GroupNameKey));
 }
 
 void DBCGroupController::updateButtonEnabling()
@@ -98,7 +95,7 @@ void DBCGroupController::addGroup(const core::Id &)
     bool listed = false;
     for (const core::Id &group : *_groups)
         listed = listed ||
-                 core::textOf(core::cast<core::Dictionary>(group)->objectForKey(GroupName)) == name;
+                 core::textOf(core::cast<core::Dictionary>(group)->objectForKey(GroupNameKey)) == name;
     if (!name.isEmpty() && !listed && meta()) {
         meta()->addGroup(name);
         fetchGroups();

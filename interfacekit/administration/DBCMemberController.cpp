@@ -19,9 +19,6 @@
 #include <platform/core/runtime/Class.h>
 #include <platform/core/values/String.h>
 
-#define PAGE_OUTLET(Page, setter, field, Type)                                                     \
-    c.method(setter, [](Page &o, const core::Id &v) { o.field = core::cast<Type>(v).get(); })
-
 namespace panelore {
 
 CORE_DEFINE_CLASS(DBCMemberController, DBCPageController, "DBCMemberController")
@@ -56,15 +53,15 @@ CORE_DEFINE_CLASS(DBCMemberController, DBCPageController, "DBCMemberController")
 namespace {
 
 // The page's window and, beside it, the add-member panel.
-const ui::NibRegistrar memberFile("DBCMember", "DBCMemberController", [](ui::NibLoader &loader) {
+const ui::NibRegistrar memberPageFile("DBCMember", "DBCMemberController", [](ui::NibLoader &loader) {
     loader.adoptDesignerWidget(ui::designerWidgets<Ui::DBCMember>());
     loader.adoptDesignerWidget(ui::designerWidgets<Ui::DBCAddMember>());
 });
 
-const QString GroupName = QStringLiteral("groupName");
-const QString UserName = QStringLiteral("username");
+const QString MemberGroupNameKey = QStringLiteral("groupName");
+const QString MemberUserNameKey = QStringLiteral("username");
 
-QString valueAt(const core::Ref<core::Array> &records, long row, const QString &key)
+QString recordValueAt(const core::Ref<core::Array> &records, long row, const QString &key)
 {
     if (!records || row < 0 || row >= records->count())
         return {};
@@ -98,7 +95,7 @@ void DBCMemberController::initWithConnectionController(DatabaseManager *connecti
         browser->setMaxVisibleColumns(2);
     }
     if (tableView) {
-        auto column = core::make<ui::TableColumn>(core::str(UserName));
+        auto column = core::make<ui::TableColumn>(core::str(MemberUserNameKey));
         column->setTitle(QStringLiteral("User"));
         column->setWidth(220);
         column->setEditable(false);
@@ -116,7 +113,7 @@ void DBCMemberController::fetchObjects()
     _groupUserDic = core::MutableDictionary::with();
     if (m)
         for (long i = 0; i < _groups->count(); ++i) {
-            const QString group = valueAt(_groups, i, GroupName);
+            const QString group = recordValueAt(_groups, i, MemberGroupNameKey);
             _groupUserDic->setObjectForKey(m->membersOfGroup(group), group);
         }
     refresh();
@@ -150,7 +147,7 @@ QString DBCMemberController::selectedGroup() const
 QString DBCMemberController::selectedGroupUser() const
 {
     const long row = browser ? browser->selectedRowInColumn(1) : -1;
-    return row >= 0 ? valueAt(membersOf(selectedGroup()), row, UserName) : QString();
+    return row >= 0 ? recordValueAt(membersOf(selectedGroup()), row, MemberUserNameKey) : QString();
 }
 
 QStringList DBCMemberController::selectedUsers() const
@@ -158,7 +155,7 @@ QStringList DBCMemberController::selectedUsers() const
     QStringList users;
     if (tableView)
         for (const long row : tableView->selectedRows())
-            users << valueAt(_users, row, UserName);
+            users << recordValueAt(_users, row, MemberUserNameKey);
     return users;
 }
 
@@ -188,7 +185,7 @@ void DBCMemberController::addMember(const core::Id &)
         bool member = false;
         if (members)
             for (long i = 0; i < members->count(); ++i)
-                member = member || valueAt(members, i, UserName) == user;
+                member = member || recordValueAt(members, i, MemberUserNameKey) == user;
         if (!group.isEmpty() && !member)
             meta()->addMemberToGroup(user, group);
     }
@@ -238,10 +235,10 @@ void DBCMemberController::browserWillDisplayCellAtRowColumn(ui::BrowserCell *cel
     if (!cell)
         return;
     if (column == 0) {
-        cell->setStringValue(valueAt(_groups, row, GroupName));
+        cell->setStringValue(recordValueAt(_groups, row, MemberGroupNameKey));
         cell->setLeaf(false);
     } else {
-        cell->setStringValue(valueAt(membersOf(selectedGroup()), row, UserName));
+        cell->setStringValue(recordValueAt(membersOf(selectedGroup()), row, MemberUserNameKey));
         cell->setLeaf(true);
     }
 }

@@ -9,6 +9,10 @@
 
 #include <platform/core/runtime/Object.h>
 
+// Registers the setter of a page's outlet that the page does not own (its window does).
+#define PAGE_OUTLET(Page, setter, field, Type)                                                     \
+    c.method(setter, [](Page &o, const core::Id &v) { o.field = core::cast<Type>(v).get(); })
+
 namespace panelore {
 
 class DatabaseManager;

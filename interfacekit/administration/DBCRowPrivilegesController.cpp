@@ -26,9 +26,6 @@
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/values/Number.h>
 
-#define PAGE_OUTLET(Page, setter, field, Type)                                                     \
-    c.method(setter, [](Page &o, const core::Id &v) { o.field = core::cast<Type>(v).get(); })
-
 namespace panelore {
 
 CORE_DEFINE_CLASS(DBCRowPrivilegesController, DBCPageController, "DBCRowPrivilegesController")
@@ -58,15 +55,15 @@ CORE_DEFINE_CLASS(DBCRowPrivilegesController, DBCPageController, "DBCRowPrivileg
 
 namespace {
 
-const ui::NibRegistrar privilegesFile("DBCRowPrivileges", "DBCRowPrivilegesController",
+const ui::NibRegistrar privilegesPageFile("DBCRowPrivileges", "DBCRowPrivilegesController",
                                       &ui::designerWidgets<Ui::DBCRowPrivileges>);
 
 // The privilege of each switch row, in row order.
-const QStringList privilegeNames = {QStringLiteral("SELECT"), QStringLiteral("UPDATE"),
+const QStringList rowPrivilegeNames = {QStringLiteral("SELECT"), QStringLiteral("UPDATE"),
                                     QStringLiteral("DELETE")};
 
 // Every bit set: what a class and user without stored defaults show.
-constexpr long AllPrivileges = 65535;
+constexpr long AllRowPrivileges = 65535;
 
 } // namespace
 
@@ -107,7 +104,7 @@ void DBCRowPrivilegesController::setUpMatrix(ui::Matrix *matrix)
     matrix->setMode(ui::MatrixMode::Track);
     matrix->renewRowsColumns(3, 1);
     for (long row = 0; row < 3; ++row)
-        matrix->cellAtRowColumn(row, 0)->setTitle(privilegeNames[int(row)]);
+        matrix->cellAtRowColumn(row, 0)->setTitle(rowPrivilegeNames[int(row)]);
     matrix->sizeToCells();
     matrix->setTarget(this);
     matrix->setAction(core::Selector("matrixClicked:"));
@@ -181,7 +178,7 @@ void DBCRowPrivilegesController::populatePrivileges()
     const core::Id stored =
         meta()->defaultPrivilegesForUserTableName(user.isEmpty() ? QString() : user, tables.last());
     const auto number = core::cast<core::Number>(stored);
-    const long mask = number ? long(number->longLongValue()) : AllPrivileges;
+    const long mask = number ? long(number->longLongValue()) : AllRowPrivileges;
     const bool enabled =
         isSystemSession() || (!user.isEmpty() && user.toUpper() == meta()->currentUser());
     const std::vector<ui::Matrix *> all = matrices();
@@ -206,7 +203,7 @@ QString DBCRowPrivilegesController::privilegesStringFromMatrix(const ui::Matrix 
     QStringList on;
     for (long row = 0; row < std::min(3L, matrix->numberOfRows()); ++row)
         if (matrix->cellAtRowColumn(row, 0)->state() != 0)
-            on << privilegeNames[int(row)];
+            on << rowPrivilegeNames[int(row)];
     return on.isEmpty() ? QString() : on.join(QLatin1Char('+'));
 }
 

@@ -26,9 +26,6 @@
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/values/String.h>
 
-#define PAGE_OUTLET(Page, setter, field, Type)                                                     \
-    c.method(setter, [](Page &o, const core::Id &v) { o.field = core::cast<Type>(v).get(); })
-
 namespace panelore {
 
 CORE_DEFINE_CLASS(DBCUserController, DBCPageController, "DBCUserController")
@@ -60,25 +57,25 @@ CORE_DEFINE_CLASS(DBCUserController, DBCPageController, "DBCUserController")
 namespace {
 
 // The page's window and, beside it, the set-password panel.
-const ui::NibRegistrar userFile("DBCUser", "DBCUserController", [](ui::NibLoader &loader) {
+const ui::NibRegistrar userPageFile("DBCUser", "DBCUserController", [](ui::NibLoader &loader) {
     loader.adoptDesignerWidget(ui::designerWidgets<Ui::DBCUser>());
     loader.adoptDesignerWidget(ui::designerWidgets<Ui::DBCSetPassword>());
 });
 
 // Users nobody may remove.
-const QStringList reservedNames = {QStringLiteral("INFORMATION_SCHEMA"), QStringLiteral("_PUBLIC"),
+const QStringList reservedUserNames = {QStringLiteral("INFORMATION_SCHEMA"), QStringLiteral("_PUBLIC"),
                                    QStringLiteral("_SYSTEM"), QStringLiteral("META")};
 
-QString valueOf(const core::Ref<core::Dictionary> &record, const QString &key)
+QString userRecordValue(const core::Ref<core::Dictionary> &record, const QString &key)
 {
     return record ? core::textOf(record->objectForKey(key)) : QString();
 }
 
-bool listed(const core::Ref<core::Array> &records, const QString &key, const QString &name)
+bool isListed(const core::Ref<core::Array> &records, const QString &key, const QString &name)
 {
     if (records)
         for (const core::Id &record : *records)
-            if (valueOf(core::cast<core::Dictionary>(record), key) == name)
+            if (userRecordValue(core::cast<core::Dictionary>(record), key) == name)
                 return true;
     return false;
 }
@@ -132,7 +129,7 @@ void DBCUserController::fetchObjects()
         popUp->addItemWithTitle(QString());
         for (const core::Id &group : *_groups)
             popUp->addItemWithTitle(
-                valueOf(core::cast<core::Dictionary>(group), QStringLiteral("groupName")));
+                userRecordValue(core::cast<core::Dictionary>(group), QStringLiteral("groupName")));
     }
     if (tableView)
         tableView->reloadData();
@@ -149,7 +146,7 @@ core::Ref<core::Dictionary> DBCUserController::userAt(long row) const
 QString DBCUserController::selectedUser() const
 {
     const auto user = userAt(tableView ? tableView->selectedRow() : -1);
-    return user ? valueOf(user, QStringLiteral("username")) : QString();
+    return user ? userRecordValue(user, QStringLiteral("username")) : QString();
 }
 
 void DBCUserController::updateButtonEnabling()
@@ -160,7 +157,7 @@ void DBCUserController::updateButtonEnabling()
     if (addButton)
         addButton->setEnabled(system);
     if (removeButton)
-        removeButton->setEnabled(system && !user.isNull() && !reservedNames.contains(user));
+        removeButton->setEnabled(system && !user.isNull() && !reservedUserNames.contains(user));
     if (passwordButton)
         passwordButton->setEnabled(system || current);
     if (popUp)
@@ -172,7 +169,7 @@ void DBCUserController::addUser(const core::Id &)
     if (!userNameField)
         return;
     const QString name = userNameField->stringValue();
-    if (!name.isEmpty() && !listed(_users, QStringLiteral("username"), name) && meta()) {
+    if (!name.isEmpty() && !isListed(_users, QStringLiteral("username"), name) && meta()) {
         meta()->addUser(name);
         fetchObjects();
     }

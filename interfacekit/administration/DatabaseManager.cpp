@@ -36,7 +36,7 @@ CORE_DEFINE_CLASS(DatabaseManager, FBConnectionController, "DatabaseManager")
 
 namespace {
 
-const ui::NibRegistrar managerFile("DatabaseManager", "DatabaseManager",
+const ui::NibRegistrar databaseManagerFile("DatabaseManager", "DatabaseManager",
                                    &ui::designerWidgets<Ui::DatabaseManager>);
 
 } // namespace

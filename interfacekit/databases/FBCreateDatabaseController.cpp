@@ -34,11 +34,11 @@ CORE_DEFINE_CLASS(FBCreateDatabaseController, core::Object, "FBCreateDatabaseCon
 
 namespace {
 
-const ui::NibRegistrar createFile("FBCreateDatabase", "FBCreateDatabaseController",
+const ui::NibRegistrar createDatabaseFile("FBCreateDatabase", "FBCreateDatabaseController",
                                   &ui::designerWidgets<Ui::FBCreateDatabase>);
 
 // Never freed: its panel must not outlive the application object.
-core::Ref<FBCreateDatabaseController> &shared()
+core::Ref<FBCreateDatabaseController> &sharedCreateController()
 {
     static auto *controller = new core::Ref<FBCreateDatabaseController>();
     return *controller;
@@ -52,12 +52,12 @@ FBCreateDatabaseController::~FBCreateDatabaseController() = default;
 
 core::Ref<FBCreateDatabaseController> FBCreateDatabaseController::controller()
 {
-    if (!shared()) {
+    if (!sharedCreateController()) {
         auto made = core::make<FBCreateDatabaseController>();
-        shared() = made;
+        sharedCreateController() = made;
         ui::loadNibNamed(QStringLiteral("FBCreateDatabase"), made.get());
     }
-    return shared();
+    return sharedCreateController();
 }
 
 void FBCreateDatabaseController::runModalAdvanced(bool)

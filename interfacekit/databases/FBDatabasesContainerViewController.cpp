@@ -35,7 +35,7 @@ CORE_DEFINE_CLASS(FBDatabasesContainerViewController, FBDatabasesViewController,
 
 namespace {
 
-const ui::NibRegistrar iconFile("DatabasesContainerView", "FBDatabasesContainerViewController",
+const ui::NibRegistrar databasesIconFile("DatabasesContainerView", "FBDatabasesContainerViewController",
                                 &ui::designerWidgets<Ui::DatabasesContainerView>);
 
 // The container view's delegate for its delete: (a delegate it retains): passes it to the

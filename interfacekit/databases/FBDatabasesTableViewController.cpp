@@ -53,7 +53,7 @@ CORE_DEFINE_CLASS(FBDatabasesTableViewController, FBDatabasesViewController,
 
 namespace {
 
-const ui::NibRegistrar tableFile("FBDatabasesTableView", "FBDatabasesTableViewController",
+const ui::NibRegistrar databasesTableFile("FBDatabasesTableView", "FBDatabasesTableViewController",
                                  &ui::designerWidgets<Ui::FBDatabasesTableView>);
 
 } // namespace

@@ -60,11 +60,11 @@ CORE_DEFINE_CLASS(FBSelectDatabaseController, core::Object, "FBSelectDatabaseCon
 
 namespace {
 
-const ui::NibRegistrar selectFile("FBSelectDatabase", "FBSelectDatabaseController",
+const ui::NibRegistrar selectDatabaseFile("FBSelectDatabase", "FBSelectDatabaseController",
                                   &ui::designerWidgets<Ui::FBSelectDatabase>);
 
 // Never freed: its panel must not outlive the application object.
-core::Ref<FBSelectDatabaseController> &shared()
+core::Ref<FBSelectDatabaseController> &sharedSelectController()
 {
     static auto *controller = new core::Ref<FBSelectDatabaseController>();
     return *controller;
@@ -78,12 +78,12 @@ FBSelectDatabaseController::~FBSelectDatabaseController() = default;
 
 core::Ref<FBSelectDatabaseController> FBSelectDatabaseController::controller()
 {
-    if (!shared()) {
+    if (!sharedSelectController()) {
         auto made = core::make<FBSelectDatabaseController>();
-        shared() = made;
+        sharedSelectController() = made;
         ui::loadNibNamed(QStringLiteral("FBSelectDatabase"), made.get());
     }
-    return shared();
+    return sharedSelectController();
 }
 
 void FBSelectDatabaseController::setBrowser(const core::Ref<ui::Browser> &browser)

@@ -139,12 +139,7 @@ struct Administration
         list->showMainWin(nullptr);
         list->tableView()->selectRowByExtendingSelection(0, false);
         ui::testing::ModalScript login;
-        login.then([](ui::Window *window) {
-            auto panel = panelore::ConnectController::controller();
-            EXPECT_EQ(panel->userNameComboBox()->stringValue(), QStringLiteral("_SYSTEM"));
-            EXPECT_FALSE(panel->userNameComboBox()->isEnabled());
-            ui::testing::typeKey(window, Qt::Key_Return, 0, QStringLiteral("\r"));
-        });
+        browserinput::confirmSystemLogin(login);
         list->administer(nullptr);
         auto *database = list->selectedDatabaseController().get();
         if (!database || database->connectionControllers()->isEmpty())

@@ -1,9 +1,14 @@
 #pragma once
 
-// Real clicks into the rows of a browser's columns, for the tests of the windows that
-// show one.
+// What the tests of the database windows and the administration window share: real clicks
+// into the rows of a browser's columns, and the login panel answered as the system user.
+#include <interfacekit/session/ConnectController.h>
+
+#include <platform/ui/app/Window.h>
 #include <platform/ui/controls/Browser.h>
 #include <platform/ui/controls/BrowserCell.h>
+#include <platform/ui/controls/ComboBox.h>
+#include <platform/ui/testing/Harness.h>
 #include <platform/ui/testing/Input.h>
 
 #include <QListWidget>
@@ -40,6 +45,17 @@ inline QStringList column(ui::Browser *browser, long column)
     for (long row = 0; row < browser->numberOfRowsInColumn(column); ++row)
         texts << browser->loadedCellAtRowColumn(row, column)->stringValue();
     return texts;
+}
+
+// The login panel, forced to the system user, confirmed.
+inline void confirmSystemLogin(ui::testing::ModalScript &script)
+{
+    script.then([](ui::Window *window) {
+        auto panel = panelore::ConnectController::controller();
+        EXPECT_EQ(panel->userNameComboBox()->stringValue(), QStringLiteral("_SYSTEM"));
+        EXPECT_FALSE(panel->userNameComboBox()->isEnabled());
+        ui::testing::typeKey(window, Qt::Key_Return, 0, QStringLiteral("\r"));
+    });
 }
 
 } // namespace browserinput

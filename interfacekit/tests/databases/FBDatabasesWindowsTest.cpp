@@ -324,12 +324,7 @@ TEST(FBDatabasesWindows, ListIconsButtonsStartAndStop)
     // Stop asks the login panel, forced to the system user.
     {
         ui::testing::ModalScript login;
-        login.then([](ui::Window *window) {
-            auto panel = panelore::ConnectController::controller();
-            EXPECT_EQ(panel->userNameComboBox()->stringValue(), QStringLiteral("_SYSTEM"));
-            EXPECT_FALSE(panel->userNameComboBox()->isEnabled());
-            ui::testing::typeKey(window, Qt::Key_Return, 0, QStringLiteral("\r"));
-        });
+        browserinput::confirmSystemLogin(login);
         clickButton(db.list->stopButton());
     }
     EXPECT_EQ(db.live.statusOf(Gamma), 0);
