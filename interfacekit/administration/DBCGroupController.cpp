@@ -32,7 +32,7 @@ CORE_DEFINE_CLASS(DBCGroupController, DBCPageController, "DBCGroupController")
 namespace {
 
 const ui::NibRegistrar groupPageFile("DBCGroup", "DBCGroupController",
-                                 &ui::designerWidgets<Ui::DBCGroup>);
+                                     &ui::designerWidgets<Ui::DBCGroup>);
 
 const QString GroupNameKey = QStringLiteral("groupName");
 
@@ -94,8 +94,9 @@ void DBCGroupController::addGroup(const core::Id &)
     const QString name = groupNameField->stringValue();
     bool listed = false;
     for (const core::Id &group : *_groups)
-        listed = listed ||
-                 core::textOf(core::cast<core::Dictionary>(group)->objectForKey(GroupNameKey)) == name;
+        listed =
+            listed ||
+            core::textOf(core::cast<core::Dictionary>(group)->objectForKey(GroupNameKey)) == name;
     if (!name.isEmpty() && !listed && meta()) {
         meta()->addGroup(name);
         fetchGroups();

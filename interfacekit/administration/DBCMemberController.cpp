@@ -53,10 +53,11 @@ CORE_DEFINE_CLASS(DBCMemberController, DBCPageController, "DBCMemberController")
 namespace {
 
 // The page's window and, beside it, the add-member panel.
-const ui::NibRegistrar memberPageFile("DBCMember", "DBCMemberController", [](ui::NibLoader &loader) {
-    loader.adoptDesignerWidget(ui::designerWidgets<Ui::DBCMember>());
-    loader.adoptDesignerWidget(ui::designerWidgets<Ui::DBCAddMember>());
-});
+const ui::NibRegistrar
+    memberPageFile("DBCMember", "DBCMemberController", [](ui::NibLoader &loader) {
+        loader.adoptDesignerWidget(ui::designerWidgets<Ui::DBCMember>());
+        loader.adoptDesignerWidget(ui::designerWidgets<Ui::DBCAddMember>());
+    });
 
 const QString MemberGroupNameKey = QStringLiteral("groupName");
 const QString MemberUserNameKey = QStringLiteral("username");

@@ -56,11 +56,11 @@ CORE_DEFINE_CLASS(DBCRowPrivilegesController, DBCPageController, "DBCRowPrivileg
 namespace {
 
 const ui::NibRegistrar privilegesPageFile("DBCRowPrivileges", "DBCRowPrivilegesController",
-                                      &ui::designerWidgets<Ui::DBCRowPrivileges>);
+                                          &ui::designerWidgets<Ui::DBCRowPrivileges>);
 
 // The privilege of each switch row, in row order.
 const QStringList rowPrivilegeNames = {QStringLiteral("SELECT"), QStringLiteral("UPDATE"),
-                                    QStringLiteral("DELETE")};
+                                       QStringLiteral("DELETE")};
 
 // Every bit set: what a class and user without stored defaults show.
 constexpr long AllRowPrivileges = 65535;

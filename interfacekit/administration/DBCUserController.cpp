@@ -63,8 +63,9 @@ const ui::NibRegistrar userPageFile("DBCUser", "DBCUserController", [](ui::NibLo
 });
 
 // Users nobody may remove.
-const QStringList reservedUserNames = {QStringLiteral("INFORMATION_SCHEMA"), QStringLiteral("_PUBLIC"),
-                                   QStringLiteral("_SYSTEM"), QStringLiteral("META")};
+const QStringList reservedUserNames = {QStringLiteral("INFORMATION_SCHEMA"),
+                                       QStringLiteral("_PUBLIC"), QStringLiteral("_SYSTEM"),
+                                       QStringLiteral("META")};
 
 QString userRecordValue(const core::Ref<core::Dictionary> &record, const QString &key)
 {

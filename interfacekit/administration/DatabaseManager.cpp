@@ -37,7 +37,7 @@ CORE_DEFINE_CLASS(DatabaseManager, FBConnectionController, "DatabaseManager")
 namespace {
 
 const ui::NibRegistrar databaseManagerFile("DatabaseManager", "DatabaseManager",
-                                   &ui::designerWidgets<Ui::DatabaseManager>);
+                                           &ui::designerWidgets<Ui::DatabaseManager>);
 
 } // namespace
 

@@ -35,7 +35,7 @@ CORE_DEFINE_CLASS(FBCreateDatabaseController, core::Object, "FBCreateDatabaseCon
 namespace {
 
 const ui::NibRegistrar createDatabaseFile("FBCreateDatabase", "FBCreateDatabaseController",
-                                  &ui::designerWidgets<Ui::FBCreateDatabase>);
+                                          &ui::designerWidgets<Ui::FBCreateDatabase>);
 
 // Never freed: its panel must not outlive the application object.
 core::Ref<FBCreateDatabaseController> &sharedCreateController()

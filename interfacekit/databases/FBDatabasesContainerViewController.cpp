@@ -35,8 +35,9 @@ CORE_DEFINE_CLASS(FBDatabasesContainerViewController, FBDatabasesViewController,
 
 namespace {
 
-const ui::NibRegistrar databasesIconFile("DatabasesContainerView", "FBDatabasesContainerViewController",
-                                &ui::designerWidgets<Ui::DatabasesContainerView>);
+const ui::NibRegistrar databasesIconFile("DatabasesContainerView",
+                                         "FBDatabasesContainerViewController",
+                                         &ui::designerWidgets<Ui::DatabasesContainerView>);
 
 // The container view's delegate for its delete: (a delegate it retains): passes it to the
 // controller while that lives.

@@ -54,7 +54,7 @@ CORE_DEFINE_CLASS(FBDatabasesTableViewController, FBDatabasesViewController,
 namespace {
 
 const ui::NibRegistrar databasesTableFile("FBDatabasesTableView", "FBDatabasesTableViewController",
-                                 &ui::designerWidgets<Ui::FBDatabasesTableView>);
+                                          &ui::designerWidgets<Ui::FBDatabasesTableView>);
 
 } // namespace
 

@@ -61,7 +61,7 @@ CORE_DEFINE_CLASS(FBSelectDatabaseController, core::Object, "FBSelectDatabaseCon
 namespace {
 
 const ui::NibRegistrar selectDatabaseFile("FBSelectDatabase", "FBSelectDatabaseController",
-                                  &ui::designerWidgets<Ui::FBSelectDatabase>);
+                                          &ui::designerWidgets<Ui::FBSelectDatabase>);
 
 // Never freed: its panel must not outlive the application object.
 core::Ref<FBSelectDatabaseController> &sharedSelectController()
