@@ -106,12 +106,12 @@ void DBCUserController::initWithConnectionController(DatabaseManager *connection
         const char *title;
         double width;
     } columns[] = {{"username", "User", 220}, {"password", "Password", 70}};
-    for (const auto &spec : columns) {
-        auto column = core::make<ui::TableColumn>(core::str(QString::fromLatin1(spec.identifier)));
-        column->setTitle(QString::fromLatin1(spec.title));
-        column->setWidth(spec.width);
+    for (const auto &entry : columns) {
+        auto column = core::make<ui::TableColumn>(core::str(QString::fromLatin1(entry.identifier)));
+        column->setTitle(QString::fromLatin1(entry.title));
+        column->setWidth(entry.width);
         column->setEditable(false);
-        if (QLatin1String(spec.identifier) == QLatin1String("password"))
+        if (QLatin1String(entry.identifier) == QLatin1String("password"))
             column->setDataCell(core::make<ui::ImageCell>());
         tableView->addTableColumn(column);
     }

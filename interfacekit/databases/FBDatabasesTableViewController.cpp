@@ -109,12 +109,12 @@ void FBDatabasesTableViewController::setUpTable()
         const char *title;
         double width;
     } columns[] = {{"0", "", 24}, {"1", "Database", 200}, {"2", "Host", 360}};
-    for (const auto &spec : columns) {
-        auto column = core::make<ui::TableColumn>(core::str(QString::fromLatin1(spec.identifier)));
-        column->setTitle(QString::fromLatin1(spec.title));
-        column->setWidth(spec.width);
+    for (const auto &entry : columns) {
+        auto column = core::make<ui::TableColumn>(core::str(QString::fromLatin1(entry.identifier)));
+        column->setTitle(QString::fromLatin1(entry.title));
+        column->setWidth(entry.width);
         column->setEditable(false);
-        if (QLatin1String(spec.identifier) == QLatin1String("0"))
+        if (QLatin1String(entry.identifier) == QLatin1String("0"))
             column->setDataCell(core::make<ui::ImageCell>());
         _tableView->addTableColumn(column);
     }
