@@ -1,5 +1,9 @@
 #pragma once
 
+#include <platform/ui/app/Panel.h>
+#include <platform/ui/controls/ComboBox.h>
+#include <platform/ui/controls/TextField.h>
+
 #include <interfacekit/PaneloreExport.h>
 
 #include <platform/core/runtime/Object.h>

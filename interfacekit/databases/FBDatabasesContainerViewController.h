@@ -1,5 +1,9 @@
 #pragma once
 
+#include <interfacekit/views/FBContainerView.h>
+#include <platform/ui/app/Window.h>
+#include <platform/ui/controls/TextField.h>
+
 #include "FBDatabasesViewController.h"
 
 #include <interfacekit/views/FBContainerViewDataSourceProtocol.h>

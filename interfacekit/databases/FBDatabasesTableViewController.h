@@ -1,5 +1,10 @@
 #pragma once
 
+#include <platform/ui/app/Window.h>
+#include <platform/ui/controls/Button.h>
+#include <platform/ui/controls/TextField.h>
+#include <platform/ui/lists/TableView.h>
+
 #include "FBDatabasesViewController.h"
 
 #include <platform/ui/lists/TableViewDataSource.h>

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <platform/ui/app/Panel.h>
+#include <platform/ui/controls/Browser.h>
+#include <platform/ui/controls/Button.h>
+#include <platform/ui/controls/TextField.h>
+
 #include <interfacekit/PaneloreExport.h>
 
 #include <platform/core/runtime/Object.h>
