@@ -1,5 +1,7 @@
 #include "OutlineFixture.h"
 
+#include <interfacekit/associations/FBTableViewAssociation.h>
+
 #include <persistence/context/FBEditingContext.h>
 #include <persistence/context/FBObjectID.h>
 #include <persistence/foundation/FBSortOrdering.h>
@@ -10,6 +12,8 @@
 #include <platform/ui/pasteboard/Pasteboard.h>
 #include <platform/ui/testing/FakeDraggingInfo.h>
 #include <platform/ui/testing/Input.h>
+
+#include <platform/dbclient/testing/LiveDatabase.h>
 
 #include <platform/core/serialization/Archiver.h>
 #include <platform/core/values/Data.h>
@@ -268,5 +272,233 @@ TEST(FBOutlineViewAssociation, ExpandEditFilterAndDelete)
 
     // No selected object: an empty outline.
     m.group->clearSelection();
+    endOfEvent();
     EXPECT_EQ(o.outline->numberOfRows(), 0);
+}
+
+namespace {
+
+// The book on the test's database: F (front matter), A, B, C, Z (back matter) at 2 ... 10,
+// chapters X and Y in no book, a second book; A holds S1, S2, S4 through join rows, S1 and
+// S2 two subsections each, C holds S3.
+struct LiveBook
+{
+    LiveBook()
+    {
+        if (!livetest::live().created) {
+            failure = "no database";
+            return;
+        }
+        failure = createTables(model);
+        if (!failure.empty())
+            return;
+        failure = contexttest::runAsSystem(
+            {"INSERT INTO \"BOOK\" (\"PK\",\"TITLE\") VALUES (1,'Book'),(2,'Other');",
+             "INSERT INTO \"CHAPTER\" (\"PK\",\"TITLE\",\"SORT_INDEX\",\"KIND\",\"BOOK_PK\") "
+             "VALUES (1,'F',2,1,1),(2,'A',4,0,1),(3,'B',6,0,1),(4,'C',8,0,1),(5,'Z',10,2,1),"
+             "(6,'X',NULL,0,NULL),(7,'Y',NULL,0,NULL);",
+             "INSERT INTO \"SECTION\" (\"PK\",\"STRING\",\"SORT_INDEX\",\"PARENT_PK\") VALUES "
+             "(1,'S1',0,NULL),(2,'S2',0,NULL),(3,'S3',0,NULL),(4,'S4',0,NULL),(5,'S1a',2,1),"
+             "(6,'S1b',4,1),(7,'S2a',2,2),(8,'S2b',4,2);",
+             "INSERT INTO \"CHAPTER_SECTION\" (\"PK\",\"SORT_INDEX\",\"CHAPTER_PK\","
+             "\"SECTION_PK\") VALUES (1,2,2,1),(2,4,2,2),(3,6,2,4),(4,2,4,3);"});
+    }
+    [[nodiscard]] std::unique_ptr<contexttest::Context> context() const
+    {
+        auto made = std::make_unique<contexttest::Context>(model);
+        if (*made) {
+            for (const char *entity : {"Book", "Chapter", "ChapterSection", "Section"})
+                (*made)->fixPrimaryKeyCounterForEntity(model->entityNamed(entity));
+            (*made)->commit();
+        }
+        return made;
+    }
+    // The group of the books, the first selected.
+    [[nodiscard]] static Ref<FBDisplayGroup> books(const contexttest::Context &context)
+    {
+        auto group =
+            FBDisplayGroup::createDisplayGroupForEntityNamedEditingContext("Book", context.ref());
+        group->setSortOrderings(
+            core::Array::with({FBSortOrdering::sortOrderingWithKey("pk", true)}));
+        group->setAutoSelect(false);
+        group->fetch();
+        group->selectObjectAtIndex(0);
+        return group;
+    }
+    // The archived IDs of the rows of the entity.
+    [[nodiscard]] static Ref<core::Data> ids(const QString &entity, std::initializer_list<int> keys,
+                                             const QString &database = livetest::DatabaseName)
+    {
+        std::vector<Id> out;
+        for (int key : keys)
+            out.push_back(FBObjectID::initWithEntityNamePrimaryKey1PrimaryKey2HostDatabase(
+                entity, key, 0, "localhost", database));
+        return core::Data::with(
+            core::Archiver::archivedDataWithRootObject(core::Array::with(std::move(out))));
+    }
+
+    Ref<FBModel> model = booksModel();
+    std::string failure;
+};
+
+QStringList chapters()
+{
+    return contexttest::column("SELECT \"TITLE\" || ' ' || \"SORT_INDEX\" FROM \"CHAPTER\" "
+                               "WHERE \"BOOK_PK\" = 1 ORDER BY \"SORT_INDEX\"");
+}
+
+QStringList sectionsOf(int chapter)
+{
+    return contexttest::column(
+        QStringLiteral("SELECT s.\"STRING\" || ' ' || j.\"SORT_INDEX\" FROM \"CHAPTER_SECTION\" j "
+                       "JOIN \"SECTION\" s ON s.\"PK\" = j.\"SECTION_PK\" WHERE j.\"CHAPTER_PK\" = "
+                       "%1 ORDER BY j.\"SORT_INDEX\"")
+            .arg(chapter));
+}
+
+enum class Place
+{
+    Before, // the top of the row: between it and the row above
+    Onto,
+    After, // the bottom of the row
+};
+
+// Brings a drag of the data (of the type) over the row's place; the operation answered.
+struct Drag
+{
+    Drag(BookOutline &o, const QString &title, Place place, const Ref<core::Data> &data,
+         const QString &type = panelore::FBObjectIDPboardType)
+        : outline(o.outline)
+    {
+        auto board = ui::Pasteboard::pasteboardWithName(ui::DragPboard);
+        board->declareTypesOwner({type}, nullptr);
+        board->setDataForType(data, type);
+        const core::Rect r = o.outline->rectOfRow(o.row(title));
+        const double y = place == Place::Before ? r.minY() + 2
+                         : place == Place::Onto ? r.midY()
+                                                : r.maxY() - 2;
+        info.location = o.outline->convertPointToView({r.midX(), y}, nullptr);
+    }
+    bool drop() { return ui::testing::dropOnto(outline.get(), info); }
+
+    Ref<FBOutlineView> outline;
+    ui::testing::FakeDraggingInfo info;
+};
+
+} // namespace
+
+// Drops of object IDs land where the user dropped them, counted among the chapters shown
+// (front and back matter hidden) and among the sections shown (expanded rows above not
+// counted); refused drops change nothing; a title typed in place is stored.
+TEST(FBOutlineViewAssociation, DropsOnTheDatabase)
+{
+    LiveBook live;
+    ASSERT_EQ(live.failure, "");
+    auto context = live.context();
+    ASSERT_TRUE(*context);
+    auto group = LiveBook::books(*context);
+    BookOutline o(group);
+    ASSERT_EQ(o.rows(), QStringList({"A", "B", "C"}));
+
+    // X between A and B.
+    EXPECT_TRUE(Drag(o, "B", Place::Before, LiveBook::ids("Chapter", {6})).drop());
+    (*context)->saveChanges();
+    EXPECT_EQ(chapters(), QStringList({"F 2", "A 4", "X 6", "B 8", "C 10", "Z 12"}));
+    // Y behind C, the last chapter shown: before the hidden Z.
+    ASSERT_EQ(o.rows(), QStringList({"A", "X", "B", "C"}));
+    EXPECT_TRUE(Drag(o, "C", Place::After, LiveBook::ids("Chapter", {7})).drop());
+    (*context)->saveChanges();
+    EXPECT_EQ(chapters(), QStringList({"F 2", "A 4", "X 6", "B 8", "C 10", "Y 12", "Z 14"}));
+
+    // S3 between the subsections of S2, S1 open above: into A at S2's place.
+    o.outline->expandItem(o.item("A"));
+    o.outline->expandItem(o.item("S1"));
+    o.outline->expandItem(o.item("S2"));
+    ASSERT_EQ(o.rows(), QStringList({"A", " S1", "  S1a", "  S1b", " S2", "  S2a", "  S2b", " S4",
+                                     "X", "B", "C", "Y"}));
+    EXPECT_TRUE(Drag(o, "S2b", Place::Before, LiveBook::ids("Section", {3})).drop());
+    ui::testing::snapshot(o.window.get(), "panelore_outline_dropped");
+    (*context)->saveChanges();
+    EXPECT_EQ(sectionsOf(2), QStringList({"S1 2", "S3 4", "S2 6", "S4 8"}));
+    EXPECT_EQ(sectionsOf(4), QStringList({"S3 2"}));
+    // S1 again into A, behind S2: its join row only moves.
+    o.outline->expandItem(o.item("A"));
+    EXPECT_TRUE(Drag(o, "S4", Place::Before, LiveBook::ids("Section", {1})).drop());
+    (*context)->saveChanges();
+    EXPECT_EQ(sectionsOf(2), QStringList({"S3 2", "S2 4", "S1 6", "S4 8"}));
+    EXPECT_EQ(contexttest::column("SELECT COUNT(*) FROM \"CHAPTER_SECTION\""), QStringList{"5"});
+
+    // A chapter among A's sections goes to the book, at A's place.
+    o.outline->expandItem(o.item("A"));
+    {
+        Drag drag(o, "S2", Place::Before, LiveBook::ids("Chapter", {7}));
+        EXPECT_EQ(ui::testing::dragOver(o.outline.get(), drag.info), ui::DragOperationMove);
+        EXPECT_TRUE(drag.drop());
+    }
+    (*context)->saveChanges();
+    EXPECT_EQ(chapters(), QStringList({"F 2", "Y 4", "A 6", "X 8", "B 10", "C 12", "Z 14"}));
+
+    // Refused: onto a row, another type, a book, damaged data, another database.
+    const QStringList before = chapters();
+    struct Refused
+    {
+        const char *what;
+        Place place;
+        Ref<core::Data> data;
+        QString type;
+    };
+    for (const Refused &r :
+         {Refused{"onto", Place::Onto, LiveBook::ids("Chapter", {6}),
+                  panelore::FBObjectIDPboardType},
+          Refused{"type", Place::Before, LiveBook::ids("Chapter", {6}), "NSStringPboardType"},
+          Refused{"book", Place::Before, LiveBook::ids("Book", {2}),
+                  panelore::FBObjectIDPboardType},
+          Refused{"garbage", Place::Before, core::Data::with("\x01garbage\xff"),
+                  panelore::FBObjectIDPboardType},
+          Refused{"database", Place::Before, LiveBook::ids("Chapter", {6}, "elsewhere"),
+                  panelore::FBObjectIDPboardType}}) {
+        Drag drag(o, "B", r.place, r.data, r.type);
+        EXPECT_FALSE(drag.drop()) << r.what;
+        EXPECT_FALSE((*context)->hasChanges()) << r.what;
+    }
+    EXPECT_EQ(chapters(), before);
+
+    // A validated drop that leaves: rows open again.
+    {
+        Drag drag(o, "B", Place::Before, LiveBook::ids("Chapter", {6}));
+        EXPECT_EQ(ui::testing::dragOver(o.outline.get(), drag.info), ui::DragOperationMove);
+        EXPECT_TRUE(o.association()->isDragging());
+        ui::testing::dragExit(o.outline.get(), drag.info);
+        EXPECT_FALSE(o.association()->isDragging());
+        o.outline->expandItem(o.item("C"));
+        EXPECT_TRUE(o.outline->isItemExpanded(o.item("C")));
+    }
+
+    // Removing S1 and S2 from A deletes their join rows; the sections stay.
+    o.outline->expandItem(o.item("A"));
+    o.outline->selectRowByExtendingSelection(o.row("S1"), false);
+    o.outline->selectRowByExtendingSelection(o.row("S2"), true);
+    o.association()->reloaded.clear();
+    o.outline->delete_(nullptr);
+    EXPECT_EQ(o.association()->reloaded, QStringList{"A"});
+    (*context)->saveChanges();
+    EXPECT_EQ(sectionsOf(2), QStringList({"S3 2", "S4 4"}));
+    EXPECT_EQ(contexttest::column("SELECT COUNT(*) FROM \"SECTION\""), QStringList{"8"});
+
+    // A new title typed into B's row.
+    const core::Rect b = o.outline->frameOfCellAtColumnRow(0, o.row("B"));
+    ui::testing::click(o.outline.get(), {b.midX(), b.midY()}, 0, 2);
+    ASSERT_EQ(o.outline->editedRow(), o.row("B"));
+    ui::testing::typeKey(o.window.get(), Qt::Key_A, ui::CommandKeyMask);
+    ui::testing::typeText(o.window.get(), "Beta");
+    ui::testing::typeKey(o.window.get(), Qt::Key_Return, 0, "\r");
+    (*context)->saveChanges();
+    auto second = live.context();
+    ASSERT_TRUE(*second);
+    auto reread = LiveBook::books(*second);
+    const auto titles =
+        textsOf(core::cast<core::Array>(
+                    core::cast<FBObject>(reread->selectedObject())->valueForKey("chapters")),
+                "title");
+    EXPECT_TRUE(titles.contains("Beta")) << titles.join(u',').toStdString();
 }
