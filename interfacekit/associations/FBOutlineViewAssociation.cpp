@@ -3,6 +3,7 @@
 #include "AssociationValues_p.h"
 #include "FBTableViewAssociation.h"
 #include "OutlineCellManagerProtocol.h"
+#include "SelectedObjects_p.h"
 
 #include <persistence/context/FBEditingContext.h>
 #include <persistence/context/FBObjectID.h>
@@ -569,15 +570,13 @@ bool FBOutlineViewAssociation::outlineViewWriteItemsToPasteboard(
 {
     if (!pasteboard)
         return false;
-    std::vector<core::Id> ids;
+    std::vector<core::Id> objects;
     if (items)
         for (const core::Id &entry : items->items())
-            if (auto item = core::cast<FBOutlineItem>(entry); item && item->object())
-                if (core::Ref<keelstone::FBObjectID> id = item->object()->objectID())
-                    ids.push_back(id);
+            if (auto item = core::cast<FBOutlineItem>(entry))
+                objects.push_back(item->object());
     pasteboard->declareTypesOwner({FBObjectIDPboardType}, nullptr);
-    pasteboard->setDataForType(core::Data::with(core::Archiver::archivedDataWithRootObject(
-                                   core::Array::with(std::move(ids)))),
+    pasteboard->setDataForType(detail::archivedObjectIDs(core::Array::with(std::move(objects))),
                                FBObjectIDPboardType);
     return true;
 }
