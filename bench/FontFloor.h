@@ -1,19 +1,28 @@
 #pragma once
 
-// The floor the glyph and layout benchmarks measure against: QFont of the same faces that
-// ui::Font draws the formula engine's fonts with, at the same pixel sizes, unhinted and
-// unkerned, and the best time per pass of several timed batches.
-#include <QElapsedTimer>
+// The floors the glyph and layout benchmarks measure against, and the best time per pass of
+// several timed batches:
+//   QFontMetricsF of the same faces that ui::Font draws the formula engine's fonts with, at
+//   the same pixel sizes, unhinted and unkerned (Qt shapes each string);
+//   a QRawFont loop over the same face files: the glyphs of each run from QRawFont, each
+//   glyph's advance and ink box from a cache (filled from QRawFont on first use), the ink
+//   boxes united on the pen: the per-glyph work the glyph layer does.
 #include <QFont>
 #include <QFontDatabase>
 #include <QHash>
 #include <QRawFont>
+#include <QRectF>
 #include <QString>
+#include <QStringView>
+#include <QVarLengthArray>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
+#include <memory>
+#include <unordered_map>
 
 namespace benchfloor {
 
@@ -57,19 +66,85 @@ inline QFont qFontOf(const QString &name, double size)
     return *fonts.insert(key, font);
 }
 
-// Microseconds per pass, the best of several timed batches.
+// One face file at one pixel size: the glyphs of a run from QRawFont, each glyph's advance
+// and ink box from a cache filled from QRawFont on first use.
+class RawFace
+{
+public:
+    RawFace(const QString &name, double size)
+        : _font(QString::fromLatin1(faceFile(name)), size, QFont::PreferNoHinting)
+    {
+    }
+
+    struct Metrics
+    {
+        double advance = 0;
+        QRectF ink; // y downward, as QRawFont answers it
+    };
+
+    const Metrics &metricsOf(quint32 glyph)
+    {
+        auto it = _metrics.find(glyph);
+        if (it != _metrics.end())
+            return it->second;
+        QPointF advance;
+        _font.advancesForGlyphIndexes(&glyph, &advance, 1);
+        return _metrics.emplace(glyph, Metrics{advance.x(), _font.boundingRect(glyph)})
+            .first->second;
+    }
+
+    // The run's ink boxes united on the pen; the pen moves past the run.
+    void measure(QStringView run, double &pen, QRectF &united)
+    {
+        QVarLengthArray<quint32, 32> glyphs(run.size());
+        int count = int(run.size());
+        if (!_font.glyphIndexesForChars(run.data(), int(run.size()), glyphs.data(), &count))
+            return;
+        for (int i = 0; i < count; ++i) {
+            const Metrics &m = metricsOf(glyphs[i]);
+            if (!m.ink.isEmpty())
+                united |= m.ink.translated(pen, 0);
+            pen += m.advance;
+        }
+    }
+
+private:
+    QRawFont _font;
+    std::unordered_map<quint32, Metrics> _metrics;
+};
+
+// The raw face of a font name at a size, made once.
+inline RawFace &rawFaceOf(const QString &name, double size)
+{
+    static QHash<QString, std::shared_ptr<RawFace>> faces;
+    const QString key = QStringLiteral("%1 %2").arg(name).arg(size);
+    auto it = faces.find(key);
+    if (it == faces.end())
+        it = faces.insert(key, std::make_shared<RawFace>(name, size));
+    return **it;
+}
+
+// The calling thread's processor time in nanoseconds: on a machine shared with other work,
+// wall time mostly measures the waits for a core.
+inline qint64 threadNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Microseconds of processor time per pass, the best of several timed batches.
 template <class F> double microsecondsPerPass(F pass)
 {
     double best = 1e300;
     for (int batch = 0; batch < 7; ++batch) {
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 start = threadNanoseconds();
         int passes = 0;
-        while (clock.nsecsElapsed() < 30'000'000) {
+        while (threadNanoseconds() - start < 30'000'000) {
             benchmark::DoNotOptimize(pass());
             ++passes;
         }
-        best = std::min(best, double(clock.nsecsElapsed()) / 1000.0 / passes);
+        best = std::min(best, double(threadNanoseconds() - start) / 1000.0 / passes);
     }
     return best;
 }

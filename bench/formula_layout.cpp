@@ -34,6 +34,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -146,6 +147,32 @@ std::vector<core::Ref<TextPart>> textPartsOf(const QString &mathml)
     return parts;
 }
 
+// The elements of a text: its start tags and empty elements.
+qsizetype elementCount(const QString &mathml)
+{
+    return mathml.count(u'<') - mathml.count(QStringLiteral("</"));
+}
+
+// A matrix of 50 columns, one identifier in each cell: 100 parts a row (cell rows and
+// identifiers), the largest 1,000 rows.
+QString matrixOfRows(int rows)
+{
+    QString row = QStringLiteral("<matrixrow>");
+    for (int c = 0; c < 50; ++c)
+        row += ci(QString(QChar(u'a' + c % 26)));
+    row += QStringLiteral("</matrixrow>");
+    return QStringLiteral("<matrix>") + row.repeated(rows) + QStringLiteral("</matrix>");
+}
+
+qsizetype partCount(tessaline::Part &part)
+{
+    qsizetype count = 1;
+    if (auto *parent = dynamic_cast<tessaline::ParentPart *>(&part))
+        for (const core::Id &child : *parent->parts())
+            count += partCount(*static_cast<tessaline::Part *>(child.get()));
+    return count;
+}
+
 qsizetype readParts(const QString &mathml)
 {
     return tessaline::MathMLParser::partsForSequence(mathml)->count();
@@ -170,22 +197,29 @@ double layOut(const std::vector<core::Ref<TextPart>> &parts, float fontSize)
     return sum;
 }
 
-// The floor: each part's run in its face at the same pixel size, ink box and advance.
+// The floors: each part's run in its face at the same pixel size, ink box and advance,
+// through QFontMetricsF and through the raw face.
 struct Floor
 {
     std::vector<QString> runs;
     std::vector<QFontMetricsF> at12, at13;
+    std::vector<benchfloor::RawFace *> raw12, raw13; // not owned: rawFaceOf keeps them
 };
+
+void addRun(Floor &floor, const QString &face, const QString &run, double levelled)
+{
+    floor.runs.push_back(run);
+    floor.at12.emplace_back(benchfloor::qFontOf(face, 12 - levelled));
+    floor.at13.emplace_back(benchfloor::qFontOf(face, 13 - levelled));
+    floor.raw12.push_back(&benchfloor::rawFaceOf(face, 12 - levelled));
+    floor.raw13.push_back(&benchfloor::rawFaceOf(face, 13 - levelled));
+}
 
 Floor floorFor(const std::vector<core::Ref<TextPart>> &parts)
 {
     Floor floor;
-    for (const core::Ref<TextPart> &part : parts) {
-        const QString face = part->fontOfKind()->fontName();
-        floor.runs.push_back(part->contents());
-        floor.at12.emplace_back(benchfloor::qFontOf(face, 12));
-        floor.at13.emplace_back(benchfloor::qFontOf(face, 13));
-    }
+    for (const core::Ref<TextPart> &part : parts)
+        addRun(floor, part->fontOfKind()->fontName(), part->contents(), 0);
     return floor;
 }
 
@@ -196,6 +230,19 @@ double measureFloor(const Floor &floor, bool large)
     for (size_t i = 0; i < floor.runs.size(); ++i) {
         const QRectF ink = metrics[i].boundingRect(floor.runs[i]);
         sum += ink.width() + ink.height() + metrics[i].horizontalAdvance(floor.runs[i]);
+    }
+    return sum;
+}
+
+double measureRawFloor(const Floor &floor, bool large)
+{
+    double sum = 0;
+    const std::vector<benchfloor::RawFace *> &faces = large ? floor.raw13 : floor.raw12;
+    for (size_t i = 0; i < floor.runs.size(); ++i) {
+        double pen = 0;
+        QRectF ink;
+        faces[i]->measure(floor.runs[i], pen, ink);
+        sum += ink.width() + ink.height() + pen;
     }
     return sum;
 }
@@ -265,13 +312,8 @@ double layOutTree(const Tree &tree, float fontSize)
 Floor floorForTree(const Tree &tree)
 {
     Floor floor;
-    for (TextPart *part : tree.texts) {
-        const QString face = part->fontOfKind()->fontName();
-        const double levelled = 2.0 * part->level();
-        floor.runs.push_back(part->contents());
-        floor.at12.emplace_back(benchfloor::qFontOf(face, 12 - levelled));
-        floor.at13.emplace_back(benchfloor::qFontOf(face, 13 - levelled));
-    }
+    for (TextPart *part : tree.texts)
+        addRun(floor, part->fontOfKind()->fontName(), part->contents(), 2.0 * part->level());
     return floor;
 }
 
@@ -346,6 +388,26 @@ void BM_QFontMetricsFloor(benchmark::State &state)
 }
 BENCHMARK(BM_QFontMetricsFloor)->Arg(30)->Arg(500);
 
+void BM_ReadGrowing(benchmark::State &state)
+{
+    const QString mathml = formulaOfTerms(167 * int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readParts(mathml));
+    state.SetItemsProcessed(state.iterations() * elementCount(mathml));
+}
+BENCHMARK(BM_ReadGrowing)->Arg(1)->Arg(64);
+
+void BM_BuildAndFree(benchmark::State &state)
+{
+    const QString mathml = matrixOfRows(int(state.range(0) / 100));
+    for (auto _ : state) {
+        auto root = rowOf(mathml);
+        benchmark::DoNotOptimize(root.get());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BuildAndFree)->Arg(1000)->Arg(100000);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -358,9 +420,17 @@ int main(int argc, char **argv)
                     static_cast<long long>(readParts(fixture(parts))),
                     static_cast<long long>(fixture(parts).size()));
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    // With a filter only the chosen cases run, without the ratios below; --ratios-only runs
+    // the ratios alone.
+    const QStringList arguments = app.arguments();
+    const bool filtered = !arguments.filter(QStringLiteral("--benchmark_filter")).isEmpty();
+    if (!arguments.contains(QStringLiteral("--ratios-only"))) {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    if (filtered)
+        return 0;
 
     for (int parts : {30, 500}) {
         const QString &mathml = fixture(parts);
@@ -370,50 +440,95 @@ int main(int argc, char **argv)
                     "(target at most 2)\n",
                     parts, reader, dom, reader / dom);
 
+        // Each layout beside both floors, measured one after the other.
+        auto report = [&](const char *what, const Floor &floor, auto layout, const char *extra) {
+            bool large = false, floorLarge = false, rawLarge = false;
+            const double engine = benchfloor::microsecondsPerPass([&] {
+                large = !large;
+                return layout(large);
+            });
+            const double qt = benchfloor::microsecondsPerPass([&] {
+                floorLarge = !floorLarge;
+                return measureFloor(floor, floorLarge);
+            });
+            const double raw = benchfloor::microsecondsPerPass([&] {
+                rawLarge = !rawLarge;
+                return measureRawFloor(floor, rawLarge);
+            });
+            std::printf("%s, %d parts%s: %.2f us, QFontMetricsF %.2f us, ratio %.3f (target at "
+                        "most 1); QRawFont %.2f us, ratio %.3f (target at most 1.5)\n",
+                        what, parts, extra, engine, qt, engine / qt, raw, engine / raw);
+        };
+
         const auto textParts = textPartsOf(mathml);
         const Floor floor = floorFor(textParts);
-        bool large = false, floorLarge = false;
-        const double layout = benchfloor::microsecondsPerPass([&] {
-            large = !large;
-            return layOut(textParts, large ? 13.0f : 12.0f);
-        });
-        const double qt = benchfloor::microsecondsPerPass([&] {
-            floorLarge = !floorLarge;
-            return measureFloor(floor, floorLarge);
-        });
-        std::printf("text-part layout, %d parts: %.2f us, QFontMetricsF %.2f us, ratio %.3f "
-                    "(target at most 1)\n",
-                    parts, layout, qt, layout / qt);
+        report(
+            "text-part layout", floor,
+            [&](bool large) { return layOut(textParts, large ? 13.0f : 12.0f); }, "");
 
         const auto row = rowOf(mathml);
-        bool rowLarge = false;
-        const double rowLayout = benchfloor::microsecondsPerPass([&] {
-            rowLarge = !rowLarge;
-            return layOutRow(*row, rowLarge ? 13.0f : 12.0f);
-        });
-        const double rowFloor = benchfloor::microsecondsPerPass([&] {
-            floorLarge = !floorLarge;
-            return measureFloor(floor, floorLarge);
-        });
-        std::printf("row layout, %d parts: %.2f us, QFontMetricsF %.2f us, ratio %.3f "
-                    "(target at most 1)\n",
-                    parts, rowLayout, rowFloor, rowLayout / rowFloor);
+        report(
+            "row layout", floor, [&](bool large) { return layOutRow(*row, large ? 13.0f : 12.0f); },
+            "");
 
         const Tree tree = treeOf(fullFixture(parts));
-        const Floor treeFloor = floorForTree(tree);
-        bool treeLarge = false;
-        const double full = benchfloor::microsecondsPerPass([&] {
-            treeLarge = !treeLarge;
-            return layOutTree(tree, treeLarge ? 13.0f : 12.0f);
-        });
-        const double fullFloor = benchfloor::microsecondsPerPass([&] {
-            floorLarge = !floorLarge;
-            return measureFloor(treeFloor, floorLarge);
-        });
-        std::printf("full layout, %d parts (%zu besides the rows): %.2f us, QFontMetricsF "
-                    "%.2f us, ratio %.3f (target at most 1)\n",
-                    parts, tree.parents.size() + tree.texts.size() - tree.rows, full, fullFloor,
-                    full / fullFloor);
+        const QByteArray besides = QStringLiteral(" (%1 besides the rows)")
+                                       .arg(tree.parents.size() + tree.texts.size() - tree.rows)
+                                       .toUtf8();
+        report(
+            "full layout", floorForTree(tree),
+            [&](bool large) { return layOutTree(tree, large ? 13.0f : 12.0f); },
+            besides.constData());
+    }
+
+    // Reading as the formula grows: time per element flat, and beside QDomDocument at each
+    // size; each side the best of several timed batches of whole reads.
+    {
+        double fewest = 1e300, most = 0;
+        for (int times : {1, 4, 16, 64}) {
+            const QString mathml = formulaOfTerms(167 * times);
+            const double elements = double(elementCount(mathml));
+            const double reader =
+                benchfloor::microsecondsPerPass([&] { return readParts(mathml); }) / elements;
+            const double dom =
+                benchfloor::microsecondsPerPass([&] { return readDom(mathml); }) / elements;
+            fewest = std::min(fewest, reader);
+            most = std::max(most, reader);
+            std::printf("reading %dx (%.0f elements): %.1f ns per element, QDomDocument %.1f ns, "
+                        "ratio %.3f (target at most 2)\n",
+                        times, elements, reader * 1000, dom * 1000, reader / dom);
+        }
+        std::printf("reading from 1x to 64x: time per element varies %.3fx (target at most 1.5)\n",
+                    most / fewest);
+    }
+
+    // Building and freeing a tree as it grows: a matrix of 50 columns, one identifier a cell,
+    // read into a root row, then freed with its change notices still pending; the best of
+    // several timed batches.
+    {
+        double fewest = 1e300, most = 0;
+        for (int parts : {1000, 10000, 100000}) {
+            const QString mathml = matrixOfRows(parts / 100);
+            qsizetype count = 0;
+            double free = 0;
+            const double both = benchfloor::microsecondsPerPass([&] {
+                auto root = rowOf(mathml);
+                count = partCount(*root);
+                const qint64 start = benchfloor::threadNanoseconds();
+                root = nullptr;
+                free = double(benchfloor::threadNanoseconds() - start) / 1000.0;
+                return count;
+            });
+            const double perPart = both * 1000 / double(count);
+            fewest = std::min(fewest, perPart);
+            most = std::max(most, perPart);
+            std::printf("building and freeing %lld parts: %.0f ns per part (freeing the last "
+                        "%.0f)\n",
+                        static_cast<long long>(count), perPart, free * 1000 / double(count));
+        }
+        std::printf("building and freeing from 1,000 to 100,000 parts: time per part varies "
+                    "%.3fx (target at most 1.5)\n",
+                    most / fewest);
     }
     return 0;
 }

@@ -2,15 +2,17 @@
 // of about 500 parts (identifiers, numbers, operators and function names in the fonts the
 // formula engine chooses) are measured through ui::Font (glyphs per character with font
 // repair, ink boxes, advances, boxes united), beside QFontMetricsF boundingRect and
-// horizontalAdvance of the same strings in the same faces at the same pixel sizes. With
-// warm caches the glyph layer is to take at most half the floor's time; the first, cold
-// pass is printed without a target.
+// horizontalAdvance of the same strings in the same faces at the same pixel sizes, and
+// beside a QRawFont loop over the same face files (glyphs from QRawFont, advances and ink
+// boxes from a cache). With warm caches the glyph layer is to take at most half the
+// QFontMetricsF floor's time; the first, cold pass is printed without a target.
 #include "FontFloor.h"
 
 #include <platform/ui/graphics/Font.h>
 #include <platform/ui/graphics/GlyphGenerator.h>
 
 #include <QFontMetricsF>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
@@ -111,17 +113,20 @@ double measureGlyphLayer(const std::vector<Run> &runs)
     return checksum;
 }
 
-// The floor: QFontMetricsF of the same faces, the same strings.
+// The floors: QFontMetricsF of the same faces, the same strings; and the raw faces.
 struct Floor
 {
-    std::vector<QFontMetricsF> metrics; // one per run
+    std::vector<QFontMetricsF> metrics;     // one per run
+    std::vector<benchfloor::RawFace *> raw; // not owned: rawFaceOf keeps them
 };
 
 Floor floorFor(const std::vector<Run> &runs)
 {
     Floor f;
-    for (const Run &r : runs)
+    for (const Run &r : runs) {
         f.metrics.emplace_back(benchfloor::qFontOf(QString::fromLatin1(r.font), r.size));
+        f.raw.push_back(&benchfloor::rawFaceOf(QString::fromLatin1(r.font), r.size));
+    }
     return f;
 }
 
@@ -134,6 +139,15 @@ double measureFloor(const std::vector<Run> &runs, const Floor &floor)
         united |= m.boundingRect(runs[i].text).translated(pen, 0);
         pen += m.horizontalAdvance(runs[i].text);
     }
+    return united.width() + united.height() + pen;
+}
+
+double measureRawFloor(const std::vector<Run> &runs, const Floor &floor)
+{
+    double pen = 0;
+    QRectF united;
+    for (size_t i = 0; i < runs.size(); ++i)
+        floor.raw[i]->measure(runs[i].text, pen, united);
     return united.width() + united.height() + pen;
 }
 
@@ -189,9 +203,11 @@ int main(int argc, char **argv)
             benchfloor::microsecondsPerPass([&] { return measureGlyphLayer(runs); });
         const double qt =
             benchfloor::microsecondsPerPass([&] { return measureFloor(runs, floor); });
+        const double raw =
+            benchfloor::microsecondsPerPass([&] { return measureRawFloor(runs, floor); });
         std::printf("warm, %d parts: glyph layer %.2f us, QFontMetricsF %.2f us, ratio %.3f "
-                    "(target at most 0.5)\n",
-                    parts, glyphs, qt, glyphs / qt);
+                    "(target at most 0.5); QRawFont %.2f us, ratio %.3f\n",
+                    parts, glyphs, qt, glyphs / qt, raw, glyphs / raw);
     }
     return 0;
 }

@@ -23,7 +23,9 @@
 //     {mat R,C} {left} {right} {up} {down} {bs} {del} {upgrade} {downgrade} {accent};
 //     {choose NAME} answers the function chooser's next run with NAME ({choose} cancels it;
 //     a run without an answer is cancelled).
+#include "PartDescription.h"
 #include "PartSheet.h"
+#include "StrokeScript.h"
 
 #include <formula/chooser/SelectFunctionController.h>
 #include <formula/mathml/MathMLExtension.h>
@@ -45,7 +47,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QDeadlineTimer>
-#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -173,54 +174,6 @@ int scan(const QString &text)
     return 0;
 }
 
-QString kindName(tessaline::PARTKIND kind)
-{
-    switch (kind) {
-    case tessaline::PKUNKNOWN:
-        return QStringLiteral("PKUNKNOWN");
-    case tessaline::PKIDENTIFIER:
-        return QStringLiteral("PKIDENTIFIER");
-    case tessaline::PKNUMBER:
-        return QStringLiteral("PKNUMBER");
-    case tessaline::PKFUNCTION:
-        return QStringLiteral("PKFUNCTION");
-    case tessaline::PKOPERATOR:
-        return QStringLiteral("PKOPERATOR");
-    case tessaline::PKNAME:
-        return QStringLiteral("PKNAME");
-    }
-    return QString::number(int(kind));
-}
-
-void describePart(tessaline::Part &part)
-{
-    using tessaline::floatText;
-    const tessaline::FloatSize size = part.size();
-    QString line = part.className() + QStringLiteral(" kind=") + kindName(part.kind());
-    QStringList glyphs;
-    if (auto *text = dynamic_cast<tessaline::TextPart *>(&part)) {
-        QStringList flags;
-        if (text->isVector())
-            flags << QStringLiteral("vector");
-        if (text->isPresentation())
-            flags << QStringLiteral("presentation");
-        line += QStringLiteral(" flags=") +
-                (flags.isEmpty() ? QStringLiteral("none") : flags.join(u','));
-        line += QStringLiteral(" contents=") + quoted(text->contents());
-        for (const core::Ref<tessaline::GlyphObject> &glyph : text->glyphObjects())
-            glyphs << glyph->location().toString();
-    }
-    line += QStringLiteral(" size=") + size.toString();
-    if (part.hasAscender())
-        line += QStringLiteral(" ascender=") + floatText(part.ascender());
-    line += QStringLiteral(" middleline=") + floatText(part.middleline());
-    if (!glyphs.isEmpty())
-        line += QStringLiteral(" glyphs=") + glyphs.join(u' ');
-    print(line);
-    print(QStringLiteral("  mathml: ") + part.mathml());
-    print(QStringLiteral("  latex: ") + part.latexRepresentation());
-}
-
 int read(const QString &mathml, const QString &png)
 {
     const core::Ref<core::Array> read = tessaline::MathMLParser::partsForSequence(mathml);
@@ -232,50 +185,13 @@ int read(const QString &mathml, const QString &png)
     for (const core::Id &part : *read)
         parts.push_back(core::cast<tessaline::Part>(part));
     for (const core::Ref<tessaline::Part> &part : parts)
-        describePart(*part);
+        for (const QString &line : tessaline::detailsOf(*part))
+            print(line);
     if (!png.isEmpty() && !tessaline::drawSideBySide(parts, 4.0f, 4.0).save(png, "PNG")) {
         std::fprintf(stderr, "quillary-formula: cannot write %s\n", qPrintable(png));
         return 1;
     }
     return 0;
-}
-
-QString statusName(tessaline::SELSTATUS status)
-{
-    static const char *names[] = {"DEACTIVATED", "CACTIVATED", "PACTIVATED",
-                                  "SACTIVATED",  "LFOCUSED",   "RFOCUSED"};
-    const int at = int(status);
-    return at >= 0 && at < 6 ? QString::fromLatin1(names[at]) : QString::number(at);
-}
-
-// One line per part, children indented under their parent, frames inside the formula.
-void printTree(tessaline::Part &part, const tessaline::FloatRect &frame, int depth)
-{
-    using tessaline::floatText;
-    QString line = QString(depth * 2, u' ') + part.className() + QStringLiteral(" kind=") +
-                   kindName(part.kind());
-    if (auto *text = dynamic_cast<tessaline::TextPart *>(&part))
-        line += QStringLiteral(" contents=") + quoted(text->contents());
-    if (part.status() != tessaline::DEACTIVATED)
-        line += QStringLiteral(" status=") + statusName(part.status());
-    line += QStringLiteral(" frame=") + frame.toString() + QStringLiteral(" middleline=") +
-            floatText(part.middleline());
-    if (part.hasAscender())
-        line += QStringLiteral(" ascender=") + floatText(part.ascender());
-    print(line);
-    auto *parent = dynamic_cast<tessaline::ParentPart *>(&part);
-    if (!parent)
-        return;
-    const auto &rects = parent->rects();
-    for (int i = 0; i < parent->numberOfParts(); ++i) {
-        tessaline::Part *child =
-            static_cast<tessaline::Part *>(parent->parts()->objectAtIndex(i).get());
-        const tessaline::FloatRect childFrame =
-            size_t(i) < rects.size()
-                ? rects[size_t(i)]->rect().offsetBy(frame.origin.x, frame.origin.y)
-                : tessaline::FloatRect({frame.origin}, child->size());
-        printTree(*child, childFrame, depth + 1);
-    }
 }
 
 // Lays the root out at 12 points, prints it and draws it.
@@ -284,7 +200,8 @@ int showRow(const core::Ref<tessaline::ExpressionPart> &row, const QString &png,
     row->setFontSize(12.0f);
     row->invalidateSize();
     const tessaline::FloatSize size = row->size();
-    printTree(*row, {{0, 0}, size}, 0);
+    for (const QString &line : tessaline::layoutOf(*row, {{0, 0}, size}))
+        print(line);
     const QString mathml = row->mathml();
     print(QStringLiteral("latex: ") + row->latexRepresentation());
     print(QStringLiteral("mathml: ") + (mathml.isNull() ? QStringLiteral("none") : mathml));
@@ -324,76 +241,20 @@ public:
     std::deque<std::optional<QString>> answers;
 };
 
-// The keystrokes of a script, or nothing (and a message) for a bad one.
-std::optional<std::vector<core::Ref<QYStroke>>> strokesOf(const QString &script,
-                                                          ScriptedChooser &chooser)
-{
-    static const QHash<QString, char16_t> named = {
-        {QStringLiteral("sup"), tessaline::superscriptStroke},
-        {QStringLiteral("sub"), tessaline::subscriptStroke},
-        {QStringLiteral("frac"), tessaline::fractionStroke},
-        {QStringLiteral("int"), tessaline::integralStroke},
-        {QStringLiteral("root"), tessaline::rootStroke},
-        {QStringLiteral("upgrade"), tessaline::upgradeStroke},
-        {QStringLiteral("downgrade"), tessaline::downgradeStroke},
-        {QStringLiteral("accent"), tessaline::vectorAccentStroke},
-        {QStringLiteral("left"), tessaline::LeftArrowKey},
-        {QStringLiteral("right"), tessaline::RightArrowKey},
-        {QStringLiteral("up"), tessaline::UpArrowKey},
-        {QStringLiteral("down"), tessaline::DownArrowKey},
-        {QStringLiteral("bs"), tessaline::BACKSPACE},
-        {QStringLiteral("del"), tessaline::DELETE},
-    };
-    std::vector<core::Ref<QYStroke>> strokes;
-    for (qsizetype i = 0; i < script.size(); ++i) {
-        if (script[i] != u'{') {
-            strokes.push_back(QYStroke::strokeWithUnicode(script[i].unicode()));
-            continue;
-        }
-        const qsizetype end = script.indexOf(u'}', i);
-        if (end < 0) {
-            std::fputs("quillary-formula: unclosed {\n", stderr);
-            return std::nullopt;
-        }
-        const QString code = script.mid(i + 1, end - i - 1).trimmed();
-        i = end;
-        const QString name = code.section(u' ', 0, 0);
-        const QString argument = code.section(u' ', 1).trimmed();
-        if (name == QLatin1String("choose")) {
-            chooser.answers.push_back(argument.isEmpty() ? std::nullopt
-                                                         : std::optional<QString>(argument));
-        } else if (name == QLatin1String("vec") || name == QLatin1String("mat")) {
-            std::vector<core::Id> parameters;
-            for (const QString &count : argument.split(u','))
-                parameters.push_back(core::str(count.trimmed()));
-            strokes.push_back(QYStroke::strokeWithUnicodeParameters(
-                name == QLatin1String("vec") ? tessaline::vectorStroke : tessaline::matrixStroke,
-                core::Array::with(parameters)));
-        } else if (named.contains(name)) {
-            strokes.push_back(QYStroke::strokeWithUnicode(named.value(name)));
-        } else {
-            std::fprintf(stderr, "quillary-formula: unknown code {%s}\n", qPrintable(code));
-            return std::nullopt;
-        }
-    }
-    return strokes;
-}
-
 int type(const QString &script, const QString &png, double scale)
 {
-    const auto chooser = core::make<ScriptedChooser>();
-    const auto previous = tessaline::SelectFunctionController::setController(chooser);
-    const std::optional<std::vector<core::Ref<QYStroke>>> strokes = strokesOf(script, *chooser);
-    if (!strokes) {
-        tessaline::SelectFunctionController::setController(previous);
+    QString error;
+    std::optional<tessaline::StrokeScript> parsed = tessaline::parseStrokeScript(script, &error);
+    if (!parsed) {
+        std::fprintf(stderr, "quillary-formula: %s\n", qPrintable(error));
         return 2;
     }
+    const auto chooser = core::make<ScriptedChooser>();
+    chooser->answers = std::move(parsed->chooserAnswers);
+    const auto previous = tessaline::SelectFunctionController::setController(chooser);
     auto row = core::make<tessaline::ExpressionPart>();
     row->setCursorToIndex(0);
-    QString answers;
-    for (const core::Ref<QYStroke> &stroke : *strokes)
-        answers += row->handleStroke(stroke) ? u'Y' : u'N';
-    print(QStringLiteral("answers: ") + answers);
+    print(QStringLiteral("answers: ") + tessaline::typeStrokes(*row, parsed->strokes));
     core::RunLoop *loop = core::RunLoop::currentRunLoop();
     loop->runUntil([&] { return loop->pendingPerformCount() == 0; }, QDeadlineTimer(10000));
     const int result = showRow(row, png, scale);

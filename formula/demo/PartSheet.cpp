@@ -49,7 +49,7 @@ QImage drawSideBySide(const std::vector<core::Ref<Part>> &parts, float gap, doub
     for (size_t i = 0; i < parts.size(); ++i) {
         ui::Color::colorWithDeviceRedGreenBlueAlpha(0.55, 0.7, 1.0, 1.0)->set();
         ui::FrameRectWithWidth(frames[i].toRect(), 0.5);
-        parts[i]->drawWithFrameInView(frames[i], nullptr);
+        parts[i]->drawWithFrameInView(frames[i]);
     }
     return sheet.takeImage();
 }

@@ -21,6 +21,7 @@
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/values/String.h>
 
+#include <limits>
 #include <vector>
 
 namespace tessaline {
@@ -81,18 +82,21 @@ core::Ref<core::MutableArray> arrayOf(const core::Ref<Part> &part)
     return core::MutableArray::with({core::Id(part)});
 }
 
-// The child elements of a text, each scanned from where the one before stopped.
-std::vector<Element> childElements(QStringView contents)
+// The child elements of a text, each scanned from where the one before stopped; no more than
+// `limit` + 1 of them.
+std::vector<Element> childElements(QStringView contents,
+                                   qsizetype limit = std::numeric_limits<qsizetype>::max() - 1)
 {
     std::vector<Element> children;
     qsizetype at = 0;
-    for (;;) {
+    while (qsizetype(children.size()) <= limit) {
         Element child;
         if (mathml::scanElement(contents, at, child, mathml::Skipped::Dropped) != ScanResult::Found)
             return children;
         at = child.stop;
         children.push_back(std::move(child));
     }
+    return children;
 }
 
 // "<ci></ci>" exactly (no attribute, no text): what an empty slot of a scheme part or an
@@ -246,9 +250,12 @@ core::Ref<Part> Reader::partFor(const Token &token, qsizetype depth)
         if (mathml::scanElement(token.contents, 0, inner, mathml::Skipped::Dropped) ==
             ScanResult::Found)
             return partFor(tokenOf(inner), depth + 1);
+        const bool isVector = token.attributes.value(u"type") == u"vector";
+        // A function name without its argument is stored as an identifier.
+        if (!isVector && FunctionManager::functionForScreen(token.contents.toString()))
+            return textPart(PKFUNCTION, token.contents);
         core::Ref<TextPart> identifier = textPart(PKIDENTIFIER, token.contents);
-        if (token.attributes.value(u"type") == u"vector")
-            identifier->setVector(true);
+        identifier->setVector(isVector);
         return identifier;
     }
     if (name == u"mi")
@@ -286,12 +293,30 @@ core::Ref<Part> Reader::subPart(QStringView contents, qsizetype depth)
     return sub;
 }
 
+// A stored vector or matrix larger than the largest is refused whole, before any of it is read.
+bool isTooLarge(qsizetype rows, qsizetype columns, bool isVector)
+{
+    if (PartFactory::allowsRowsColumns(rows, columns))
+        return false;
+    report(isVector
+               ? QStringLiteral("Vector of more than %1 rows refused").arg(PartFactory::MaximumRows)
+               : QStringLiteral("Matrix of more than %1 rows, %2 columns or %3 cells "
+                                "refused")
+                     .arg(PartFactory::MaximumRows)
+                     .arg(PartFactory::MaximumColumns)
+                     .arg(PartFactory::MaximumCells));
+    return true;
+}
+
 core::Ref<Part> Reader::vectorPart(QStringView contents, qsizetype depth)
 {
     if (!PartFactory::makers().vectorPartWithArrayDictionary)
         return {};
+    const std::vector<Element> rowElements = childElements(contents, PartFactory::MaximumRows);
+    if (isTooLarge(qsizetype(rowElements.size()), 1, true))
+        return {};
     auto rows = core::MutableArray::with();
-    for (const Element &row : childElements(contents)) {
+    for (const Element &row : rowElements) {
         const core::Ref<core::MutableArray> parts = partsFor(tokenOf(row), depth + 1);
         if (!parts || parts->isEmpty())
             return {};
@@ -304,14 +329,20 @@ core::Ref<Part> Reader::matrixPart(QStringView contents, qsizetype depth)
 {
     if (!PartFactory::makers().matrixPartWithMatrixRows)
         return {};
-    const std::vector<Element> rowElements = childElements(contents);
+    const std::vector<Element> rowElements = childElements(contents, PartFactory::MaximumRows);
     for (const Element &row : rowElements)
         if (row.name != u"matrixrow")
             return {};
-    auto rows = core::MutableArray::with();
+    std::vector<std::vector<Element>> cellElements;
     for (const Element &row : rowElements) {
+        cellElements.push_back(childElements(row.contents(), PartFactory::MaximumColumns));
+        if (isTooLarge(qsizetype(rowElements.size()), qsizetype(cellElements.back().size()), false))
+            return {};
+    }
+    auto rows = core::MutableArray::with();
+    for (const std::vector<Element> &rowCells : cellElements) {
         auto cells = core::MutableArray::with();
-        for (const Element &cell : childElements(row.contents())) {
+        for (const Element &cell : rowCells) {
             if (isEmptySlot(cell)) {
                 cells->addObject(core::MutableArray::with());
                 continue;

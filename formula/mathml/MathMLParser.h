@@ -31,7 +31,11 @@ class Part;
 // tag = ..., contents = ..." goes to the system log and to the error manager's messages,
 // and the application reads as nothing. A plain binding argument or a matrix cell that is
 // exactly "<ci></ci>" (what an empty slot or cell writes to keep its place) reads as an
-// empty slot there.
+// empty slot there. A "ci" holding a function name (a name written without its argument)
+// reads as that function name.
+//
+// A vector of more than PartFactory::MaximumRows rows, or a matrix beyond its rows, columns
+// or cells, is refused whole before any of it is read, and reported like a parse error.
 //
 // A formula nested deeper than MaximumNesting elements is refused whole, after one pass over
 // the text and before any of it is read: the answer is nil, and "Formula nested too deeply"

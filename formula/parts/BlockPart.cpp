@@ -1,6 +1,9 @@
 #include "BlockPart.h"
 
+#include "PartFactory.h"
 #include "SchemeClass_p.h"
+
+#include <platform/core/runtime/Exception.h>
 
 #include <algorithm>
 
@@ -14,8 +17,11 @@ CORE_DEFINE_CLASS(BlockPart, SchemePart, "BlockPart")
 BlockPart::BlockPart(int rows, int columns)
     : _numberOfRows(std::max(0, rows)), _numberOfColumns(std::max(0, columns))
 {
-    for (int i = 0; i < _numberOfRows * _numberOfColumns; ++i)
-        insertPartAtIndex(newRow(), i);
+    // Callers keep to the largest matrix; the cells are counted without overflow.
+    CORE_ASSERT(PartFactory::allowsRowsColumns(_numberOfRows, _numberOfColumns));
+    const qint64 cells = qint64(_numberOfRows) * _numberOfColumns;
+    for (qint64 i = 0; i < cells; ++i)
+        insertPartAtIndex(newRow(), qsizetype(i));
     setLevel(level());
 }
 

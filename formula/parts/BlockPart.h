@@ -18,7 +18,8 @@ class TESSALINE_EXPORT BlockPart : public SchemePart
     CORE_OBJECT(BlockPart)
 public:
     BlockPart() : BlockPart(0, 0) {}
-    // initWithNumberOfRows:numberOfColumns: empty cells.
+    // initWithNumberOfRows:numberOfColumns: empty cells, within PartFactory's largest matrix
+    // (a larger one is a programmer error).
     BlockPart(int rows, int columns);
 
     // initWithMatrixRows: rows of cells, each cell an array of parts; nil when there is no

@@ -41,19 +41,23 @@ FloatSize ExpressionPart::size()
 
 namespace {
 
+// Text parts have no subclasses: their class object tells them apart without a cast search.
 TextPart *asTextPart(Part *part)
 {
-    return dynamic_cast<TextPart *>(part);
+    return part->classObject() == TextPart::staticClass() ? static_cast<TextPart *>(part) : nullptr;
 }
 
 bool isEqualSign(Part *part)
 {
     const TextPart *text = asTextPart(part);
-    return text && text->contents() == QLatin1String("=");
+    return text && text->contents().size() == 1 && text->contents().front() == u'=';
 }
 
+// Only text parts are operators.
 bool isRelation(Part *part)
 {
+    if (part->kind() != PKOPERATOR)
+        return false;
     const TextPart *text = asTextPart(part);
     const core::Ref<Operator> op = text ? text->operator_() : nullptr;
     return op && op->isRelation();
@@ -64,8 +68,8 @@ bool isRelation(Part *part)
 void ExpressionPart::layOut()
 {
     const float fs = defaultFontSize();
-    _rects.clear();
     if (isEmpty()) {
+        _rects.clear();
         const FloatSize size{2.0f * fs / 3.0f, fs};
         _ascender = fs - 3.0f;
         _middleline = size.height * 0.5f;
@@ -82,10 +86,12 @@ void ExpressionPart::layOut()
     float maxMiddleline = 0.0f; // M: among those without
     std::optional<float> compareSymbol;
     const qsizetype count = numberOfParts();
+    std::vector<FloatRect> rects;
+    rects.reserve(size_t(count));
     for (qsizetype i = 0; i < count; ++i) {
         Part *child = childAt(i);
         const FloatSize size = child->size();
-        _rects.push_back(core::make<RectObject>(FloatRect({width, 0.0f}, size)));
+        rects.push_back(FloatRect({width, 0.0f}, size));
         if (isEqualSign(child))
             compareSymbol = width;
         if (child->hasAscender())
@@ -111,12 +117,13 @@ void ExpressionPart::layOut()
                                      : maxMiddleline - child->middleline();
         else
             y = child->hasAscender() ? maxAscender - child->ascender() : axis - child->middleline();
-        RectObject &rect = *_rects[size_t(i)];
-        rect.setYOrigin(y);
-        bounds = bounds.unionRect(rect.rect());
+        FloatRect &rect = rects[size_t(i)];
+        rect.origin.y = y;
+        bounds = bounds.unionRect(rect);
         heightBeforeRounding = bounds.size.height;
         bounds.size.height = std::ceil(bounds.size.height);
     }
+    setRects(rects);
     if (onMiddleLines) {
         _middleline = maxMiddleline;
         _hasAscender = false;
@@ -173,16 +180,16 @@ std::optional<float> ExpressionPart::leftMarginToCompareSymbol()
     return _leftMarginToCompareSymbol;
 }
 
-void ExpressionPart::drawWithFrameInView(const FloatRect &frame, core::Object *view)
+void ExpressionPart::drawWithFrameInView(const FloatRect &frame)
 {
     if (isFocused())
-        drawBackgroundInView(frame, view);
+        drawBackgroundInView(frame);
     else if (isEmpty())
-        drawDashedFrameInView(frame, view);
+        drawDashedFrameInView(frame);
     const size_t drawn = std::min(_rects.size(), size_t(numberOfParts()));
     for (size_t i = 0; i < drawn; ++i)
         childAt(qsizetype(i))
-            ->drawWithFrameInView(_rects[i]->rect().offsetBy(frame.origin.x, frame.origin.y), view);
+            ->drawWithFrameInView(_rects[i]->rect().offsetBy(frame.origin.x, frame.origin.y));
     if (status() != CACTIVATED)
         return;
     // The cursor stands in the gap, a third of the way from the left neighbour.

@@ -27,9 +27,10 @@ class TextPart;
 //
 // Layout, spacing and the vertical pass compute in 32-bit floats; an empty row is the
 // dashed box (2/3 fs, fs) the user types into, fs being defaultFontSize. The MathML is one
-// expression tree built from the flat row by operator precedence; items that make no whole
-// expression (a function name without an argument, an operator without its operands) are
-// left out, and a row that keeps nothing writes none.
+// expression tree built from the flat row by operator precedence. A function name without an
+// argument of its own (sin raised to a power, a name standing last) is written as an
+// identifier ("<ci>sin</ci>") and reads back as the name; an operator without its operands
+// is left out, and a row that keeps nothing writes none.
 class TESSALINE_EXPORT ExpressionPart : public ParentPart
 {
     CORE_OBJECT(ExpressionPart)
@@ -67,7 +68,7 @@ public:
 
     // The background when focused (the dashed frame when empty), the children, and in
     // CACTIVATED the red cursor.
-    void drawWithFrameInView(const FloatRect &frame, core::Object *view) override;
+    void drawWithFrameInView(const FloatRect &frame) override;
 
     bool handleStroke(const core::Ref<QYStroke> &stroke) override;
     // Types the printable stroke as a new text part at the index; false (the row as it was,

@@ -16,6 +16,7 @@
 
 #include <platform/core/runtime/Class.h>
 #include <platform/core/values/Array.h>
+#include <platform/core/text/Scanner.h>
 #include <platform/core/values/String.h>
 
 #include <algorithm>
@@ -45,10 +46,14 @@ bool newTextPartTakes(const QYStroke &stroke)
     return kindForStroke(stroke) != PKIDENTIFIER || stroke.isAllowedInIdentifier();
 }
 
-// A parameter of a keystroke as a count: its integer value, at least 1.
-int countOf(const core::Ref<core::String> &parameter)
+// A parameter of a keystroke as a count: its integer value, at least 1. Digits beyond the
+// range clamp to its limit, so that such a count stays beyond the largest vector.
+qint64 countOf(const core::Ref<core::String> &parameter)
 {
-    return std::max(1, parameter ? parameter->intValue() : 0);
+    long long value = 0;
+    if (parameter)
+        core::Scanner(parameter->string()).scanLongLong(&value);
+    return std::max<qint64>(1, value);
 }
 
 } // namespace
@@ -206,21 +211,21 @@ bool ExpressionPart::handleCursorStroke(const core::Ref<QYStroke> &stroke)
             }
         }
         return true;
-    case vectorStroke: {
-        const core::Ref<core::Array> &parameters = stroke->parameters();
-        const core::Ref<core::String> rows =
-            parameters && !parameters->isEmpty()
-                ? core::cast<core::String>(parameters->objectAtIndex(0))
-                : nullptr;
-        insertAndEnter(PartFactory::vectorPartWithNumberOfRows(countOf(rows)), true);
+    case vectorStroke:
+    case matrixStroke: {
+        // A size beyond the largest beeps and builds nothing.
+        const qint64 rows = countOf(stroke->parameterAtIndex(0));
+        const qint64 columns = code == matrixStroke ? countOf(stroke->parameterAtIndex(1)) : 1;
+        if (!PartFactory::allowsRowsColumns(rows, columns)) {
+            ui::Beep();
+            return true;
+        }
+        insertAndEnter(code == matrixStroke
+                           ? PartFactory::matrixPartWithNumberOfRowsColumns(int(rows), int(columns))
+                           : PartFactory::vectorPartWithNumberOfRows(int(rows)),
+                       true);
         return true;
     }
-    case matrixStroke:
-        insertAndEnter(
-            PartFactory::matrixPartWithNumberOfRowsColumns(countOf(stroke->parameterAtIndex(0)),
-                                                           countOf(stroke->parameterAtIndex(1))),
-            true);
-        return true;
     case LeftArrowKey:
         if (cursor == 0)
             setStatus(LFOCUSED);

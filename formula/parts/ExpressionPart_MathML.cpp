@@ -33,8 +33,21 @@ OperatorCarrier *carrierOf(const core::Id &item)
     return dynamic_cast<OperatorCarrier *>(item.get());
 }
 
+// A function name with no argument of its own: written as an identifier ("<ci>sin</ci>"),
+// so that a name raised to a power (sin²x) or standing last keeps its place in the stored
+// formula and reads back as the name.
+class NameCarrier : public core::Object, public MathMLWriting
+{
+public:
+    explicit NameCarrier(QString name) : _name(std::move(name)) {}
+    QString mathml() override { return QStringLiteral("<ci>") + _name + QStringLiteral("</ci>"); }
+
+private:
+    QString _name;
+};
+
 // Step 1: a function name takes the items up to the next function name or operator sign as
-// its arguments; without any it is left out.
+// its arguments; without any it stands as an operand of its own.
 void applyFunctions(Items &items)
 {
     for (size_t i = 0; i < items.size(); ++i) {
@@ -46,8 +59,7 @@ void applyFunctions(Items &items)
                !textOfKind(items[end], PKOPERATOR))
             ++end;
         if (end == i + 1) {
-            items.erase(items.begin() + qsizetype(i));
-            --i;
+            items[i] = core::make<NameCarrier>(name->contents());
             continue;
         }
         auto arguments = core::Array::with(

@@ -9,6 +9,8 @@
 #include <platform/core/runtime/Object.h>
 #include <platform/core/runtime/Ref.h>
 
+#include <vector>
+
 namespace tessaline {
 
 // One glyph of one font at a location. The location is the glyph's origin (its point on
@@ -24,6 +26,9 @@ public:
     GlyphObject(core::Ref<ui::Font> font, ui::Glyph glyph);
 
     [[nodiscard]] const core::Ref<ui::Font> &font() const { return _font; }
+    // Another glyph in the same object (a layout that keeps its glyph objects). The ink box
+    // is kept with the glyph, so that layout and drawing ask the font once.
+    void setFontGlyph(core::Ref<ui::Font> font, ui::Glyph glyph);
     [[nodiscard]] ui::Glyph glyph() const { return _glyphs; }
     void setLocation(FloatPoint location) { _loc = location; }
     [[nodiscard]] FloatPoint location() const { return _loc; }
@@ -34,15 +39,27 @@ public:
     // Shows the glyph, upright at the font's size, in the current fill colour, with its
     // origin at x = ceil(frame x + location x), y = ceil(frame y + frame height - location y)
     // of the flipped view.
-    void drawWithFrameInView(const FloatRect &frame, core::Object *view) const;
+    void drawWithFrameInView(const FloatRect &frame) const;
 
     // The object's own description, a blank and the location ("{2, 3}").
     QString description() const override;
+
+    // Shows the glyph with its location measured from the origin (a point of the flipped
+    // view, the bottom-left corner of the frame), unrounded.
+    void drawFromOrigin(FloatPoint origin) const;
 
 private:
     ui::Glyph _glyphs = 0;
     FloatPoint _loc;
     core::Ref<ui::Font> _font;
+    FloatRect _ink; // the font's bounding rectangle of the glyph
 };
+
+// Draws the glyphs of one part (the pieces of a sign, the characters of a text) from one
+// origin, the frame's bottom-left corner: pieces placed to abut join when drawn, where each
+// glyph rounded on its own left gaps between them. The origin is rounded to whole points
+// along each axis on which the glyphs' ink stays inside the frame after rounding.
+TESSALINE_EXPORT void drawGlyphObjects(const std::vector<core::Ref<GlyphObject>> &glyphs,
+                                       const FloatRect &frame);
 
 } // namespace tessaline

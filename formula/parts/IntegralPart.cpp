@@ -160,35 +160,43 @@ FloatSize IntegralPart::size()
         {signWidth + is.width + fs, r - referenceLine(bvar()), bs.width, bs.height}};
     _diffPart->size();
     _diffOrigin = r - _diffPart->ascender();
+    // The limits stand above and below the sign, centred on x = fs; one wider than the room
+    // left of that moves the whole part right, so that nothing lies left of its box.
+    float shift = 0;
     if (lower && upper) {
         rects.push_back(
             {fs - lowerSize.width / 2, r + half + 0.5f * fs, lowerSize.width, lowerSize.height});
         rects.push_back({fs - upperSize.width / 2, 0, upperSize.width, upperSize.height});
+        shift = std::max(0.0f, std::max(lowerSize.width, upperSize.width) / 2 - fs);
     }
-    const FloatRect bounds = FloatRect{0, 0, signWidth, r + d}.unionRect(rects[1]);
+    FloatRect bounds{shift, 0, signWidth, r + d};
+    for (FloatRect &rect : rects) {
+        rect.origin.x += shift;
+        bounds = bounds.unionRect(rect);
+    }
     setRects(rects);
     setSize({bounds.maxX(), bounds.maxY()});
     _ascender = _middleline = r;
     _hasAscender = above > aboveMiddle;
-    placeSign(bounds.maxY());
+    // The sign spans its own height about the reference line, between the limits.
+    placeSign(bounds.maxY(), r - half, r + half, 0.5f * fs + shift);
     validateSize();
     return Part::size();
 }
 
 // The pieces in the glyph objects' convention (y upward from the bottom edge): the upper
-// piece hangs from the ascender below the top edge, the lower one stands on the descender
-// above the bottom edge, and extension pieces fill the gap from below, the last one moved
-// down to meet the upper piece.
-void IntegralPart::placeSign(float height)
+// piece hangs from the ascender below the sign's top, the lower one stands on the descender
+// above the sign's bottom (without limits the sign's edges are the part's), and extension
+// pieces fill the gap from below, the last one moved down to meet the upper piece.
+void IntegralPart::placeSign(float height, float signTop, float signBottom, float x)
 {
     _glyphObjects.clear();
     _pathObjects.clear();
     const core::Ref<ui::Font> font = symbolFont();
-    const float x = 0.5f * defaultFontSize();
     auto top = core::make<GlyphObject>(font, upperPiece);
-    top->setLocation({x, height - (font ? float(font->ascender()) : 0.0f)});
+    top->setLocation({x, height - signTop - (font ? float(font->ascender()) : 0.0f)});
     auto bottom = core::make<GlyphObject>(font, lowerPiece);
-    bottom->setLocation({x, font ? -float(font->descender()) : 0.0f});
+    bottom->setLocation({x, height - signBottom - (font ? float(font->descender()) : 0.0f)});
     addGlyphObject(top);
     addGlyphObject(bottom);
     const FloatRect ink = GlyphObject(font, extensionPiece).boundingRect();
@@ -208,16 +216,15 @@ void IntegralPart::placeSign(float height)
     }
 }
 
-void IntegralPart::drawWithFrameInView(const FloatRect &frame, core::Object *view)
+void IntegralPart::drawWithFrameInView(const FloatRect &frame)
 {
-    SchemePart::drawWithFrameInView(frame, view);
+    SchemePart::drawWithFrameInView(frame);
     if (_rects.size() < 2)
         return;
     const FloatSize d = _diffPart->size();
     const FloatRect &bound = _rects[1]->rect();
     _diffPart->drawWithFrameInView({frame.origin.x + bound.origin.x - d.width,
-                                    frame.origin.y + _diffOrigin, d.width, d.height},
-                                   view);
+                                    frame.origin.y + _diffOrigin, d.width, d.height});
 }
 
 QString IntegralPart::latexRepresentation()

@@ -15,9 +15,11 @@ class TextPart;
 // with empty rows, so a limit read alone stays the limit it was.
 //
 // The sign is built from the "Symbol" pieces (upper, lower, extensions between them) at
-// 0.5 fs, reaching from the part's bottom edge to its top edge; its height is at least 3 fs
-// and twice the largest extent of the integrand, the "d" and the bound variable about the
-// reference line. Without the "Symbol" face the pieces are empty and the sign is not drawn.
+// 0.5 fs; its height is at least 3 fs and twice the largest extent of the integrand, the "d"
+// and the bound variable about the reference line, and it spans that height only: the
+// limits stand 0.5 fs above and below it, centred on x = fs (a limit wider than 2 fs moves
+// the part right, so that nothing lies left of its box). Without the "Symbol" face the
+// pieces are empty and the sign is not drawn.
 class TESSALINE_EXPORT IntegralPart : public SchemePart
 {
     CORE_OBJECT(IntegralPart)
@@ -49,11 +51,12 @@ public:
     float middleline() override { return _middleline; }
     float ascender() override { return _ascender; }
     bool hasAscender() override { return _hasAscender; }
-    void drawWithFrameInView(const FloatRect &frame, core::Object *view) override;
+    void drawWithFrameInView(const FloatRect &frame) override;
     QString latexRepresentation() override;
 
 private:
-    void placeSign(float height);
+    // The sign's pieces between the sign's top and bottom (from the part's top edge) at x.
+    void placeSign(float height, float signTop, float signBottom, float x);
 
     core::Ref<TextPart> _diffPart;
     float _diffOrigin = 0;

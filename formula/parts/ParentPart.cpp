@@ -66,6 +66,17 @@ void ParentPart::stopObserving(Part *child)
         this, PartModifiedNotification, child);
 }
 
+void ParentPart::setRects(const std::vector<FloatRect> &rects)
+{
+    _rects.resize(rects.size());
+    for (size_t i = 0; i < rects.size(); ++i) {
+        if (_rects[i] && _rects[i]->retainCount() == 1)
+            _rects[i]->setRect(rects[i]);
+        else
+            _rects[i] = core::make<RectObject>(rects[i]);
+    }
+}
+
 void ParentPart::appendPart(const core::Ref<Part> &part)
 {
     insertPartAtIndex(part, _parts->count());

@@ -97,6 +97,9 @@ protected:
     void setCurrentIndex(qsizetype index) { _currentIndex = index; }
     void observe(Part *child);
     void stopObserving(Part *child);
+    // The child frames of a layout; the rectangle objects of the last layout take them where
+    // nobody else holds them.
+    void setRects(const std::vector<FloatRect> &rects);
 
     core::Ref<core::MutableArray> _parts;
     std::vector<core::Ref<RectObject>> _rects;

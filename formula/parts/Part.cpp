@@ -164,13 +164,13 @@ bool Part::handleStroke(const core::Ref<QYStroke> &)
     return false;
 }
 
-void Part::drawBackgroundInView(const FloatRect &rect, core::Object *)
+void Part::drawBackgroundInView(const FloatRect &rect)
 {
     ui::Color::lightGrayColor()->set();
     ui::RectFill(rect.toRect());
 }
 
-void Part::drawDashedFrameInView(const FloatRect &rect, core::Object *)
+void Part::drawDashedFrameInView(const FloatRect &rect)
 {
     const core::Ref<ui::BezierPath> path = ui::BezierPath::bezierPathWithRect(rect.toRect());
     const double dash[] = {4.0, 2.0};
@@ -180,7 +180,7 @@ void Part::drawDashedFrameInView(const FloatRect &rect, core::Object *)
     path->stroke();
 }
 
-void Part::drawWithFrameInView(const FloatRect &, core::Object *) {}
+void Part::drawWithFrameInView(const FloatRect &) {}
 
 VectorSublines Part::suggestedVectorSublines()
 {

@@ -63,9 +63,8 @@ using VectorSublines = std::map<int, std::vector<float>>;
 //
 // Geometry: a part is drawn into a frame in the flipped coordinates of the view the formula
 // is drawn in (origin top left, y downward), in points. middleline and ascender are
-// measured from the part's top edge down. The view argument of the drawing operations is
-// passed along for the host and not used for drawing; drawing goes to the current graphics
-// context (nothing without one).
+// measured from the part's top edge down. Drawing goes to the current graphics context
+// (nothing without one), whatever view the host draws into.
 //
 // Parts are made by the MathML reader and by the editing operations of the parent parts,
 // owned by their parent's child array; the root is owned by its host. Main thread only.
@@ -141,12 +140,12 @@ public:
     virtual bool handleStroke(const core::Ref<QYStroke> &stroke);
 
     // Light gray over the rectangle (behind a focused part).
-    void drawBackgroundInView(const FloatRect &rect, core::Object *view);
+    void drawBackgroundInView(const FloatRect &rect);
     // The rectangle's outline in black, 1.0 wide, dashed 4.0 on and 2.0 off (around an
     // empty part that is not focused).
-    void drawDashedFrameInView(const FloatRect &rect, core::Object *view);
+    void drawDashedFrameInView(const FloatRect &rect);
     // Nothing here.
-    virtual void drawWithFrameInView(const FloatRect &frame, core::Object *view);
+    virtual void drawWithFrameInView(const FloatRect &frame);
 
     // Vector sub-lines: parts that line up rows (parents) answer them; the others answer
     // none and take nothing.

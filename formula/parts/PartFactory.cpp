@@ -42,25 +42,34 @@ PartFactory::vectorPartWithArrayDictionary(const core::Ref<core::Array> &rows,
                                            const core::Ref<core::Dictionary> &qualifiers)
 {
     const auto &make = table().vectorPartWithArrayDictionary;
-    return make ? make(rows, qualifiers) : nullptr;
+    if (!make || (rows && !allowsRowsColumns(rows->count(), 1)))
+        return nullptr;
+    return make(rows, qualifiers);
 }
 
 core::Ref<ParentPart> PartFactory::matrixPartWithMatrixRows(const core::Ref<core::Array> &rows)
 {
     const auto &make = table().matrixPartWithMatrixRows;
-    return make ? make(rows) : nullptr;
+    if (!make)
+        return nullptr;
+    if (rows && !rows->isEmpty()) {
+        const auto first = core::cast<core::Array>(rows->objectAtIndex(0));
+        if (!allowsRowsColumns(rows->count(), first ? first->count() : 0))
+            return nullptr;
+    }
+    return make(rows);
 }
 
 core::Ref<ParentPart> PartFactory::vectorPartWithNumberOfRows(int rows)
 {
     const auto &make = table().vectorPartWithNumberOfRows;
-    return make ? make(rows) : nullptr;
+    return make && allowsRowsColumns(rows, 1) ? make(rows) : nullptr;
 }
 
 core::Ref<ParentPart> PartFactory::matrixPartWithNumberOfRowsColumns(int rows, int columns)
 {
     const auto &make = table().matrixPartWithNumberOfRowsColumns;
-    return make ? make(rows, columns) : nullptr;
+    return make && allowsRowsColumns(rows, columns) ? make(rows, columns) : nullptr;
 }
 
 } // namespace tessaline

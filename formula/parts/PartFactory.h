@@ -4,6 +4,8 @@
 
 #include <platform/core/runtime/Ref.h>
 
+#include <QtGlobal>
+
 #include <functional>
 
 namespace core {
@@ -31,13 +33,27 @@ class TESSALINE_EXPORT PartFactory
 public:
     PartFactory() = delete;
 
+    // The largest vectors and matrices: neither typing nor reading makes a larger one, and
+    // the makers below answer nil for one.
+    static constexpr qint64 MaximumRows = 1000;
+    static constexpr qint64 MaximumColumns = 1000;
+    static constexpr qint64 MaximumCells = 100000;
+    // Whether a matrix of that many rows and columns (a vector: one column) may be made;
+    // counts of any size, the product taken without overflow.
+    [[nodiscard]] static bool allowsRowsColumns(qint64 rows, qint64 columns)
+    {
+        return rows >= 0 && columns >= 0 && rows <= MaximumRows && columns <= MaximumColumns &&
+               rows * columns <= MaximumCells;
+    }
+
     struct Makers
     {
         // A new SubPart: children 0 and 1 are its base and subscript text parts.
         std::function<core::Ref<ParentPart>()> subPart;
         // A new PowerPart with its two empty rows.
         std::function<core::Ref<ParentPart>()> powerPart;
-        // A VectorPart: one row per array of parts; the dictionary may be nil.
+        // A VectorPart: one row per array of parts; the dictionary may be nil. Sizes beyond
+        // the largest are refused before the makers are asked.
         std::function<core::Ref<ParentPart>(const core::Ref<core::Array> &rows,
                                             const core::Ref<core::Dictionary> &qualifiers)>
             vectorPartWithArrayDictionary;

@@ -20,7 +20,7 @@ void PathObject::translateXByYBy(float dx, float dy)
     _offset.y += dy;
 }
 
-void PathObject::drawWithFrameInView(const FloatRect &frame, core::Object *) const
+void PathObject::drawWithFrameInView(const FloatRect &frame) const
 {
     if (!_bezierPath)
         return;

@@ -34,7 +34,7 @@ public:
 
     // Moves the path by the frame's origin plus the offset, strokes or fills it in black
     // with its own line width, and moves it back.
-    void drawWithFrameInView(const FloatRect &frame, core::Object *view) const;
+    void drawWithFrameInView(const FloatRect &frame) const;
 
 private:
     core::Ref<ui::BezierPath> _bezierPath;

@@ -18,6 +18,7 @@ public:
     explicit RectObject(const FloatRect &rect) : _rect(rect) {}
 
     [[nodiscard]] const FloatRect &rect() const { return _rect; }
+    void setRect(const FloatRect &rect) { _rect = rect; }
     void setXOrigin(float x) { _rect.origin.x = x; }
     void setYOrigin(float y) { _rect.origin.y = y; }
     // By the platform's point-in-rectangle rule.

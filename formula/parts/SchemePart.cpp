@@ -9,6 +9,7 @@
 #include <platform/core/runtime/Log.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace tessaline {
 
@@ -42,16 +43,16 @@ int SchemePart::indexForQualifier(QStringView name) const
 void SchemePart::buildSlots(const SchemeClass &description, const core::Ref<core::Array> &plain,
                             const core::Ref<core::Dictionary> &qualified)
 {
-    // (slot, row) in the order recorded; sorted stably by slot below.
+    // (slot, row) in the order recorded; sorted stably by slot below. A vector read from a
+    // long element has a slot per row, so the slots taken are looked up, not searched.
     std::vector<std::pair<int, core::Ref<ParentPart>>> recorded;
-    auto isTaken = [&](int index) {
-        return std::any_of(recorded.begin(), recorded.end(),
-                           [&](const auto &entry) { return entry.first == index; });
-    };
+    std::unordered_set<int> taken;
+    auto isTaken = [&](int index) { return taken.contains(index); };
     auto record = [&](int index, const core::Id &parts) {
         core::Ref<ParentPart> row = newRow();
         row->setParts(core::cast<core::Array>(parts));
         recorded.emplace_back(index, std::move(row));
+        taken.insert(index);
     };
     if (qualified && description.slotForQualifier) {
         for (const QString &name : description.acceptedQualifiers) {
@@ -88,14 +89,6 @@ void SchemePart::buildSlots(const SchemeClass &description, const core::Ref<core
     _glyphObjects.clear();
 }
 
-void SchemePart::setRects(const std::vector<FloatRect> &rects)
-{
-    _rects.clear();
-    _rects.reserve(rects.size());
-    for (const FloatRect &rect : rects)
-        _rects.push_back(core::make<RectObject>(rect));
-}
-
 void SchemePart::clearDrawing()
 {
     _rects.clear();
@@ -116,20 +109,19 @@ void SchemePart::setFontSize(float fontSize)
     ParentPart::setFontSize(fontSize);
 }
 
-void SchemePart::drawWithFrameInView(const FloatRect &frame, core::Object *view)
+void SchemePart::drawWithFrameInView(const FloatRect &frame)
 {
     if (isFocused())
-        drawBackgroundInView(frame, view);
+        drawBackgroundInView(frame);
     ui::Color::blackColor()->set();
-    for (const core::Ref<GlyphObject> &glyph : _glyphObjects)
-        glyph->drawWithFrameInView(frame, view);
+    drawGlyphObjects(_glyphObjects, frame);
     // Only the slots the layout placed.
     const qsizetype placed = std::min<qsizetype>(qsizetype(_rects.size()), _parts->count());
     for (qsizetype i = 0; i < placed; ++i)
         childAt(i)->drawWithFrameInView(
-            _rects[size_t(i)]->rect().offsetBy(frame.origin.x, frame.origin.y), view);
+            _rects[size_t(i)]->rect().offsetBy(frame.origin.x, frame.origin.y));
     for (const core::Ref<PathObject> &path : _pathObjects)
-        path->drawWithFrameInView(frame, view);
+        path->drawWithFrameInView(frame);
 }
 
 void SchemePart::translateXByYBy(float dx, float dy)

@@ -7,6 +7,7 @@
 #include "PathObject.h"
 
 #include <platform/core/runtime/Ref.h>
+#include <platform/core/values/Dictionary.h>
 
 #include <QString>
 #include <QStringList>
@@ -81,7 +82,7 @@ public:
 
     // A new size invalidates the layout, then reaches every slot.
     void setFontSize(float fontSize) override;
-    void drawWithFrameInView(const FloatRect &frame, core::Object *view) override;
+    void drawWithFrameInView(const FloatRect &frame) override;
     // Every glyph location, placed slot and path moves by the offsets.
     void translateXByYBy(float dx, float dy);
     QString mathml() override;
@@ -93,7 +94,6 @@ protected:
                     const core::Ref<core::Dictionary> &qualified);
     // The slot's child, which must exist.
     [[nodiscard]] Part &slot(qsizetype index) const { return *childAt(index); }
-    void setRects(const std::vector<FloatRect> &rects);
     void clearDrawing();
     void setPath(const core::Ref<ui::BezierPath> &path);
     // The "apply" element from the MathML of every slot, in slot order.

@@ -1,6 +1,9 @@
 #include "StackPart.h"
 
+#include "PartFactory.h"
 #include "SchemeClass_p.h"
+
+#include <platform/core/runtime/Exception.h>
 
 #include <algorithm>
 
@@ -19,6 +22,7 @@ const SchemeClass &StackPart::classDescription()
 
 StackPart::StackPart(int rows)
 {
+    CORE_ASSERT(PartFactory::allowsRowsColumns(std::max(0, rows), 1));
     for (int i = 0; i < rows; ++i)
         insertPartAtIndex(newRow(), i);
     setLevel(level());

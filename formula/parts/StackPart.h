@@ -20,7 +20,7 @@ class TESSALINE_EXPORT StackPart : public SchemePart
     CORE_OBJECT(StackPart)
 public:
     StackPart() : StackPart(0) {}
-    // initWithNumberOfRows: that many empty rows.
+    // initWithNumberOfRows: that many empty rows, no more than PartFactory::MaximumRows.
     explicit StackPart(int rows);
     // initWithArray:dictionary: one row per array of parts.
     StackPart(const core::Ref<core::Array> &plain, const core::Ref<core::Dictionary> &qualified);

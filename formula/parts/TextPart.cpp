@@ -12,14 +12,18 @@
 #include <platform/ui/graphics/Color.h>
 #include <platform/ui/graphics/GlyphGenerator.h>
 #include <platform/ui/graphics/StringDrawing.h>
+#include <platform/ui/graphics/TestFontScope.h>
 #include <platform/ui/graphics/TextAttributes.h>
 
 #include <platform/core/runtime/Class.h>
 #include <platform/core/runtime/Exception.h>
 #include <platform/core/text/AttributedString.h>
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tessaline {
 
@@ -79,25 +83,68 @@ core::Ref<ui::Font> TextPart::font() const
     return ui::Font::systemFontOfSize(double(defaultFontSize()));
 }
 
+namespace {
+
+// The three faces of the kinds, by index.
+enum Face
+{
+    Upright,    // "Helvetica"
+    Italic,     // "Georgia-Italic"
+    BoldItalic, // "Georgia-BoldItalic"
+};
+
+// The fonts of the kinds by face and size, found once: layout asks for its font on every
+// change of size, and a font looked up by name hashes the name. A formula uses a few sizes
+// (one per level), so each face keeps a short list.
+core::Ref<ui::Font> fontOfFace(Face face, float size)
+{
+    struct Sized
+    {
+        float size;
+        core::Ref<ui::Font> font;
+    };
+    static std::vector<Sized> fonts[3];
+    // A switch of the test faces makes other fonts of the same names.
+    static int generation = ui::TestFontScope::generation();
+    if (generation != ui::TestFontScope::generation()) {
+        for (std::vector<Sized> &list : fonts)
+            list.clear();
+        generation = ui::TestFontScope::generation();
+    }
+    std::vector<Sized> &list = fonts[face];
+    for (const Sized &sized : list)
+        if (sized.size == size)
+            return sized.font;
+    static const QString names[] = {QStringLiteral("Helvetica"), QStringLiteral("Georgia-Italic"),
+                                    QStringLiteral("Georgia-BoldItalic")};
+    core::Ref<ui::Font> font = ui::Font::fontWithNameSize(names[face], double(size));
+    if (!font)
+        font = ui::Font::fontWithNameSize(names[Upright], double(size));
+    if (list.size() >= 32)
+        list.clear();
+    if (font)
+        list.push_back({size, font});
+    return font;
+}
+
+} // namespace
+
 core::Ref<ui::Font> TextPart::fontOfKind() const
 {
-    QString name;
+    Face face = Upright;
     switch (kind()) {
     case PKNUMBER:
     case PKFUNCTION:
     case PKOPERATOR:
-        name = QStringLiteral("Helvetica");
+        face = Upright;
         break;
     case PKUNKNOWN:
     case PKIDENTIFIER:
     case PKNAME:
-        name = _vector ? QStringLiteral("Georgia-BoldItalic") : QStringLiteral("Georgia-Italic");
+        face = _vector ? BoldItalic : Italic;
         break;
     }
-    const double size = double(defaultFontSize());
-    if (core::Ref<ui::Font> f = ui::Font::fontWithNameSize(name, size))
-        return f;
-    return ui::Font::fontWithNameSize(QStringLiteral("Helvetica"), size);
+    return fontOfFace(face, defaultFontSize());
 }
 
 void TextPart::updateAttributes()
@@ -233,9 +280,9 @@ FloatSize TextPart::size()
 {
     if (isSizeValid())
         return Part::size();
-    _glyphObjects.clear();
     const float fs = defaultFontSize();
     if (_contents.isEmpty()) {
+        _glyphObjects.clear();
         // _ascender keeps the value of the last layout of characters.
         setSize({2.0f * fs / 3.0f, fs});
         validateSize();
@@ -247,21 +294,27 @@ FloatSize TextPart::size()
     std::vector<ui::GeneratedGlyph> glyphs;
     if (const core::Ref<ui::Font> font = fontOfKind())
         glyphs = ui::GlyphGenerator::glyphsForString(_contents, font);
-    _glyphObjects.reserve(glyphs.size());
+    // The glyph objects of the last layout take the new glyphs: a change of size keeps their
+    // number.
+    _glyphObjects.resize(glyphs.size());
     FloatPoint pen;
     FloatRect box;
-    for (const ui::GeneratedGlyph &g : glyphs) {
-        auto object = core::make<GlyphObject>(g.font, g.glyph);
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const ui::GeneratedGlyph &g = glyphs[i];
+        core::Ref<GlyphObject> &object = _glyphObjects[i];
+        if (object && object->retainCount() == 1)
+            object->setFontGlyph(g.font, g.glyph);
+        else
+            object = core::make<GlyphObject>(g.font, g.glyph);
         object->setLocation(pen);
-        box = box.unionRect(object->placementRect());
+        const FloatRect ink = object->boundingRect();
+        box = box.unionRect(ink.offsetBy(pen.x, pen.y));
+        _ascender = std::max(_ascender, ink.origin.y + ink.size.height);
         const core::Size advance = g.font->advancementForGlyph(g.glyph);
         pen.x += float(advance.width);
         pen.y += float(advance.height);
-        _glyphObjects.push_back(std::move(object));
     }
     for (const core::Ref<GlyphObject> &object : _glyphObjects) {
-        const FloatRect bounds = object->boundingRect();
-        _ascender = std::max(_ascender, bounds.origin.y + bounds.size.height);
         const FloatPoint at = object->location();
         object->setLocation({at.x - box.origin.x, at.y - box.origin.y});
     }
@@ -270,15 +323,14 @@ FloatSize TextPart::size()
     return Part::size();
 }
 
-void TextPart::drawWithFrameInView(const FloatRect &frame, core::Object *view)
+void TextPart::drawWithFrameInView(const FloatRect &frame)
 {
     if (isFocused())
-        drawBackgroundInView(frame, view);
+        drawBackgroundInView(frame);
     else if (isEmpty())
-        drawDashedFrameInView(frame, view);
+        drawDashedFrameInView(frame);
     ui::Color::blackColor()->set();
-    for (const core::Ref<GlyphObject> &object : _glyphObjects)
-        object->drawWithFrameInView(frame, view);
+    drawGlyphObjects(_glyphObjects, frame);
     if (status() != CACTIVATED)
         return;
     const qsizetype before = std::clamp<qsizetype>(_currentIndex, 0, _contents.size());
@@ -342,7 +394,16 @@ QString TextPart::mathml()
 
 QString TextPart::latexRepresentation()
 {
-    return keelstone::latexRepresentation(_contents, false);
+    // An operator sign has the form of its table entry; every other text the conversion of
+    // texts for mathematics mode.
+    if (const core::Ref<Operator> op = operator_())
+        return op->latex();
+    QString latex = keelstone::latexRepresentation(_contents, false);
+    // A command at the end ("\alpha") would run into a letter that follows it ("\alphax").
+    static const QRegularExpression endsInCommand(QStringLiteral("\\\\[A-Za-z]+$"));
+    if (endsInCommand.match(latex).hasMatch())
+        latex += u' ';
+    return latex;
 }
 
 } // namespace tessaline

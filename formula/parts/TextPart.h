@@ -94,7 +94,7 @@ public:
     void setFontSize(float fontSize) override;
     // Lays the glyphs out when the size is not valid.
     FloatSize size() override;
-    void drawWithFrameInView(const FloatRect &frame, core::Object *view) override;
+    void drawWithFrameInView(const FloatRect &frame) override;
     // Deep: the cursor at the start or end, CACTIVATED; otherwise LFOCUSED or RFOCUSED.
     bool activateFromLeftDeep(bool fromLeft, bool deep) override;
     // Goes inside: false for one character and for function names (stepped over).

@@ -10,8 +10,10 @@ CORE_DEFINE_CLASS(Operator, core::Object, "Operator")
     c.method("mathml", &Operator::mathml);
 }
 
-Operator::Operator(const QString &screen, const QString &mathml, OPARITY arity)
-    : _screen(screen), _mathml(mathml), _arity(arity)
+Operator::Operator(const QString &screen, const QString &mathml, OPARITY arity,
+                   const QString &latex)
+    : _screen(screen), _mathml(mathml), _arity(arity), _latex(latex.isNull() ? screen : latex),
+      _isRelation(screen == u"<" || screen == u"=" || screen == u">")
 {
 }
 
@@ -19,11 +21,6 @@ core::Ref<Operator> Operator::operatorWithScreenMathmlArity(const QString &scree
                                                             const QString &mathml, OPARITY arity)
 {
     return core::make<Operator>(screen, mathml, arity);
-}
-
-bool Operator::isRelation() const
-{
-    return _screen == u"<" || _screen == u"=" || _screen == u">";
 }
 
 QString Operator::description() const

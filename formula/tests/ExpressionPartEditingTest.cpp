@@ -28,14 +28,14 @@ protected:
 TEST_F(RowEditingTest, DigitsCollectLettersStandAlone)
 {
     EXPECT_EQ(typeText(*row, "12"), "YY");
-    EXPECT_EQ(childrenOf(*row), "2:12");
+    EXPECT_EQ(shapeOfChildren(*row), "12#");
     EXPECT_EQ(row->status(), PACTIVATED); // the cursor stays in the number
     EXPECT_EQ(row->currentIndex(), 0);
     EXPECT_EQ(row->activePart()->status(), CACTIVATED);
 
     row = activeRow();
     EXPECT_EQ(typeText(*row, "xy"), "YY");
-    EXPECT_EQ(childrenOf(*row), "1:x 1:y");
+    EXPECT_EQ(shapeOfChildren(*row), "x y");
     EXPECT_EQ(row->status(), CACTIVATED);
     EXPECT_EQ(row->currentIndex(), 2);
     row->size();
@@ -44,7 +44,7 @@ TEST_F(RowEditingTest, DigitsCollectLettersStandAlone)
 
     row = activeRow();
     EXPECT_EQ(typeText(*row, "2x+1=-a"), "YYYYYYY");
-    EXPECT_EQ(childrenOf(*row), "2:2 1:x 4:+ 2:1 4:= 4:- 1:a");
+    EXPECT_EQ(shapeOfChildren(*row), "2# x +' 1# =' -' a");
 }
 
 TEST_F(RowEditingTest, EmptyRowAndDeactivatedRow)
@@ -61,16 +61,16 @@ TEST_F(RowEditingTest, EmptyRowAndDeactivatedRow)
 TEST_F(RowEditingTest, FunctionNamesAreRecognisedAsTyped)
 {
     EXPECT_EQ(typeText(*row, "sin"), "YYY");
-    EXPECT_EQ(childrenOf(*row), "3:sin");
+    EXPECT_EQ(shapeOfChildren(*row), "sin()");
     EXPECT_EQ(row->status(), CACTIVATED);
     EXPECT_EQ(row->currentIndex(), 1);
     typeText(*row, "h");
-    EXPECT_EQ(childrenOf(*row), "3:sinh");
+    EXPECT_EQ(shapeOfChildren(*row), "sinh()");
     EXPECT_TRUE(chooser.offered.empty());
 
     row = activeRow();
     typeText(*row, "xsin");
-    EXPECT_EQ(childrenOf(*row), "1:x 3:sin");
+    EXPECT_EQ(shapeOfChildren(*row), "x sin()");
     EXPECT_EQ(row->currentIndex(), 2);
 }
 
@@ -81,9 +81,9 @@ TEST_F(RowEditingTest, TheChooserDecidesBetweenSeveralNames)
         std::optional<QString> answer;
         QString children;
     } cases[] = {
-        {QStringLiteral("sin"), "1:a 1:r 1:c 3:sin"},
-        {QStringLiteral("arcsin"), "3:arcsin"},
-        {std::nullopt, "1:a 1:r 1:c 1:s 1:i 1:n"},
+        {QStringLiteral("sin"), "a r c sin()"},
+        {QStringLiteral("arcsin"), "arcsin()"},
+        {std::nullopt, "a r c s i n"},
     };
     for (const Case &c : cases) {
         row = activeRow();
@@ -92,7 +92,7 @@ TEST_F(RowEditingTest, TheChooserDecidesBetweenSeveralNames)
         EXPECT_EQ(typeText(*row, "arcsin"), "YYYYYY");
         ASSERT_EQ(chooser.offered.size(), 1u);
         EXPECT_EQ(chooser.offered[0], (QStringList{"sin", "arcsin"}));
-        EXPECT_EQ(childrenOf(*row), c.children);
+        EXPECT_EQ(shapeOfChildren(*row), c.children);
         EXPECT_EQ(row->status(), CACTIVATED);
         EXPECT_EQ(row->currentIndex(), row->numberOfParts());
     }
@@ -102,7 +102,7 @@ TEST_F(RowEditingTest, TheChooserDecidesBetweenSeveralNames)
     typeText(*row, "arcsin");
     chooser.answer = QStringLiteral("sinh");
     typeText(*row, "h");
-    EXPECT_EQ(childrenOf(*row), "1:a 1:r 1:c 3:sinh");
+    EXPECT_EQ(shapeOfChildren(*row), "a r c sinh()");
     EXPECT_EQ(row->currentIndex(), 4);
 }
 
@@ -127,11 +127,11 @@ TEST_F(RowEditingTest, FocusedRowEntersOrIsReplaced)
 
     row->setStatus(LFOCUSED);
     EXPECT_TRUE(row->handleStroke(stroke(u'7')));
-    EXPECT_EQ(childrenOf(*row), "2:7");
+    EXPECT_EQ(shapeOfChildren(*row), "7#");
     // A character no text part takes leaves the selection as it was.
     row->setStatus(RFOCUSED);
     EXPECT_FALSE(row->handleStroke(stroke(u'*')));
-    EXPECT_EQ(childrenOf(*row), "2:7");
+    EXPECT_EQ(shapeOfChildren(*row), "7#");
     EXPECT_EQ(row->status(), RFOCUSED);
 }
 
@@ -154,7 +154,7 @@ TEST_F(RowEditingTest, ArrowsStepOverLettersAndSelectNumbers)
     row->setCursorToIndex(1);
     EXPECT_TRUE(row->handleStroke(stroke(UpArrowKey)));
     EXPECT_EQ(row->status(), RFOCUSED);
-    EXPECT_EQ(childrenOf(*row), "1:a 2:12");
+    EXPECT_EQ(shapeOfChildren(*row), "a 12#");
 }
 
 TEST_F(RowEditingTest, BackspaceSelectsANumberFirstAndDeletesALetterAtOnce)
@@ -162,11 +162,11 @@ TEST_F(RowEditingTest, BackspaceSelectsANumberFirstAndDeletesALetterAtOnce)
     typeText(*row, "x12");
     row->setCursorToIndex(2);
     EXPECT_TRUE(row->handleStroke(stroke(BACKSPACE)));
-    EXPECT_EQ(childrenOf(*row), "1:x 2:12");
+    EXPECT_EQ(shapeOfChildren(*row), "x 12#");
     EXPECT_EQ(row->status(), PACTIVATED);
     EXPECT_TRUE(row->activePart()->isFocused());
     EXPECT_TRUE(row->handleStroke(stroke(BACKSPACE)));
-    EXPECT_EQ(childrenOf(*row), "1:x");
+    EXPECT_EQ(shapeOfChildren(*row), "x");
     EXPECT_EQ(row->status(), CACTIVATED);
     EXPECT_EQ(row->currentIndex(), 1);
     EXPECT_FALSE(row->isSizeValid());
@@ -178,7 +178,7 @@ TEST_F(RowEditingTest, BackspaceSelectsANumberFirstAndDeletesALetterAtOnce)
     EXPECT_FALSE(row->handleStroke(stroke(DELETE))); // at the end
     row->setCursorToIndex(0);
     EXPECT_TRUE(row->handleStroke(stroke(DELETE)));
-    EXPECT_EQ(childrenOf(*row), "1:b");
+    EXPECT_EQ(shapeOfChildren(*row), "b");
     EXPECT_EQ(row->currentIndex(), 0);
 }
 
@@ -189,7 +189,7 @@ TEST_F(RowEditingTest, TypingOverASelectedNumberReplacesIt)
     row->handleStroke(stroke(LeftArrowKey)); // selects the number
     ASSERT_TRUE(row->activePart()->isFocused());
     EXPECT_TRUE(row->handleStroke(stroke(u'x')));
-    EXPECT_EQ(childrenOf(*row), "1:x");
+    EXPECT_EQ(shapeOfChildren(*row), "x");
     EXPECT_EQ(row->currentIndex(), 1);
 }
 
@@ -203,7 +203,7 @@ TEST_F(RowEditingTest, CompareSymbolMarginFollowsEditing)
     row->handleStroke(stroke(BACKSPACE));
     row->setCursorToIndex(2);
     row->handleStroke(stroke(BACKSPACE));
-    EXPECT_EQ(childrenOf(*row), "1:x 1:y 2:1");
+    EXPECT_EQ(shapeOfChildren(*row), "x y 1#");
     EXPECT_FALSE(row->leftMarginToCompareSymbol());
 }
 
@@ -225,7 +225,7 @@ TEST_F(RowEditingTest, BuildingKeystrokesWithoutTheirParts)
                                subsupStroke, upgradeStroke, downgradeStroke, DownArrowKey})
         EXPECT_TRUE(row->handleStroke(stroke(code))) << int(code);
     PartFactory::setMakers(empty);
-    EXPECT_EQ(childrenOf(*row), "1:x");
+    EXPECT_EQ(shapeOfChildren(*row), "x");
     EXPECT_EQ(ui::testing::beepCount(), beeps + 2);
 
     EXPECT_TRUE(row->handleStroke(stroke(vectorAccentStroke)));
@@ -272,7 +272,7 @@ TEST_F(RowEditingTest, ScriptsReadBackAsTheSameParts)
         typeText(*row, script);
         auto read = core::make<ExpressionPart>();
         read->setMathml(row->mathml());
-        EXPECT_EQ(childrenOf(*read), childrenOf(*row)) << script.toStdString();
+        EXPECT_EQ(shapeOfChildren(*read), shapeOfChildren(*row)) << script.toStdString();
     }
 }
 
@@ -302,18 +302,18 @@ TEST_F(RowEditingTest, PowerAndSubscriptFromTheCursor)
     ASSERT_TRUE(power);
     EXPECT_EQ(row->status(), PACTIVATED);
     EXPECT_EQ(row->activePart(), power);
-    EXPECT_EQ(childrenOf(*core::cast<ParentPart>(power->partAtIndex(0))), "2:12");
+    EXPECT_EQ(shapeOfChildren(*core::cast<ParentPart>(power->partAtIndex(0))), "12#");
     const auto exponent = core::cast<ExpressionPart>(power->partAtIndex(1));
     EXPECT_EQ(exponent->status(), LFOCUSED); // typing replaces the empty exponent
     EXPECT_TRUE(row->handleStroke(stroke(u'3')));
-    EXPECT_EQ(childrenOf(*exponent), "2:3");
+    EXPECT_EQ(shapeOfChildren(*exponent), "3#");
 
     row = activeRow();
     typeText(*row, "ai");
     EXPECT_TRUE(row->handleStroke(stroke(subscriptStroke)));
     const auto sub = core::cast<ParentPart>(row->partAtIndex(1));
     ASSERT_TRUE(sub);
-    EXPECT_EQ(childrenOf(*sub), "1:i 5:");
+    EXPECT_EQ(shapeOfChildren(*sub), "i ''~");
     EXPECT_EQ(row->activePart(), sub);
     EXPECT_EQ(sub->partAtIndex(1)->status(), LFOCUSED);
     PartFactory::setMakers(before);

@@ -215,15 +215,17 @@ TEST_F(ExpressionPartTest, MathMLByPrecedence)
          "<apply><minus/><apply><minus/><apply><minus/><apply><times/><ci>a</ci><ci>b</ci>"
          "</apply></apply></apply></apply>",
          true},
-        // Incomplete rows: nothing for a function without argument, an operator without
-        // its operands takes the neighbour it has along.
-        {"{sin}", nullptr, false},
+        // A function name without an argument of its own stands as an identifier.
+        {"{sin}", "<ci>sin</ci>", true},
+        {"x+{sin}", "<apply><plus/><ci>x</ci><ci>sin</ci></apply>", true},
+        {"{sin}{cos}x", "<apply><times/><ci>sin</ci><apply><cos/><ci>x</ci></apply></apply>", true},
+        // Incomplete rows: an operator without its operands takes the neighbour it has along.
         {"x=", nullptr, false},
-        {"x+{sin}", nullptr, false},
         {"a+b=", nullptr, false},
         {"-", nullptr, false},
         {"", nullptr, false},
-        {"{sin}+x", nullptr, false}, // the unary "+" takes the x along
+        {"{sin}+", nullptr, false},
+        {"{sin}+x", "<apply><plus/><ci>sin</ci><ci>x</ci></apply>", true},
         {"=x", nullptr, false},
     };
     for (const Case &c : cases) {
@@ -238,7 +240,7 @@ TEST_F(ExpressionPartTest, MathMLByPrecedence)
             continue;
         auto read = core::make<ExpressionPart>();
         read->setMathml(written);
-        EXPECT_EQ(childrenOf(*read), childrenOf(*row)) << c.script;
+        EXPECT_EQ(shapeOfChildren(*read), shapeOfChildren(*row)) << c.script;
         EXPECT_EQ(read->mathml(), written) << c.script;
     }
 }
@@ -296,7 +298,8 @@ TEST_F(ExpressionPartTest, LaTeXIsTheChildrensInOrder)
 }
 
 // Recorded drawing: the focused background first, the empty slot's dashed frame, the cursor
-// a third into the gap after the child before it, from the frame's top to its bottom.
+// a third into the gap after the child before it, from the frame's top to its bottom; each
+// text where its layout put it (a text's ink fills its frame, so its origin is not rounded).
 TEST_F(ExpressionPartTest, Drawing)
 {
     struct Case
@@ -323,7 +326,7 @@ TEST_F(ExpressionPartTest, Drawing)
         ui::RecordingCanvas canvas;
         ui::GraphicsContext context(canvas);
         ui::GraphicsContext::Scope current(context);
-        row->drawWithFrameInView({{10, 20}, row->size()}, nullptr);
+        row->drawWithFrameInView({{10, 20}, row->size()});
         dumps << QStringLiteral("== %1\n").arg(QString::fromLatin1(c.name)) + canvas.dump();
     }
     EXPECT_EQ(dumps.join(QString()).toStdString(), R"(== empty
@@ -350,7 +353,7 @@ setStrokeColor NSCalibratedWhiteColorSpace 0 1
 showGlyph Georgia-Italic 12pt glyph 120 at {10, 27}
 setFillColor NSCalibratedWhiteColorSpace 0 1
 setStrokeColor NSCalibratedWhiteColorSpace 0 1
-showGlyph Georgia-Italic 12pt glyph 121 at {18, 27}
+showGlyph Georgia-Italic 12pt glyph 121 at {17.4, 27}
 setFillColor NSCalibratedRGBColorSpace 1 0 0 1
 setStrokeColor NSCalibratedRGBColorSpace 1 0 0 1
 strokePath width 1 M 15.8 20 L 15.8 30
@@ -360,7 +363,7 @@ setStrokeColor NSCalibratedWhiteColorSpace 0 1
 showGlyph Georgia-Italic 12pt glyph 120 at {10, 27}
 setFillColor NSCalibratedWhiteColorSpace 0 1
 setStrokeColor NSCalibratedWhiteColorSpace 0 1
-showGlyph Georgia-Italic 12pt glyph 121 at {18, 27}
+showGlyph Georgia-Italic 12pt glyph 121 at {17.4, 27}
 setFillColor NSCalibratedRGBColorSpace 1 0 0 1
 setStrokeColor NSCalibratedRGBColorSpace 1 0 0 1
 strokePath width 1 M 22.4 20 L 22.4 30
@@ -370,10 +373,10 @@ setStrokeColor NSCalibratedWhiteColorSpace 0 1
 showGlyph Georgia-Italic 12pt glyph 120 at {10, 27}
 setFillColor NSCalibratedWhiteColorSpace 0 1
 setStrokeColor NSCalibratedWhiteColorSpace 0 1
-showGlyph Helvetica 12pt glyph 43 at {20, 27}
+showGlyph Helvetica 12pt glyph 43 at {19.8, 27}
 setFillColor NSCalibratedWhiteColorSpace 0 1
 setStrokeColor NSCalibratedWhiteColorSpace 0 1
-showGlyph Helvetica 12pt glyph 49 at {30, 27}
+showGlyph Helvetica 12pt glyph 49 at {29.6, 27}
 setFillColor NSCalibratedRGBColorSpace 1 0 0 1
 setStrokeColor NSCalibratedRGBColorSpace 1 0 0 1
 strokePath width 1 M 10 20 L 10 27

@@ -32,9 +32,9 @@ TEST_F(DrawingTest, AGlyphIsShownAtItsLocationUpFromTheFramesBottom)
     const auto font = ui::Font::fontWithNameSize(QStringLiteral("Helvetica"), 12);
     GlyphObject glyph(font, 'x');
     glyph.setLocation({2, 3});
-    glyph.drawWithFrameInView({10, 20, 30, 40}, nullptr);
+    glyph.drawWithFrameInView({10, 20, 30, 40});
     glyph.setLocation({2.25f, 3.5f});
-    glyph.drawWithFrameInView({10, 20, 30, 40}, nullptr);
+    glyph.drawWithFrameInView({10, 20, 30, 40});
     EXPECT_EQ(canvas.dump(), "showGlyph Helvetica 12pt glyph 120 at {12, 57}\n"
                              "showGlyph Helvetica 12pt glyph 120 at {13, 57}\n");
 
@@ -47,7 +47,7 @@ TEST_F(DrawingTest, AGlyphIsShownAtItsLocationUpFromTheFramesBottom)
 TEST_F(DrawingTest, AGlyphWithoutAFontDrawsNothing)
 {
     GlyphObject glyph(nullptr, 'x');
-    glyph.drawWithFrameInView({10, 20, 30, 40}, nullptr);
+    glyph.drawWithFrameInView({10, 20, 30, 40});
     EXPECT_EQ(canvas.count(), 0u);
     EXPECT_TRUE(glyph.boundingRect().isEmpty());
 }
@@ -59,9 +59,9 @@ TEST_F(DrawingTest, APathIsDrawnMovedByTheFrameAndItsOffsetAndMovedBack)
     path->lineToPoint({10, 5});
     PathObject rule(path);
     rule.translateXByYBy(1, 2);
-    rule.drawWithFrameInView({10, 20, 30, 40}, nullptr);
+    rule.drawWithFrameInView({10, 20, 30, 40});
     rule.setAction(1);
-    rule.drawWithFrameInView({0, 0, 30, 40}, nullptr);
+    rule.drawWithFrameInView({0, 0, 30, 40});
     EXPECT_EQ(canvas.dump(), "setFillColor NSCalibratedWhiteColorSpace 0 1\n"
                              "setStrokeColor NSCalibratedWhiteColorSpace 0 1\n"
                              "strokePath width 1 M 11 27 L 21 27\n"

@@ -1,4 +1,5 @@
 #include "SchemeTesting.h"
+#include "Snapshot.h"
 
 #include <formula/parts/FractionPart.h>
 #include <formula/parts/IntegralPart.h>
@@ -31,16 +32,23 @@ protected:
     void TearDown() override { postPendingNotices(); }
 };
 
-// The sign's pieces: its ink reaches from the bottom edge to the top edge, the extension
-// pieces abut from the lower piece up, and the last one meets the upper piece.
+// The sign's pieces: its ink spans the sign's own height (the whole part without limits,
+// between the limits with them, 0.5 fs from each), the extension pieces abut from the lower
+// piece up, the last one meets the upper piece, and no limit touches the sign's ink.
 void expectClosedSign(IntegralPart &integral)
 {
     const FloatSize size = integral.size();
+    const float fs = integral.defaultFontSize();
+    const bool limits = integral.hasLimits();
+    // The sign's top and bottom, y upward from the part's bottom edge.
+    const float signTop =
+        limits ? size.height - rectOf(integral, 3).maxY() - 0.5f * fs : size.height;
+    const float signBottom = limits ? size.height - rectOf(integral, 2).minY() + 0.5f * fs : 0;
     const std::vector<FloatRect> ink = inkOf(integral);
     ASSERT_GE(ink.size(), 2u);
     const FloatRect top = ink[0], bottom = ink[1];
-    EXPECT_FLOAT_EQ(top.maxY(), size.height);
-    EXPECT_NEAR(bottom.minY(), 0, 1e-4);
+    EXPECT_NEAR(top.maxY(), signTop, 1e-4);
+    EXPECT_NEAR(bottom.minY(), signBottom, 1e-4);
     std::vector<FloatRect> pieces(ink.begin() + 2, ink.end());
     float reached = bottom.maxY();
     for (size_t i = 0; i < pieces.size(); ++i) {
@@ -54,6 +62,17 @@ void expectClosedSign(IntegralPart &integral)
         EXPECT_FLOAT_EQ(pieces.back().maxY(), top.minY());
     } else {
         EXPECT_GE(bottom.maxY(), top.minY());
+    }
+    if (!limits)
+        return;
+    // The sign's ink box in the part's own coordinates (y downward).
+    FloatRect sign = top.unionRect(bottom);
+    sign = {sign.origin.x, size.height - sign.maxY(), sign.size.width, sign.size.height};
+    for (size_t slot : {2u, 3u}) {
+        const FloatRect limit = rectOf(integral, slot);
+        EXPECT_TRUE(limit.maxY() <= sign.minY() || limit.minY() >= sign.maxY())
+            << "slot " << slot << " " << limit.toString().toStdString() << " against "
+            << sign.toString().toStdString();
     }
 }
 
@@ -115,21 +134,104 @@ TEST_F(IntegralPartTest, TheSignClosesWithTheTestFaceAndTheRealPieces)
         }
         EXPECT_GT(tall->glyphObjects().size(), 3u);
 
-        // Drawn: each piece lands on whole units, within one unit of where it lies.
+        // Drawn: every piece from one origin, so that the pieces join as they were placed.
         ui::RecordingCanvas canvas;
         ui::GraphicsContext context(canvas);
         ui::GraphicsContext::Scope current(context);
-        const FloatRect frame{{3, 5}, tall->size()};
-        tall->drawWithFrameInView(frame, nullptr);
+        const FloatRect frame{{3.3f, 5.6f}, tall->size()};
+        tall->drawWithFrameInView(frame);
         const QStringList shown = canvas.operations().filter(QStringLiteral("showGlyph Symbol"));
         ASSERT_EQ(size_t(shown.size()), tall->glyphObjects().size());
+        std::optional<QPointF> origin;
         for (qsizetype i = 0; i < shown.size(); ++i) {
             const QRegularExpressionMatch at =
-                QRegularExpression(QStringLiteral("at \\{([-0-9.]+), ([-0-9.]+)\\}"))
+                QRegularExpression(QStringLiteral("at \\{([-0-9.e]+), ([-0-9.e]+)\\}"))
                     .match(shown[i]);
             ASSERT_TRUE(at.hasMatch()) << shown[i].toStdString();
             const FloatPoint location = tall->glyphObjects()[size_t(i)]->location();
-            EXPECT_NEAR(at.captured(2).toDouble(), frame.maxY() - location.y, 1.0);
+            const QPointF from(at.captured(1).toDouble() - location.x,
+                               at.captured(2).toDouble() + location.y);
+            if (!origin)
+                origin = from;
+            EXPECT_NEAR(from.x(), origin->x(), 1e-3) << i;
+            EXPECT_NEAR(from.y(), origin->y(), 1e-3) << i;
+        }
+        // The sign fills the part's height, so only its left edge is rounded.
+        EXPECT_NEAR(origin->x(), 3.0, 1e-4);
+        EXPECT_NEAR(origin->y(), frame.maxY(), 1e-3);
+    }
+}
+
+// Drawn in the installed faces at 100% and 300%: no ink outside the part's box, and the
+// sign's stem without a gap (each piece was once rounded on its own).
+TEST_F(IntegralPartTest, TheSignIsDrawnWholeInsideItsBox)
+{
+    // Every slot filled: an empty slot's dashed frame is no part of the sign.
+    auto integral = [](core::Ref<Part> integrand, std::vector<core::Ref<Part>> upper = {}) {
+        auto made = core::make<IntegralPart>(
+            slotsOf({partsOf({std::move(integrand)}), partsOf({letter("x")})}), nullptr);
+        if (!upper.empty()) {
+            made->upgrade();
+            core::cast<ParentPart>(made->partAtIndex(2))->setParts(partsOf({number("0")}));
+            core::cast<ParentPart>(made->partAtIndex(3))
+                ->setParts(core::Array::with(std::vector<core::Id>(upper.begin(), upper.end())));
+        }
+        return made;
+    };
+    core::Ref<Part> tower = letter("x");
+    for (int i = 0; i < 3; ++i)
+        tower =
+            core::make<FractionPart>(slotsOf({partsOf({tower}), partsOf({letter("y")})}), nullptr);
+    const auto plus = [] { return text(PKOPERATOR, "+"); };
+    const struct
+    {
+        const char *name;
+        core::Ref<IntegralPart> integral;
+    } cases[] = {
+        {"plain", integral(letter("x"))},
+        {"limits", integral(letter("x"), {letter(u"\u03C0"_qs)})},
+        {"tall", integral(tower)},
+        // An upper limit wider than the room left of its centre.
+        {"wide-limit", integral(letter("x"), {letter("a"), plus(), letter("b"), plus(), letter("c"),
+                                              plus(), letter("d")})},
+    };
+    for (const auto &c : cases) {
+        for (const double scale : {1.0, 3.0}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(c.name).arg(scale).toStdString());
+            const std::vector<core::Ref<Part>> parts{c.integral};
+            const QImage image = drawSideBySide(parts, 4, scale);
+            saveSnapshot(image, QStringLiteral("IntegralSign-%1-%2").arg(c.name).arg(scale * 100));
+            const FloatRect frame = sheetFrames(parts, 4)[0];
+            const int x0 = int(std::floor(frame.minX() * scale));
+            const int x1 = int(std::ceil(frame.maxX() * scale));
+            const int y0 = int(std::floor(frame.minY() * scale));
+            const int y1 = int(std::ceil(frame.maxY() * scale));
+            auto gray = [&](int x, int y) { return qGray(image.pixel(x, y)); };
+            int outside = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (gray(x, y) < 160 && (x < x0 || x >= x1 || y < y0 || y >= y1))
+                        ++outside;
+            EXPECT_EQ(outside, 0);
+            // The sign: some ink in every row from its first ink to its last.
+            const FloatRect sign = c.integral->glyphObjects()[0]->placementRect().unionRect(
+                c.integral->glyphObjects()[1]->placementRect());
+            const int s0 = int(std::floor((frame.minX() + sign.minX()) * scale));
+            const int s1 = int(std::ceil((frame.minX() + sign.maxX()) * scale));
+            auto darkest = [&](int y) {
+                int least = 255;
+                for (int x = s0; x < s1; ++x)
+                    least = std::min(least, gray(x, y));
+                return least;
+            };
+            // Between the sign's top and bottom, less a pixel at each end.
+            const float height = c.integral->size().height;
+            const int first = int(std::ceil((frame.minY() + height - sign.maxY()) * scale)) + 1;
+            const int last = int(std::floor((frame.minY() + height - sign.minY()) * scale)) - 2;
+            int gaps = 0;
+            for (int y = first; y <= last; ++y)
+                gaps += darkest(y) > 200;
+            EXPECT_EQ(gaps, 0);
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "PartTesting.h"
 
+#include <formula/demo/PartDescription.h>
+
 #include <formula/mathml/MathMLParser.h>
 #include <formula/parts/ParentPart.h>
 #include <formula/parts/PartFactory.h>
@@ -16,6 +18,7 @@
 #include <tests/support/DamagedInput.h>
 #include <tests/support/LogCapture.h>
 #include <tests/support/Printers.h>
+#include <tests/support/Scaling.h>
 
 #include <QStringList>
 
@@ -24,55 +27,9 @@ using keelstone::FBErrorManager;
 
 namespace {
 
-// A text part as "x", "+" ..., marked by kind: x (identifier), 1# (number), sin() (function),
-// +' (operator), and flags: v* (vector), ^mi (presentation); any other part by what it holds.
-QString describe(const core::Ref<Part> &part)
-{
-    if (const auto text = core::cast<TextPart>(part)) {
-        QString d = text->contents();
-        switch (text->kind()) {
-        case PKNUMBER:
-            d += u'#';
-            break;
-        case PKFUNCTION:
-            d += QStringLiteral("()");
-            break;
-        case PKOPERATOR:
-            d += u'\'';
-            break;
-        case PKIDENTIFIER:
-        case PKUNKNOWN:
-        case PKNAME:
-            break;
-        }
-        if (text->isVector())
-            d += u'*';
-        if (text->isPresentation())
-            d.prepend(u'^');
-        return d;
-    }
-    if (const auto parent = core::cast<ParentPart>(part)) {
-        QStringList children;
-        for (const core::Id &child : *parent->parts())
-            children << describe(core::cast<Part>(child));
-        return u'[' + children.join(u' ') + u']';
-    }
-    return part->className();
-}
-
-QString describe(const core::Ref<core::Array> &parts)
-{
-    if (!parts)
-        return QStringLiteral("nil");
-    QStringList each;
-    for (const core::Id &part : *parts)
-        each << describe(core::cast<Part>(part));
-    return each.join(u' ');
-}
-
 QString read(const QString &mathml)
 {
-    return describe(MathMLParser::partsForSequence(mathml));
+    return shapeOf(MathMLParser::partsForSequence(mathml).get());
 }
 
 // Stand-ins for the scheme parts while their classes are not built: a subscript of two
@@ -220,10 +177,10 @@ TEST_F(MathMLParserTest, TokenElements)
         {"x", "nil"},
         {"<ci>x", "nil"},
         // The scheme parts, by their slots.
-        {"<apply><power/><ci>x</ci><cn>2</cn></apply>", "[[x] [2#]]"},
-        {"<ci><msub><mi>a</mi><mi>ij</mi></msub></ci>", "[^a ^ij]"},
-        {"<vector><ci>a</ci></vector>", "[[a]]"},
-        {"<matrix><matrixrow><ci>a</ci></matrixrow></matrix>", "[[a]]"},
+        {"<apply><power/><ci>x</ci><cn>2</cn></apply>", "PowerPart[[x] [2#]]"},
+        {"<ci><msub><mi>a</mi><mi>ij</mi></msub></ci>", "SubPart[^a ^ij~]"},
+        {"<vector><ci>a</ci></vector>", "VectorPart[[a]]"},
+        {"<matrix><matrixrow><ci>a</ci></matrixrow></matrix>", "MatrixPart[[a]]"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(read(c.mathml), c.parts) << c.mathml.toStdString();
@@ -232,7 +189,7 @@ TEST_F(MathMLParserTest, TokenElements)
     EXPECT_TRUE(FBErrorManager::errorMessage().isEmpty());
 
     const core::Ref<Part> one = MathMLParser::partForSequence(QStringLiteral("<cn>5</cn>"));
-    EXPECT_EQ(describe(one), "5#");
+    EXPECT_EQ(shapeOf(*one), "5#");
     EXPECT_FALSE(MathMLParser::partForSequence(QStringLiteral("<apply><plus/></apply>")));
     EXPECT_FALSE(MathMLParser::partForSequence(QString()));
 }
@@ -240,10 +197,12 @@ TEST_F(MathMLParserTest, TokenElements)
 TEST_F(MathMLParserTest, ElementsGivenByNameContentsAndAttributes)
 {
     const auto vector = core::Dictionary::with({{QStringLiteral("type"), core::str("vector")}});
-    EXPECT_EQ(describe(MathMLParser::partForTagWithContentsAttributes("ci", "v", vector)), "v*");
-    EXPECT_EQ(describe(MathMLParser::partsForTagWithContentsAttributes("ci", "v", nullptr)), "v");
-    EXPECT_EQ(describe(MathMLParser::partsForTagWithContentsAttributes(
-                  "apply", "<plus/><cn>1</cn><cn>2</cn>", nullptr)),
+    EXPECT_EQ(shapeOf(*MathMLParser::partForTagWithContentsAttributes("ci", "v", vector)), "v*");
+    EXPECT_EQ(shapeOf(MathMLParser::partsForTagWithContentsAttributes("ci", "v", nullptr).get()),
+              "v");
+    EXPECT_EQ(shapeOf(MathMLParser::partsForTagWithContentsAttributes(
+                          "apply", "<plus/><cn>1</cn><cn>2</cn>", nullptr)
+                          .get()),
               "1# +' 2#");
     EXPECT_FALSE(MathMLParser::partForTagWithContentsAttributes("apply", "<plus/>", nullptr));
 }
@@ -256,20 +215,21 @@ TEST_F(MathMLParserTest, SubscriptsVectorsAndMatricesGoThroughThePartFactory)
         QString mathml;
         QString parts;
     } cases[] = {
-        {"<ci><msub><mi>a</mi><mi>ij</mi></msub></ci>", "[a ij]"},
-        {"<msub><mi>a</mi></msub>", "[a ]"},
-        {"<msub><apply><plus/></apply><mi>k</mi></msub>", "[ k]"},
+        {"<ci><msub><mi>a</mi><mi>ij</mi></msub></ci>", "ParentPart[a ij~]"},
+        {"<msub><mi>a</mi></msub>", "ParentPart[a ''~]"},
+        {"<msub><apply><plus/></apply><mi>k</mi></msub>", "ParentPart['' k~]"},
         {"<vector><ci>a</ci><apply><plus/><ci>b</ci><cn>1</cn></apply></vector>",
-         "[[a] [b +' 1#]]"},
+         "ParentPart[ParentPart[a] ParentPart[b +' 1#]]"},
         {"<vector><ci>a</ci><foo/></vector>", "nil"},
         {"<matrix><matrixrow><ci>a</ci><cn>0</cn></matrixrow><matrixrow><cn>0</cn><ci>b</ci>"
          "</matrixrow></matrix>",
-         "[[[a] [0#]] [[0#] [b]]]"},
+         "ParentPart[ParentPart[ParentPart[a] ParentPart[0#]] "
+         "ParentPart[ParentPart[0#] ParentPart[b]]]"},
         {"<matrix><matrixrow><ci>a</ci></matrixrow><vector><ci>b</ci></vector></matrix>", "nil"},
         {"<matrix><matrixrow><ci>a</ci><ci>b</ci></matrixrow><matrixrow><ci>c</ci></matrixrow>"
          "</matrix>",
          "nil"},
-        {"<apply><minus/><vector><ci>a</ci></vector></apply>", "-' [[a]]"},
+        {"<apply><minus/><vector><ci>a</ci></vector></apply>", "-' ParentPart[ParentPart[a]]"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(read(c.mathml), c.parts) << c.mathml.toStdString();
@@ -285,8 +245,8 @@ TEST_F(MathMLParserTest, DeepChainsReadFlatWithinTheLimit)
     const core::Ref<core::Array> parts = MathMLParser::partsForSequence(chain);
     ASSERT_TRUE(parts);
     ASSERT_EQ(parts->count(), 1801);
-    EXPECT_EQ(describe(parts->subarrayWithRange(0, 5)), "a -' b -' b");
-    EXPECT_EQ(describe(core::cast<Part>(parts->lastObject())), "b");
+    EXPECT_EQ(shapeOf(parts->subarrayWithRange(0, 5).get()), "a -' b -' b");
+    EXPECT_EQ(shapeOf(*core::cast<Part>(parts->lastObject())), "b");
 
     // 999 unary signs and the identifier inside them: 1000 levels, the most there may be.
     const QString signs = nested(999, QStringLiteral("<apply><minus/>"),
@@ -356,4 +316,25 @@ TEST_F(MathMLParserTest, DamagedInputNeverBreaksTheReader)
         (void)MathMLParser::partForSequence(text);
     });
     PartFactory::setMakers(before);
+}
+
+// Reading costs the same per element at 32 times the elements: the scanner once copied the
+// text it scanned for every element, and a long sum read in quadratic time.
+TEST_F(MathMLParserTest, ReadingTimePerElementDoesNotGrow)
+{
+    auto sum = [](int operands) {
+        return QStringLiteral("<apply><plus/>") +
+               QStringLiteral("<ci>a</ci><cn>2</cn>").repeated(operands / 2) +
+               QStringLiteral("</apply>");
+    };
+    auto perElement = [&](int operands) {
+        const QString text = sum(operands);
+        return bestNanosecondsPerUnit(operands, [&] {
+            const core::Ref<core::Array> parts = MathMLParser::partsForSequence(text);
+            ASSERT_EQ(parts->count(), 2 * operands - 1);
+        });
+    };
+    const double small = perElement(1000);
+    const double large = perElement(32000);
+    EXPECT_LT(large, 8 * small) << small << " ns against " << large << " ns";
 }

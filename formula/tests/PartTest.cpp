@@ -134,8 +134,8 @@ TEST_F(PartTest, BackgroundAndDashedFrame)
     ui::GraphicsContext context(canvas);
     ui::GraphicsContext::Scope current(context);
     auto part = core::make<Part>();
-    part->drawBackgroundInView({1, 2, 8, 12}, nullptr);
-    part->drawDashedFrameInView({1, 2, 8, 12}, nullptr);
+    part->drawBackgroundInView({1, 2, 8, 12});
+    part->drawDashedFrameInView({1, 2, 8, 12});
     EXPECT_EQ(canvas.dump(),
               "setFillColor NSCalibratedWhiteColorSpace 0.666667 1\n"
               "setStrokeColor NSCalibratedWhiteColorSpace 0.666667 1\n"

@@ -1,8 +1,11 @@
 #pragma once
 
 // What the tests of the expression row share: keystroke scripts typed into a root row and a
-// chooser that answers from the test.
+// chooser that answers from the test. Parts are described by shapeOf (PartDescription).
 #include "PartTesting.h"
+
+#include <formula/demo/PartDescription.h>
+#include <formula/demo/StrokeScript.h>
 
 #include <formula/chooser/SelectFunctionController.h>
 #include <formula/parts/ExpressionPart.h>
@@ -57,25 +60,8 @@ inline core::Ref<tessaline::ExpressionPart> activeRow()
     return row;
 }
 
-// Types each character of the text; the answers in order, Y or N.
-inline QString typeText(tessaline::ExpressionPart &row, const QString &text)
+// Types the keystroke script (StrokeScript); the answers in order, Y or N.
+inline QString typeText(tessaline::ExpressionPart &row, const QString &script)
 {
-    QString answers;
-    for (QChar c : text)
-        answers += row.handleStroke(stroke(c.unicode())) ? u'Y' : u'N';
-    return answers;
-}
-
-// The children as "kind:contents" (or the class name for a part that is no text part),
-// separated by blanks.
-inline QString childrenOf(const tessaline::ParentPart &row)
-{
-    QStringList out;
-    for (const core::Id &child : *row.parts()) {
-        if (const auto *text = dynamic_cast<const tessaline::TextPart *>(child.get()))
-            out << QString::number(int(text->kind())) + u':' + text->contents();
-        else
-            out << child->className();
-    }
-    return out.join(u' ');
+    return tessaline::typeStrokes(row, tessaline::parseStrokeScript(script).value().strokes);
 }

@@ -12,6 +12,7 @@
 #include <formula/parts/VectorPart.h>
 
 #include <platform/ui/graphics/TestFontScope.h>
+#include <platform/ui/testing/Harness.h>
 
 #include <gtest/gtest.h>
 
@@ -51,11 +52,11 @@ TEST_F(SchemeBuildingTest, APowerOfTheNumberBeforeTheCursorSelectsItsExponent)
     ASSERT_EQ(row->numberOfParts(), 1);
     const auto power = core::cast<PowerPart>(row->partAtIndex(0));
     ASSERT_TRUE(power);
-    EXPECT_EQ(childrenOf(slotOf(power, 0)), "2:12");
+    EXPECT_EQ(shapeOfChildren(slotOf(power, 0)), "12#");
     EXPECT_TRUE(power->superscript().isFocused());
     // The next printable keystroke replaces the empty exponent.
     typeText(*row, "3");
-    EXPECT_EQ(childrenOf(slotOf(power, 1)), "2:3");
+    EXPECT_EQ(shapeOfChildren(slotOf(power, 1)), "3#");
     EXPECT_EQ(row->mathml(), "<apply><power/><cn>12</cn><cn>3</cn></apply>");
 
     // From a selected part: the part becomes the base.
@@ -120,7 +121,40 @@ TEST_F(SchemeBuildingTest, VectorsAndMatricesHaveAtLeastOneRowAndColumn)
         EXPECT_EQ(core::cast<ParentPart>(made)->currentIndex(), 0);
         EXPECT_TRUE(slotOf(made, 0).isFocused());
         typeText(*row, "z");
-        EXPECT_EQ(childrenOf(slotOf(made, 0)), "1:z");
+        EXPECT_EQ(shapeOfChildren(slotOf(made, 0)), "z");
+    }
+}
+
+// Sizes beyond 1,000 rows, 1,000 columns or 100,000 cells beep and build nothing, whatever
+// their digits (a count once overflowed an int and crashed or exhausted memory).
+TEST_F(SchemeBuildingTest, VectorsAndMatricesBeyondTheLargestBeepAndBuildNothing)
+{
+    const struct
+    {
+        core::Ref<QYStroke> stroke;
+        bool built;
+    } cases[] = {
+        {withParameters(vectorStroke, {"1000"}), true},
+        {withParameters(vectorStroke, {"1001"}), false},
+        {withParameters(vectorStroke, {"2147483647"}), false},
+        {withParameters(vectorStroke, {"99999999999999999999"}), false},
+        {withParameters(matrixStroke, {"1000", "100"}), true},
+        {withParameters(matrixStroke, {"100", "1000"}), true},
+        {withParameters(matrixStroke, {"1000", "101"}), false},
+        {withParameters(matrixStroke, {"1", "1001"}), false},
+        {withParameters(matrixStroke, {"65536", "65537"}), false},
+        {withParameters(matrixStroke, {"2147483647", "2147483647"}), false},
+    };
+    for (const auto &c : cases) {
+        row = activeRow();
+        const int beeps = ui::testing::beepCount();
+        EXPECT_TRUE(row->handleStroke(c.stroke));
+        EXPECT_EQ(row->numberOfParts(), c.built ? 1 : 0);
+        EXPECT_EQ(ui::testing::beepCount(), beeps + (c.built ? 0 : 1));
+        if (c.built)
+            EXPECT_GT(row->size().height, 0);
+        else
+            EXPECT_EQ(row->status(), CACTIVATED);
     }
 }
 

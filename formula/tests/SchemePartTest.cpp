@@ -118,7 +118,7 @@ TEST_F(SchemePartTest, BuildingTheSlots)
     three->size();
     EXPECT_EQ(three->rects().size(), 2u);
     three->translateXByYBy(1, 2);
-    three->drawWithFrameInView({0, 0, 40, 40}, nullptr);
+    three->drawWithFrameInView({0, 0, 40, 40});
 }
 
 // An empty plain slot before one with content writes the empty identifier, so the content

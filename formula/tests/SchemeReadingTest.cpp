@@ -1,6 +1,8 @@
 // The scheme parts read from and written to the stored MathML.
 #include "SchemeTesting.h"
 
+#include <formula/demo/PartDescription.h>
+
 #include <formula/mathml/MathMLParser.h>
 #include <formula/parts/FractionPart.h>
 #include <formula/parts/IntegralPart.h>
@@ -44,33 +46,9 @@ protected:
     LogCapture log;
 };
 
-// The shape of a part: its class and, for parents, each child's shape; text parts by their
-// contents; an empty row as "[]".
-QString shape(const core::Ref<Part> &part)
-{
-    if (const auto text = core::cast<TextPart>(part))
-        return text->isEmpty() ? QStringLiteral("''") : text->contents();
-    const auto parent = core::cast<ParentPart>(part);
-    QStringList children;
-    for (const core::Id &child : *parent->parts())
-        children << shape(core::cast<Part>(child));
-    const QString name = part->className() == "ExpressionPart" ? QString() : part->className();
-    return name + u'[' + children.join(u' ') + u']';
-}
-
-QString shape(const core::Ref<core::Array> &parts)
-{
-    if (!parts)
-        return QStringLiteral("nil");
-    QStringList each;
-    for (const core::Id &part : *parts)
-        each << shape(core::cast<Part>(part));
-    return each.join(u' ');
-}
-
 QString read(const QString &mathml)
 {
-    return shape(MathMLParser::partsForSequence(mathml));
+    return shapeOf(MathMLParser::partsForSequence(mathml).get());
 }
 
 QString nested(int levels, const QString &open, const QString &inner, const QString &close)
@@ -100,14 +78,14 @@ TEST_F(SchemeReadingTest, TheBindingsAndTheirQualifiers)
         QString mathml;
         QString parts;
     } cases[] = {
-        {"<apply><power/><ci>x</ci><cn>2</cn></apply>", "PowerPart[[x] [2]]"},
+        {"<apply><power/><ci>x</ci><cn>2</cn></apply>", "PowerPart[[x] [2#]]"},
         {"<apply><int/><bvar><ci>x</ci></bvar><lowlimit><cn>0</cn></lowlimit>"
          "<uplimit><cn>1</cn></uplimit><apply><power/><ci>x</ci><cn>2</cn></apply></apply>",
-         "IntegralPart[[PowerPart[[x] [2]]] [x] [0] [1]]"},
-        {"<ci><msub><mi>a</mi><mi>ij</mi></msub></ci>", "SubPart[a ij]"},
+         "IntegralPart[[PowerPart[[x] [2#]]] [x] [0#] [1#]]"},
+        {"<ci><msub><mi>a</mi><mi>ij</mi></msub></ci>", "SubPart[^a ^ij~]"},
         {"<apply><minus/><apply><power/><ci>x</ci><cn>2</cn></apply></apply>",
-         "- PowerPart[[x] [2]]"},
-        {"<apply><root/><degree><cn>3</cn></degree><ci>y</ci></apply>", "RootPart[[y] [3]]"},
+         "-' PowerPart[[x] [2#]]"},
+        {"<apply><root/><degree><cn>3</cn></degree><ci>y</ci></apply>", "RootPart[[y] [3#]]"},
         {"<matrix><matrixrow><ci>a</ci></matrixrow><vector><ci>b</ci></vector></matrix>", "nil"},
         {"<matrix><matrixrow><ci>a</ci><ci>b</ci></matrixrow><matrixrow><ci>c</ci></matrixrow>"
          "</matrix>",
@@ -116,10 +94,10 @@ TEST_F(SchemeReadingTest, TheBindingsAndTheirQualifiers)
         {"<matrix><matrixrow></matrixrow></matrix>", "nil"},
         {"<vector></vector>", "VectorPart[]"},
         // An empty plain slot or cell written in its place reads back as an empty row there.
-        {"<apply><divide/><ci></ci><cn>2</cn></apply>", "FractionPart[[] [2]]"},
+        {"<apply><divide/><ci></ci><cn>2</cn></apply>", "FractionPart[[] [2#]]"},
         {"<matrix><matrixrow><ci></ci><ci>b</ci></matrixrow></matrix>", "MatrixPart[[] [b]]"},
         // Anything more than the empty identifier is an identifier.
-        {"<apply><divide/><ci type=\"vector\"></ci><cn>2</cn></apply>", "FractionPart[[''] [2]]"},
+        {"<apply><divide/><ci type=\"vector\"></ci><cn>2</cn></apply>", "FractionPart[[''*] [2#]]"},
         {"<vector><ci></ci></vector>", "VectorPart[['']]"},
     };
     for (const auto &c : cases)
@@ -215,7 +193,7 @@ TEST_F(SchemeReadingTest, RoundTrips)
         ASSERT_EQ(read->count(), 1);
         const auto back = core::cast<Part>(read->firstObject());
         EXPECT_EQ(back->mathml(), written);
-        EXPECT_EQ(shape(back), shape(c.part));
+        EXPECT_EQ(shapeOf(*back), shapeOf(*c.part));
     }
     // A new vector writes no rows, reads back without rows and writes the same again.
     EXPECT_EQ(core::make<VectorPart>(3)->mathml(), "<vector></vector>");
@@ -248,7 +226,7 @@ TEST_F(SchemeReadingTest, DeepNesting)
     ui::RecordingCanvas canvas;
     ui::GraphicsContext context(canvas);
     ui::GraphicsContext::Scope current(context);
-    outer->drawWithFrameInView({{0, 0}, size}, nullptr);
+    outer->drawWithFrameInView({{0, 0}, size});
     EXPECT_GT(canvas.count(), 900u);
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer's frames of the row's writer outgrow the stack at this depth.
@@ -269,6 +247,42 @@ TEST_F(SchemeReadingTest, DeepNesting)
                QStringLiteral("<cn>2</cn></apply>"));
     EXPECT_FALSE(MathMLParser::partsForSequence(tooDeep));
     EXPECT_EQ(log.lines(), QStringList{"Formula nested too deeply"});
+}
+
+// A stored vector or matrix beyond the largest is refused whole and logged; at the largest it
+// reads.
+TEST_F(SchemeReadingTest, VectorsAndMatricesBeyondTheLargestAreRefused)
+{
+    auto vector = [](int rows) {
+        return QStringLiteral("<vector>") + QStringLiteral("<ci>a</ci>").repeated(rows) +
+               QStringLiteral("</vector>");
+    };
+    auto matrix = [](int rows, int columns) {
+        const QString row = QStringLiteral("<matrixrow>") +
+                            QStringLiteral("<cn>1</cn>").repeated(columns) +
+                            QStringLiteral("</matrixrow>");
+        return QStringLiteral("<matrix>") + row.repeated(rows) + QStringLiteral("</matrix>");
+    };
+    const struct
+    {
+        QString mathml;
+        bool read;
+    } cases[] = {
+        {vector(1000), true},     {vector(1001), false},    {matrix(100, 1000), true},
+        {matrix(1001, 1), false}, {matrix(1, 1001), false}, {matrix(200, 501), false},
+    };
+    const QString vectorRefused = QStringLiteral("Vector of more than 1000 rows refused");
+    const QString matrixRefused =
+        QStringLiteral("Matrix of more than 1000 rows, 1000 columns or 100000 cells refused");
+    for (const auto &c : cases) {
+        const qsizetype logged = log.lines().size();
+        const core::Ref<core::Array> parts = MathMLParser::partsForSequence(c.mathml);
+        EXPECT_EQ(parts && parts->count() == 1, c.read) << c.mathml.left(40).toStdString();
+        const QStringList expected =
+            c.read ? QStringList()
+                   : QStringList{c.mathml.startsWith(u"<vector") ? vectorRefused : matrixRefused};
+        EXPECT_EQ(log.lines().mid(logged), expected);
+    }
 }
 
 // Damaged copies of a formula of every scheme class: parts or none, never a crash.

@@ -112,7 +112,7 @@ TEST_F(ChooserPanelTest, TheRowsNoticeIsPostedAfterTheRun)
     });
     EXPECT_TRUE(row->handleStroke(stroke(u'n')));
     EXPECT_EQ(noticesDuring, 0u);
-    EXPECT_EQ(childrenOf(*row), "3:arcsin");
+    EXPECT_EQ(shapeOfChildren(*row), "arcsin()");
     postPendingNotices();
     EXPECT_GT(notices.count(), 0u);
 }

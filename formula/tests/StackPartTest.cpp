@@ -1,6 +1,7 @@
 #include "SchemeTesting.h"
 #include "Snapshot.h"
 
+#include <formula/parts/ExpressionPart.h>
 #include <formula/parts/Fencer.h>
 #include <formula/parts/FractionPart.h>
 #include <formula/parts/MatrixPart.h>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <tests/support/Printers.h>
+#include <tests/support/Scaling.h>
 
 using namespace tessaline;
 
@@ -51,7 +53,7 @@ std::map<double, std::vector<std::pair<double, int>>> drawnFences(Part &part)
     ui::RecordingCanvas canvas;
     ui::GraphicsContext context(canvas);
     ui::GraphicsContext::Scope current(context);
-    part.drawWithFrameInView({{2, 2}, part.size()}, nullptr);
+    part.drawWithFrameInView({{2, 2}, part.size()});
     std::map<double, std::vector<std::pair<double, int>>> sides;
     const QRegularExpression shown(
         QStringLiteral("showGlyph Symbol \\S+ glyph (\\d+) at \\{([-0-9.]+), ([-0-9.]+)\\}"));
@@ -190,7 +192,7 @@ TEST_F(StackPartTest, StacksWithoutRowsAreNeverNegative)
     EXPECT_EQ(vector->mathml(), "<vector></vector>");
     auto block = core::make<BlockPart>();
     EXPECT_EQ(block->size(), (FloatSize{0, 0}));
-    vector->drawWithFrameInView({0, 0, 12, 0}, nullptr);
+    vector->drawWithFrameInView({0, 0, 12, 0});
 }
 
 TEST_F(StackPartTest, FencerStyles)
@@ -214,4 +216,28 @@ TEST_F(StackPartTest, FencerStyles)
     vector->fencer().setStyle(7);
     EXPECT_EQ(vector->size().width, 5 + 12);
     EXPECT_EQ(vector->glyphObjects().size(), 4u);
+}
+
+// Building and freeing a matrix costs the same per part at 32 times the parts, with the
+// change notices still pending when it goes: each part once searched the run loop's whole
+// list to cancel its notice, each parent its observers, and a scheme part its slots.
+TEST(StackPartScaling, BuildingAndFreeingTimePerPartDoesNotGrow)
+{
+    auto perPart = [](int rows) {
+        const QString row = QStringLiteral("<matrixrow>") +
+                            QStringLiteral("<ci>a</ci>").repeated(50) +
+                            QStringLiteral("</matrixrow>");
+        const QString text =
+            QStringLiteral("<matrix>") + row.repeated(rows) + QStringLiteral("</matrix>");
+        return bestNanosecondsPerUnit(100 * rows, [&] {
+            auto root = core::make<ExpressionPart>();
+            root->setMathml(text);
+            ASSERT_EQ(root->numberOfParts(), 1);
+            root = nullptr;
+        });
+    };
+    const double small = perPart(5);
+    const double large = perPart(160);
+    EXPECT_LT(large, 8 * small) << small << " ns against " << large << " ns";
+    postPendingNotices();
 }

@@ -289,16 +289,38 @@ TEST_F(TextPartTest, MathMLByKindAndForm)
     }
 }
 
+// Every sign of the operator table has its mathematics-mode form; a command at the end of a
+// text keeps apart from what follows.
 TEST_F(TextPartTest, LatexIsForMathematicsMode)
 {
-    EXPECT_EQ(textPart(PKIDENTIFIER, u"\u03B1"_qs)->latexRepresentation(), "\\alpha");
-    EXPECT_EQ(textPart(PKNAME, "#")->latexRepresentation(), "\\#");
-    EXPECT_EQ(textPart(PKNUMBER, "3.1")->latexRepresentation(), "3.1");
+    const struct
+    {
+        PARTKIND kind;
+        QString contents;
+        QString latex;
+    } cases[] = {
+        {PKIDENTIFIER, u"\u03B1"_qs, "\\alpha "},
+        {PKNAME, "#", "\\#"},
+        {PKNUMBER, "3.1", "3.1"},
+        {PKOPERATOR, "+", "+"},
+        {PKOPERATOR, "-", "-"},
+        {PKOPERATOR, "=", "="},
+        {PKOPERATOR, "<", "<"},
+        {PKOPERATOR, ">", ">"},
+        {PKOPERATOR, u"\u00D7"_qs, "\\times "},
+        {PKOPERATOR, u"\u22C5"_qs, "\\cdot "},
+        {PKNAME, "<", "\\texttt{<}"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(textPart(c.kind, c.contents)->latexRepresentation(), c.latex)
+            << c.contents.toStdString();
     auto row = core::make<ParentPart>();
     row->appendPart(textPart(PKIDENTIFIER, "x"));
     row->appendPart(textPart(PKOPERATOR, "+"));
     row->appendPart(textPart(PKNAME, "_"));
-    EXPECT_EQ(row->latexRepresentation(), "x+\\_");
+    row->appendPart(textPart(PKIDENTIFIER, u"\u03C0"_qs));
+    row->appendPart(textPart(PKIDENTIFIER, "x"));
+    EXPECT_EQ(row->latexRepresentation(), "x+\\_\\pi x");
 }
 
 TEST_F(TextPartTest, TheOperatorOfTheTableEntryShowingTheSign)
@@ -408,7 +430,7 @@ TEST_F(TextPartTest, DrawingByStatus)
         ui::GraphicsContext context(canvas);
         ui::GraphicsContext::Scope current(context);
         const FloatSize size = part->size();
-        part->drawWithFrameInView({{10, 20}, size}, nullptr);
+        part->drawWithFrameInView({{10, 20}, size});
         EXPECT_EQ(canvas.dump(), c.dump) << c.name;
     }
 }

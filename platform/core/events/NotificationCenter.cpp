@@ -5,10 +5,59 @@
 #include "platform/core/runtime/Exception.h"
 #include "Notification.h"
 
+#include <QHash>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+#include <vector>
+
 namespace core {
 
 CORE_DEFINE_CLASS(NotificationCenter, Object, "NotificationCenter") {}
 
+namespace {
+
+// What a registration listens to: a name (or every name) and an object (nil: every object).
+struct Key
+{
+    QString name;
+    bool anyName = false;
+    const Object *object = nullptr; // not owned: compared by identity only
+
+    bool operator==(const Key &other) const
+    {
+        return object == other.object && anyName == other.anyName &&
+               (anyName || name == other.name);
+    }
+};
+
+struct KeyHash
+{
+    size_t operator()(const Key &key) const
+    {
+        const size_t name = key.anyName ? 0x9e3779b9u : size_t(qHash(key.name));
+        return name ^ (std::hash<const void *>()(key.object) * 31);
+    }
+};
+
+} // namespace
+
+// The registrations of one key or one observer, in registration order. Lists are values of
+// hash maps, which stay where they are; an emptied list stays (idle) until a sweep, so that
+// removing a registration touches only the two lists it lies in.
+struct NotificationCenter::List
+{
+    Entry *first = nullptr;
+    Entry *last = nullptr;
+    qsizetype count = 0;
+    bool idle = false;
+};
+
+// A registration, in the list of its key and in that of its observer. A post holds the
+// entries it delivers to, so an entry removed during a post goes when the last post lets
+// go of it.
 struct NotificationCenter::Entry
 {
     const void *observer = nullptr; // not owned: the observer removes itself
@@ -16,21 +65,115 @@ struct NotificationCenter::Entry
     Selector selector;
     Callback callback;
     QString name;
+    bool anyName = false;
     const Object *object = nullptr; // not owned: compared by identity only
+    quint64 seq = 0;
     bool removed = false;
+    int holds = 0;
 
-    bool matches(const Notification &n) const
+    struct Links
     {
-        return (name.isNull() || name == n.name()) && (!object || object == n.object().get());
+        Entry *previous = nullptr;
+        Entry *next = nullptr;
+        List *list = nullptr; // not owned: a value of the index's maps
+    };
+    Links inKey, inObserver;
+};
+
+struct NotificationCenter::Index
+{
+    std::unordered_map<Key, List, KeyHash> byKey;
+    std::unordered_map<const void *, List> byObserver;
+    qsizetype idleKeys = 0;
+    qsizetype idleObservers = 0;
+    quint64 nextSeq = 1;
+    qsizetype count = 0;
+
+    void link(Entry *e)
+    {
+        append(byKey[Key{e->name, e->anyName, e->object}], idleKeys, e, &Entry::inKey);
+        append(byObserver[e->observer], idleObservers, e, &Entry::inObserver);
+        ++count;
+    }
+
+    // Takes the entry out of its lists; the caller lets go of it once the lists are
+    // consistent (a callback's captures may release objects whose destructors remove
+    // observers in turn).
+    void unlink(Entry *e)
+    {
+        e->removed = true;
+        remove(idleKeys, e, &Entry::inKey);
+        remove(idleObservers, e, &Entry::inObserver);
+        --count;
+    }
+
+    // Idle lists are swept once they are as many as those in use.
+    void sweep()
+    {
+        if (idleKeys > 64 && idleKeys * 2 > qsizetype(byKey.size())) {
+            std::erase_if(byKey, [](const auto &item) { return item.second.idle; });
+            idleKeys = 0;
+        }
+        if (idleObservers > 64 && idleObservers * 2 > qsizetype(byObserver.size())) {
+            std::erase_if(byObserver, [](const auto &item) { return item.second.idle; });
+            idleObservers = 0;
+        }
+    }
+
+private:
+    static void append(List &list, qsizetype &idle, Entry *e, Entry::Links Entry::*links)
+    {
+        if (list.idle) {
+            list.idle = false;
+            --idle;
+        }
+        Entry::Links &l = e->*links;
+        l.previous = list.last;
+        l.next = nullptr;
+        l.list = &list;
+        if (list.last)
+            (list.last->*links).next = e;
+        else
+            list.first = e;
+        list.last = e;
+        ++list.count;
+    }
+
+    static void remove(qsizetype &idle, Entry *e, Entry::Links Entry::*links)
+    {
+        Entry::Links &l = e->*links;
+        List &list = *l.list;
+        if (l.previous)
+            (l.previous->*links).next = l.next;
+        else
+            list.first = l.next;
+        if (l.next)
+            (l.next->*links).previous = l.previous;
+        else
+            list.last = l.previous;
+        l = {};
+        if (--list.count == 0) {
+            list.idle = true;
+            ++idle;
+        }
     }
 };
 
-NotificationCenter::NotificationCenter() = default;
+NotificationCenter::NotificationCenter() : d(std::make_unique<Index>()) {}
 
 NotificationCenter::~NotificationCenter()
 {
-    for (auto &e : _entries)
+    std::vector<Entry *> entries;
+    for (auto &[observer, own] : d->byObserver)
+        for (Entry *e = own.first; e; e = e->inObserver.next)
+            entries.push_back(e);
+    d.reset();
+    // An entry a post is delivering to goes when the post lets go of it.
+    for (Entry *e : entries) {
         e->removed = true;
+        if (e->holds == 0)
+            delete e;
+    }
 }
 
 NotificationCenter *NotificationCenter::defaultCenter()
@@ -44,18 +187,30 @@ NotificationCenter *NotificationCenter::defaultCenter()
     return center;
 }
 
+qsizetype NotificationCenter::observerCount() const
+{
+    return d->count;
+}
+
+void NotificationCenter::add(std::unique_ptr<Entry> entry)
+{
+    entry->seq = d->nextSeq++;
+    d->link(entry.release());
+}
+
 void NotificationCenter::addObserverSelectorNameObject(Object *observer, Selector selector,
                                                        const QString &name, const Object *object)
 {
     CORE_ASSERT(observer != nullptr);
     CORE_ASSERT(!selector.isNull());
-    auto e = std::make_shared<Entry>();
+    auto e = std::make_unique<Entry>();
     e->observer = observer;
     e->target = observer;
     e->selector = selector;
     e->name = name;
+    e->anyName = name.isNull();
     e->object = object;
-    _entries.push_back(std::move(e));
+    add(std::move(e));
 }
 
 void NotificationCenter::addObserver(const void *observer, const QString &name,
@@ -63,12 +218,13 @@ void NotificationCenter::addObserver(const void *observer, const QString &name,
 {
     CORE_ASSERT(observer != nullptr);
     CORE_ASSERT(callback != nullptr);
-    auto e = std::make_shared<Entry>();
+    auto e = std::make_unique<Entry>();
     e->observer = observer;
     e->callback = std::move(callback);
     e->name = name;
+    e->anyName = name.isNull();
     e->object = object;
-    _entries.push_back(std::move(e));
+    add(std::move(e));
 }
 
 void NotificationCenter::removeObserver(const void *observer)
@@ -79,20 +235,41 @@ void NotificationCenter::removeObserver(const void *observer)
 void NotificationCenter::removeObserverNameObject(const void *observer, const QString &name,
                                                   const Object *object)
 {
-    if (!observer)
+    // A callback let go of while the center goes may still remove its observer.
+    if (!observer || !d)
         return;
-    // The entries go after the list is updated: destroying a callback may release
-    // objects whose destructors remove observers in turn.
-    std::vector<std::shared_ptr<Entry>> gone;
-    std::erase_if(_entries, [&](const std::shared_ptr<Entry> &e) {
-        bool match = e->observer == observer && (name.isNull() || e->name == name) &&
-                     (!object || e->object == object);
-        if (match) {
-            e->removed = true;
-            gone.push_back(e);
-        }
-        return match;
-    });
+    auto own = d->byObserver.find(observer);
+    if (own == d->byObserver.end() || own->second.count == 0)
+        return;
+    // A null name matches every registration, an empty one also those for every name.
+    auto matches = [&](const Entry &e) {
+        return (name.isNull() || (e.anyName ? name.isEmpty() : e.name == name)) &&
+               (!object || e.object == object);
+    };
+    QVarLengthArray<Entry *, 4> matching;
+    List *exact = nullptr;
+    if (!name.isEmpty() && object) {
+        // One key: the shorter of its list and the observer's.
+        auto key = d->byKey.find(Key{name, false, object});
+        if (key == d->byKey.end() || key->second.count == 0)
+            return;
+        exact = &key->second;
+    }
+    if (exact && exact->count < own->second.count) {
+        for (Entry *e = exact->first; e; e = e->inKey.next)
+            if (e->observer == observer)
+                matching.push_back(e);
+    } else {
+        for (Entry *e = own->second.first; e; e = e->inObserver.next)
+            if (matches(*e))
+                matching.push_back(e);
+    }
+    for (Entry *e : matching)
+        d->unlink(e);
+    d->sweep();
+    for (Entry *e : matching)
+        if (e->holds == 0)
+            delete e;
 }
 
 void NotificationCenter::postNotification(const Ref<Notification> &notification)
@@ -100,11 +277,45 @@ void NotificationCenter::postNotification(const Ref<Notification> &notification)
     CORE_ASSERT(notification);
     CORE_ASSERT(!notification->name().isEmpty());
     Ref<Notification> keep = notification;
-    std::vector<std::shared_ptr<Entry>> matching;
-    for (const auto &e : _entries)
-        if (e->matches(*notification))
-            matching.push_back(e);
-    for (const auto &e : matching) {
+    // The registrations that match: by its name or every name, by its object or every object.
+    std::array<Entry *, 4> at{};
+    size_t n = 0;
+    auto look = [&](const Key &key) {
+        if (auto it = d->byKey.find(key); it != d->byKey.end() && it->second.count > 0)
+            at[n++] = it->second.first;
+    };
+    const QString &name = notification->name();
+    const Object *object = notification->object().get();
+    look({name, false, nullptr});
+    look({QString(), true, nullptr});
+    if (object) {
+        look({name, false, object});
+        look({QString(), true, object});
+    }
+    // Merged in registration order, and held while they are delivered to.
+    QVarLengthArray<Entry *, 8> matching;
+    for (;;) {
+        size_t next = n;
+        for (size_t i = 0; i < n; ++i)
+            if (at[i] && (next == n || at[i]->seq < at[next]->seq))
+                next = i;
+        if (next == n)
+            break;
+        matching.push_back(at[next]);
+        ++at[next]->holds;
+        at[next] = at[next]->inKey.next;
+    }
+    struct Release
+    {
+        QVarLengthArray<Entry *, 8> &entries;
+        ~Release()
+        {
+            for (Entry *e : entries)
+                if (--e->holds == 0 && e->removed)
+                    delete e;
+        }
+    } release{matching};
+    for (Entry *e : matching) {
         if (e->removed)
             continue;
         if (e->callback) {

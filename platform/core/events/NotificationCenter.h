@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 namespace core {
 
@@ -16,7 +15,9 @@ class Notification;
 
 // Synchronous notification delivery. An observer registers for a name (a null name
 // matches every name) and an object (nil matches every object); a post calls every
-// matching observer before it returns, in the order of registration.
+// matching observer before it returns, in the order of registration. Registrations are
+// indexed by name and object, and by observer: a post costs what its matching observers
+// cost, and a removal what the observer has registered, however many others are registered.
 //
 // Observers and object filters are kept by identity only: the center holds no reference
 // on them, so whoever registers an observer removes it, at the latest in the observer's
@@ -54,11 +55,14 @@ public:
                                             const Ref<Dictionary> &userInfo);
 
     // Number of registrations; for tests of removal.
-    [[nodiscard]] qsizetype observerCount() const { return qsizetype(_entries.size()); }
+    [[nodiscard]] qsizetype observerCount() const;
 
 private:
     struct Entry;
-    std::vector<std::shared_ptr<Entry>> _entries;
+    struct List;
+    struct Index;
+    void add(std::unique_ptr<Entry> entry);
+    std::unique_ptr<Index> d;
 };
 
 } // namespace core

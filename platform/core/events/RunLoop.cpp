@@ -7,10 +7,14 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace core {
@@ -20,6 +24,10 @@ CORE_DEFINE_CLASS(RunLoop, Object, "RunLoop") {}
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+struct Request;
+// Pending performs by due time, then registration.
+using Pending = std::map<std::pair<Clock::time_point, quint64>, std::shared_ptr<Request>>;
 
 struct Request
 {
@@ -31,6 +39,7 @@ struct Request
     Clock::time_point due;
     quint64 seq = 0;
     bool done = false;
+    Pending::iterator self; // its place in the pending list while it is pending
 };
 
 bool isCommonMode(const QString &mode)
@@ -73,14 +82,55 @@ struct RunLoop::TimerSlot
 
 struct RunLoop::Impl
 {
-    std::vector<std::shared_ptr<Request>> pending; // sorted by due time, then seq
+    // Pending performs in order, and by target, so that cancelling costs what the target
+    // has pending, not what the loop holds. Each request knows its place in the list, so
+    // taking it out needs no search.
+    Pending pending;
+    std::unordered_multimap<const Object *, Request *> byTarget; // not owned: `pending` holds them
     quint64 nextSeq = 1;
     std::vector<std::unique_ptr<TimerSlot>> timers;
     TimerSlot *armed = nullptr; // owned by `timers`
+    Clock::time_point armedDue; // what the armed timer waits for
     std::vector<ModeEntry> modes;
     quint64 nextModeId = 1;
     ExceptionHandler handler;
     double delayScale = 1.0;
+
+    void add(std::shared_ptr<Request> r)
+    {
+        byTarget.emplace(r->target.get(), r.get());
+        Request *raw = r.get();
+        raw->self = pending.emplace_hint(pending.end(), Pending::key_type{raw->due, raw->seq},
+                                         std::move(r));
+    }
+
+    // Takes the request out of both indexes; the caller holds it while it matters.
+    void remove(const Request &r)
+    {
+        auto [first, last] = byTarget.equal_range(r.target.get());
+        for (auto it = first; it != last; ++it) {
+            if (it->second == &r) {
+                byTarget.erase(it);
+                break;
+            }
+        }
+        pending.erase(r.self);
+    }
+
+    // Cancels the target's pending performs that `matches` accepts.
+    template <class Matches> void cancel(const Object *target, Matches matches)
+    {
+        QVarLengthArray<std::shared_ptr<Request>, 4> gone;
+        auto [first, last] = byTarget.equal_range(target);
+        for (auto it = first; it != last; ++it)
+            if (matches(*it->second))
+                gone.push_back(it->second->self->second);
+        for (const auto &r : gone) {
+            r->done = true;
+            remove(*r);
+        }
+        // `gone` releases the targets when it goes, after the indexes are consistent again.
+    }
 };
 
 RunLoop::RunLoop() : d(std::make_unique<Impl>()) {}
@@ -214,9 +264,7 @@ void RunLoop::performSelectorTargetArgumentAfterDelay(Selector selector, const I
     r->modes = modes;
     r->due = dueAfter(delay, d->delayScale);
     r->seq = d->nextSeq++;
-    auto pos = std::upper_bound(d->pending.begin(), d->pending.end(), r,
-                                [](const auto &a, const auto &b) { return a->due < b->due; });
-    d->pending.insert(pos, std::move(r));
+    d->add(std::move(r));
     reschedule();
 }
 
@@ -231,9 +279,7 @@ void RunLoop::performAfterDelay(const Id &target, double delay, std::function<vo
     r->modes = modes;
     r->due = dueAfter(delay, d->delayScale);
     r->seq = d->nextSeq++;
-    auto pos = std::upper_bound(d->pending.begin(), d->pending.end(), r,
-                                [](const auto &a, const auto &b) { return a->due < b->due; });
-    d->pending.insert(pos, std::move(r));
+    d->add(std::move(r));
     reschedule();
 }
 
@@ -241,16 +287,8 @@ void RunLoop::cancelPerformsWithTarget(const Object *target)
 {
     if (!target)
         return;
-    std::vector<std::shared_ptr<Request>> gone;
-    std::erase_if(d->pending, [&](const std::shared_ptr<Request> &r) {
-        if (r->target.get() != target)
-            return false;
-        r->done = true;
-        gone.push_back(r);
-        return true;
-    });
+    d->cancel(target, [](const Request &) { return true; });
     reschedule();
-    // `gone` releases the targets here, after the list is consistent again.
 }
 
 void RunLoop::cancelPerformsWithTargetSelectorArgument(const Object *target, Selector selector,
@@ -258,14 +296,8 @@ void RunLoop::cancelPerformsWithTargetSelectorArgument(const Object *target, Sel
 {
     if (!target)
         return;
-    std::vector<std::shared_ptr<Request>> gone;
-    std::erase_if(d->pending, [&](const std::shared_ptr<Request> &r) {
-        if (r->target.get() != target || r->selector != selector ||
-            !core::isEqual(r->argument.get(), argument))
-            return false;
-        r->done = true;
-        gone.push_back(r);
-        return true;
+    d->cancel(target, [&](const Request &r) {
+        return r.selector == selector && core::isEqual(r.argument.get(), argument);
     });
     reschedule();
 }
@@ -279,7 +311,7 @@ bool RunLoop::hasDuePerforms() const
 {
     const auto now = Clock::now();
     const QString mode = currentMode();
-    for (const auto &r : d->pending) {
+    for (const auto &[key, r] : d->pending) {
         if (r->due > now)
             return false;
         if (eligible(*r, mode))
@@ -303,7 +335,7 @@ void RunLoop::reschedule()
 {
     const QString mode = currentMode();
     const Request *first = nullptr;
-    for (const auto &r : d->pending) {
+    for (const auto &[key, r] : d->pending) {
         if (eligible(*r, mode)) {
             first = r.get();
             break;
@@ -316,6 +348,10 @@ void RunLoop::reschedule()
         }
         return;
     }
+    // Armed for this time or sooner already: a perform added behind the first, or the first
+    // cancelled, changes nothing (a timer that fires early finds nothing due and re-arms).
+    if (d->armed && d->armed->timer.isActive() && d->armedDue <= first->due)
+        return;
     auto wait = first->due - Clock::now();
     auto ms = std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(wait).count());
     if (!d->armed) {
@@ -336,6 +372,7 @@ void RunLoop::reschedule()
         }
     }
     d->armed->timer.start(std::chrono::milliseconds(ms));
+    d->armedDue = first->due;
 }
 
 void RunLoop::fire(TimerSlot *slot)
@@ -354,7 +391,7 @@ void RunLoop::runDuePerforms()
     const quint64 limit = d->nextSeq;
     const QString mode = currentMode();
     std::vector<std::shared_ptr<Request>> batch;
-    for (const auto &r : d->pending) {
+    for (const auto &[key, r] : d->pending) {
         if (r->due > now)
             break;
         if (r->seq < limit && eligible(*r, mode))
@@ -366,7 +403,7 @@ void RunLoop::runDuePerforms()
         if (r->done || !eligible(*r, currentMode()))
             continue;
         r->done = true;
-        std::erase(d->pending, r);
+        d->remove(*r);
         callProtected([&r] {
             if (r->action) {
                 r->action();

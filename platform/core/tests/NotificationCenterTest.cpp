@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <tests/support/Raised.h>
+#include <tests/support/Scaling.h>
 
 using namespace core;
 
@@ -147,4 +148,89 @@ TEST(NotificationCenter, PostingWithoutANameIsAProgrammerError)
               }),
               QStringLiteral("NSInternalInconsistencyException: Invalid parameter not satisfying: "
                              "!notification->name().isEmpty()"));
+}
+
+// Observers of a name, of an object, of both and of everything hear a post in the order in
+// which they registered, whichever index finds them.
+TEST(NotificationCenter, DeliversInRegistrationOrderAcrossFilters)
+{
+    NotificationCenter center;
+    auto sender = str(QStringLiteral("sender"));
+    std::vector<int> calls;
+    int keys[6] = {};
+    auto record = [&](int i) {
+        return [&calls, i](const Ref<Notification> &) { calls.push_back(i); };
+    };
+    center.addObserver(&keys[0], QStringLiteral("A"), sender.get(), record(0));
+    center.addObserver(&keys[1], QString(), nullptr, record(1));
+    center.addObserver(&keys[2], QStringLiteral("A"), nullptr, record(2));
+    center.addObserver(&keys[3], QString(), sender.get(), record(3));
+    center.addObserver(&keys[4], QStringLiteral("B"), sender.get(), record(4));
+    center.addObserver(&keys[5], QStringLiteral("A"), sender.get(), record(5));
+
+    center.postNotificationNameObject(QStringLiteral("A"), sender);
+    EXPECT_EQ(calls, (std::vector<int>{0, 1, 2, 3, 5}));
+    calls.clear();
+    center.postNotificationNameObject(QStringLiteral("A"), nullptr);
+    EXPECT_EQ(calls, (std::vector<int>{1, 2}));
+    calls.clear();
+    center.removeObserverNameObject(&keys[0], QString(), sender.get());
+    center.removeObserverNameObject(&keys[2], QStringLiteral("A"), nullptr);
+    center.postNotificationNameObject(QStringLiteral("A"), sender);
+    EXPECT_EQ(calls, (std::vector<int>{1, 3, 5}));
+    EXPECT_EQ(center.observerCount(), 4);
+}
+
+// A post costs what its observers cost, and a removal what the observer registered: neither
+// grows with the registrations of others (each once scanned them all, which made 64 times
+// the registrations cost 64 times as much each). The same thousand registrations are
+// removed beside few and beside many others, so that only the others differ.
+TEST(NotificationCenter, PostsAndRemovalsDoNotGrowWithOtherRegistrations)
+{
+    auto timings = [](int others) {
+        NotificationCenter center;
+        std::vector<Ref<String>> objects;
+        for (int i = 0; i < others; ++i)
+            objects.push_back(str(QString::number(i)));
+        std::vector<int> observers(size_t(others), 0);
+        for (int i = 0; i < others; ++i)
+            center.addObserver(&observers[size_t(i)], i % 2 ? QStringLiteral("Other") : QString(),
+                               objects[size_t(i)].get(), [](const Ref<Notification> &) {});
+        int heard = 0, key = 0;
+        center.addObserver(&key, QStringLiteral("N"), nullptr,
+                           [&](const Ref<Notification> &) { ++heard; });
+        auto sender = str(QStringLiteral("sender"));
+        const int posts = 2000;
+        const double post = bestNanosecondsPerUnit(posts, [&] {
+            for (int i = 0; i < posts; ++i)
+                center.postNotificationNameObject(QStringLiteral("N"), sender);
+        });
+        EXPECT_EQ(heard, 3 * posts);
+        // A thousand registrations of their own, each removed by its observer, name and object.
+        const int own = 1000;
+        std::vector<int> owners(size_t(own), 0);
+        double removal = std::numeric_limits<double>::max();
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < own; ++i)
+                center.addObserver(&owners[size_t(i)], i % 2 ? QStringLiteral("Own") : QString(),
+                                   objects[size_t(i)].get(), [](const Ref<Notification> &) {});
+            removal = std::min(removal, bestNanosecondsPerUnit(
+                                            own,
+                                            [&] {
+                                                for (int i = 0; i < own; ++i)
+                                                    center.removeObserverNameObject(
+                                                        &owners[size_t(i)],
+                                                        i % 2 ? QStringLiteral("Own") : QString(),
+                                                        objects[size_t(i)].get());
+                                            },
+                                            1));
+            EXPECT_EQ(center.observerCount(), others + 1);
+        }
+        return std::pair{post, removal};
+    };
+    const auto [smallPost, smallRemoval] = timings(1000);
+    const auto [largePost, largeRemoval] = timings(64000);
+    EXPECT_LT(largePost, 4 * smallPost) << smallPost << " ns against " << largePost << " ns";
+    EXPECT_LT(largeRemoval, 8 * smallRemoval)
+        << smallRemoval << " ns against " << largeRemoval << " ns";
 }

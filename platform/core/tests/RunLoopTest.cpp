@@ -4,6 +4,7 @@
 #include <platform/core/values/String.h>
 
 #include <gtest/gtest.h>
+#include <tests/support/Scaling.h>
 
 using namespace core;
 
@@ -241,4 +242,57 @@ TEST_F(RunLoopTest, OnlyPerformsOfTheCurrentModeCountAsDue)
     }
     EXPECT_TRUE(loop->hasDuePerforms());
     ASSERT_TRUE(runUntilCalls(1));
+}
+
+// Cancelling a target's performs costs what that target has pending, and running a pass of
+// performs what they are: neither grows with the others waiting (each once scanned them all,
+// which made 64 times the performs cost 64 times as much each). The same thousand performs
+// are cancelled and run beside few and beside many others waiting for an hour.
+TEST_F(RunLoopTest, CancellingAndRunningPerformsDoNotGrowWithOthersPending)
+{
+    auto timings = [&](int others) {
+        std::vector<Id> waiting;
+        for (int i = 0; i < others; ++i) {
+            waiting.push_back(make<Object>());
+            loop->performAfterDelay(waiting.back(), 3600.0, [] {});
+        }
+        const int own = 1000;
+        std::vector<Id> targets;
+        for (int i = 0; i < own; ++i)
+            targets.push_back(make<Object>());
+        int ran = 0;
+        auto schedule = [&] {
+            for (const Id &target : targets)
+                loop->performAfterDelay(target, 0.0, [&ran] { ++ran; });
+        };
+        double cancel = std::numeric_limits<double>::max();
+        double run = std::numeric_limits<double>::max();
+        for (int round = 0; round < 3; ++round) {
+            schedule();
+            cancel = std::min(cancel, bestNanosecondsPerUnit(
+                                          own,
+                                          [&] {
+                                              for (const Id &target : targets)
+                                                  loop->cancelPerformsWithTarget(target.get());
+                                          },
+                                          1));
+            EXPECT_EQ(loop->pendingPerformCount(), others);
+            schedule();
+            ran = 0;
+            run = std::min(
+                run,
+                bestNanosecondsPerUnit(
+                    own, [&] { loop->runUntil([&] { return ran == own; }, QDeadlineTimer(60000)); },
+                    1));
+            EXPECT_EQ(ran, own);
+        }
+        for (const Id &target : waiting)
+            loop->cancelPerformsWithTarget(target.get());
+        return std::pair{cancel, run};
+    };
+    const auto [smallCancel, smallRun] = timings(1000);
+    const auto [largeCancel, largeRun] = timings(64000);
+    EXPECT_LT(largeCancel, 8 * smallCancel)
+        << smallCancel << " ns against " << largeCancel << " ns";
+    EXPECT_LT(largeRun, 8 * smallRun) << smallRun << " ns against " << largeRun << " ns";
 }

@@ -197,3 +197,28 @@ TEST(Scanner, CharactersToBeSkippedAndEnd)
     EXPECT_EQ(raised([&] { s->setScanLocation(-1); }),
               QStringLiteral("NSRangeException: scan location -1 out of bounds; string length 3"));
 }
+
+// A scanner over text that lies in another's memory reads it there: no scan copies it (a
+// copy per scan made reading a long formula quadratic).
+TEST(Scanner, ScansTextInPlace)
+{
+    static const char16_t chars[] = u"  <mi>x</mi> 42 -3.5e2 0x1F abc";
+    const QString borrowed = QString::fromRawData(reinterpret_cast<const QChar *>(chars),
+                                                  qsizetype(std::size(chars)) - 1);
+    Ref<Scanner> s = Scanner::scannerWithString(borrowed);
+    QString into;
+    int i = 0;
+    double d = 0;
+    unsigned hex = 0;
+    EXPECT_TRUE(s->scanString("<", &into));
+    EXPECT_TRUE(s->scanCharactersFromSet(CharacterSet::letterCharacterSet(), &into));
+    EXPECT_EQ(into, "mi");
+    EXPECT_TRUE(s->scanUpToString("</mi>", &into));
+    EXPECT_TRUE(s->scanUpToCharactersFromSet(CharacterSet::decimalDigitCharacterSet(), &into));
+    EXPECT_TRUE(s->scanInt(&i));
+    EXPECT_TRUE(s->scanDouble(&d));
+    EXPECT_TRUE(s->scanHexInt(&hex));
+    EXPECT_EQ(hex, 0x1Fu);
+    EXPECT_FALSE(s->isAtEnd());
+    EXPECT_EQ(s->string().constData(), reinterpret_cast<const QChar *>(chars));
+}

@@ -44,11 +44,11 @@ Scanner::Scanner(QString s)
 
 void Scanner::setScanLocation(qsizetype location)
 {
-    if (location < 0 || location > _string.size())
+    if (location < 0 || location > chars().size())
         Exception::raise(RangeException,
                          QStringLiteral("scan location %1 out of bounds; string length %2")
                              .arg(location)
-                             .arg(_string.size()));
+                             .arg(chars().size()));
     _location = location;
 }
 
@@ -56,22 +56,22 @@ qsizetype Scanner::skipped() const
 {
     qsizetype i = _location;
     if (_skip)
-        while (i < _string.size() && _skip->characterIsMember(_string[i]))
+        while (i < chars().size() && _skip->characterIsMember(chars()[i]))
             ++i;
     return i;
 }
 
 bool Scanner::isAtEnd() const
 {
-    return skipped() >= _string.size();
+    return skipped() >= chars().size();
 }
 
 bool Scanner::scanString(const QString &s, QString *into)
 {
     qsizetype p = skipped();
-    if (s.isEmpty() || p + s.size() > _string.size())
+    if (s.isEmpty() || p + s.size() > chars().size())
         return false;
-    QStringView found = QStringView(_string).mid(p, s.size());
+    QStringView found = chars().mid(p, s.size());
     if (found.compare(s, _caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) != 0)
         return false;
     if (into)
@@ -83,12 +83,12 @@ bool Scanner::scanString(const QString &s, QString *into)
 bool Scanner::scanCharactersFromSet(const Ref<CharacterSet> &set, QString *into)
 {
     qsizetype p = skipped(), q = p;
-    while (q < _string.size() && set->characterIsMember(_string[q]))
+    while (q < chars().size() && set->characterIsMember(chars()[q]))
         ++q;
     if (q == p)
         return false;
     if (into)
-        *into = _string.mid(p, q - p);
+        *into = chars().mid(p, q - p).toString();
     _location = q;
     return true;
 }
@@ -99,13 +99,13 @@ bool Scanner::scanUpToString(const QString &s, QString *into)
     qsizetype q =
         s.isEmpty()
             ? -1
-            : _string.indexOf(s, p, _caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+            : chars().indexOf(s, p, _caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
     if (q < 0)
-        q = _string.size();
+        q = chars().size();
     if (q == p)
         return false;
     if (into)
-        *into = _string.mid(p, q - p);
+        *into = chars().mid(p, q - p).toString();
     _location = q;
     return true;
 }
@@ -113,12 +113,12 @@ bool Scanner::scanUpToString(const QString &s, QString *into)
 bool Scanner::scanUpToCharactersFromSet(const Ref<CharacterSet> &set, QString *into)
 {
     qsizetype p = skipped(), q = p;
-    while (q < _string.size() && !set->characterIsMember(_string[q]))
+    while (q < chars().size() && !set->characterIsMember(chars()[q]))
         ++q;
     if (q == p)
         return false;
     if (into)
-        *into = _string.mid(p, q - p);
+        *into = chars().mid(p, q - p).toString();
     _location = q;
     return true;
 }
@@ -127,19 +127,19 @@ template <class T> bool Scanner::scanSigned(T *value)
 {
     qsizetype i = skipped();
     bool negative = false;
-    if (i < _string.size() && (_string[i] == u'+' || _string[i] == u'-')) {
-        negative = _string[i] == u'-';
+    if (i < chars().size() && (chars()[i] == u'+' || chars()[i] == u'-')) {
+        negative = chars()[i] == u'-';
         ++i;
     }
-    if (i >= _string.size() || !isAsciiDigit(_string[i]))
+    if (i >= chars().size() || !isAsciiDigit(chars()[i]))
         return false;
     // The magnitude saturates at the limit of the sign's side.
     using U = std::make_unsigned_t<T>;
     const U limit =
         negative ? U(std::numeric_limits<T>::max()) + 1 : U(std::numeric_limits<T>::max());
     U magnitude = 0;
-    for (; i < _string.size() && isAsciiDigit(_string[i]); ++i) {
-        U d = U(_string[i].unicode() - u'0');
+    for (; i < chars().size() && isAsciiDigit(chars()[i]); ++i) {
+        U d = U(chars()[i].unicode() - u'0');
         magnitude = magnitude > (limit - d) / 10 ? limit : magnitude * 10 + d;
     }
     _location = i;
@@ -167,15 +167,15 @@ bool Scanner::scanLongLong(long long *value)
 bool Scanner::scanHexInt(unsigned *value)
 {
     qsizetype i = skipped();
-    if (i + 2 < _string.size() && _string[i] == u'0' &&
-        (_string[i + 1] == u'x' || _string[i + 1] == u'X') && hexDigit(_string[i + 2]) >= 0)
+    if (i + 2 < chars().size() && chars()[i] == u'0' &&
+        (chars()[i + 1] == u'x' || chars()[i + 1] == u'X') && hexDigit(chars()[i + 2]) >= 0)
         i += 2;
-    if (i >= _string.size() || hexDigit(_string[i]) < 0)
+    if (i >= chars().size() || hexDigit(chars()[i]) < 0)
         return false;
     unsigned long long v = 0;
     const unsigned long long limit = std::numeric_limits<unsigned>::max();
-    for (; i < _string.size() && hexDigit(_string[i]) >= 0; ++i)
-        v = v > limit ? v : v * 16 + unsigned(hexDigit(_string[i]));
+    for (; i < chars().size() && hexDigit(chars()[i]) >= 0; ++i)
+        v = v > limit ? v : v * 16 + unsigned(hexDigit(chars()[i]));
     _location = i;
     if (value)
         *value = v > limit ? unsigned(limit) : unsigned(v);
@@ -184,32 +184,32 @@ bool Scanner::scanHexInt(unsigned *value)
 
 bool Scanner::scanDecimalText(QString *text)
 {
-    qsizetype start = skipped(), i = start, n = _string.size();
-    if (i < n && (_string[i] == u'+' || _string[i] == u'-'))
+    qsizetype start = skipped(), i = start, n = chars().size();
+    if (i < n && (chars()[i] == u'+' || chars()[i] == u'-'))
         ++i;
     qsizetype digits = 0;
-    while (i < n && isAsciiDigit(_string[i]))
+    while (i < n && isAsciiDigit(chars()[i]))
         ++i, ++digits;
-    if (i < n && _string[i] == u'.') {
+    if (i < n && chars()[i] == u'.') {
         qsizetype j = i + 1;
-        while (j < n && isAsciiDigit(_string[j]))
+        while (j < n && isAsciiDigit(chars()[j]))
             ++j, ++digits;
         if (digits > 0)
             i = j;
     }
     if (digits == 0)
         return false;
-    if (i < n && (_string[i] == u'e' || _string[i] == u'E')) {
+    if (i < n && (chars()[i] == u'e' || chars()[i] == u'E')) {
         qsizetype j = i + 1;
-        if (j < n && (_string[j] == u'+' || _string[j] == u'-'))
+        if (j < n && (chars()[j] == u'+' || chars()[j] == u'-'))
             ++j;
-        if (j < n && isAsciiDigit(_string[j])) {
-            while (j < n && isAsciiDigit(_string[j]))
+        if (j < n && isAsciiDigit(chars()[j])) {
+            while (j < n && isAsciiDigit(chars()[j]))
                 ++j;
             i = j;
         }
     }
-    *text = _string.mid(start, i - start);
+    *text = chars().mid(start, i - start).toString();
     _location = i;
     return true;
 }

@@ -53,6 +53,9 @@ public:
     [[nodiscard]] bool isAtEnd() const;
 
 private:
+    // Every read goes through this view: indexing the QString itself from a non-const member
+    // would detach a text that lies in another's memory (fromRawData) and copy it whole.
+    [[nodiscard]] QStringView chars() const { return _string; }
     // The position after the characters to be skipped from the current one.
     [[nodiscard]] qsizetype skipped() const;
     [[nodiscard]] bool scanDecimalText(QString *text);

@@ -1,0 +1,28 @@
+#pragma once
+
+// Timing for scaling tests: the processor time per unit of work at one size, the best of a
+// few runs, so that a test compares sizes measured in the same run (never an absolute time).
+// The calling thread's processor time, not the wall clock: on a busy machine the wall clock
+// mostly measures the waits for a core, which fall on either size by chance.
+#include <algorithm>
+#include <ctime>
+#include <limits>
+
+inline long long threadNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return (long long)(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// `work` does `units` units of work once; answers nanoseconds per unit, the best of `runs`.
+template <class Work> double bestNanosecondsPerUnit(long long units, Work work, int runs = 3)
+{
+    double best = std::numeric_limits<double>::max();
+    for (int i = 0; i < runs; ++i) {
+        const long long start = threadNanoseconds();
+        work();
+        best = std::min(best, double(threadNanoseconds() - start) / double(std::max(1LL, units)));
+    }
+    return best;
+}
