@@ -5,12 +5,12 @@
 //          key statements and INSERTs (target: within 2 times the bare side).
 // The ratios are printed after the runs.
 #include <persistence/context/FBEditingContext.h>
-#include <persistence/context/FBFetchSpecification.h>
+#include <persistence/fetching/FBFetchSpecification.h>
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBModel.h>
 #include <persistence/objects/FBObject.h>
-#include <persistence/objects/FBQualifier.h>
+#include <persistence/qualifiers/FBQualifier.h>
 #include <persistence/channel/FBDatabaseChannel.h>
 #include <persistence/sql/FBSQLExpression.h>
 

@@ -8,8 +8,8 @@
 #include "TableCellManagerProtocol.h"
 
 #include <persistence/context/FBEditingContext.h>
-#include <persistence/context/FBObjectID.h>
-#include <persistence/foundation/FBSortOrdering.h>
+#include <persistence/objects/FBObjectID.h>
+#include <persistence/fetching/FBSortOrdering.h>
 #include <persistence/objects/FBObject.h>
 #include <persistence/observation/FBDataSource.h>
 #include <persistence/observation/FBDisplayGroup.h>

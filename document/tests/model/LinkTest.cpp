@@ -15,7 +15,7 @@
 #include <document/text/NSAttributedStringTessalineExtension.h>
 #include <document/text/TextAttributeNames.h>
 
-#include <persistence/context/FBGlobalID.h>
+#include <persistence/objects/FBGlobalID.h>
 
 #include <platform/core/text/AttributedString.h>
 #include <platform/core/values/Dictionary.h>

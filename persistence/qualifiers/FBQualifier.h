@@ -60,4 +60,10 @@ protected:
 // nothing of a plain object raises as an unknown key does.
 [[nodiscard]] core::Id qualifierValueForKey(const core::Id &object, const QString &key);
 
+// A nil qualifier answers the array itself; otherwise a new array of the elements the
+// qualifier's evaluateWithObject accepts, in array order.
+[[nodiscard]] core::Ref<core::Array>
+    KEELSTONE_EXPORT filteredArrayUsingQualifier(const core::Ref<core::Array> &array,
+                                                 const core::Ref<FBQualifier> &qualifier);
+
 } // namespace keelstone

@@ -121,4 +121,24 @@ bool performComparison(const core::Id &receiver, core::Selector comparison, cons
     return receiver->perform(comparison, args).boolValue();
 }
 
+int compareObjects(const core::Id &a, const core::Id &b)
+{
+    auto *sa = dynamic_cast<const core::String *>(a.get());
+    auto *sb = dynamic_cast<const core::String *>(b.get());
+    if (sa && sb)
+        return sa->compare(core::Ref<core::String>(const_cast<core::String *>(sb)));
+    auto *na = dynamic_cast<const core::Number *>(a.get());
+    auto *nb = dynamic_cast<const core::Number *>(b.get());
+    if (na && nb)
+        return na->compare(core::Ref<core::Number>(const_cast<core::Number *>(nb)));
+    auto *da = dynamic_cast<const core::Date *>(a.get());
+    auto *db = dynamic_cast<const core::Date *>(b.get());
+    if (da && db)
+        return da->compare(core::Ref<core::Date>(const_cast<core::Date *>(db)));
+    static const core::Selector compare("compare:");
+    const core::Argument args[] = {core::Argument(b)};
+    const long long r = a->perform(compare, args).longLongValue();
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
 } // namespace keelstone

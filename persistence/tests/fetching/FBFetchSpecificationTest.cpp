@@ -1,7 +1,7 @@
-#include <persistence/context/FBFetchSpecification.h>
-#include <persistence/foundation/FBSortOrdering.h>
-#include <persistence/objects/FBAndQualifier.h>
-#include <persistence/objects/FBKeyValueQualifier.h>
+#include <persistence/fetching/FBFetchSpecification.h>
+#include <persistence/fetching/FBSortOrdering.h>
+#include <persistence/qualifiers/FBAndQualifier.h>
+#include <persistence/qualifiers/FBKeyValueQualifier.h>
 
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Number.h>

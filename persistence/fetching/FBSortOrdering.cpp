@@ -1,5 +1,9 @@
 #include "FBSortOrdering.h"
 
+#include <persistence/model/FBAttribute.h>
+#include <persistence/model/FBEntity.h>
+#include <persistence/qualifiers/FBComparisonMethods.h>
+
 #include <platform/core/values/Array.h>
 #include <platform/core/runtime/Class.h>
 #include <platform/core/values/Date.h>
@@ -160,24 +164,17 @@ core::Ref<core::Array> sortedArrayUsingSortOrderings(const core::Ref<core::Array
     return sorted;
 }
 
-int compareObjects(const core::Id &a, const core::Id &b)
+// An entity checks orderings here, where sort orderings are known.
+bool FBEntity::checkSortOrderings(const core::Ref<core::Array> &orderings) const
 {
-    auto *sa = dynamic_cast<const core::String *>(a.get());
-    auto *sb = dynamic_cast<const core::String *>(b.get());
-    if (sa && sb)
-        return sa->compare(core::Ref<core::String>(const_cast<core::String *>(sb)));
-    auto *na = dynamic_cast<const core::Number *>(a.get());
-    auto *nb = dynamic_cast<const core::Number *>(b.get());
-    if (na && nb)
-        return na->compare(core::Ref<core::Number>(const_cast<core::Number *>(nb)));
-    auto *da = dynamic_cast<const core::Date *>(a.get());
-    auto *db = dynamic_cast<const core::Date *>(b.get());
-    if (da && db)
-        return da->compare(core::Ref<core::Date>(const_cast<core::Date *>(db)));
-    static const core::Selector compare("compare:");
-    const core::Argument args[] = {core::Argument(b)};
-    const long long r = a->perform(compare, args).longLongValue();
-    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    if (!orderings)
+        return true;
+    for (const core::Id &o : *orderings) {
+        auto ordering = core::cast<FBSortOrdering>(o);
+        if (!ordering || !findAttributeNamed(ordering->key(), true))
+            return false;
+    }
+    return true;
 }
 
 } // namespace keelstone

@@ -2,7 +2,7 @@
 
 #include "FBQualifier.h"
 
-#include <persistence/channel/FrontBaseTypes.h>
+#include <persistence/model/FrontBaseTypes.h>
 #include <persistence/model/FBAttribute.h>
 
 #include <platform/core/values/CalendarDate.h>

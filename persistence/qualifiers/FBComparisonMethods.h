@@ -2,12 +2,13 @@
 
 #include <persistence/KeelstoneExport.h>
 
-#include <persistence/foundation/FBSortOrdering.h> // compareObjects
-
 #include <platform/core/runtime/Fwd.h>
 #include <platform/core/runtime/Selector.h>
 
 namespace keelstone {
+
+// -1, 0 or 1 by the receiver's "compare:" (texts, numbers and dates compare directly).
+[[nodiscard]] int compareObjects(const core::Id &receiver, const core::Id &other);
 
 // The comparison operations every object answers, by these names: they are the operators
 // of qualifiers ("isEqualTo:", "isNotEqualTo:", "isLessThan:", "isLessThanOrEqualTo:",

@@ -2,16 +2,12 @@
 
 // The models the SQL tests generate statements for, the qualifier shorthands, and the
 // golden texts under data/<unit>/<case>.expected.
-#include <persistence/context/FBFetchSpecification.h>
-#include <persistence/foundation/FBSortOrdering.h>
-#include <persistence/model/FBAttribute.h>
-#include <persistence/model/FBEntity.h>
-#include <persistence/model/FBJoin.h>
-#include <persistence/model/FBModel.h>
-#include <persistence/model/FBRelationship.h>
-#include <persistence/objects/FBAndQualifier.h>
-#include <persistence/objects/FBKeyValueQualifier.h>
-#include <persistence/objects/FBOrQualifier.h>
+#include <persistence/fetching/FBFetchSpecification.h>
+#include <persistence/fetching/FBSortOrdering.h>
+#include <persistence/qualifiers/FBAndQualifier.h>
+#include <persistence/qualifiers/FBKeyValueQualifier.h>
+#include <persistence/qualifiers/FBOrQualifier.h>
+#include <persistence/testing/ModelBuilders.h>
 #include <persistence/sql/FBSQLExpression.h>
 
 #include <platform/core/values/Array.h>
@@ -39,22 +35,13 @@ inline Ref<FBAttribute> attribute(const Ref<FBEntity> &e, const QString &name,
                                   const QString &type = QStringLiteral("INTEGER"),
                                   unsigned width = 0)
 {
-    auto a = core::make<FBAttribute>();
-    a->setName(name);
-    a->setColumnName(column);
-    a->setExternalType(type);
-    a->setWidth(width);
-    e->addAttribute(a);
-    return a;
+    return testkit::attribute(name, column, type, width, e.get());
 }
 
 // An entity with a key attribute "pk" in column PK.
 inline Ref<FBEntity> entity(const Ref<FBModel> &model, const QString &name, const QString &table)
 {
-    auto e = core::make<FBEntity>();
-    e->setName(name);
-    e->setClassName(name);
-    e->setExternalName(table);
+    auto e = testkit::entity(name, table, name);
     auto key = attribute(e, QStringLiteral("pk"), QStringLiteral("PK"));
     key->setAllowsNull(false);
     e->setPrimaryKeyAttributes(core::Array::with({key}));
@@ -68,26 +55,13 @@ inline Ref<FBRelationship> relate(const Ref<FBEntity> &from, const QString &name
                                   const QString &destination, bool toMany, bool mandatory = false,
                                   FBDeleteRule rule = FBDeleteRuleNullify)
 {
-    auto r = core::make<FBRelationship>();
-    r->setName(name);
-    r->setToMany(toMany);
+    auto r = testkit::relationship(from, name, to, {{source, destination}}, toMany);
     r->setIsMandatory(mandatory);
     r->setDeleteRule(rule);
-    r->addJoin(FBJoin::initWithSourceAttributeDestinationAttribute(
-        from->findAttributeNamed(source), to->findAttributeNamed(destination)));
-    from->addRelationship(r);
     return r;
 }
 
-inline Ref<FBRelationship> flattened(const Ref<FBEntity> &from, const QString &name,
-                                     const QString &definition)
-{
-    auto r = core::make<FBRelationship>();
-    r->setName(name);
-    from->addRelationship(r);
-    r->setDefinition(definition);
-    return r;
-}
+using testkit::flattened;
 
 inline void inherit(const Ref<FBEntity> &child, const Ref<FBEntity> &parent)
 {

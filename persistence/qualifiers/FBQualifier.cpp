@@ -2,6 +2,7 @@
 
 #include "FBQualifierSQLRenderer.h"
 
+#include <platform/core/values/Array.h>
 #include <platform/core/runtime/Class.h>
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/values/String.h>
@@ -70,6 +71,18 @@ core::Id qualifierValueForKey(const core::Id &object, const QString &key)
     if (!object)
         return {};
     return object->valueForKey(key);
+}
+
+core::Ref<core::Array> filteredArrayUsingQualifier(const core::Ref<core::Array> &array,
+                                                   const core::Ref<FBQualifier> &qualifier)
+{
+    if (!qualifier)
+        return array;
+    auto out = core::MutableArray::with();
+    for (const core::Id &o : *array)
+        if (qualifier->evaluateWithObject(o))
+            out->addObject(o);
+    return out;
 }
 
 } // namespace keelstone

@@ -1,9 +1,5 @@
 #include "FBValue.h"
 
-#include "FixedArgumentCall_p.h"
-
-#include <persistence/model/FBEntity.h>
-
 #include <platform/core/values/Array.h>
 #include <platform/core/runtime/Class.h>
 #include <platform/core/values/Dictionary.h>
@@ -12,23 +8,7 @@
 
 namespace keelstone {
 
-CORE_DEFINE_CLASS(FBValue, core::Object, "FBValue") {}
-
-FBValue::FBValue() : _argumentDic(core::make<core::MutableDictionary>()) {}
-
-void FBValue::setArgumentAtIndex(const core::Id &argument, int index)
-{
-    core::Id key = core::Number::withInt(index);
-    if (argument)
-        _argumentDic->setObjectForKey(argument, key);
-    else
-        _argumentDic->removeObjectForKey(key);
-}
-
-core::Id FBValue::argumentAtIndex(int index) const
-{
-    return _argumentDic->objectForKey(core::Id(core::Number::withInt(index)));
-}
+CORE_DEFINE_CLASS(FBValue, FBEntityOperation, "FBValue") {}
 
 namespace {
 
@@ -86,21 +66,10 @@ core::Id boxedScalar(const core::Argument &a)
 core::Id FBValue::determineValueOnObject(const core::Id &object,
                                          const core::Ref<core::Array> &arguments) const
 {
-    auto result = detail::performWithFixedArguments(object, _selector, *_argumentDic, arguments,
-                                                    false, QStringLiteral("Value %1").arg(_name));
+    auto result = performOnObject(object, arguments, false, QStringLiteral("Value %1").arg(name()));
     if (!result || result->isVoid())
         return {};
     return boxedScalar(*result);
-}
-
-void FBValue::encodeWithCoder(core::Coder &coder) const
-{
-    detail::encodeCallFields(coder, _name, _selector, _entity, _argumentDic);
-}
-
-void FBValue::initWithCoder(core::Coder &coder)
-{
-    detail::decodeCallFields(coder, _name, _selector, _entity, _argumentDic);
 }
 
 } // namespace keelstone

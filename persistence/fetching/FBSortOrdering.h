@@ -42,7 +42,4 @@ private:
 exchangeAndKeyOrderArray(const core::Id &a, const core::Id &b,
                          const core::Ref<core::Array> &orderings);
 
-// -1, 0 or 1 by the receiver's "compare:" (texts, numbers and dates compare directly).
-[[nodiscard]] int compareObjects(const core::Id &receiver, const core::Id &other);
-
 } // namespace keelstone

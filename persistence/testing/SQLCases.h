@@ -4,16 +4,16 @@
 // run them on the server.
 #include "SQLTestModel.h"
 
-#include <persistence/objects/FBFalseQualifier.h>
-#include <persistence/objects/FBInQualifier.h>
-#include <persistence/objects/FBIntermediateQualifier.h>
-#include <persistence/objects/FBKeyArrayQualifier.h>
-#include <persistence/objects/FBKeyComparisonQualifier.h>
-#include <persistence/objects/FBKeyIsNotNullQualifier.h>
-#include <persistence/objects/FBKeyIsNullOrZeroQualifier.h>
-#include <persistence/objects/FBKeyIsNullQualifier.h>
-#include <persistence/objects/FBNotInQualifier.h>
-#include <persistence/objects/FBSQLQualifier.h>
+#include <persistence/qualifiers/FBFalseQualifier.h>
+#include <persistence/qualifiers/FBInQualifier.h>
+#include <persistence/qualifiers/FBIntermediateQualifier.h>
+#include <persistence/qualifiers/FBKeyArrayQualifier.h>
+#include <persistence/qualifiers/FBKeyComparisonQualifier.h>
+#include <persistence/qualifiers/FBKeyIsNotNullQualifier.h>
+#include <persistence/qualifiers/FBKeyIsNullOrZeroQualifier.h>
+#include <persistence/qualifiers/FBKeyIsNullQualifier.h>
+#include <persistence/qualifiers/FBNotInQualifier.h>
+#include <persistence/qualifiers/FBSQLQualifier.h>
 
 #include <platform/dbclient/client/FBNull.h>
 

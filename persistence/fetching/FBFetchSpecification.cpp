@@ -1,7 +1,7 @@
 #include "FBFetchSpecification.h"
 
-#include <persistence/objects/FBAndQualifier.h>
-#include <persistence/objects/FBKeyValueQualifier.h>
+#include <persistence/qualifiers/FBAndQualifier.h>
+#include <persistence/qualifiers/FBKeyValueQualifier.h>
 
 #include <platform/core/runtime/Class.h>
 #include <platform/core/values/Number.h>

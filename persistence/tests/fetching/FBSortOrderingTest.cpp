@@ -1,4 +1,6 @@
-#include <persistence/foundation/FBSortOrdering.h>
+#include <persistence/fetching/FBSortOrdering.h>
+#include <persistence/model/FBEntity.h>
+#include <persistence/tests/model/ModelFixture.h>
 
 #include <platform/core/values/Array.h>
 #include <platform/core/values/CalendarDate.h>
@@ -200,4 +202,16 @@ TEST(FBSortOrdering, ExchangeTellsWhetherAMustComeAfterB)
     EXPECT_TRUE(exchangeAndKeyOrderArray(a, b, by({{"k", true}})));
     EXPECT_FALSE(exchangeAndKeyOrderArray(a, b, by({{"k", false}})));
     EXPECT_FALSE(exchangeAndKeyOrderArray(a, a, by({{"k", true}})));
+}
+
+// An entity accepts orderings whose keys are attributes or key paths to one.
+TEST(FBEntity, CheckSortOrderingsAcceptsAttributeKeysAndPaths)
+{
+    modeltest::FolderModel m;
+    auto by = [](const char *key) { return FBSortOrdering::sortOrderingWithKey(key, true); };
+    EXPECT_TRUE(
+        m.image->checkSortOrderings(core::Array::with({by("fileName"), by("format.name")})));
+    EXPECT_FALSE(m.image->checkSortOrderings(core::Array::with({by("fileName"), by("versions")})));
+    EXPECT_TRUE(m.image->checkSortOrderings(core::make<core::Array>()));
+    EXPECT_TRUE(m.image->checkSortOrderings(nullptr));
 }

@@ -1,5 +1,5 @@
-#include <persistence/extras/FBUndoManager.h>
-#include <persistence/extras/FBUndoOperation.h>
+#include <persistence/foundation/FBUndoManager.h>
+#include <persistence/foundation/FBUndoOperation.h>
 
 #include <platform/core/values/Array.h>
 #include <platform/core/runtime/Class.h>

@@ -1,6 +1,6 @@
 #include "FBObjectID.h"
 
-#include "FBEditingContext.h"
+#include <persistence/context/FBEditingContext.h>
 #include "FBEntityManager.h"
 
 #include <persistence/archive/FBArchiver.h>

@@ -1,7 +1,7 @@
 #include <persistence/tests/objects/ObjectsFixture.h>
 
-#include <persistence/context/FBGlobalID.h>
-#include <persistence/objects/FBIntermediateQualifier.h>
+#include <persistence/objects/FBGlobalID.h>
+#include <persistence/qualifiers/FBIntermediateQualifier.h>
 #include <persistence/objects/QualifierGeneration.h>
 
 #include <platform/dbclient/client/FBNull.h>
