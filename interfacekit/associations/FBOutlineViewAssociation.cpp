@@ -6,8 +6,8 @@
 #include "SelectedObjects_p.h"
 
 #include <persistence/context/FBEditingContext.h>
-#include <persistence/context/FBObjectID.h>
-#include <persistence/foundation/FBSortOrdering.h>
+#include <persistence/objects/FBObjectID.h>
+#include <persistence/fetching/FBSortOrdering.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBRelationship.h>
 #include <persistence/objects/FBObject.h>

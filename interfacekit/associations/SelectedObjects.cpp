@@ -3,7 +3,7 @@
 #include "FBTableViewAssociation.h"
 
 #include <persistence/context/FBEditingContext.h>
-#include <persistence/context/FBObjectID.h>
+#include <persistence/objects/FBObjectID.h>
 #include <persistence/objects/FBObject.h>
 #include <persistence/observation/FBDataSource.h>
 #include <persistence/observation/FBDisplayGroup.h>

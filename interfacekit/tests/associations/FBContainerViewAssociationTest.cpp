@@ -7,7 +7,7 @@
 #include <interfacekit/views/FBItemView.h>
 
 #include <persistence/context/FBEditingContext.h>
-#include <persistence/context/FBObjectID.h>
+#include <persistence/objects/FBObjectID.h>
 #include <persistence/foundation/FBErrorManager.h>
 #include <persistence/observation/FBObserverCenter.h>
 

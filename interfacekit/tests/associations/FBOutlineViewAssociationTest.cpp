@@ -3,8 +3,8 @@
 #include <interfacekit/associations/FBTableViewAssociation.h>
 
 #include <persistence/context/FBEditingContext.h>
-#include <persistence/context/FBObjectID.h>
-#include <persistence/foundation/FBSortOrdering.h>
+#include <persistence/objects/FBObjectID.h>
+#include <persistence/fetching/FBSortOrdering.h>
 
 #include <platform/ui/app/Event.h>
 #include <platform/ui/app/Window.h>
