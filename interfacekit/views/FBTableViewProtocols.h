@@ -2,6 +2,7 @@
 
 #include <interfacekit/PaneloreExport.h>
 
+#include <platform/core/runtime/Object.h>
 #include <platform/core/runtime/Ref.h>
 
 #include <QStringList>
