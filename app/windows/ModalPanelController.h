@@ -1,0 +1,45 @@
+#pragma once
+
+#include <app/QuillaryAppExport.h>
+
+#include <platform/core/runtime/Object.h>
+#include <platform/core/runtime/Ref.h>
+
+#include <QString>
+
+namespace ui {
+class Panel;
+}
+
+namespace quillary {
+
+// The base of the application's shared modal prompts: an interface file with the prompt as
+// owner gives the panel (outlet "panel"), whose OK button sends stopModal: and whose Cancel
+// button sends abortModal:. Each orders the button's window out and ends the modal run;
+// the prompt answers only when the run ended with stop.
+class QUILLARYAPP_EXPORT ModalPanelController : public core::Object
+{
+    CORE_OBJECT(ModalPanelController)
+public:
+    ModalPanelController();
+    ~ModalPanelController() override;
+
+    [[nodiscard]] ui::Panel *panel() const { return _panel.get(); }
+    void setPanel(const core::Ref<ui::Panel> &panel) { _panel = panel; }
+
+    void stopModal(const core::Id &sender);
+    void abortModal(const core::Id &sender);
+
+protected:
+    // Builds the interface file with this prompt as owner; NO when it has no builder.
+    bool loadInterface(const QString &name);
+    // Runs the panel modally; YES when the run ended with stop. No panel runs nothing (NO).
+    bool runPanel();
+
+private:
+    void orderOutWindowOf(const core::Id &sender);
+
+    core::Ref<ui::Panel> _panel;
+};
+
+} // namespace quillary
