@@ -87,7 +87,8 @@ std::vector<core::Ref<panelore::FBConnectionController>> openSessions()
     const core::Class *sessionClass = core::Class::named(Controller::sessionClassName());
     if (!sessionClass)
         return sessions;
-    for (const core::Id &item : *ui::Application::sharedApplication()->windows()) {
+    const core::Ref<core::Array> windows = ui::Application::sharedApplication()->windows();
+    for (const core::Id &item : *windows) {
         const auto window = core::cast<ui::Window>(item);
         core::Object *delegate = window ? window->delegate() : nullptr;
         if (delegate && delegate->isMemberOfClass(sessionClass))
@@ -379,7 +380,8 @@ bool Controller::closeWindows()
 {
     std::vector<core::Ref<ui::Window>> kept;
     ui::Window *edited = nullptr;
-    for (const core::Id &item : *ui::Application::sharedApplication()->windows()) {
+    const core::Ref<core::Array> windows = ui::Application::sharedApplication()->windows();
+    for (const core::Id &item : *windows) {
         const auto window = core::cast<ui::Window>(item);
         if (!window || !window->isMemberOfClass(ui::Window::staticClass()) || !window->isVisible())
             continue;
