@@ -121,6 +121,7 @@ void TextFinder::setReplaceAllScopeMatrix(const core::Ref<ui::Matrix> &matrix)
     for (long row = 0; row < rows; ++row)
         matrix->cellAtRowColumn(row, 0)->setTitle(
             localizedString(QString::fromLatin1(scopeTitles[row]), findPanelTable));
+    matrix->setCellSize({90, 22});
     matrix->sizeToCells();
     matrix->selectCellWithTag(0);
 }

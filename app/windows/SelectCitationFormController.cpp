@@ -63,6 +63,7 @@ void SelectCitationFormController::init()
     for (long row = 0; row < rows; ++row)
         _matrix->cellAtRowColumn(row, 0)->setTitle(
             localizedString(QString::fromLatin1(formTitles[row])));
+    _matrix->setCellSize({240, 22});
     _matrix->sizeToCells();
     _matrix->selectCellWithTag(0);
 }
