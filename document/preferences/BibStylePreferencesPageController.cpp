@@ -7,6 +7,7 @@
 #include <document/settings/FBUserDefaults.h>
 #include <document/settings/FactorySettings.h>
 
+#include <platform/core/values/Array.h>
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/values/String.h>
 #include <platform/ui/app/NibLoading.h>
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace tessaline {
 
@@ -74,6 +76,8 @@ ui::View *BibStylePreferencesPageController::pageView()
 
 void BibStylePreferencesPageController::preferencesDidBecomeKey()
 {
+    if (_choosingFile)
+        return;
     takeRecords(FBUserDefaults::standardUserDefaults()->objectForKey(stylesKey),
                 [](const core::Dictionary &record) {
                     return record.objectForKey(packageKey) && record.objectForKey(styleKey);
@@ -159,11 +163,16 @@ void BibStylePreferencesPageController::customClicked(const core::Id &)
     panel->setAllowsMultipleSelection(false);
     panel->setCanChooseDirectories(false);
     panel->setCanChooseFiles(true);
-    if (panel->runModalForDirectoryFileTypes(QDir::homePath(), QString(),
-                                             {QStringLiteral("sty"), QStringLiteral("bst")}) !=
-        ui::OKButton)
+    _choosingFile = true;
+    const int answer = [&] {
+        const auto restore = qScopeGuard([this] { _choosingFile = false; });
+        return panel->runModalForDirectoryFileTypes(QDir::homePath(), QString(),
+                                                    {QStringLiteral("sty"), QStringLiteral("bst")});
+    }();
+    if (answer != ui::OKButton)
         return;
-    for (const core::Id &chosen : *panel->filenames()) {
+    const core::Ref<core::Array> chosenFiles = panel->filenames();
+    for (const core::Id &chosen : *chosenFiles) {
         const QString path = core::textOf(chosen);
         const QString extension = QFileInfo(path).suffix().toUpper();
         if (extension == QLatin1String("STY") && _packagePopUp)

@@ -20,8 +20,8 @@ namespace tessaline {
 // in two pop-ups of the titles the records use and its options typed in a field, enabled
 // unless the package is "standard". Stored records lacking "package" or "style" are dropped.
 // A package or style file of the user's own is offered by its full path until the window
-// next becomes key. The page is the table's data source and delegate. Its interface file is
-// "BibStylePreferencesPage".
+// next becomes key (not counting the key changes of the page's own open panel). The page is the
+// table's data source and delegate. Its interface file is "BibStylePreferencesPage".
 class TESSALINE_EXPORT BibStylePreferencesPageController : public core::Object,
                                                            public panelore::PreferencesPageProtocol,
                                                            public RecordListPage
@@ -82,6 +82,9 @@ private:
     core::Ref<ui::PopUpButton> _packagePopUp;
     core::Ref<ui::PopUpButton> _stylePopUp;
     core::Ref<ui::TextField> _optionsField;
+    // While the page's own open panel runs: the preferences window resigning key for the
+    // panel and becoming key again after it is no new visit, and keeps the files registered.
+    bool _choosingFile = false;
 };
 
 } // namespace tessaline
