@@ -6,6 +6,7 @@
 #include <document/model/TessalineBundle_p.h>
 #include <document/settings/FBUserDefaults.h>
 #include <document/settings/FactorySettings.h>
+#include <document/views/ScalingScrollView.h>
 
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/values/String.h>
@@ -35,16 +36,6 @@ const ui::NibRegistrar miscellaneousPage("MiscellaneousPreferencesPage",
 const QString moviePresentationKey = QStringLiteral("moviePresentation");
 const QString documentScaleKey = QStringLiteral("documentScale");
 
-// The zoom titles of the section windows' scroll view, in its order.
-QStringList zoomTitles()
-{
-    return {QStringLiteral("50%"),  QStringLiteral("75%"),  QStringLiteral("100%"),
-            QStringLiteral("110%"), QStringLiteral("115%"), QStringLiteral("128%"),
-            QStringLiteral("140%"), QStringLiteral("160%"), QStringLiteral("200%"),
-            QStringLiteral("400%"), QStringLiteral("600%"), QStringLiteral("800%"),
-            QStringLiteral("1000%")};
-}
-
 } // namespace
 
 MiscellaneousPreferencesPageController::MiscellaneousPreferencesPageController() = default;
@@ -58,7 +49,7 @@ MiscellaneousPreferencesPageController::controller()
     ui::loadNibNamed(QStringLiteral("MiscellaneousPreferencesPage"), page.get());
     if (page->_scalePopUp) {
         page->_scalePopUp->removeAllItems();
-        page->_scalePopUp->addItemsWithTitles(zoomTitles());
+        page->_scalePopUp->addItemsWithTitles(ScalingScrollView::scalePopUpTitles());
     }
     return page;
 }
