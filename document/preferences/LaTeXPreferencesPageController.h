@@ -8,6 +8,9 @@
 #include <platform/ui/app/View.h>
 #include <platform/ui/controls/TextField.h>
 
+#include <utility>
+#include <vector>
+
 namespace tessaline {
 
 // The LaTeX page of the preferences window: the templates of the LaTeX texts of references

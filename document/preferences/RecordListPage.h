@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace core {
 class MutableDictionary;
 }

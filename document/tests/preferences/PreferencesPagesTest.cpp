@@ -21,6 +21,7 @@
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
+#include <platform/ui/app/NibLoading.h>
 #include <platform/ui/app/Window.h>
 #include <platform/ui/controls/Box.h>
 #include <platform/ui/controls/Button.h>
@@ -466,4 +467,18 @@ TEST_F(PreferencesPages, BibStylePageEditsTheStyles)
     leave();
     EXPECT_EQ(array("bibstyles")->count(), 11);
     EXPECT_EQ(text("latex_figureOptions"), QStringLiteral("x"));
+}
+
+// The pages' interface files name outlets, actions and classes the process has.
+TEST_F(PreferencesPages, InterfaceFilesResolve)
+{
+    const QStringList pages = {"LaTeXPreferencesPage", "HTMLPreferencesPage",
+                               "MiscellaneousPreferencesPage", "MacroPreferencesPage",
+                               "BibStylePreferencesPage"};
+    for (const QString &name : pages)
+        EXPECT_TRUE(ui::NibRegistry::hasBuilder(name)) << name.toStdString();
+    QStringList unresolved = ui::NibRegistry::unresolvedNames();
+    unresolved.removeIf(
+        [&](const QString &line) { return !pages.contains(line.section(QLatin1Char(':'), 0, 0)); });
+    EXPECT_EQ(unresolved, QStringList());
 }
