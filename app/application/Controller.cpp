@@ -5,7 +5,7 @@
 
 #include <document/model/Tessaline.h>
 #include <document/settings/FBUserDefaults.h>
-#include <document/settings/FactorySettings.h>
+#include <document/settings/InfoCenter.h>
 
 #include <interfacekit/base/Panelore.h>
 #include <interfacekit/databases/FBCreateDatabaseController.h>
@@ -13,7 +13,6 @@
 #include <interfacekit/databases/FBDatabasesTableViewController.h>
 #include <interfacekit/monitor/FBDatabaseController.h>
 #include <interfacekit/monitor/FBDatabasesManager.h>
-#include <interfacekit/panels/GeneralPreferencesPageController.h>
 #include <interfacekit/panels/InspectorController.h>
 #include <interfacekit/panels/PreferencesController.h>
 #include <interfacekit/session/FBConnectionController.h>
@@ -37,7 +36,6 @@
 #include <platform/core/runtime/Exception.h>
 #include <platform/core/runtime/Log.h>
 #include <platform/core/system/Bundle.h>
-#include <platform/core/system/UserDefaults.h>
 #include <platform/core/values/Array.h>
 #include <platform/core/values/String.h>
 
@@ -60,23 +58,6 @@ int alert(const QString &messageKey, const QString &defaultKey, const QString &a
     const auto text = [](const QString &key) { return key.isEmpty() ? key : localizedString(key); };
     return ui::runAlertPanel(core::InstallPaths::processName(), localizedString(messageKey),
                              text(defaultKey), text(alternateKey), text(otherKey));
-}
-
-// TODO: the preference pages of the document model come with InfoCenter's registerDefaults;
-// until then the kit's General page and the document model's factory values stand in.
-void registerSettings()
-{
-    const core::Ref<panelore::PreferencesController> preferences =
-        panelore::PreferencesController::sharedController();
-    preferences->addPage(panelore::GeneralPreferencesPageController::controller());
-    preferences->registerDefaults();
-    auto factory = core::MutableDictionary::with();
-    for (const auto &page :
-         {tessaline::latexPageFactoryValues(), tessaline::htmlPageFactoryValues(),
-          tessaline::macroPageFactoryValues(), tessaline::bibStylePageFactoryValues(),
-          tessaline::miscellaneousPageFactoryValues()})
-        factory->addEntriesFromDictionary(page);
-    core::UserDefaults::standardUserDefaults()->registerDefaults(factory);
 }
 
 // The sessions of the application, in the order of its windows: the delegates of windows
@@ -162,7 +143,7 @@ void Controller::applicationDidFinishLaunching(const core::Id &)
     modelry::Modelry::initialize_Modelry();
     panelore::Panelore::initialize_Panelore();
     tessaline::Tessaline::initialize_Tessaline();
-    registerSettings();
+    tessaline::InfoCenter::registerDefaults();
 
     const core::Ref<panelore::InspectorController> inspector =
         panelore::InspectorController::controller();
