@@ -17,7 +17,7 @@
 #include <objectmodel/model/OBModel.h>
 
 #include <persistence/context/FBEditingContext.h>
-#include <persistence/context/FBFetchSpecification.h>
+#include <persistence/fetching/FBFetchSpecification.h>
 #include <persistence/model/FBModel.h>
 #include <persistence/objects/FBObject.h>
 #include <persistence/tests/context/ContextFixture.h>
