@@ -1,7 +1,8 @@
 # The layer check (test build.layers): cmake -DSOURCE_DIR=<tree> -P CheckLayers.cmake
 # Fails when a source file includes a header of a library its layer does not link, when
-# a public header includes a private (_p.h) header, or when a file includes another
-# library's private header. The compiler enforces the first rule too (each target sees
+# a public header includes a private (_p.h) header, when a file includes another
+# library's private header, or when an include climbs out of its own library with "..".
+# An include is judged by the file it finds, not by how it is spelled. The compiler enforces the first rule too (each target sees
 # only the include roots of what it links); this check also covers folders no target
 # builds yet and says which rule broke.
 
@@ -149,7 +150,18 @@ foreach(layer IN LISTS layers)
       if(public_header AND header MATCHES "_p\\.h$")
         list(APPEND failures "${file}: a public header includes the private header ${header}")
       endif()
-      library_of("${header}" lib)
+      # The library is the one of the file the include finds: next to the including file
+      # for a quoted include, else under the tree's root; what neither holds is outside.
+      get_filename_component(dir ${file} DIRECTORY)
+      set(target "${header}")
+      if(line MATCHES "\"" AND EXISTS ${SOURCE_DIR}/${dir}/${header})
+        cmake_path(SET target NORMALIZE "${dir}/${header}")
+      endif()
+      library_of("${target}" lib)
+      if(header MATCHES "(^|/)\\.\\.(/|$)" AND NOT lib STREQUAL layer)
+        list(APPEND failures "${file}: includes ${header}, which climbs out of ${layer}")
+        continue()
+      endif()
       if(lib STREQUAL "" OR lib STREQUAL layer)
         continue()
       endif()
