@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <document/model/Figure.h>
 
 namespace ui {
 class FileWrapper;

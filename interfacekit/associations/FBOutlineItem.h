@@ -6,6 +6,7 @@
 #include <platform/core/runtime/Ref.h>
 
 #include <QString>
+#include <platform/core/values/Array.h>
 
 namespace keelstone {
 class FBObject;

@@ -5,6 +5,7 @@
 #include <platform/core/runtime/Ref.h>
 
 #include <optional>
+#include <platform/core/runtime/Object.h>
 
 namespace core {
 class Array;

@@ -21,6 +21,10 @@
 #include <tests/support/LogCapture.h>
 #include <tests/support/Printers.h>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace associationtest;
 using panelore::FBOutlineItem;
 using panelore::FBOutlineView;
@@ -34,6 +38,10 @@ struct MemoryBook
 {
     MemoryBook()
     {
+#ifdef __SANITIZE_ADDRESS__
+        // Objects made outside an editing context hold each other; only a context breaks that.
+        __lsan::ScopedDisabler disabler;
+#endif
         book = makeObject(entity("Book"), {{"title", core::str("Book")}});
         int index = 2;
         for (const auto &[title, kind] : std::initializer_list<std::pair<const char *, int>>{
@@ -63,7 +71,10 @@ struct MemoryBook
         group = memoryGroup({book});
         group->selectObjectAtIndex(0);
     }
-    Ref<FBEntity> entity(const QString &name) const { return model->entityNamed(name); }
+    Ref<FBEntity> entity(const QString &name) const
+    {
+        return model->entityNamed(name);
+    }
     Ref<FBObject> section(const QString &title, int index) const
     {
         return makeObject(entity("Section"),

@@ -27,7 +27,11 @@
 
 #include <csignal>
 #include <pwd.h>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 
@@ -230,6 +234,21 @@ TEST(LauncherPeers, ClientTrustsOnlyItsOwnLauncher)
 }
 
 // Logs in as "_SYSTEM" straight at a server (the launcher bypassed), as a stranger would.
+// The error of a plain TCP connect, 0 when something answers: libpq's own text for it is
+// translated in the user's language.
+int tcpConnectError(const char *host, int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, host, &address.sin_addr);
+    const int result = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    const int error = result == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
 QByteArray rawLogin(const char *host, int port, const char *sslmode, const QString &password)
 {
     const QByteArray info = "host=" + QByteArray(host) + " port=" + QByteArray::number(port) +
@@ -262,7 +281,7 @@ TEST(LauncherPeers, NetworkTrafficIsEncryptedAndStopsCarryNoSecret)
 
     // Another address of this machine (all of 127/8 is on lo) reaches no server.
     const QString empty = FBPasswordDigest::emptyToken(QStringLiteral("_SYSTEM"));
-    EXPECT_TRUE(rawLogin("127.0.0.2", port, "require", empty).contains("refused"));
+    EXPECT_EQ(tcpConnectError("127.0.0.2", port), ECONNREFUSED);
 
     // Without a password of "_SYSTEM", no login over the network, of any user.
     EXPECT_TRUE(rawLogin("127.0.0.1", port, "require", empty).contains("rejects"));
