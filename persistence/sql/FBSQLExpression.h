@@ -303,6 +303,10 @@ private:
     friend class detail::WriteGenerator;
 
     void setStatement(const QString &statement) { _statement = statement; }
+    void setUseAliases(bool useAliases) { _useAliases = useAliases ? 1 : 0; }
+    [[nodiscard]] const QString &joinClauseString() const { return _joinClauseString; }
+    // A no-op: no join text is placed inside single conditions (a null text).
+    [[nodiscard]] QString joinClauseForBranchIndex(int) const { return {}; }
     // Appends the item to a comma-separated list.
     static void appendItemToListString(const QString &item, QString &list);
     // The alias and branch builder, made on first use: most statements but SELECTs need
@@ -326,6 +330,7 @@ private:
 
     // Conditions.
     [[nodiscard]] QString sqlStringForQualifier(const core::Ref<FBQualifier> &qualifier);
+    void registerKeyPath(const QString &key);
     // The branch of a key's to-one steps and the entity of the object they reach; the
     // fetched object's (branch 0) when it has none.
     std::pair<size_t, const FBEntity *> branchOfToOneSteps(const QString &key);

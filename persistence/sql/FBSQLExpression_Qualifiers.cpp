@@ -258,6 +258,11 @@ std::pair<size_t, const FBEntity *> FBSQLExpression::branchOfToOneSteps(const QS
     return {aliases().branchOfPath(steps, steps.size()), e};
 }
 
+void FBSQLExpression::registerKeyPath(const QString &key)
+{
+    (void)branchOfToOneSteps(key);
+}
+
 QString FBSQLExpression::sqlStringForSQLQualifier(const FBSQLQualifier &qualifier)
 {
     return qualifier.sql();

@@ -167,6 +167,25 @@ core::Ref<core::Dictionary> SQLAliases::aliasToTableNameDic() const
     return dic;
 }
 
+bool SQLAliases::shouldCreateNewBranchForAttributePath(const AttributePath &path)
+{
+    Branch &branch = currentBranch();
+    QString relationshipPath;
+    for (const auto &r : path.relationships) {
+        const QString *a =
+            find(branch.aliasesByTableName, tableNameOf(r->destinationEntity().get()));
+        if (!a)
+            return false;
+        if (!relationshipPath.isEmpty())
+            relationshipPath += u'.';
+        relationshipPath += r->name();
+        const QString *b = find(branch.aliasesByRelationshipPath, relationshipPath);
+        if (!b || *a != *b)
+            return true;
+    }
+    return false;
+}
+
 AttributePath SQLAliases::resolveKeyPath(const QString &key) const
 {
     AttributePath path;

@@ -82,6 +82,9 @@ public:
     void setBranchIndex(int index) { _branchIndex = index; }
     // The first branch that knows the path; NoBranch when none does.
     [[nodiscard]] int indexForRelationshipPath(const QString &path) const;
+    // Whether the path reaches a table the current branch knows under an alias that
+    // belongs to another relationship path (or to the fetched entity itself).
+    [[nodiscard]] bool shouldCreateNewBranchForAttributePath(const AttributePath &path);
 
     // The branch of the object the first `steps` relationships reach, made (with the
     // levels its join leaves from) when the path is new.
