@@ -92,6 +92,7 @@ public:
     [[nodiscard]] QString classNameEncodedForTrueClassName(const QString &trueName) const;
 
     [[nodiscard]] int level() const { return _level; }
+    [[nodiscard]] bool isFindingConditionals() const { return _findingConditionals; }
 
 private:
     // Equal objects are one object to the archive.

@@ -40,6 +40,7 @@ public:
     [[nodiscard]] bool isRemoteProxy() const { return !_localObject; }
 
     void setProtocolForProxy(const core::Protocol *protocol) { _protocol = protocol; }
+    [[nodiscard]] const core::Protocol *protocolForProxy() const { return _protocol; }
     [[nodiscard]] FBConnection *connectionForProxy() const { return _connection; }
     // Cuts the proxy off: it sends nothing any more.
     void invalidateConnection() { _connection = nullptr; }

@@ -304,7 +304,9 @@ private:
 
     void setStatement(const QString &statement) { _statement = statement; }
     void setUseAliases(bool useAliases) { _useAliases = useAliases ? 1 : 0; }
+    [[nodiscard]] const QString &valueString() const { return _valueString; }
     [[nodiscard]] const QString &joinClauseString() const { return _joinClauseString; }
+    [[nodiscard]] const QString &orderByString() const { return _orderByString; }
     // A no-op: no join text is placed inside single conditions (a null text).
     [[nodiscard]] QString joinClauseForBranchIndex(int) const { return {}; }
     // Appends the item to a comma-separated list.
