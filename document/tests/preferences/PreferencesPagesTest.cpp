@@ -482,3 +482,31 @@ TEST_F(PreferencesPages, InterfaceFilesResolve)
         [&](const QString &line) { return !pages.contains(line.section(QLatin1Char(':'), 0, 0)); });
     EXPECT_EQ(unresolved, QStringList());
 }
+
+// The window's Restore Defaults: every page's factory values written and shown at once.
+TEST_F(PreferencesPages, RestoringTheFactoryValuesResetsEveryPage)
+{
+    settings().setObjectForKey(core::str(QStringLiteral("Fig. <ref>")),
+                               QStringLiteral("latex_figureLabel"));
+    settings().setIntegerForKey(2, QStringLiteral("html_fileType"));
+    settings().setObjectForKey(core::str(QStringLiteral("400%")), QStringLiteral("documentScale"));
+    settings().setObjectForKey(core::Array::with({}), QStringLiteral("latex_macros"));
+    settings().setObjectForKey(core::Array::with({}), QStringLiteral("bibstyles"));
+    auto *latex = show<LaTeXPreferencesPageController>();
+    ASSERT_TRUE(latex);
+    EXPECT_EQ(page<MacroPreferencesPageController>()->macros()->count(), 0);
+    controller->setDefaults(nullptr);
+    EXPECT_EQ(latex->figureLabelField()->stringValue(),
+              QStringLiteral("Figure <ref>{ on page <pageref>}"));
+    EXPECT_EQ(page<HTMLPreferencesPageController>()->fileTypeMatrix()->selectedCell()->tag(), 0);
+    EXPECT_EQ(page<MiscellaneousPreferencesPageController>()->scalePopUp()->titleOfSelectedItem(),
+              QStringLiteral("100%"));
+    EXPECT_EQ(page<MacroPreferencesPageController>()->macros()->count(), 3);
+    EXPECT_EQ(page<BibStylePreferencesPageController>()->styles()->count(), 11);
+    leave();
+    EXPECT_EQ(text("latex_figureLabel"), QStringLiteral("Figure <ref>{ on page <pageref>}"));
+    EXPECT_EQ(settings().integerForKey(QStringLiteral("html_fileType")), 4);
+    EXPECT_EQ(text("documentScale"), QStringLiteral("100%"));
+    EXPECT_EQ(array("latex_macros")->count(), 3);
+    EXPECT_EQ(array("bibstyles")->count(), 11);
+}
