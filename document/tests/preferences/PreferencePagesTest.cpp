@@ -11,6 +11,7 @@
 
 #include <platform/ui/app/Alert.h>
 #include <platform/ui/app/Event.h>
+#include <platform/ui/app/NibLoading.h>
 #include <platform/ui/app/Window.h>
 #include <platform/ui/controls/Box.h>
 #include <platform/ui/controls/Button.h>
@@ -182,6 +183,14 @@ template <class Page> struct PageWindow
     Ref<ui::Window> window;
 };
 
+TEST(PreferencePages, InterfaceFilesResolve)
+{
+    for (const QString &problem : ui::NibRegistry::unresolvedNames())
+        EXPECT_FALSE(problem.contains("PreferencesPage")) << problem.toStdString();
+    for (const char *name : {"FilterPreferencesPage", "DocumentClassPreferencesPage"})
+        EXPECT_TRUE(ui::NibRegistry::hasBuilder(QString::fromLatin1(name))) << name;
+}
+
 TEST(PreferencePages, FilterPageEditsItsList)
 {
     QTemporaryDir dir;
@@ -224,8 +233,12 @@ TEST(PreferencePages, FilterPageEditsItsList)
     EXPECT_TRUE(at(page->filters(), 2)
                     ->isEqual(core::Dictionary::with({{"name", core::str("Untitled")}}).get()));
     EXPECT_EQ(page->pathField()->stringValue(), QString());
-    page->tableViewSetObjectValueForTableColumnRow(
-        table, core::str("Mine"), table->tableColumnWithIdentifier(core::str("name")), 2);
+    const core::Rect cell = table->frameOfCellAtColumnRow(0, 2);
+    ui::testing::click(table, {cell.midX(), cell.midY()}, 0, 2);
+    ASSERT_EQ(table->editedRow(), 2);
+    ui::testing::typeKey(w.window.get(), Qt::Key_A, ui::CommandKeyMask);
+    ui::testing::typeText(w.window.get(), "Mine");
+    ui::testing::typeKey(w.window.get(), Qt::Key_Return, 0, "\r");
     EXPECT_EQ(text(at(page->filters(), 2).get(), "name"), "Mine");
 
     // The path chooser takes only executable programs.
