@@ -5,6 +5,7 @@
 #include <document/preferences/BibStylePreferencesPageController.h>
 #include <document/preferences/HTMLPreferencesPageController.h>
 #include <document/preferences/LaTeXPreferencesPageController.h>
+#include <document/preferences/ListFactoryValues.h>
 #include <document/preferences/MacroPreferencesPageController.h>
 #include <document/preferences/MiscellaneousPreferencesPageController.h>
 #include <document/settings/FBUserDefaults.h>
@@ -165,30 +166,17 @@ TEST_F(PreferencesPages, InfoCenterAddsThePagesAndRegistersTheirFactoryValues)
         "HTMLPreferencesPageController",          "MacroPreferencesPageController",
         "DocumentClassPreferencesPageController", "BibStylePreferencesPageController",
         "FilterPreferencesPageController",        "MiscellaneousPreferencesPageController"};
-    QStringList expected, added;
-    for (const QString &name : order)
-        if (core::Class::named(name))
-            expected << name;
+    QStringList added;
     for (const core::Id &p : controller->pages())
         added << p->className();
-    EXPECT_EQ(added, expected);
-    ASSERT_GE(added.size(), 6);
-    EXPECT_EQ(added.first(), QStringLiteral("GeneralPreferencesPageController"));
-    EXPECT_EQ(added.last(), QStringLiteral("MiscellaneousPreferencesPageController"));
-    if (core::Class::named(QStringLiteral("FilterPreferencesPageController")) &&
-        core::Class::named(QStringLiteral("DocumentClassPreferencesPageController"))) {
-        EXPECT_EQ(added.size(), 8);
-    }
+    EXPECT_EQ(added, order);
     // Once per process: a second call adds no page.
     InfoCenter::registerDefaults();
     EXPECT_EQ(qsizetype(controller->pages().size()), added.size());
 
-    QStringList titles;
-    for (const char *key : {"LaTeX", "HTML", "Macros", "Bibliography Styles", "Miscellaneous"})
-        titles << QString::fromLatin1(key);
-    QStringList shown = controller->popUp()->itemTitles();
-    shown.removeIf([&](const QString &t) { return !titles.contains(t); });
-    EXPECT_EQ(shown, titles);
+    EXPECT_EQ(controller->popUp()->itemTitles(),
+              (QStringList{"General", "LaTeX", "HTML", "Macros", "Document Classes",
+                           "Bibliography Styles", "Filters", "Miscellaneous"}));
 
     // With the settings file emptied of them, every key reads its factory value.
     auto factory = core::MutableDictionary::with(
@@ -198,6 +186,10 @@ TEST_F(PreferencesPages, InfoCenterAddsThePagesAndRegistersTheirFactoryValues)
          {latexPageFactoryValues(), htmlPageFactoryValues(), miscellaneousPageFactoryValues(),
           macroPageFactoryValues(), bibStylePageFactoryValues()})
         factory->addEntriesFromDictionary(values);
+    const core::Bundle &bundle = *core::Bundle::mainBundle();
+    factory->setObjectForKey(filtersFactoryValue(bundle), QStringLiteral("filters"));
+    factory->setObjectForKey(documentClassesFactoryValue(bundle),
+                             QStringLiteral("documentClasses"));
     for (const auto &entry : *factory)
         EXPECT_TRUE(core::isEqual(settings().objectForKey(core::textOf(entry.key)).get(),
                                   entry.value.get()))
@@ -205,10 +197,8 @@ TEST_F(PreferencesPages, InfoCenterAddsThePagesAndRegistersTheirFactoryValues)
     EXPECT_EQ(text("convertEPSScriptPath"),
               core::Bundle::mainBundle()->resourcePath() + QStringLiteral("/convertEPSScript"));
     EXPECT_EQ(array("bibstyles")->count(), 11);
-    if (added.size() == 8) {
-        for (const char *key : {"filters", "documentClasses"})
-            EXPECT_TRUE(array(key)) << key;
-    }
+    EXPECT_EQ(array("filters")->count(), 2);
+    EXPECT_GE(array("documentClasses")->count(), 1);
 }
 
 // LaTeX: the fields show the settings and store what is typed, also nothing; the defaults
@@ -481,4 +471,32 @@ TEST_F(PreferencesPages, InterfaceFilesResolve)
     unresolved.removeIf(
         [&](const QString &line) { return !pages.contains(line.section(QLatin1Char(':'), 0, 0)); });
     EXPECT_EQ(unresolved, QStringList());
+}
+
+// The window's Restore Defaults: every page's factory values written and shown at once.
+TEST_F(PreferencesPages, RestoringTheFactoryValuesResetsEveryPage)
+{
+    settings().setObjectForKey(core::str(QStringLiteral("Fig. <ref>")),
+                               QStringLiteral("latex_figureLabel"));
+    settings().setIntegerForKey(2, QStringLiteral("html_fileType"));
+    settings().setObjectForKey(core::str(QStringLiteral("400%")), QStringLiteral("documentScale"));
+    settings().setObjectForKey(core::Array::with({}), QStringLiteral("latex_macros"));
+    settings().setObjectForKey(core::Array::with({}), QStringLiteral("bibstyles"));
+    auto *latex = show<LaTeXPreferencesPageController>();
+    ASSERT_TRUE(latex);
+    EXPECT_EQ(page<MacroPreferencesPageController>()->macros()->count(), 0);
+    controller->setDefaults(nullptr);
+    EXPECT_EQ(latex->figureLabelField()->stringValue(),
+              QStringLiteral("Figure <ref>{ on page <pageref>}"));
+    EXPECT_EQ(page<HTMLPreferencesPageController>()->fileTypeMatrix()->selectedCell()->tag(), 0);
+    EXPECT_EQ(page<MiscellaneousPreferencesPageController>()->scalePopUp()->titleOfSelectedItem(),
+              QStringLiteral("100%"));
+    EXPECT_EQ(page<MacroPreferencesPageController>()->macros()->count(), 3);
+    EXPECT_EQ(page<BibStylePreferencesPageController>()->styles()->count(), 11);
+    leave();
+    EXPECT_EQ(text("latex_figureLabel"), QStringLiteral("Figure <ref>{ on page <pageref>}"));
+    EXPECT_EQ(settings().integerForKey(QStringLiteral("html_fileType")), 4);
+    EXPECT_EQ(text("documentScale"), QStringLiteral("100%"));
+    EXPECT_EQ(array("latex_macros")->count(), 3);
+    EXPECT_EQ(array("bibstyles")->count(), 11);
 }
