@@ -5,6 +5,7 @@
 #include "ui_Find.h"
 
 #include <app/application/AppStrings.h>
+#include <app/windows/RadioChoices.h>
 
 #include <platform/ui/app/Application.h>
 #include <platform/ui/app/NibLoading.h>
@@ -17,6 +18,7 @@
 #include <platform/ui/text/TextStorage.h>
 #include <platform/ui/text/TextView.h>
 
+#include <platform/core/events/Notification.h>
 #include <platform/core/events/NotificationCenter.h>
 #include <platform/core/runtime/Class.h>
 #include <platform/core/runtime/Log.h>
@@ -112,18 +114,10 @@ void TextFinder::setReplaceAllScopeMatrix(const core::Ref<ui::Matrix> &matrix)
     _replaceAllScopeMatrix = matrix;
     if (!matrix)
         return;
-    auto prototype = core::make<ui::ButtonCell>();
-    prototype->setButtonType(ui::ButtonType::Radio);
-    matrix->setPrototype(prototype);
-    matrix->setMode(ui::MatrixMode::Radio);
-    const long rows = long(std::size(scopeTitles));
-    matrix->renewRowsColumns(rows, 1);
-    for (long row = 0; row < rows; ++row)
-        matrix->cellAtRowColumn(row, 0)->setTitle(
-            localizedString(QString::fromLatin1(scopeTitles[row]), findPanelTable));
-    matrix->setCellSize({90, 22});
-    matrix->sizeToCells();
-    matrix->selectCellWithTag(0);
+    QStringList titles;
+    for (const char *title : scopeTitles)
+        titles << localizedString(QString::fromLatin1(title), findPanelTable);
+    fillRadioChoices(*matrix, titles, 90);
 }
 
 void TextFinder::loadUI()

@@ -37,13 +37,7 @@ GetObjectNameController::~GetObjectNameController() = default;
 
 GetObjectNameController *GetObjectNameController::controller()
 {
-    // Never freed: its panel must not outlive the application object.
-    static auto *shared = [] {
-        auto *made = new core::Ref<GetObjectNameController>(core::make<GetObjectNameController>());
-        (*made)->init();
-        return made;
-    }();
-    return shared->get();
+    return sharedPrompt<GetObjectNameController>();
 }
 
 core::Ref<core::String> GetObjectNameController::runWithTitle(const QString &title)

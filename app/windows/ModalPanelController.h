@@ -31,6 +31,17 @@ public:
     void abortModal(const core::Id &sender);
 
 protected:
+    // The one instance of a prompt class, made and loaded (its init) on first use; never
+    // freed, as its panel must not outlive the application object.
+    template <class Prompt> static Prompt *sharedPrompt()
+    {
+        static auto *shared = [] {
+            auto *made = new core::Ref<Prompt>(core::make<Prompt>());
+            (*made)->init();
+            return made;
+        }();
+        return shared->get();
+    }
     // Builds the interface file with this prompt as owner; NO when it has no builder.
     bool loadInterface(const QString &name);
     // Runs the panel modally; YES when the run ended with stop. No panel runs nothing (NO).

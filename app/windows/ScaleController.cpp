@@ -38,13 +38,7 @@ QString &ScaleController::interfaceName()
 
 ScaleController *ScaleController::controller()
 {
-    // Never freed: its panel must not outlive the application object.
-    static auto *shared = [] {
-        auto *made = new core::Ref<ScaleController>(core::make<ScaleController>());
-        (*made)->init();
-        return made;
-    }();
-    return shared->get();
+    return sharedPrompt<ScaleController>();
 }
 
 void ScaleController::init()

@@ -1,5 +1,7 @@
 #include "SelectCitationFormController.h"
 
+#include "RadioChoices.h"
+
 #include "ui_SelectCitationForm.h"
 
 #include <app/application/AppStrings.h>
@@ -39,14 +41,7 @@ SelectCitationFormController::~SelectCitationFormController() = default;
 
 SelectCitationFormController *SelectCitationFormController::controller()
 {
-    // Never freed: its panel must not outlive the application object.
-    static auto *shared = [] {
-        auto *made =
-            new core::Ref<SelectCitationFormController>(core::make<SelectCitationFormController>());
-        (*made)->init();
-        return made;
-    }();
-    return shared->get();
+    return sharedPrompt<SelectCitationFormController>();
 }
 
 void SelectCitationFormController::init()
@@ -54,18 +49,10 @@ void SelectCitationFormController::init()
     loadInterface(QStringLiteral("SelectCitationForm"));
     if (!_matrix)
         return;
-    auto prototype = core::make<ui::ButtonCell>();
-    prototype->setButtonType(ui::ButtonType::Radio);
-    _matrix->setPrototype(prototype);
-    _matrix->setMode(ui::MatrixMode::Radio);
-    const long rows = long(std::size(formTitles));
-    _matrix->renewRowsColumns(rows, 1);
-    for (long row = 0; row < rows; ++row)
-        _matrix->cellAtRowColumn(row, 0)->setTitle(
-            localizedString(QString::fromLatin1(formTitles[row])));
-    _matrix->setCellSize({240, 22});
-    _matrix->sizeToCells();
-    _matrix->selectCellWithTag(0);
+    QStringList titles;
+    for (const char *title : formTitles)
+        titles << localizedString(QString::fromLatin1(title));
+    fillRadioChoices(*_matrix, titles, 240);
 }
 
 core::Ref<core::Number> SelectCitationFormController::runWithTitle(const QString &title)
