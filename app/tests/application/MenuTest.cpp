@@ -7,6 +7,7 @@
 #include <app/testing/AppTesting.h>
 
 #include <interfacekit/databases/FBDatabasesTableViewController.h>
+#include <interfacekit/monitor/FBDatabaseController.h>
 #include <interfacekit/monitor/FBDatabasesManager.h>
 #include <interfacekit/panels/InspectorController.h>
 #include <interfacekit/panels/PreferencesController.h>
@@ -281,4 +282,41 @@ TEST(MainMenu, BackspaceDeletesInTablesAndTexts)
     EXPECT_EQ(text->string(), QStringLiteral("ab"));
     EXPECT_EQ(table->deletes, 1);
     window->orderOut(nullptr);
+}
+
+// Open makes the default database "Veritome" on this host and monitors it; a session whose
+// login is cancelled leaves nothing behind.
+TEST(MainMenu, OpenMakesTheDefaultDatabase)
+{
+    dbclient::testing::TestLauncher launcher;
+    ASSERT_TRUE(launcher.ok());
+    quillary::Controller *controller = apptesting::startApplication();
+    ASSERT_TRUE(controller);
+    const QString veritome = QStringLiteral("Veritome");
+    ui::testing::DelayScale quick(0.001);
+    choose("openDocument:");
+    const auto manager = panelore::FBDatabasesManager::sharedManager();
+    EXPECT_TRUE(manager->monitoredDatabasesOnHost(QStringLiteral("localhost")).contains(veritome));
+    auto handler = dbclient::FBExecHandler::handlerForHost(QStringLiteral("localhost"));
+    ASSERT_TRUE(handler);
+    EXPECT_TRUE(apptesting::waitFor([&] {
+        const core::Ref<core::Dictionary> names = handler->availableDatabases();
+        return names && names->objectForKey(veritome);
+    }));
+
+    // With a session class, the login panel comes; cancelled, no session is left.
+    const QString sessionClass = quillary::Controller::sessionClassName();
+    quillary::Controller::sessionClassName() = apptesting::TestSessionClass;
+    {
+        ui::testing::ModalScript login;
+        login.then([](ui::Window *panel) {
+            ui::testing::typeKey(panel, Qt::Key_Escape, 0, QStringLiteral("\x1b"));
+        });
+        EXPECT_FALSE(controller->startDefaultDatabaseAndCreateSession());
+    }
+    const auto database =
+        manager->databaseControllerForDatabaseHost(veritome, QStringLiteral("localhost"));
+    ASSERT_TRUE(database);
+    EXPECT_EQ(database->connectionControllers()->count(), 0);
+    quillary::Controller::sessionClassName() = sessionClass;
 }
