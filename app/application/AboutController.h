@@ -2,12 +2,10 @@
 
 #include <app/QuillaryAppExport.h>
 
+#include <platform/ui/app/Window.h>
+
 #include <platform/core/runtime/Object.h>
 #include <platform/core/runtime/Ref.h>
-
-namespace ui {
-class Window;
-}
 
 namespace quillary {
 

@@ -2,6 +2,10 @@
 
 #include <app/QuillaryAppExport.h>
 
+#include <platform/ui/controls/Button.h>
+#include <platform/ui/controls/Matrix.h>
+#include <platform/ui/controls/TextField.h>
+
 #include <platform/core/runtime/Object.h>
 #include <platform/core/runtime/Ref.h>
 
@@ -12,9 +16,6 @@ class Notification;
 }
 
 namespace ui {
-class Button;
-class Matrix;
-class TextField;
 class TextView;
 class Window;
 } // namespace ui

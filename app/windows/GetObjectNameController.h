@@ -2,12 +2,10 @@
 
 #include "ModalPanelController.h"
 
+#include <platform/ui/controls/TextField.h>
+
 namespace core {
 class String;
-}
-
-namespace ui {
-class TextField;
 }
 
 namespace quillary {

@@ -2,14 +2,12 @@
 
 #include <app/QuillaryAppExport.h>
 
+#include <platform/ui/app/Panel.h>
+
 #include <platform/core/runtime/Object.h>
 #include <platform/core/runtime/Ref.h>
 
 #include <QString>
-
-namespace ui {
-class Panel;
-}
 
 namespace quillary {
 

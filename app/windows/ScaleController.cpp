@@ -5,6 +5,7 @@
 #include <document/views/ScalingScrollView.h>
 
 #include <platform/ui/app/NibLoading.h>
+#include <platform/ui/app/Panel.h>
 #include <platform/ui/controls/PopUpButton.h>
 
 #include <platform/core/runtime/Class.h>

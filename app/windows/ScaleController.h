@@ -2,14 +2,12 @@
 
 #include "ModalPanelController.h"
 
+#include <platform/ui/controls/PopUpButton.h>
+
 #include <QStringList>
 
 namespace core {
 class String;
-}
-
-namespace ui {
-class PopUpButton;
 }
 
 namespace quillary {

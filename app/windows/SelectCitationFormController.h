@@ -2,12 +2,10 @@
 
 #include "ModalPanelController.h"
 
+#include <platform/ui/controls/Matrix.h>
+
 namespace core {
 class Number;
-}
-
-namespace ui {
-class Matrix;
 }
 
 namespace quillary {
