@@ -220,3 +220,140 @@ TEST_F(TheoremCarriers, FontsFollowHeadAndStatement)
     EXPECT_EQ(named(carrier->additionFontAttributes()), named(carrier->keyFontAttributes()));
     EXPECT_EQ(named(carrier->textFontAttributes()), QStringLiteral("Times-Italic 13"));
 }
+
+// A link shows the key word and the label, and refers to the theorem's label in LaTeX; a
+// theorem edited down to two words is its plain text in LaTeX.
+TEST_F(TheoremCarriers, LinksAndEditedTheoremsExport)
+{
+    Context context(model);
+    Paper p = makePaper(*context);
+    auto link = insert<Reference>(*context, QStringLiteral("Reference"));
+    p.body->addObjectToBothSidesOfRelationshipWithKey(link, QStringLiteral("links"));
+    p.theorem->addObjectToBothSidesOfRelationshipWithKey(link, QStringLiteral("references"));
+    context->saveChanges();
+    const QString n = QString::number(p.document->countCenter()->documentNumber());
+    const auto woken =
+        wake(p, QStringLiteral("<theorem propertyId=%K>Theorem A b</theorem> see <link linkId=%1 "
+                               "form=0></link>.")
+                    .arg(keyOf(link)));
+    EXPECT_EQ(woken->string(), QStringLiteral("Theorem %1.1 A b see Theorem %1.1.").arg(n));
+    RecordingGenerator generator;
+    EXPECT_EQ(link->replacementWithLatexGenerator(generator),
+              QStringLiteral("Theorem \\ref{theorem%1}").arg(p.key));
+
+    auto *carrier = carrierAt<TheoremCarrier>(*woken, QYTheoremAttributeName, 0);
+    ASSERT_TRUE(carrier);
+    Range run;
+    woken->attributeAtIndex(QYTheoremAttributeName, 0, &run);
+    woken->deleteCharactersInRange(Range(run.max() - 2, 2)); // " b"
+    run.length -= 2;
+    EXPECT_EQ(carrier->replacementForAttributedStringLatexGenerator(
+                  woken->attributedSubstringFromRange(run), generator),
+              QStringLiteral("Theorem A"));
+}
+
+// The rows behind theorem elements: a deleted theorem's element gets a new row, an element
+// without key makes none, and removing a theorem deletes its row.
+TEST_F(TheoremCarriers, RowsFollowTheElements)
+{
+    Context context(model);
+    Paper p = makePaper(*context);
+    auto gone = addProperty<Theorem>(*context, *p.body, QStringLiteral("Theorem"));
+    context->saveChanges();
+    const QString goneKey = keyOf(gone);
+    p.body->removeObjectFromBothSidesOfRelationshipWithKeyPreventDeletion(
+        gone, QStringLiteral("properties"), false);
+    context->saveChanges();
+    ASSERT_EQ(propertyCount(*p.body), 1);
+
+    // A deleted theorem: a new row, with a key of its own once saved.
+    auto woken =
+        wake(p, QStringLiteral("<theorem propertyId=%1>Theorem A b</theorem>").arg(goneKey));
+    auto *carrier = carrierAt<TheoremCarrier>(*woken, QYTheoremAttributeName, 0);
+    ASSERT_TRUE(carrier && carrier->theorem());
+    EXPECT_TRUE(carrier->theorem()->isInsertedObject());
+    p.body->setAttributedString(*woken);
+    context->saveChanges();
+    const QString newKey = keyOf(carrier->theorem());
+    EXPECT_NE(newKey, goneKey);
+    EXPECT_EQ(p.body->string(),
+              QStringLiteral("<theorem propertyId=%1>Theorem A b</theorem>").arg(newKey));
+    EXPECT_EQ(propertyCount(*p.body), 2);
+
+    // No key: the text stays plain and nothing is made.
+    woken = wake(p, QStringLiteral("<theorem>Theorem A b</theorem>"));
+    EXPECT_EQ(woken->string(), QStringLiteral("Theorem A b"));
+    EXPECT_FALSE(woken->attributeAtIndex(QYTheoremAttributeName, 0));
+    EXPECT_EQ(propertyCount(*p.body), 2);
+
+    // Removing: no label characters left, the row gone after the save.
+    woken = wake(p, QStringLiteral("x <theorem propertyId=%K>Theorem (Y) b c</theorem>"));
+    carrier = carrierAt<TheoremCarrier>(*woken, QYTheoremAttributeName, 2);
+    ASSERT_TRUE(carrier);
+    Range run;
+    woken->attributeAtIndex(QYTheoremAttributeName, 2, &run);
+    EXPECT_TRUE(carrier->removeInRangeAttributedStringTextView(run, *woken, nullptr));
+    EXPECT_EQ(woken->string(), QStringLiteral("x Theorem (Y) b c"));
+    for (const QString &name :
+         {QYTheoremAttributeName, QYTheoremHeadAttributeName, QYTheoremBodyAttributeName,
+          QYLabelAttributeName, QYLabelSpaceAttributeName})
+        for (qsizetype i = 0; i < woken->length(); ++i)
+            EXPECT_FALSE(woken->attributeAtIndex(name, i)) << name.toStdString() << " at " << i;
+    p.body->setAttributedString(*woken);
+    context->saveChanges();
+    EXPECT_EQ(p.body->string(), QStringLiteral("x Theorem (Y) b c"));
+    Context other(model);
+    EXPECT_FALSE(fetch<Theorem>(*other, QStringLiteral("Theorem"), keyNumber(p.key)));
+    EXPECT_TRUE(fetch<Theorem>(*other, QStringLiteral("Theorem"), keyNumber(newKey)));
+}
+
+// Typed text in body B that names body A's theorem: B gets a new theorem, A keeps its own and
+// its row is not written.
+TEST_F(TheoremCarriers, AnotherBodysTheoremStaysWhereItBelongs)
+{
+    QString theoremKey, ownBody, otherBody;
+    {
+        Context context(model);
+        Paper a = makePaper(*context);
+        a.body->setString(QStringLiteral("<theorem propertyId=%1>Lemma A b</theorem>").arg(a.key));
+        a.theorem->setKey(QStringLiteral("Lemma"));
+        auto b = insertSection(*context, QStringLiteral("B"))->body();
+        context->saveChanges();
+        theoremKey = a.key;
+        ownBody = keyOf(a.body);
+        otherBody = keyOf(b);
+    }
+    StatementLog statements;
+    {
+        Context context(model);
+        auto b = fetch<Body>(*context, QStringLiteral("Body"), keyNumber(otherBody));
+        ASSERT_TRUE(b);
+        b->setString(
+            QStringLiteral("<theorem propertyId=%1>Theorem C d</theorem>").arg(theoremKey));
+        Ref<core::MutableAttributedString> woken;
+        {
+            LogCapture log;
+            woken = b->attributedString();
+            EXPECT_EQ(log.count(QStringLiteral("Property %1 belongs to body %2, not to body %3; a "
+                                               "new one is made")
+                                    .arg(theoremKey, ownBody, otherBody)),
+                      1)
+                << log.lines().join(u'\n').toStdString();
+        }
+        auto *carrier = carrierAt<TheoremCarrier>(*woken, QYTheoremAttributeName, 0);
+        ASSERT_TRUE(carrier && carrier->theorem());
+        EXPECT_NE(keyOf(carrier->theorem()), theoremKey);
+        b->setAttributedString(*woken);
+        statements.mark();
+        context->saveChanges();
+        for (const QString &line : statements.starting({QStringLiteral("UPDATE")}))
+            EXPECT_FALSE(line.contains(QStringLiteral("= ") + theoremKey) ||
+                         line.contains(QStringLiteral("=") + theoremKey))
+                << line.toStdString();
+    }
+    Context context(model);
+    auto theorem = fetch<Theorem>(*context, QStringLiteral("Theorem"), keyNumber(theoremKey));
+    ASSERT_TRUE(theorem);
+    EXPECT_EQ(keyOf(theorem->owningBody()), ownBody);
+    EXPECT_EQ(theorem->key(), QStringLiteral("Lemma"));
+}
