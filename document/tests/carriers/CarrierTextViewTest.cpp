@@ -134,7 +134,7 @@ TEST_F(CarrierTextView, RefusalsAndNoticesOfTheView)
             delegate.refuse = false;
             changes = 0;
             Range run;
-            storage().attributeAtIndex(QYEnumerateAttributeName, 6, &run);
+            (void)storage().attributeAtIndex(QYEnumerateAttributeName, 6, &run);
             EXPECT_TRUE(
                 enumerate->removeInRangeAttributedStringTextView(run, storage(), view.get()));
             EXPECT_EQ(storage().string(), typed);
@@ -157,7 +157,7 @@ TEST_F(CarrierTextView, RefusalsAndNoticesOfTheView)
             EXPECT_FALSE(emphasis->removeInRangeAttributedStringTextView(Range(2, 1), storage(),
                                                                          view.get()));
             Range run;
-            storage().attributeAtIndex(QYEnumerateAttributeName, 6, &run);
+            (void)storage().attributeAtIndex(QYEnumerateAttributeName, 6, &run);
             EXPECT_FALSE(
                 enumerate->removeInRangeAttributedStringTextView(run, storage(), view.get()));
             EXPECT_EQ(storage().string(), shown);

@@ -55,7 +55,7 @@ QStringList paragraphs(const core::AttributedString &s)
         const auto style =
             core::cast<ui::ParagraphStyle>(s.attributeAtIndex(ui::ParagraphStyleAttributeName, p));
         Range styled;
-        s.attributeAtIndex(ui::ParagraphStyleAttributeName, p, &styled);
+        (void)s.attributeAtIndex(ui::ParagraphStyleAttributeName, p, &styled);
         if (style) {
             line += QStringLiteral(" | %1 %2 %3")
                         .arg(style->firstLineHeadIndent())

@@ -244,7 +244,7 @@ TEST_F(TheoremCarriers, LinksAndEditedTheoremsExport)
     auto *carrier = carrierAt<TheoremCarrier>(*woken, QYTheoremAttributeName, 0);
     ASSERT_TRUE(carrier);
     Range run;
-    woken->attributeAtIndex(QYTheoremAttributeName, 0, &run);
+    (void)woken->attributeAtIndex(QYTheoremAttributeName, 0, &run);
     woken->deleteCharactersInRange(Range(run.max() - 2, 2)); // " b"
     run.length -= 2;
     EXPECT_EQ(carrier->replacementForAttributedStringLatexGenerator(
@@ -291,7 +291,7 @@ TEST_F(TheoremCarriers, RowsFollowTheElements)
     carrier = carrierAt<TheoremCarrier>(*woken, QYTheoremAttributeName, 2);
     ASSERT_TRUE(carrier);
     Range run;
-    woken->attributeAtIndex(QYTheoremAttributeName, 2, &run);
+    (void)woken->attributeAtIndex(QYTheoremAttributeName, 2, &run);
     EXPECT_TRUE(carrier->removeInRangeAttributedStringTextView(run, *woken, nullptr));
     EXPECT_EQ(woken->string(), QStringLiteral("x Theorem (Y) b c"));
     for (const QString &name :
