@@ -46,13 +46,14 @@ QString enumerateMarker(int level)
     return typedMarker(QStringLiteral("- "), level);
 }
 
-// The first line break of the text from `from` that a marker of the depth follows, either
-// kind; -1 for none.
-qsizetype nestedListStart(const QString &text, qsizetype from, int level)
+// The first line break of the item text [from, to) that a marker of the depth follows, either
+// kind; -1 for none. The search stays within the item, so a list is read in one pass.
+qsizetype nestedListStart(const QString &text, qsizetype from, qsizetype to, int level)
 {
-    const qsizetype itemize = text.indexOf(EnumerateCarrier::itemizeMarkerForLevel(level), from);
+    const QStringView item = QStringView(text).left(to);
+    const qsizetype itemize = item.indexOf(EnumerateCarrier::itemizeMarkerForLevel(level), from);
     const qsizetype enumerate =
-        text.indexOf(EnumerateCarrier::enumerateMarkerForLevel(level), from);
+        item.indexOf(EnumerateCarrier::enumerateMarkerForLevel(level), from);
     if (itemize < 0)
         return enumerate;
     if (enumerate < 0)
@@ -144,7 +145,7 @@ EnumerateCarrier::nodesForAttributedStringLevelItemizeCounterEnumeratorCounter(
         node->setKind(kind);
         node->setLevel(level);
         node->setCounter(kind == 0 ? itemizeCounter : enumeratorCounter);
-        const qsizetype nested = nestedListStart(string.left(stop), start, level + 1);
+        const qsizetype nested = nestedListStart(string, start, stop, level + 1);
         if (nested >= 0) {
             node->setAttributedString(
                 text.attributedSubstringFromRange(core::Range(start, nested + 1 - start)));
@@ -164,10 +165,17 @@ EnumerateCarrier::nodesForAttributedStringLevelItemizeCounterEnumeratorCounter(
 core::Ref<core::MutableAttributedString>
 EnumerateCarrier::attributedStringForNodes(const core::Array &nodes)
 {
+    return attributedStringForNodesAttributes(nodes, nullptr);
+}
+
+core::Ref<core::MutableAttributedString>
+EnumerateCarrier::attributedStringForNodesAttributes(const core::Array &nodes,
+                                                     const core::Ref<core::Dictionary> &attributes)
+{
     auto shown = core::MutableAttributedString::with();
     for (qsizetype i = 0; i < nodes.count(); ++i)
         if (const auto node = core::cast<ItemizeNode>(nodes.objectAtIndex(i)))
-            shown->appendAttributedString(node->attributedStringForIndex(i));
+            shown->appendAttributedString(node->attributedStringForIndexAttributes(i, attributes));
     return shown;
 }
 
@@ -195,15 +203,16 @@ bool EnumerateCarrier::awakeInRangeAttributedStringTextViewLength(
         nodesForAttributedStringLevel(*string.attributedSubstringFromRange(range), 0);
     if (!nodes)
         return false;
-    const core::Ref<core::MutableAttributedString> shown = attributedStringForNodes(*nodes);
-    const core::Range all(0, shown->length());
-    shown->addAttribute(QYEnumerateAttributeName, core::Id(this), all);
+    auto attributes = core::make<core::MutableDictionary>();
+    attributes->setObjectForKey(core::Id(this), QYEnumerateAttributeName);
     if (range.length > 0) {
         if (const core::Ref<Section> section = sectionAtIndex(string, range.location))
-            shown->addAttribute(QYSectionAttributeName, core::Id(section), all);
+            attributes->setObjectForKey(section, QYSectionAttributeName);
         if (const core::Ref<Body> body = bodyAtIndex(string, range.location))
-            shown->addAttribute(QYBodyAttributeName, core::Id(body), all);
+            attributes->setObjectForKey(body, QYBodyAttributeName);
     }
+    const core::Ref<core::MutableAttributedString> shown =
+        attributedStringForNodesAttributes(*nodes, attributes);
     if (!textViewAllowsChange(textView, range, core::str(shown->string())))
         return false;
     string.replaceCharactersInRangeWithAttributedString(range, shown);
@@ -214,9 +223,31 @@ bool EnumerateCarrier::awakeInRangeAttributedStringTextViewLength(
     return true;
 }
 
-std::optional<qsizetype>
-EnumerateCarrier::restoreMarkersInRange(core::Range range, core::MutableAttributedString &string,
-                                        ui::TextView *textView)
+qsizetype EnumerateCarrier::typedMarkersInRange(core::Range range,
+                                                core::MutableAttributedString &string, bool plain)
+{
+    auto typed = core::MutableAttributedString::with();
+    string.enumerateAttributesInRange(range, [&](const core::Ref<core::Dictionary> &found,
+                                                 core::Range run, bool *) {
+        auto attributes = core::cast<core::MutableDictionary>(found->mutableCopy());
+        const auto marker =
+            core::cast<core::Dictionary>(attributes->objectForKey(QYEnumerateMarkerAttributeName));
+        attributes->removeObjectForKey(QYEnumerateMarkerAttributeName);
+        if (plain) {
+            attributes->removeObjectForKey(QYEnumerateAttributeName);
+            attributes->removeObjectForKey(ui::ParagraphStyleAttributeName);
+        }
+        typed->appendAttributedString(core::AttributedString::with(
+            marker ? markerForDic(*marker) : string.string().mid(run.location, run.length),
+            attributes));
+    });
+    string.replaceCharactersInRangeWithAttributedString(range, typed);
+    return typed->length() - range.length;
+}
+
+bool EnumerateCarrier::restoreMarkersInRangeTextView(core::Range range,
+                                                     core::MutableAttributedString &string,
+                                                     ui::TextView &textView)
 {
     qsizetype change = 0;
     qsizetype p = range.location;
@@ -230,24 +261,23 @@ EnumerateCarrier::restoreMarkersInRange(core::Range range, core::MutableAttribut
             continue;
         }
         const QString typed = markerForDic(*marker);
-        if (!textViewAllowsChange(textView, run, core::str(typed)))
-            return std::nullopt;
+        if (!textView.shouldChangeTextInRangeReplacementString(run, core::str(typed)))
+            return false;
         string.replaceCharactersInRange(run, typed);
         string.removeAttribute(QYEnumerateMarkerAttributeName,
                                core::Range(run.location, typed.size()));
-        if (textView)
-            textView->didChangeText();
+        textView.didChangeText();
         change += typed.size() - run.length;
         p = run.location + typed.size();
     }
-    return change;
+    return true;
 }
 
 void EnumerateCarrier::shutdownInRangeAttributedStringLengthPrimaryKey(
     core::Range range, core::MutableAttributedString &string, qsizetype *length, const core::Id &)
 {
     string.beginEditing();
-    const qsizetype converted = range.length + *restoreMarkersInRange(range, string, nullptr);
+    const qsizetype converted = range.length + typedMarkersInRange(range, string, false);
     const qsizetype tagged = insertTagsAroundRange(string, core::Range(range.location, converted),
                                                    EnumerateOpeningTag, EnumerateClosingTag);
     string.endEditing();
@@ -259,17 +289,22 @@ bool EnumerateCarrier::removeInRangeAttributedStringTextView(core::Range range,
                                                              core::MutableAttributedString &string,
                                                              ui::TextView *textView)
 {
+    if (!textView) {
+        string.beginEditing();
+        (void)typedMarkersInRange(range, string, true);
+        string.endEditing();
+        return true;
+    }
     if (!textViewAllowsChange(textView, range, nullptr))
         return false;
     string.beginEditing();
     string.removeAttribute(QYEnumerateAttributeName, range);
     string.removeAttribute(ui::ParagraphStyleAttributeName, range);
-    const bool restored = restoreMarkersInRange(range, string, textView).has_value();
+    const bool restored = restoreMarkersInRangeTextView(range, string, *textView);
     string.endEditing();
     if (!restored)
         return false;
-    if (textView)
-        textView->didChangeText();
+    textView->didChangeText();
     return true;
 }
 

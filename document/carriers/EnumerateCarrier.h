@@ -4,8 +4,6 @@
 
 #include <document/bodytext/PropertyCarrier.h>
 
-#include <optional>
-
 namespace core {
 class Array;
 }
@@ -67,6 +65,10 @@ public:
     // The shown form of the nodes.
     [[nodiscard]] static core::Ref<core::MutableAttributedString>
     attributedStringForNodes(const core::Array &nodes);
+    // The same with the attributes on every character (nil: none).
+    [[nodiscard]] static core::Ref<core::MutableAttributedString>
+    attributedStringForNodesAttributes(const core::Array &nodes,
+                                       const core::Ref<core::Dictionary> &attributes);
     // The environments (lists) of the nodes; "" for none.
     [[nodiscard]] static QString
     latexReplacementForNodesGenerator(const core::Array &nodes, LaTeXGeneratorProtocol &generator);
@@ -80,11 +82,16 @@ public:
     [[nodiscard]] static QString markerForDic(const core::Dictionary &dic);
 
 private:
-    // Turns the shown markers of the range back into typed ones, asking the view (when given)
-    // before each; answers the change of length, or nothing when the view refused.
-    static std::optional<qsizetype> restoreMarkersInRange(core::Range range,
-                                                          core::MutableAttributedString &string,
-                                                          ui::TextView *textView);
+    // Turns the shown markers of the range back into typed ones in one pass and one
+    // replacement; with `plain` the list's carrier and paragraph styles go too. Answers the
+    // change of length.
+    static qsizetype typedMarkersInRange(core::Range range, core::MutableAttributedString &string,
+                                         bool plain);
+    // The same marker by marker, asking the view before each and telling it after; NO when it
+    // refused, leaving the markers converted so far.
+    static bool restoreMarkersInRangeTextView(core::Range range,
+                                              core::MutableAttributedString &string,
+                                              ui::TextView &textView);
 };
 
 } // namespace tessaline

@@ -69,6 +69,13 @@ QString ItemizeNode::displayMarkerForIndex(qsizetype index) const
 
 core::Ref<core::AttributedString> ItemizeNode::attributedStringForIndex(qsizetype index) const
 {
+    return attributedStringForIndexAttributes(index, nullptr);
+}
+
+core::Ref<core::AttributedString>
+ItemizeNode::attributedStringForIndexAttributes(qsizetype index,
+                                                const core::Ref<core::Dictionary> &attributes) const
+{
     auto shown = _attrString ? core::cast<core::MutableAttributedString>(_attrString->mutableCopy())
                              : core::MutableAttributedString::with();
     auto markerAttributes = core::make<core::MutableDictionary>();
@@ -91,8 +98,11 @@ core::Ref<core::AttributedString> ItemizeNode::attributedStringForIndex(qsizetyp
                             core::Range(p, stop - p));
         p = stop;
     }
+    if (attributes)
+        shown->addAttributes(attributes, core::Range(0, shown->length()));
     if (_children)
-        shown->appendAttributedString(EnumerateCarrier::attributedStringForNodes(*_children));
+        shown->appendAttributedString(
+            EnumerateCarrier::attributedStringForNodesAttributes(*_children, attributes));
     return shown;
 }
 

@@ -9,6 +9,7 @@
 namespace core {
 class Array;
 class AttributedString;
+class Dictionary;
 } // namespace core
 
 namespace tessaline {
@@ -46,6 +47,11 @@ public:
     // The shown form of the item and its nested list: the marker (under
     // "QYEnumerateMarkerAttributeName") before the item's text, each paragraph indented.
     [[nodiscard]] core::Ref<core::AttributedString> attributedStringForIndex(qsizetype index) const;
+    // The same with the attributes added to every character (nil: none), piece by piece, so
+    // that a long list is not walked again.
+    [[nodiscard]] core::Ref<core::AttributedString>
+    attributedStringForIndexAttributes(qsizetype index,
+                                       const core::Ref<core::Dictionary> &attributes) const;
     // " \item <text>" (" <li> <text>" in HTML) followed by the nested list.
     [[nodiscard]] QString latexWithGenerator(LaTeXGeneratorProtocol &generator) const;
     [[nodiscard]] QString htmlWithGenerator(HTMLGeneratorProtocol &generator) const;

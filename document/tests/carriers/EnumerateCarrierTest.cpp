@@ -14,6 +14,8 @@
 #include <platform/core/values/Dictionary.h>
 #include <platform/ui/text/ParagraphStyle.h>
 
+#include <tests/support/Scaling.h>
+
 #include <QFile>
 
 using namespace documenttest;
@@ -231,4 +233,33 @@ TEST(EnumerateCarrier, TheTreeOfANestedList)
     EXPECT_EQ(node->displayMarkerForIndex(26), QStringLiteral("[.\t"));
     node->setCounter(3);
     EXPECT_EQ(node->displayMarkerForIndex(26), QStringLiteral("27.\t"));
+}
+
+// A long list wakes, is stored and removed in time proportional to its length: eight times the
+// items cost about eight times as much, not sixty-four.
+TEST(EnumerateCarrier, LongListsTakeTimeInProportion)
+{
+    const auto typedList = [](int items) {
+        QString typed;
+        for (int i = 0; i < items; ++i)
+            typed += QStringLiteral("\u2022 item %1\n - part\n - part\n").arg(i);
+        typed.chop(1);
+        return typed;
+    };
+    const auto perItem = [&](int items) {
+        const QString typed = typedList(items);
+        return bestNanosecondsPerUnit(items, [&] {
+            Woken w = wakeList(typed);
+            ASSERT_TRUE(w.woken);
+            auto stored = core::cast<core::MutableAttributedString>(w.text->mutableCopy());
+            w.carrier->shutdownInRangeAttributedStringLength(Range(0, stored->length()), *stored,
+                                                             nullptr);
+            ASSERT_TRUE(w.carrier->removeInRangeAttributedStringTextView(Range(0, w.text->length()),
+                                                                         *w.text, nullptr));
+            ASSERT_EQ(w.text->string(), typed);
+        });
+    };
+    const double small = perItem(300);
+    const double large = perItem(2400);
+    EXPECT_LT(large / small, 3.0) << small << " ns per item at 300, " << large << " at 2400";
 }
