@@ -308,22 +308,24 @@ bool EnumerateCarrier::removeInRangeAttributedStringTextView(core::Range range,
     return true;
 }
 
+core::Ref<core::Array> EnumerateCarrier::nodesForShownList(const core::AttributedString &list)
+{
+    auto copy = core::cast<core::MutableAttributedString>(list.mutableCopy());
+    (void)typedMarkersInRange(core::Range(0, copy->length()), *copy, true);
+    const core::Ref<core::Array> nodes = nodesForAttributedStringLevel(*copy, 0);
+    return nodes ? nodes : core::Array::with({});
+}
+
 QString EnumerateCarrier::replacementForAttributedStringLatexGenerator(
     const core::Ref<core::AttributedString> &run, LaTeXGeneratorProtocol &generator)
 {
-    auto copy = core::cast<core::MutableAttributedString>(run->mutableCopy());
-    removeInRangeAttributedStringTextView(core::Range(0, copy->length()), *copy, nullptr);
-    const core::Ref<core::Array> nodes = nodesForAttributedStringLevel(*copy, 0);
-    return nodes ? latexReplacementForNodesGenerator(*nodes, generator) : QStringLiteral("");
+    return latexReplacementForNodesGenerator(*nodesForShownList(*run), generator);
 }
 
 QString EnumerateCarrier::replacementForAttributedStringHtmlGenerator(
     const core::Ref<core::AttributedString> &run, HTMLGeneratorProtocol &generator)
 {
-    auto copy = core::cast<core::MutableAttributedString>(run->mutableCopy());
-    removeInRangeAttributedStringTextView(core::Range(0, copy->length()), *copy, nullptr);
-    const core::Ref<core::Array> nodes = nodesForAttributedStringLevel(*copy, 0);
-    return nodes ? htmlReplacementForNodesGenerator(*nodes, generator) : QStringLiteral("");
+    return htmlReplacementForNodesGenerator(*nodesForShownList(*run), generator);
 }
 
 } // namespace tessaline

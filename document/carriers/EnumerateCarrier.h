@@ -62,6 +62,10 @@ public:
     nodesForAttributedStringLevelItemizeCounterEnumeratorCounter(const core::AttributedString &text,
                                                                  int level, int itemizeCounter,
                                                                  int enumeratorCounter);
+    // The tree of a shown list (a run of the list's attribute), read from its typed lines as
+    // the exports read it; empty when the run is no list.
+    [[nodiscard]] static core::Ref<core::Array>
+    nodesForShownList(const core::AttributedString &list);
     // The shown form of the nodes.
     [[nodiscard]] static core::Ref<core::MutableAttributedString>
     attributedStringForNodes(const core::Array &nodes);

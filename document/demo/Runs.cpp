@@ -115,16 +115,11 @@ QStringList describeCarriers(const core::AttributedString &text)
                 lines << QStringLiteral("emphasis kind=%1 \"%2\"")
                              .arg(emphasis->kind())
                              .arg(shown(text.string().mid(run.location, run.length)));
-            } else if (auto *list = dynamic_cast<tessaline::EnumerateCarrier *>(value.get())) {
-                // The tree as the exports build it: from the typed lines.
-                auto copy = core::cast<core::MutableAttributedString>(
-                    text.attributedSubstringFromRange(run)->mutableCopy());
-                (void)list->removeInRangeAttributedStringTextView(core::Range(0, copy->length()),
-                                                                  *copy, nullptr);
+            } else if (dynamic_cast<tessaline::EnumerateCarrier *>(value.get())) {
                 lines << QStringLiteral("list");
-                if (const auto nodes =
-                        tessaline::EnumerateCarrier::nodesForAttributedStringLevel(*copy, 0))
-                    describeNodes(*nodes, lines);
+                describeNodes(*tessaline::EnumerateCarrier::nodesForShownList(
+                                  *text.attributedSubstringFromRange(run)),
+                              lines);
             }
         }
         ++p;

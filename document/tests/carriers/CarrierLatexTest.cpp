@@ -61,10 +61,9 @@ TEST_F(CarrierLatex, PdflatexTakesTheCarriersLatex)
     if (QStandardPaths::findExecutable(QStringLiteral("pdflatex")).isEmpty())
         GTEST_SKIP() << "pdflatex is not installed";
     Context context(model);
-    auto document = makeFixtureDocument(*context, 1);
-    auto body = document->body();
-    auto theorem = addProperty<Theorem>(*context, *body, QStringLiteral("Theorem"));
-    context->saveChanges();
+    const Paper paper = paperWithTheorem(*context);
+    const auto &document = paper.document;
+    const auto &body = paper.body;
     body->setString(QStringLiteral("<theorem propertyId=%1>Theorem (Pythagoras) In a right "
                                    "triangle <emphasis kind=0>the square</emphasis> of the "
                                    "hypotenuse is the sum.</theorem>\nPlain, <emphasis "
@@ -72,7 +71,7 @@ TEST_F(CarrierLatex, PdflatexTakesTheCarriersLatex)
                                    "and <emphasis kind=2>\\textbf{raw}</emphasis>.\n<enumerate>"
                                    "\u2022 Apples\n\u2022 Pears\n - ripe\n - green\n\u2022 Plums"
                                    "</enumerate>\nThe end.")
-                        .arg(keyOf(theorem)));
+                        .arg(paper.key));
     auto text = body->attributedStringWithCountCenterPropertyObserver(document->countCenter().get(),
                                                                       nullptr);
     RecordingGenerator generator;
@@ -90,7 +89,7 @@ TEST_F(CarrierLatex, PdflatexTakesTheCarriersLatex)
                                     "Apples\n \\item Pears\n\\begin{enumerate}\n \\item ripe\n "
                                     "\\item green\n\\end{enumerate}\n \\item "
                                     "Plums\\end{itemize}\n\nThe end.")
-                         .arg(keyOf(theorem)));
+                         .arg(paper.key));
 
     QTemporaryDir dir(core::InstallPaths::temporaryFolder() + QStringLiteral("/carriers-XXXXXX"));
     ASSERT_TRUE(dir.isValid());

@@ -195,10 +195,9 @@ TEST_F(CarrierTextView, RefusalsAndNoticesOfTheView)
 TEST_F(CarrierTextView, ASnapshotOfAWokenText)
 {
     Context context(model);
-    auto document = makeFixtureDocument(*context, 1);
-    auto body = document->body();
-    auto theorem = addProperty<Theorem>(*context, *body, QStringLiteral("Theorem"));
-    context->saveChanges();
+    const Paper paper = paperWithTheorem(*context);
+    const auto &document = paper.document;
+    const auto &body = paper.body;
     body->setString(
         QStringLiteral("<theorem propertyId=%1>Theorem (Pythagoras) In a right triangle the "
                        "square of the hypotenuse is the sum of the squares of the other two "
@@ -206,7 +205,7 @@ TEST_F(CarrierTextView, ASnapshotOfAWokenText)
                        "<emphasis kind=1>bold</emphasis> and <emphasis "
                        "kind=2>\\textbf{raw}</emphasis>.\n<enumerate>\u2022 Apples\n\u2022 "
                        "Pears\n - ripe\n - green\n\u2022 Plums</enumerate>\nThe end.")
-            .arg(keyOf(theorem)));
+            .arg(paper.key));
     load(body->attributedStringWithCountCenterPropertyObserver(document->countCenter().get(),
                                                                nullptr));
     const QString n = QString::number(document->countCenter()->documentNumber());

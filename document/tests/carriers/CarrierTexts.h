@@ -3,9 +3,12 @@
 // What the carrier tests share: keys as texts, the carrier under an attribute, a property
 // added to a body, and the attributes of a woken stretch as one line per run.
 #include <document/model/Body.h>
+#include <document/model/Document.h>
+#include <document/model/Theorem.h>
 #include <document/testing/DocumentFixtures.h>
 #include <document/text/TextAttributeNames.h>
 
+#include <persistence/context/FBEditingContext.h>
 #include <persistence/objects/FBObject.h>
 
 #include <platform/core/text/AttributedString.h>
@@ -44,6 +47,26 @@ core::Ref<T> addProperty(keelstone::FBEditingContext &context, tessaline::Body &
     auto object = documenttesting::insert<T>(context, entity);
     body.addObjectToBothSidesOfRelationshipWithKey(object, QStringLiteral("properties"));
     return object;
+}
+
+// A saved fixture document with one theorem in its body.
+struct Paper
+{
+    core::Ref<tessaline::Document> document;
+    core::Ref<tessaline::Body> body;
+    core::Ref<tessaline::Theorem> theorem;
+    QString key; // the theorem's
+};
+
+inline Paper paperWithTheorem(keelstone::FBEditingContext &context)
+{
+    Paper p;
+    p.document = documenttesting::makeFixtureDocument(context, 1);
+    p.body = p.document->body();
+    p.theorem = addProperty<tessaline::Theorem>(context, *p.body, QStringLiteral("Theorem"));
+    context.saveChanges();
+    p.key = keyOf(p.theorem);
+    return p;
 }
 
 // The stretch as runs of equal flags, "text|flags": each attribute named in `letters` that the

@@ -32,25 +32,6 @@ namespace {
 class TheoremCarriers : public LiveDocuments
 {
 protected:
-    // A document with one stored theorem in its body.
-    struct Paper
-    {
-        Ref<Document> document;
-        Ref<Body> body;
-        Ref<Theorem> theorem;
-        QString key;
-    };
-    static Paper makePaper(FBEditingContext &context)
-    {
-        Paper p;
-        p.document = makeFixtureDocument(context, 1);
-        p.body = p.document->body();
-        p.theorem = addProperty<Theorem>(context, *p.body, QStringLiteral("Theorem"));
-        context.saveChanges();
-        p.key = keyOf(p.theorem);
-        return p;
-    }
-
     static Ref<core::MutableAttributedString> wake(Paper &p, const QString &stored)
     {
         p.body->setString(QString(stored).replace(QStringLiteral("%K"), p.key));
@@ -69,7 +50,7 @@ protected:
 TEST_F(TheoremCarriers, StoredTheoremsWakeLaidOutAndStoreBackWhole)
 {
     Context context(model);
-    Paper p = makePaper(*context);
+    Paper p = paperWithTheorem(*context);
     const QString n = QString::number(p.document->countCenter()->documentNumber());
     const struct
     {
@@ -141,8 +122,8 @@ TEST_F(TheoremCarriers, StoredTheoremsWakeLaidOutAndStoreBackWhole)
 TEST_F(TheoremCarriers, LabelsCountPerDocumentAndKeyWord)
 {
     Context context(model);
-    Paper first = makePaper(*context);
-    Paper second = makePaper(*context);
+    Paper first = paperWithTheorem(*context);
+    Paper second = paperWithTheorem(*context);
     auto lemma = addProperty<Theorem>(*context, *first.body, QStringLiteral("Theorem"));
     auto again = addProperty<Theorem>(*context, *first.body, QStringLiteral("Theorem"));
     context->saveChanges();
@@ -174,7 +155,7 @@ TEST_F(TheoremCarriers, LabelsCountPerDocumentAndKeyWord)
 TEST_F(TheoremCarriers, FontsFollowHeadAndStatement)
 {
     Context context(model);
-    Paper p = makePaper(*context);
+    Paper p = paperWithTheorem(*context);
     const auto woken = wake(
         p, QStringLiteral("<theorem propertyId=%K>Theorem (X) one <emphasis kind=2>two</emphasis> "
                           "three</theorem> plain"));
@@ -226,7 +207,7 @@ TEST_F(TheoremCarriers, FontsFollowHeadAndStatement)
 TEST_F(TheoremCarriers, LinksAndEditedTheoremsExport)
 {
     Context context(model);
-    Paper p = makePaper(*context);
+    Paper p = paperWithTheorem(*context);
     auto link = insert<Reference>(*context, QStringLiteral("Reference"));
     p.body->addObjectToBothSidesOfRelationshipWithKey(link, QStringLiteral("links"));
     p.theorem->addObjectToBothSidesOfRelationshipWithKey(link, QStringLiteral("references"));
@@ -257,7 +238,7 @@ TEST_F(TheoremCarriers, LinksAndEditedTheoremsExport)
 TEST_F(TheoremCarriers, RowsFollowTheElements)
 {
     Context context(model);
-    Paper p = makePaper(*context);
+    Paper p = paperWithTheorem(*context);
     auto gone = addProperty<Theorem>(*context, *p.body, QStringLiteral("Theorem"));
     context->saveChanges();
     const QString goneKey = keyOf(gone);
@@ -314,7 +295,7 @@ TEST_F(TheoremCarriers, AnotherBodysTheoremStaysWhereItBelongs)
     QString theoremKey, ownBody, otherBody;
     {
         Context context(model);
-        Paper a = makePaper(*context);
+        Paper a = paperWithTheorem(*context);
         a.body->setString(QStringLiteral("<theorem propertyId=%1>Lemma A b</theorem>").arg(a.key));
         a.theorem->setKey(QStringLiteral("Lemma"));
         auto b = insertSection(*context, QStringLiteral("B"))->body();
