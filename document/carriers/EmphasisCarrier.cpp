@@ -4,6 +4,8 @@
 
 #include <document/text/TextAttributeNames.h>
 
+#include <persistence/objects/FBObject.h>
+
 #include <platform/core/runtime/Class.h>
 #include <platform/core/text/AttributedString.h>
 #include <platform/core/text/Format.h>
@@ -26,6 +28,11 @@ CORE_DEFINE_CLASS(EmphasisCarrier, PropertyCarrier, "EmphasisCarrier")
 
 EmphasisCarrier::EmphasisCarrier() = default;
 EmphasisCarrier::~EmphasisCarrier() = default;
+
+core::Ref<keelstone::FBObject> EmphasisCarrier::property()
+{
+    return {};
+}
 
 QString EmphasisCarrier::attributeName() const
 {

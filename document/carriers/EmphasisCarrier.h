@@ -41,7 +41,8 @@ public:
     bool removeInRangeAttributedStringTextView(core::Range range,
                                                core::MutableAttributedString &string,
                                                ui::TextView *textView) override;
-    core::Ref<keelstone::FBObject> property() override { return {}; }
+    // nil: no stored object.
+    core::Ref<keelstone::FBObject> property() override;
 
     [[nodiscard]] int kind() const { return _kind; }
     void setKind(int kind) { _kind = kind; }

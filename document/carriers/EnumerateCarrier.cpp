@@ -8,6 +8,8 @@
 #include <document/text/NSAttributedStringTessalineExtension.h>
 #include <document/text/TextAttributeNames.h>
 
+#include <persistence/objects/FBObject.h>
+
 #include <platform/core/runtime/Class.h>
 #include <platform/core/text/AttributedString.h>
 #include <platform/core/text/Format.h>
@@ -80,6 +82,11 @@ QString listText(const core::Array &nodes, const QString &itemizeOpen, const QSt
 
 EnumerateCarrier::EnumerateCarrier() = default;
 EnumerateCarrier::~EnumerateCarrier() = default;
+
+core::Ref<keelstone::FBObject> EnumerateCarrier::property()
+{
+    return {};
+}
 
 QString EnumerateCarrier::attributeName() const
 {

@@ -46,7 +46,8 @@ public:
     bool removeInRangeAttributedStringTextView(core::Range range,
                                                core::MutableAttributedString &string,
                                                ui::TextView *textView) override;
-    core::Ref<keelstone::FBObject> property() override { return {}; }
+    // nil: no stored object.
+    core::Ref<keelstone::FBObject> property() override;
     QString
     replacementForAttributedStringLatexGenerator(const core::Ref<core::AttributedString> &run,
                                                  LaTeXGeneratorProtocol &generator) override;
