@@ -12,10 +12,7 @@
 
 namespace tessaline {
 
-CORE_DEFINE_CLASS(Theorem, Property, "Theorem")
-{
-    c.method("key", [](Theorem &t) { return core::str(t.key()); });
-}
+CORE_DEFINE_CLASS(Theorem, Property, "Theorem") {}
 
 Theorem::Theorem() = default;
 Theorem::~Theorem() = default;

@@ -3,6 +3,7 @@
 // text must leave alone.
 #include "CarrierTexts.h"
 
+#include <document/bodytext/ObjectUnarchiverProtocol.h>
 #include <document/carriers/EmphasisCarrier.h>
 #include <document/carriers/TheoremCarrier.h>
 #include <document/model/Body.h>
@@ -337,4 +338,47 @@ TEST_F(TheoremCarriers, AnotherBodysTheoremStaysWhereItBelongs)
     ASSERT_TRUE(theorem);
     EXPECT_EQ(keyOf(theorem->owningBody()), ownBody);
     EXPECT_EQ(theorem->key(), QStringLiteral("Lemma"));
+}
+
+namespace {
+
+// Answers the properties of an archive from a table, as the archive reader does.
+class TableUnarchiver : public ObjectUnarchiverProtocol
+{
+public:
+    Ref<Link> linkForLinkIndex(const core::Id &) override { return {}; }
+    Ref<FBObject> propertyForPropertyIndexEditingContext(const core::Id &index,
+                                                         const Ref<FBEditingContext> &) override
+    {
+        asked << core::textOf(index);
+        return core::textOf(index) == QLatin1String("7") ? theorem : nullptr;
+    }
+    Ref<Theorem> theorem;
+    QStringList asked;
+};
+
+} // namespace
+
+// With an unarchiver the element's key is an archive index: the unarchiver's theorem is taken
+// and joins the body; an index it does not know gives a new theorem.
+TEST_F(TheoremCarriers, AnArchivedTheoremComesFromTheUnarchiver)
+{
+    Context context(model);
+    Paper p = paperWithTheorem(*context);
+    TableUnarchiver unarchiver;
+    unarchiver.theorem = insert<Theorem>(*context, QStringLiteral("Theorem"));
+    p.body->setString(QStringLiteral("<theorem propertyId=7>Theorem A b</theorem>\n<theorem "
+                                     "propertyId=8>Lemma C d</theorem>"));
+    const auto woken = p.body->attributedStringWithCountCenterUnarchiverPropertyObserver(
+        p.document->countCenter().get(), &unarchiver, nullptr);
+    EXPECT_EQ(unarchiver.asked, QStringList({"7", "8"}));
+    auto *first = carrierAt<TheoremCarrier>(*woken, QYTheoremAttributeName, 0);
+    auto *second = carrierAt<TheoremCarrier>(*woken, QYTheoremAttributeName, woken->length() - 1);
+    ASSERT_TRUE(first && second && second->theorem());
+    EXPECT_EQ(first->theorem().get(), unarchiver.theorem.get());
+    EXPECT_EQ(unarchiver.theorem->owningBody().get(), p.body.get());
+    EXPECT_NE(second->theorem().get(), unarchiver.theorem.get());
+    EXPECT_EQ(second->theorem()->owningBody().get(), p.body.get());
+    EXPECT_EQ(second->theorem()->key(), QStringLiteral("Lemma"));
+    EXPECT_EQ(propertyCount(*p.body), 3);
 }
