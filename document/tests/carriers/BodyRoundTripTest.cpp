@@ -13,6 +13,7 @@
 #include <document/model/Formula.h>
 #include <document/model/Wrapper.h>
 #include <document/numbering/CountCenter.h>
+#include <document/testing/ContentFixtures.h>
 #include <document/testing/DocumentFixture.h>
 #include <document/text/TextAttributeNames.h>
 
@@ -33,6 +34,9 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QRegularExpression>
+
+#include <map>
 
 using namespace documenttest;
 using namespace tessaline;
@@ -325,4 +329,61 @@ TEST_F(BodyRoundTrip, AnotherBodysPropertiesStayWhereTheyBelong)
     EXPECT_EQ(keyOf(fetch<Wrapper>(*context, QStringLiteral("Wrapper"), keyNumber(wrapperKey))
                         ->owningBody()),
               ownBody);
+}
+
+// The generated document, saved and fetched into a second context: every element of its stored
+// texts wakes to its carrier or link, and the texts store back byte for byte but for the
+// footnotes, which wake to nothing.
+TEST_F(BodyRoundTrip, AGeneratedDocumentWakesAndStoresBack)
+{
+    QString documentKey;
+    GeneratedContent made;
+    {
+        Context context(model);
+        auto document = makeContentDocument(*context, 12, &made);
+        ASSERT_TRUE(document);
+        context->saveChanges();
+        ASSERT_FALSE(context->hasChanges());
+        documentKey = keyOf(document);
+    }
+    // 12 x (3 inline + 1 display) + one array of three; 4 figures; one attached file.
+    EXPECT_EQ(made.formulas, 51);
+    EXPECT_EQ(made.numberedFormulas, 15);
+    EXPECT_EQ(made.figures, 4);
+    EXPECT_EQ(made.wrappers, 1);
+    EXPECT_EQ(made.citations, 24);
+    EXPECT_EQ(made.references, 24);
+    EXPECT_EQ(made.footnotes, 2);
+
+    Context context(model);
+    auto document = fetch<Document>(*context, QStringLiteral("Document"), keyNumber(documentKey));
+    ASSERT_TRUE(document);
+    std::map<QString, int> carriers;
+    std::vector<std::pair<Ref<Body>, QString>> stored;
+    const auto sections = sectionsInReadingOrder(*document);
+    ASSERT_EQ(sections.size(), 12u);
+    for (const auto &section : sections) {
+        auto body = section->body();
+        stored.emplace_back(body, body->string());
+        LogCapture log;
+        const auto woken = body->attributedStringWithCountCenterPropertyObserver(
+            document->countCenter().get(), nullptr);
+        EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
+        EXPECT_FALSE(woken->string().contains(u'<')) << woken->string().toStdString();
+        for (const QString &name : {QYFormulaAttributeName, QYFigureAttributeName,
+                                    QYWrapperAttributeName, QYLinkAttributeName})
+            woken->enumerateAttributeInRange(name, Range(0, woken->length()),
+                                             [&](const Id &value, Range, bool *) {
+                                                 if (value)
+                                                     ++carriers[name];
+                                             });
+        body->setAttributedString(*woken);
+    }
+    EXPECT_EQ(carriers[QYFormulaAttributeName], made.formulas);
+    EXPECT_EQ(carriers[QYFigureAttributeName], made.figures);
+    EXPECT_EQ(carriers[QYWrapperAttributeName], made.wrappers);
+    EXPECT_EQ(carriers[QYLinkAttributeName], made.citations + made.references);
+    const QRegularExpression footnote(QStringLiteral("once<link linkId=\\d+ form=0></link>"));
+    for (auto [body, text] : stored)
+        EXPECT_EQ(body->string(), text.replace(footnote, QStringLiteral("once")));
 }
