@@ -32,7 +32,9 @@
 
 #include <tests/support/LogCapture.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -81,6 +83,28 @@ template <class T> Ref<T> addProperty(FBEditingContext &context, Body &body, con
     auto object = insert<T>(context, entity);
     body.addObjectToBothSidesOfRelationshipWithKey(object, QStringLiteral("properties"));
     return object;
+}
+
+// This process's children running Ghostscript, running or ended: a child is reaped only
+// through the run loop, so one started since it last ran is still listed.
+int ghostscriptChildren()
+{
+    int found = 0;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid ...": the name may hold blanks and parentheses.
+        const QString line = QString::fromUtf8(stat.readAll());
+        const qsizetype open = line.indexOf(u'('), close = line.lastIndexOf(u')');
+        if (open < 0 || close < open)
+            continue;
+        const QStringList rest = line.mid(close + 2).split(u' ');
+        if (rest.size() > 1 && rest[1] == self && line.mid(open + 1, close - open - 1) == "gs")
+            ++found;
+    }
+    return found;
 }
 
 struct RelayoutObserver : FormulaRelayoutProtocol
@@ -386,4 +410,35 @@ TEST_F(BodyRoundTrip, AGeneratedDocumentWakesAndStoresBack)
     const QRegularExpression footnote(QStringLiteral("once<link linkId=\\d+ form=0></link>"));
     for (auto [body, text] : stored)
         EXPECT_EQ(body->string(), text.replace(footnote, QStringLiteral("once")));
+}
+
+// Waking a body shows no figure yet: Ghostscript renders a PDF figure only once its cell's
+// size is asked, beside the run loop.
+TEST_F(BodyRoundTrip, WakingAPdfFigureStartsNoGhostscriptUntilItsSizeIsAsked)
+{
+    Context context(model);
+    auto document = makeFixtureDocument(*context, 1);
+    auto body = document->body();
+    auto figure = addProperty<Figure>(*context, *body, QStringLiteral("Figure"));
+    // Content of its own: renderings are kept per content for the process.
+    figure->setFileWrapper(
+        fileNamed(QStringLiteral("lazy.pdf"), smallPdf().replace("0 0 20 10", "0 0 21 11")));
+    context->saveChanges();
+    body->setString(QStringLiteral("<figure propertyId=%1 captionPosition=0 figureBoxed=0>"
+                                   "</figure>")
+                        .arg(keyOf(figure)));
+    drainRunLoop();
+    ASSERT_EQ(ghostscriptChildren(), 0);
+
+    const auto woken = body->attributedStringWithCountCenterPropertyObserver(
+        document->countCenter().get(), nullptr);
+    auto *carrier = carrierAt<FigureCarrier>(*woken, QYFigureAttributeName, 0);
+    ASSERT_TRUE(carrier && carrier->attachmentCell());
+    EXPECT_EQ(ghostscriptChildren(), 0);
+
+    (void)carrier->attachmentCell()->cellSize();
+    EXPECT_EQ(ghostscriptChildren(), 1);
+    const QDeadlineTimer deadline(120'000);
+    EXPECT_TRUE(core::RunLoop::currentRunLoop()->runUntil(
+        [&] { return ghostscriptChildren() == 0; }, deadline));
 }
