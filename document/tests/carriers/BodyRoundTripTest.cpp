@@ -26,6 +26,8 @@
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
 #include <platform/ui/files/FileWrapper.h>
+#include <platform/ui/graphics/Font.h>
+#include <platform/ui/graphics/TextAttributes.h>
 #include <platform/ui/graphics/TestFontScope.h>
 #include <platform/ui/text/ParagraphStyle.h>
 #include <platform/ui/text/TextAttachment.h>
@@ -410,6 +412,30 @@ TEST_F(BodyRoundTrip, AGeneratedDocumentWakesAndStoresBack)
     const QRegularExpression footnote(QStringLiteral("once<link linkId=\\d+ form=0></link>"));
     for (auto [body, text] : stored)
         EXPECT_EQ(body->string(), text.replace(footnote, QStringLiteral("once")));
+
+    // The whole text: each title in the bold face of its level (21 points at level 0, three
+    // fewer a level down), the text below it plain.
+    const auto whole =
+        document->attributedStringForLevelIncludeTitlePropertyObserver(0, true, nullptr);
+    const struct
+    {
+        QString text;
+        const char *font;
+        double size;
+    } titles[] = {{QStringLiteral("Fixture document"), "Helvetica-Bold", 21},
+                  {QStringLiteral("Section 1We begin"), "Helvetica-Bold", 18},
+                  {QStringLiteral("Section 2We begin"), "Helvetica-Bold", 15},
+                  {QStringLiteral("Section 3We begin"), "Helvetica-Bold", 12},
+                  {QStringLiteral("We begin section 3"), "Helvetica", 12}};
+    for (const auto &f : titles) {
+        const qsizetype at = whole->string().indexOf(f.text);
+        ASSERT_GE(at, 0) << f.text.toStdString();
+        const auto font =
+            core::cast<ui::Font>(whole->attributeAtIndex(ui::FontAttributeName, at, nullptr));
+        ASSERT_TRUE(font) << f.text.toStdString();
+        EXPECT_EQ(font->fontName(), QLatin1String(f.font)) << f.text.toStdString();
+        EXPECT_EQ(font->pointSize(), f.size) << f.text.toStdString();
+    }
 }
 
 // Waking a body shows no figure yet: Ghostscript renders a PDF figure only once its cell's
