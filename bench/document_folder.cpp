@@ -3,9 +3,9 @@
 // them unchanged (the directory read into a wrapper and updateFromFileWrapperWithPath), beside
 // reading the same files with plain file I/O and serializing the 100 binary files' wrappers
 // once. The check is to take at most 3 times the plain side, so that a folder never freezes
-// its window. One run on its own launcher and database. The check holds every file at once
-// (about 16 MB); where page faults are dear, memory that the allocator hands back between
-// checks and faults in again dominates (MALLOC_TRIM_THRESHOLD_ set high shows the rest).
+// its window. One run on its own launcher and database. The check holds every file at once;
+// the file wrappers keep the buffers of files they read for the next read, so a check does
+// not take (and fault in) fresh memory for every file each time.
 #include <document/model/Folder.h>
 #include <document/signature/Author.h>
 #include <document/testing/DocumentDatabase.h>
@@ -112,10 +112,18 @@ struct Fixture
     }
 };
 
+// Made on first use, ended in main while the application object still lives.
+std::unique_ptr<Fixture> &fixtureHolder()
+{
+    static std::unique_ptr<Fixture> f;
+    return f;
+}
+
 Fixture &fixture()
 {
-    static Fixture f;
-    return f;
+    if (!fixtureHolder())
+        fixtureHolder() = std::make_unique<Fixture>();
+    return *fixtureHolder();
 }
 
 // Only the directory read into a wrapper: the part of the check that holds every file at once.
@@ -190,6 +198,7 @@ int main(int argc, char **argv)
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     bench::printRatio(reporter, "folder check", "BM_FolderCheck", "BM_PlainRead", 3);
+    fixtureHolder().reset();
     benchmark::Shutdown();
     return 0;
 }
