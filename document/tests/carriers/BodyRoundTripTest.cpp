@@ -14,6 +14,7 @@
 #include <document/model/Wrapper.h>
 #include <document/numbering/CountCenter.h>
 #include <document/testing/ContentFixtures.h>
+#include <document/testing/CarrierTesting.h>
 #include <document/testing/DocumentFixture.h>
 #include <document/text/TextAttributeNames.h>
 
@@ -47,13 +48,6 @@ using namespace tessaline;
 using core::Range;
 
 namespace {
-
-void drainRunLoop()
-{
-    core::RunLoop *loop = core::RunLoop::currentRunLoop();
-    EXPECT_TRUE(
-        loop->runUntil([&] { return loop->pendingPerformCount() == 0; }, QDeadlineTimer(10000)));
-}
 
 QString keyOf(const Ref<FBObject> &object)
 {
@@ -108,12 +102,6 @@ int ghostscriptChildren()
     }
     return found;
 }
-
-struct RelayoutObserver : FormulaRelayoutProtocol
-{
-    void relayoutFormulaEdited(FormulaCarrier *, bool edited) override { calls.push_back(edited); }
-    std::vector<bool> calls;
-};
 
 // The carrier of the class under its attribute at the index.
 template <class T>
@@ -234,8 +222,10 @@ TEST_F(BodyRoundTrip, AKeystrokeReachesTheStoredMathml)
     // The two strokes of one turn of the run loop: one edited notice (the row's notice of its
     // changed child follows in a later turn, with the size valid), the cell grown with the row.
     ASSERT_FALSE(observer.calls.empty());
-    EXPECT_EQ(std::count(observer.calls.begin(), observer.calls.end(), true), 1);
-    EXPECT_TRUE(observer.calls.front());
+    EXPECT_EQ(std::count_if(observer.calls.begin(), observer.calls.end(),
+                            [](const auto &call) { return call.second; }),
+              1);
+    EXPECT_EQ(observer.calls.front(), std::make_pair(carrier, true));
     EXPECT_GT(carrier->cell()->cellSize().width, before.width);
     EXPECT_EQ(carrier->cell()->cellSize(), carrier->part()->size().toSize());
     EXPECT_EQ(carrier->cell()->baselineOffset(), carrier->part()->baselineOffset());
