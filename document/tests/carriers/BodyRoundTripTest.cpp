@@ -8,6 +8,7 @@
 #include <document/carriers/FormulaRelayoutProtocol.h>
 #include <document/carriers/WrapperCarrier.h>
 #include <document/model/Body.h>
+#include <document/model/Book.h>
 #include <document/model/Document.h>
 #include <document/model/Figure.h>
 #include <document/model/Formula.h>
@@ -457,4 +458,40 @@ TEST_F(BodyRoundTrip, WakingAPdfFigureStartsNoGhostscriptUntilItsSizeIsAsked)
     const QDeadlineTimer deadline(120'000);
     EXPECT_TRUE(core::RunLoop::currentRunLoop()->runUntil(
         [&] { return ghostscriptChildren() == 0; }, deadline));
+}
+
+// The generated book: the sections go to the chapters in turn and are filled in reading
+// order, chapter by chapter; every stored text wakes to carriers and links alone.
+TEST_F(BodyRoundTrip, AGeneratedBookFillsItsChaptersInReadingOrder)
+{
+    Context context(model);
+    GeneratedContent made;
+    auto book = makeContentBook(*context, 5, 10, &made);
+    ASSERT_TRUE(book);
+    context->saveChanges();
+    EXPECT_FALSE(context->hasChanges());
+    ASSERT_EQ(made.sections.size(), 10u);
+    // Sections 2, 5 and 8 of the reading order hold figures, 6 an attached file, 9 an array.
+    EXPECT_EQ(made.formulas, 10 * 4 + 3);
+    EXPECT_EQ(made.figures, 3);
+    EXPECT_EQ(made.wrappers, 1);
+    const auto chapters = core::cast<core::Array>(book->valueForKey(QStringLiteral("chapters")));
+    ASSERT_TRUE(chapters);
+    ASSERT_EQ(chapters->count(), 5);
+    for (const Id &chapter : *chapters) {
+        const auto rows = core::cast<core::Array>(
+            core::cast<FBObject>(chapter)->valueForKey(QStringLiteral("chapter_sections")));
+        EXPECT_EQ(rows ? rows->count() : 0, 2);
+    }
+    // Chapter 1 holds sections 1 and 6 of the outline.
+    EXPECT_EQ(made.sections[0]->titleBody()->string(), QStringLiteral("Section 1"));
+    EXPECT_EQ(made.sections[1]->titleBody()->string(), QStringLiteral("Section 6"));
+    EXPECT_TRUE(
+        made.sections[1]->body()->string().startsWith(QStringLiteral("We begin section 2 ")));
+    for (const auto &section : made.sections) {
+        LogCapture log;
+        const auto woken = section->body()->attributedString();
+        EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
+        EXPECT_FALSE(woken->string().contains(u'<')) << woken->string().toStdString();
+    }
 }
