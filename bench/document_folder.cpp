@@ -8,17 +8,14 @@
 // not take (and fault in) fresh memory for every file each time.
 #include <document/model/Folder.h>
 #include <document/signature/Author.h>
-#include <document/testing/DocumentDatabase.h>
+#include <document/testing/OwnDocumentDatabase.h>
 #include <document/testing/DocumentFixtures.h>
 
-#include <persistence/channel/FBDatabaseChannel.h>
 #include <persistence/context/FBEditingContext.h>
 #include <persistence/model/FBModel.h>
 
 #include <platform/core/io/FileManager.h>
 #include <platform/core/values/Data.h>
-#include <platform/dbclient/client/FBExecHandler.h>
-#include <platform/dbclient/testing/TestLauncher.h>
 #include <platform/ui/files/FileWrapper.h>
 
 #include "Ratios.h"
@@ -35,37 +32,24 @@ using namespace keelstone;
 
 namespace {
 
-const QString Database = QStringLiteral("Bench");
 constexpr int TextFiles = 400;
 constexpr int BinaryFiles = 100;
 
 struct Fixture
 {
-    std::unique_ptr<dbclient::testing::TestLauncher> launcher;
+    documenttesting::OwnDocumentDatabase database{QStringLiteral("Bench")};
     std::unique_ptr<QTemporaryDir> directory;
     QStringList textNames, binaryNames;
-    core::Ref<FBModel> model;
     core::Ref<FBEditingContext> context;
     core::Ref<tessaline::Folder> folder;
-    QString error;
+    QString error = database.error;
 
     Fixture()
     {
-        launcher = std::make_unique<dbclient::testing::TestLauncher>();
-        auto h = dbclient::FBExecHandler::handlerForHost(QStringLiteral("localhost"));
-        if (!launcher->ok() || !h ||
-            !h->startDatabaseNamedWithOptions(Database, QStringLiteral("-create"))) {
-            error = QStringLiteral("no database: ") + dbclient::FBExecHandler::errorMessage();
-            return;
-        }
-        model = documenttesting::documentDatabaseModelFor(QStringLiteral("localhost"), Database,
-                                                          QStringLiteral("_SYSTEM"), QString());
-        auto channel =
-            FBDatabaseChannel::initWithConnectionDictionary(model->connectionDictionary());
-        if (!channel || !(error = documenttesting::updateSchema(*channel, model)).isEmpty())
+        if (!error.isEmpty())
             return;
         makeDirectory();
-        context = FBEditingContext::createEditingContextForModel(model);
+        context = FBEditingContext::createEditingContextForModel(database.model);
         folder = documenttesting::insert<tessaline::Folder>(*context, QStringLiteral("Folder"));
         if (!folder) {
             error = QStringLiteral("no folder");

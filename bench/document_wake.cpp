@@ -13,22 +13,19 @@
 #include <document/model/Body.h>
 #include <document/model/Document.h>
 #include <document/testing/ContentFixtures.h>
-#include <document/testing/DocumentDatabase.h>
+#include <document/testing/OwnDocumentDatabase.h>
 #include <document/text/NSAttributedStringTessalineExtension.h>
 #include <document/text/TextAttributeNames.h>
 
 #include <formula/mathml/MathMLExtension.h>
 #include <formula/parts/ExpressionPart.h>
 
-#include <persistence/channel/FBDatabaseChannel.h>
 #include <persistence/context/FBEditingContext.h>
 #include <persistence/model/FBModel.h>
 
 #include <platform/core/text/AttributedString.h>
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Dictionary.h>
-#include <platform/dbclient/client/FBExecHandler.h>
-#include <platform/dbclient/testing/TestLauncher.h>
 
 #include "Ratios.h"
 
@@ -43,31 +40,18 @@ using namespace tessaline;
 
 namespace {
 
-const QString Database = QStringLiteral("Bench");
-
 struct Fixture
 {
-    std::unique_ptr<dbclient::testing::TestLauncher> launcher;
-    core::Ref<FBModel> model;
+    documenttesting::OwnDocumentDatabase database{QStringLiteral("Bench")};
     core::Ref<FBEditingContext> context;
     core::Ref<Document> small, large; // 30 and 300 sections
-    QString error;
+    QString error = database.error;
 
     Fixture()
     {
-        launcher = std::make_unique<dbclient::testing::TestLauncher>();
-        auto h = dbclient::FBExecHandler::handlerForHost(QStringLiteral("localhost"));
-        if (!launcher->ok() || !h ||
-            !h->startDatabaseNamedWithOptions(Database, QStringLiteral("-create"))) {
-            error = QStringLiteral("no database: ") + dbclient::FBExecHandler::errorMessage();
+        if (!error.isEmpty())
             return;
-        }
-        model = documenttesting::documentDatabaseModelFor(QStringLiteral("localhost"), Database,
-                                                          QStringLiteral("_SYSTEM"), QString());
-        auto channel =
-            FBDatabaseChannel::initWithConnectionDictionary(model->connectionDictionary());
-        if (!channel || !(error = documenttesting::updateSchema(*channel, model)).isEmpty())
-            return;
+        const core::Ref<FBModel> &model = database.model;
         core::Id smallKey, largeKey;
         {
             auto maker = FBEditingContext::createEditingContextForModel(model);
