@@ -33,6 +33,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 
 using namespace keelstone;
@@ -227,7 +228,13 @@ int main(int argc, char **argv)
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     bench::printRatio(reporter, "wake of 300 sections", "BM_Wake300", "BM_Baseline300", 4);
-    bench::printRatio(reporter, "300 sections against 30", "BM_Wake300", "BM_Wake30", 12);
+    if (const auto large = reporter.times.find("BM_Wake300"),
+        small = reporter.times.find("BM_Wake30");
+        large != reporter.times.end() && small != reporter.times.end() && small->second > 0) {
+        const double ratio = large->second / small->second;
+        std::printf("300 sections against 30: %.2f x (target: within 12 x) %s\n", ratio,
+                    ratio <= 12 ? "met" : "MISSED");
+    }
     fixtureHolder().reset();
     benchmark::Shutdown();
     return 0;

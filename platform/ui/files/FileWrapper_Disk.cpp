@@ -69,6 +69,8 @@ public:
     // An unshared buffer with room for the size; empty when none fits.
     QByteArray take(qsizetype size)
     {
+        if (size <= 0)
+            return {};
         const std::lock_guard lock(_mutex);
         const auto it = _buffers.lower_bound(size);
         if (it == _buffers.end() || it->first > 2 * size + 4096)
