@@ -166,7 +166,9 @@ Text htmlLineBreakPass(const core::AttributedString &text)
             break;
         w.stepTo(w.scan() + found - w.inputScan());
         const qsizetype n = w.scan();
-        if (w.attributeLookingLeft(QYEnumerateAttributeName, n)) {
+        // A list's line feeds are its own; a heading's closing one ends the heading already.
+        if (w.attributeLookingLeft(QYEnumerateAttributeName, n) ||
+            w.attributeOfCharacter(QYSectionTitleAttributeName, n)) {
             w.stepTo(n + 1);
             continue;
         }
