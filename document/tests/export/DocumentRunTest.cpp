@@ -55,9 +55,9 @@ protected:
         QString out;
         const auto tops = document->sortedSubsections();
         for (qsizetype i = 0; i < tops->count(); ++i)
-            out += write(*core::cast<Section>(tops->objectAtIndex(i))
-                              ->attributedStringForLevelIncludeTitlePropertyObserver(1, true,
-                                                                                     nullptr));
+            out += write(
+                *core::cast<Section>(tops->objectAtIndex(i))
+                     ->attributedStringForLevelIncludeTitlePropertyObserver(1, true, nullptr));
         return out;
     }
 
@@ -133,17 +133,16 @@ TEST_F(DocumentRuns, LaTeXCompiles)
         for (const auto &[program, arguments] : steps) {
             const TeXRun run = runTeX(program, arguments, dir.path());
             ASSERT_TRUE(run.failure.isEmpty()) << run.failure.toStdString();
-            EXPECT_EQ(run.status, 0) << program.toStdString() << "\n"
-                                     << read(dir.filePath(QStringLiteral("output.log")))
-                                            .right(3000)
-                                            .toStdString();
+            EXPECT_EQ(run.status, 0)
+                << program.toStdString() << "\n"
+                << read(dir.filePath(QStringLiteral("output.log"))).right(3000).toStdString();
         }
         EXPECT_EQ(problemsInLog(dir.filePath(QStringLiteral("output.log"))), QStringList());
         if (postScript) {
-            const TeXRun run = runTeX(QStringLiteral("dvips"),
-                                      {QStringLiteral("-o"), QStringLiteral("output.ps"),
-                                       QStringLiteral("output.dvi")},
-                                      dir.path());
+            const TeXRun run = runTeX(
+                QStringLiteral("dvips"),
+                {QStringLiteral("-o"), QStringLiteral("output.ps"), QStringLiteral("output.dvi")},
+                dir.path());
             ASSERT_TRUE(run.failure.isEmpty()) << run.failure.toStdString();
             EXPECT_EQ(run.status, 0);
             EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("output.ps"))).size(), 0);

@@ -14,6 +14,7 @@
 
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Data.h>
+#include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
 #include <platform/ui/files/FileWrapper.h>
 
@@ -147,8 +148,7 @@ void fillSectionTexts(keelstone::FBEditingContext &context,
         const Ref<Body> body = sections[n]->body();
         SectionWriter w(context, *body);
         QString text;
-        text += QStringLiteral("Section %1 opens with the flow ").arg(i) +
-                w.formula(false, sum) +
+        text += QStringLiteral("Section %1 opens with the flow ").arg(i) + w.formula(false, sum) +
                 QStringLiteral(" in a channel & its walls; 50% of the energy (\"#1\") is lost at "
                                "{the} edges_x ~ ^ \\ and \u00e9t\u00e9 \u00fcber ") +
                 w.formula(false, single) + QStringLiteral(" ends it. ") + plainParagraph +

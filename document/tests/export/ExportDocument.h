@@ -32,7 +32,6 @@ void fillSectionTexts(keelstone::FBEditingContext &context,
                       const std::vector<core::Ref<tessaline::Section>> &sections);
 
 // The sections of a document or section below it, depth first in "sortIndex" order.
-[[nodiscard]] std::vector<core::Ref<tessaline::Section>>
-sectionsBelow(tessaline::Section &section);
+[[nodiscard]] std::vector<core::Ref<tessaline::Section>> sectionsBelow(tessaline::Section &section);
 
 } // namespace exporttest

@@ -54,18 +54,22 @@ TEST_F(HTMLGeneration, EdgeCases)
     } cases[] = {
         {"empty", QString(), QString(), {}},
         {"formula between words",
-         "a <formula propertyId=%F1 isNumbered=0><ci>x</ci></formula> b", "a  b", {}},
+         "a <formula propertyId=%F1 isNumbered=0><ci>x</ci></formula> b",
+         "a  b",
+         {}},
         {"markup characters", "a < b & c", "a &lt; b &amp; c", {}},
-        {"figure alone on its line", "a\n" + figure("G1") + "\nb",
-         "a<br>\n<p ALIGN=CENTER><table><tr align=center><td>" + image1 +
-             "</td></tr></table></p>b",
+        {"figure alone on its line",
+         "a\n" + figure("G1") + "\nb",
+         "a<br>\n<p ALIGN=CENTER><table><tr align=center><td>" + image1 + "</td></tr></table></p>b",
          {}},
         {"figure in a sentence", "see " + figure("G1") + " here", "see " + image1 + " here", {}},
-        {"captioned figure in a sentence", "see " + figure("G2") + " here",
+        {"captioned figure in a sentence",
+         "see " + figure("G2") + " here",
          "see <table><tr><td>" + image2 +
              "</td></tr><tr><td><font size = \"1\">The &lt;flow&gt;</font></td></tr></table> here",
          {}},
-        {"two figures, one captioned", figure("G1") + figure("G2") + "\nb",
+        {"two figures, one captioned",
+         figure("G1") + figure("G2") + "\nb",
          "<p ALIGN=CENTER><table><tr align=center><td>" + image1 +
              "</td><td><a name=\"figure2\"><img src=\"./figure1.png\"></td></tr>"
              "<tr align=center><td><font size = \"1\"></font></td><td><font size = \"1\">The "
@@ -76,8 +80,7 @@ TEST_F(HTMLGeneration, EdgeCases)
         {"text ending in line feeds", "a\n\n", "a<p>\n", {}},
         // Keelstone's table writes a tab as a blank and holds German letters, not every
         // accented one.
-        {"Greek letter, tab, accented letters", "\u03b1\tb \u00e4t\u00e9 \u03b1",
-         " b &auml;t ",
+        {"Greek letter, tab, accented letters", "\u03b1\tb \u00e4t\u00e9 \u03b1", " b &auml;t ",
          "Some unkown characters ('\u03b1'<945>, '\u00e9'<233>) were encountered and ignored. "
          "Please report this problem to support@quillary.org."},
     };
