@@ -15,6 +15,7 @@
 #include <document/model/Formula.h>
 #include <document/model/Wrapper.h>
 #include <document/numbering/CountCenter.h>
+#include <document/testing/ContentFixtures.h>
 #include <document/testing/DocumentFixture.h>
 #include <document/text/TextAttributeNames.h>
 
@@ -33,8 +34,13 @@
 
 #include <tests/support/LogCapture.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+
+#include <map>
 
 using namespace documenttest;
 using namespace carriertest;
@@ -63,6 +69,28 @@ QByteArray smallPdf()
                              "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
                              "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 20 10]>>endobj\n"
                              "trailer<</Root 1 0 R>>\n%%EOF\n");
+}
+
+// This process's children running Ghostscript, running or ended: a child is reaped only
+// through the run loop, so one started since it last ran is still listed.
+int ghostscriptChildren()
+{
+    int found = 0;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid ...": the name may hold blanks and parentheses.
+        const QString line = QString::fromUtf8(stat.readAll());
+        const qsizetype open = line.indexOf(u'('), close = line.lastIndexOf(u')');
+        if (open < 0 || close < open)
+            continue;
+        const QStringList rest = line.mid(close + 2).split(u' ');
+        if (rest.size() > 1 && rest[1] == self && line.mid(open + 1, close - open - 1) == "gs")
+            ++found;
+    }
+    return found;
 }
 
 struct RelayoutObserver : FormulaRelayoutProtocol
@@ -305,4 +333,92 @@ TEST_F(BodyRoundTrip, AnotherBodysPropertiesStayWhereTheyBelong)
     EXPECT_EQ(keyOf(fetch<Wrapper>(*context, QStringLiteral("Wrapper"), keyNumber(wrapperKey))
                         ->owningBody()),
               ownBody);
+}
+
+// The generated document, saved and fetched into a second context: every element of its stored
+// texts wakes to its carrier or link, and the texts store back byte for byte but for the
+// footnotes, which wake to nothing.
+TEST_F(BodyRoundTrip, AGeneratedDocumentWakesAndStoresBack)
+{
+    QString documentKey;
+    GeneratedContent made;
+    {
+        Context context(model);
+        auto document = makeContentDocument(*context, 12, &made);
+        ASSERT_TRUE(document);
+        context->saveChanges();
+        ASSERT_FALSE(context->hasChanges());
+        documentKey = keyOf(document);
+    }
+    // 12 x (3 inline + 1 display) + one array of three; 4 figures; one attached file.
+    EXPECT_EQ(made.formulas, 51);
+    EXPECT_EQ(made.numberedFormulas, 15);
+    EXPECT_EQ(made.figures, 4);
+    EXPECT_EQ(made.wrappers, 1);
+    EXPECT_EQ(made.citations, 24);
+    EXPECT_EQ(made.references, 24);
+    EXPECT_EQ(made.footnotes, 2);
+
+    Context context(model);
+    auto document = fetch<Document>(*context, QStringLiteral("Document"), keyNumber(documentKey));
+    ASSERT_TRUE(document);
+    std::map<QString, int> carriers;
+    std::vector<std::pair<Ref<Body>, QString>> stored;
+    const auto sections = sectionsInReadingOrder(*document);
+    ASSERT_EQ(sections.size(), 12u);
+    for (const auto &section : sections) {
+        auto body = section->body();
+        stored.emplace_back(body, body->string());
+        LogCapture log;
+        const auto woken = body->attributedStringWithCountCenterPropertyObserver(
+            document->countCenter().get(), nullptr);
+        EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
+        EXPECT_FALSE(woken->string().contains(u'<')) << woken->string().toStdString();
+        for (const QString &name : {QYFormulaAttributeName, QYFigureAttributeName,
+                                    QYWrapperAttributeName, QYLinkAttributeName})
+            woken->enumerateAttributeInRange(name, Range(0, woken->length()),
+                                             [&](const Id &value, Range, bool *) {
+                                                 if (value)
+                                                     ++carriers[name];
+                                             });
+        body->setAttributedString(*woken);
+    }
+    EXPECT_EQ(carriers[QYFormulaAttributeName], made.formulas);
+    EXPECT_EQ(carriers[QYFigureAttributeName], made.figures);
+    EXPECT_EQ(carriers[QYWrapperAttributeName], made.wrappers);
+    EXPECT_EQ(carriers[QYLinkAttributeName], made.citations + made.references);
+    const QRegularExpression footnote(QStringLiteral("once<link linkId=\\d+ form=0></link>"));
+    for (auto [body, text] : stored)
+        EXPECT_EQ(body->string(), text.replace(footnote, QStringLiteral("once")));
+}
+
+// Waking a body shows no figure yet: Ghostscript renders a PDF figure only once its cell's
+// size is asked, beside the run loop.
+TEST_F(BodyRoundTrip, WakingAPdfFigureStartsNoGhostscriptUntilItsSizeIsAsked)
+{
+    Context context(model);
+    auto document = makeFixtureDocument(*context, 1);
+    auto body = document->body();
+    auto figure = addProperty<Figure>(*context, *body, QStringLiteral("Figure"));
+    // Content of its own: renderings are kept per content for the process.
+    figure->setFileWrapper(
+        fileNamed(QStringLiteral("lazy.pdf"), smallPdf().replace("0 0 20 10", "0 0 21 11")));
+    context->saveChanges();
+    body->setString(QStringLiteral("<figure propertyId=%1 captionPosition=0 figureBoxed=0>"
+                                   "</figure>")
+                        .arg(keyOf(figure)));
+    drainRunLoop();
+    ASSERT_EQ(ghostscriptChildren(), 0);
+
+    const auto woken = body->attributedStringWithCountCenterPropertyObserver(
+        document->countCenter().get(), nullptr);
+    auto *carrier = carrierAt<FigureCarrier>(*woken, QYFigureAttributeName, 0);
+    ASSERT_TRUE(carrier && carrier->attachmentCell());
+    EXPECT_EQ(ghostscriptChildren(), 0);
+
+    (void)carrier->attachmentCell()->cellSize();
+    EXPECT_EQ(ghostscriptChildren(), 1);
+    const QDeadlineTimer deadline(120'000);
+    EXPECT_TRUE(core::RunLoop::currentRunLoop()->runUntil(
+        [&] { return ghostscriptChildren() == 0; }, deadline));
 }
