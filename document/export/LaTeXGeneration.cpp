@@ -7,6 +7,7 @@
 #include "WorkingText_p.h"
 
 #include <document/bodytext/PropertyCarrier.h>
+#include <document/carriers/EmphasisCarrier.h>
 #include <document/model/Link.h>
 #include <document/model/Section.h>
 #include <document/text/NSAttributedStringTessalineExtension.h>
@@ -15,7 +16,6 @@
 #include <persistence/foundation/FBStringLatexExtension.h>
 #include <persistence/objects/FBGlobalID.h>
 
-#include <platform/core/runtime/Selector.h>
 #include <platform/core/text/Format.h>
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
@@ -30,9 +30,8 @@ namespace exporting {
 
 bool isLatexEmphasis(const core::Id &carrier)
 {
-    static const core::Selector selector("isLatexEmphasis");
-    return carrier && carrier->respondsToSelector(selector) &&
-           carrier->perform(selector).boolValue();
+    const auto *emphasis = dynamic_cast<const EmphasisCarrier *>(carrier.get());
+    return emphasis && emphasis->isLatexEmphasis();
 }
 
 Text carrierPass(const core::AttributedString &text, const QString &name,

@@ -1,8 +1,8 @@
 #pragma once
 
 // Stored texts woken for the walks' tests: a document whose body takes the texts, with saved
-// formulas, figures (PDF files, one without a file), bibliography entries, citations and a
-// reference to a section; "%F1" and the like in a text stand for those rows' keys.
+// formulas, figures (PDF files, one without a file), a theorem, bibliography entries and
+// citations; "%F1" and the like in a text stand for those rows' keys.
 #include <document/carriers/FigureCarrier.h>
 #include <document/model/Bibliography.h>
 #include <document/model/Body.h>
@@ -10,6 +10,7 @@
 #include <document/model/Figure.h>
 #include <document/model/Formula.h>
 #include <document/model/Reference.h>
+#include <document/model/Theorem.h>
 #include <document/numbering/CountCenter.h>
 #include <document/testing/BibliographyFixtures.h>
 #include <document/testing/DocumentFixture.h>
@@ -63,6 +64,7 @@ protected:
                 figure->setFileWrapper(fileNamed(QStringLiteral("picture.pdf"), smallPdf()));
             keys[name] = figure;
         }
+        keys["T1"] = property<Theorem>(QStringLiteral("Theorem"));
         const auto &entries = bibliographyFixtureEntries();
         for (int i = 0; i < 2; ++i) {
             auto entry = insertBibliographyEntry(*context, entries[size_t(i)]);

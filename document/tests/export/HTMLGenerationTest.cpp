@@ -78,17 +78,29 @@ TEST_F(HTMLGeneration, EdgeCases)
         {"one line feed", "a\nb", "a<br>\nb", {}},
         {"three line feeds", "a\n\n\nb", "a<p>\nb", {}},
         {"text ending in line feeds", "a\n\n", "a<p>\n", {}},
+        // The list's line feeds are its own.
+        {"list",
+         "a\n<enumerate>\u2022 one\n\u2022 two\n</enumerate>b",
+         "a<br>\n<ul>\n <li> one\n <li> two\n</ul>\nb",
+         {}},
+        {"theorem and emphasis",
+         "<theorem propertyId=%T1>Theorem (P) a < b</theorem>\n"
+         "<emphasis kind=2>x & y</emphasis>",
+         "<b>Theorem</b>  <i>%N.1 (P) a &lt; b</i><br>\n<em>x &amp; y</em>",
+         {}},
         // Keelstone's table writes a tab as a blank and holds German letters, not every
         // accented one.
         {"Greek letter, tab, accented letters", "\u03b1\tb \u00e4t\u00e9 \u03b1", " b &auml;t ",
          "Some unkown characters ('\u03b1'<945>, '\u00e9'<233>) were encountered and ignored. "
          "Please report this problem to support@quillary.org."},
     };
+    const QString documentNumber = QString::number(document->countCenter()->documentNumber());
     for (const auto &c : cases) {
         keelstone::FBErrorManager::clear();
         const auto text = woken(c.stored);
         RecordingGenerator generator;
-        EXPECT_EQ(htmlRepresentationWithHTMLGenerator(*text, generator), withKeys(c.html))
+        EXPECT_EQ(htmlRepresentationWithHTMLGenerator(*text, generator),
+                  withKeys(c.html).replace(QStringLiteral("%N"), documentNumber))
             << c.name;
         EXPECT_EQ(keelstone::FBErrorManager::errorMessage(), c.message) << c.name;
     }
