@@ -84,8 +84,11 @@ struct Fixture
         {
             auto making = FBEditingContext::createEditingContextForModel(model);
             for (const int sections : {30, 300}) {
-                auto document = documenttesting::makeFixtureDocument(*making, sections);
-                exporttest::fillSectionTexts(*making, exporttest::sectionsBelow(*document));
+                auto document = exporttest::makeExportDocument(*making, sections);
+                if (!document) {
+                    error = QStringLiteral("no document made");
+                    return;
+                }
                 (sections == 30 ? smallKey : largeKey) = document->primaryKey();
             }
             making->saveChanges();

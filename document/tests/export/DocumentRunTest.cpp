@@ -41,8 +41,8 @@ protected:
     {
         LiveDocuments::SetUp();
         Context context(model);
-        auto document = makeFixtureDocument(*context, 30);
-        fillSectionTexts(*context, sectionsBelow(*document));
+        auto document = makeExportDocument(*context, 30);
+        ASSERT_TRUE(document);
         context->saveChanges();
         key = document->primaryKey();
     }
@@ -112,7 +112,6 @@ TEST_F(DocumentRuns, LaTeXCompiles)
         });
         EXPECT_TRUE(body.contains(QLatin1String("\\restylefloat{figure}")));
         EXPECT_TRUE(body.contains(QLatin1String("\\begin{eqnarray")));
-        EXPECT_TRUE(body.contains(QLatin1String("\\mbox{The rate}")));
         EXPECT_EQ(generator.figureFileNames().size(), 10);
         generator.writeBibliography();
         {

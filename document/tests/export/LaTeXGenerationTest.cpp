@@ -5,6 +5,7 @@
 
 #include <document/carriers/FormulaCarrier.h>
 #include <document/export/NSAttributedStringTessalineLaTeX.h>
+#include <document/model/Footnote.h>
 #include <document/model/Wrapper.h>
 #include <document/testing/RecordingGenerator.h>
 #include <document/text/TextAttributeNames.h>
@@ -219,4 +220,24 @@ TEST_F(LaTeXGeneration, SectionLevels)
     EXPECT_EQ(latexSectionTagForLevel(0), QStringLiteral("\\paragraph"));
     EXPECT_TRUE(latex.contains(QStringLiteral("\\paragraph{")));
     EXPECT_TRUE(latex.contains(QStringLiteral("\\subsubsection{")));
+}
+
+// A footnote wakes to nothing; the application shows it by a mark that carries it.
+TEST_F(LaTeXGeneration, FootnoteMark)
+{
+    auto footnote = insert<Footnote>(*context, QStringLiteral("Footnote"));
+    auto note = insert<Body>(*context, QStringLiteral("Body"));
+    note->setString(QStringLiteral("A note & <emphasis kind=0>more</emphasis>"));
+    footnote->takeValueForKey(note, QStringLiteral("body"));
+    body->addObjectToBothSidesOfRelationshipWithKey(footnote, QStringLiteral("links"));
+    context->saveChanges();
+    auto text = woken(QStringLiteral("see<link linkId=%1 form=0></link> it")
+                          .arg(core::textOf(footnote->primaryKey())));
+    EXPECT_EQ(text->string(), QStringLiteral("see it"));
+    text->replaceCharactersInRange(core::Range(3, 0),
+                                   footnote->linkRepresentationWithLink(nullptr));
+    text->addAttribute(QYLinkAttributeName, footnote, core::Range(3, 2));
+    RecordingGenerator generator;
+    EXPECT_EQ(latexRepresentationWithLaTeXGenerator(*text, generator),
+              QStringLiteral("see\\footnote{A note \\& \\emph{more}} it"));
 }
