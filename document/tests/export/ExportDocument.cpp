@@ -12,19 +12,13 @@
 #include <persistence/context/FBEditingContext.h>
 
 #include <platform/core/values/Array.h>
+#include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
 
 namespace exporttest {
 
 using core::Ref;
 using namespace tessaline;
-
-QByteArray epsFigureFile()
-{
-    return QByteArrayLiteral("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 20 10\n%%EndComments\n"
-                             "newpath 0 0 moveto 20 0 lineto 20 10 lineto 0 10 lineto closepath "
-                             "fill\nshowpage\n%%EOF\n");
-}
 
 void addExportConstructs(keelstone::FBEditingContext &context,
                          const std::vector<Ref<Section>> &sections)
@@ -47,6 +41,9 @@ void addExportConstructs(keelstone::FBEditingContext &context,
                 held.push_back(figure);
         for (const Ref<Figure> &figure : held) {
             const QString key = core::textOf(figure->primaryKey());
+            // The figure's number on an HTML page, its anchor's name.
+            figure->takeValueForKey(core::Number::withInt(figures + 1),
+                                    QStringLiteral("attachmentId"));
             if (++figures % 2 == 1)
                 text.replace(QStringLiteral("<figure propertyId=%1 ").arg(key),
                              QStringLiteral("<figure propertyId=%1 placementOptions=H ").arg(key));

@@ -1,12 +1,11 @@
 #pragma once
 
 // The generated content documents (document/testing/ContentFixtures.h) with what the writing
-// tools must meet besides: every other figure placed "H" (so the float package restyles the
-// figure float), a reference to every figure, notes on the citations, and LaTeX's special
-// characters in plain text. Rows are inserted into the sections' context, not saved.
+// tools must meet besides: figures numbered for the page, every other one placed "H" (so the float
+// package restyles the figure float), a reference to every figure, notes on the citations, and
+// LaTeX's special characters in plain text. Rows are inserted into the sections' context, not
+// saved.
 #include <platform/core/runtime/Ref.h>
-
-#include <QByteArray>
 
 #include <vector>
 
@@ -26,8 +25,5 @@ void addExportConstructs(keelstone::FBEditingContext &context,
 // A generated document of that many sections with the additions; nil as the generator.
 [[nodiscard]] core::Ref<tessaline::Document>
 makeExportDocument(keelstone::FBEditingContext &context, int sections);
-
-// The box of the fixtures' PDF figure as EPS, for the figure files of PostScript runs.
-[[nodiscard]] QByteArray epsFigureFile();
 
 } // namespace exporttest
