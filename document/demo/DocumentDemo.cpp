@@ -455,11 +455,21 @@ std::optional<Written> readWritten(QStringList &args)
     return w;
 }
 
+// The document or book to write, its folder made; nil after saying why.
 core::Ref<keelstone::FBObject> fetchRoot(Session &session, const Written &w)
 {
-    return session.context->objectWithPrimaryKeyEntityName(core::Number::withLongLong(w.key),
-                                                           w.book ? QStringLiteral("Book")
-                                                                  : QStringLiteral("Section"));
+    const auto root = session.context->objectWithPrimaryKeyEntityName(
+        core::Number::withLongLong(w.key),
+        w.book ? QStringLiteral("Book") : QStringLiteral("Section"));
+    if (!root)
+        fail(QStringLiteral("no %1 has the key %2")
+                 .arg(w.book ? QStringLiteral("book") : QStringLiteral("document"))
+                 .arg(w.key));
+    else if (!QDir().mkpath(w.folder))
+        fail(QStringLiteral("cannot make the directory %1").arg(w.folder));
+    else
+        return root;
+    return nullptr;
 }
 
 int latex(const Login &login, QStringList args)
@@ -479,11 +489,7 @@ int latex(const Login &login, QStringList args)
     return withSession(login, [&](Session &session) {
         const auto root = fetchRoot(session, *w);
         if (!root)
-            return fail(QStringLiteral("no %1 has the key %2")
-                            .arg(w->book ? QStringLiteral("book") : QStringLiteral("document"))
-                            .arg(w->key));
-        if (!QDir().mkpath(w->folder))
-            return fail(QStringLiteral("cannot make the directory %1").arg(w->folder));
+            return 1;
         documentdemo::FileGenerator generator(style, postScript, w->folder, *session.context);
         const QString body = documentdemo::latexOfRoot(*root, generator);
         const bool cited = !generator.bibliographyIds().isEmpty();
@@ -511,11 +517,7 @@ int html(const Login &login, QStringList args)
     return withSession(login, [&](Session &session) {
         const auto root = fetchRoot(session, *w);
         if (!root)
-            return fail(QStringLiteral("no %1 has the key %2")
-                            .arg(w->book ? QStringLiteral("book") : QStringLiteral("document"))
-                            .arg(w->key));
-        if (!QDir().mkpath(w->folder))
-            return fail(QStringLiteral("cannot make the directory %1").arg(w->folder));
+            return 1;
         documentdemo::PageGenerator generator(w->folder);
         const auto book = core::cast<Book>(root);
         const auto section = core::cast<Section>(root);

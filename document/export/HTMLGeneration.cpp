@@ -28,22 +28,6 @@ using namespace exporting;
 
 namespace {
 
-Text escapeForHtml(const core::AttributedString &text)
-{
-    WorkingText w(text);
-    const QString &s = text.string();
-    while (!w.atEnd()) {
-        QString replacement;
-        const core::Range found = keelstone::rangeOfControlCharacterWithHTMLReplacement(
-            s, &replacement, core::Range(w.inputScan(), s.size() - w.inputScan()));
-        if (found.isNotFound() || found.length == 0)
-            break;
-        w.stepTo(w.scan() + found.location - w.inputScan());
-        w.replace(w.scan(), w.scan() + found.length, replacement);
-    }
-    return w.finish();
-}
-
 Text htmlFormulaPass(const core::AttributedString &text)
 {
     return runPass(text, QYFormulaAttributeName,
@@ -80,44 +64,35 @@ Text htmlFigurePass(const core::AttributedString &text, HTMLGeneratorProtocol &g
 {
     const core::Ref<core::String> ext = extensionForFileType(type);
     const QString extension = ext ? ext->string() : QString();
-    return runPass(
-        text, QYFigureAttributeName, [&](WorkingText &w, const core::Id &value, qsizetype end) {
-            auto *carrier = dynamic_cast<FigureCarrier *>(value.get());
-            if (!carrier) {
-                w.stepTo(end);
-                return;
-            }
-            const core::Range line = w.lineRangeFromScan(end);
-            const std::vector<FigureCarrier *> carriers = figureCarriersOfLine(w, line);
-            if (!carriers.empty() && line.length <= qsizetype(carriers.size()) + 1) {
-                std::vector<HtmlImage> images;
-                bool captions = false;
-                for (FigureCarrier *each : carriers) {
-                    images.push_back(htmlImageOf(*each, generator, type, extension));
-                    captions = captions || !images.back().caption.isEmpty();
-                }
-                QString out = QStringLiteral("<p ALIGN=CENTER><table><tr align=center>");
-                for (const HtmlImage &image : images)
-                    out += core::format(QStringLiteral("<td>%@</td>"), image.image);
-                out += QStringLiteral("</tr>");
-                if (captions) {
-                    out += QStringLiteral("<tr align=center>");
-                    for (const HtmlImage &image : images)
-                        out += core::format(QStringLiteral("<td><font size = \"1\">%@</font></td>"),
-                                            image.caption);
-                    out += QStringLiteral("</tr>");
-                }
-                w.replace(line.location, line.max(), out + QStringLiteral("</table></p>"));
-                return;
-            }
-            const HtmlImage image = htmlImageOf(*carrier, generator, type, extension);
-            w.replace(w.scan(), end,
-                      image.caption.isEmpty()
-                          ? image.image
-                          : core::format(QStringLiteral("<table><tr><td>%@</td></tr><tr><td><font "
-                                                        "size = \"1\">%@</font></td></tr></table>"),
-                                         image.image, image.caption));
-        });
+    const auto group = [&](const std::vector<FigureCarrier *> &carriers) {
+        std::vector<HtmlImage> images;
+        bool captions = false;
+        for (FigureCarrier *each : carriers) {
+            images.push_back(htmlImageOf(*each, generator, type, extension));
+            captions = captions || !images.back().caption.isEmpty();
+        }
+        QString out = QStringLiteral("<p ALIGN=CENTER><table><tr align=center>");
+        for (const HtmlImage &image : images)
+            out += core::format(QStringLiteral("<td>%@</td>"), image.image);
+        out += QStringLiteral("</tr>");
+        if (captions) {
+            out += QStringLiteral("<tr align=center>");
+            for (const HtmlImage &image : images)
+                out += core::format(QStringLiteral("<td><font size = \"1\">%@</font></td>"),
+                                    image.caption);
+            out += QStringLiteral("</tr>");
+        }
+        return out + QStringLiteral("</table></p>");
+    };
+    const auto single = [&](FigureCarrier &carrier) {
+        const HtmlImage image = htmlImageOf(carrier, generator, type, extension);
+        return image.caption.isEmpty()
+                   ? image.image
+                   : core::format(QStringLiteral("<table><tr><td>%@</td></tr><tr><td><font "
+                                                 "size = \"1\">%@</font></td></tr></table>"),
+                                  image.image, image.caption);
+    };
+    return figurePass(text, 1, group, single);
 }
 
 Text htmlTitlePass(const core::AttributedString &text, const core::Ref<Section> &anchor,
@@ -184,10 +159,8 @@ Text htmlLineBreakPass(const core::AttributedString &text)
 
 core::MutableAttributedString &replaceControlCharactersForHTML(core::MutableAttributedString &s)
 {
-    const Text escaped = escapeForHtml(s);
-    if (escaped->string() != s.string())
-        s.setAttributedString(escaped);
-    return s;
+    return takeEscaped(s, escapeControlCharacters(
+                              s, keelstone::rangeOfControlCharacterWithHTMLReplacement, false));
 }
 
 QString htmlRepresentationWithHTMLGenerator(const core::AttributedString &s,
@@ -195,7 +168,8 @@ QString htmlRepresentationWithHTMLGenerator(const core::AttributedString &s,
 {
     if (s.length() == 0)
         return QString(QLatin1String(""));
-    Text text = escapeForHtml(s);
+    Text text =
+        escapeControlCharacters(s, keelstone::rangeOfControlCharacterWithHTMLReplacement, false);
     const core::Ref<Section> anchor = anchorSection(*text);
     const int type =
         int(FBUserDefaults::standardUserDefaults()->integerForKey(QStringLiteral("html_fileType")));

@@ -20,13 +20,27 @@
 
 namespace tessaline::exporting {
 
-std::vector<FigureCarrier *> figureCarriersOfLine(const WorkingText &w, core::Range line)
+Text figurePass(const core::AttributedString &text, size_t smallestGroup,
+                const std::function<QString(const std::vector<FigureCarrier *> &)> &group,
+                const std::function<QString(FigureCarrier &)> &single)
 {
-    std::vector<FigureCarrier *> carriers;
-    for (const auto &[value, range] : w.attributeRuns(ui::AttachmentAttributeName, line))
-        if (value && value->isMemberOfClass(FigureCarrier::staticClass()))
-            carriers.push_back(static_cast<FigureCarrier *>(value.get()));
-    return carriers;
+    return runPass(
+        text, QYFigureAttributeName, [&](WorkingText &w, const core::Id &value, qsizetype end) {
+            auto *carrier = dynamic_cast<FigureCarrier *>(value.get());
+            if (!carrier) {
+                w.stepTo(end);
+                return;
+            }
+            const core::Range line = w.lineRangeFromScan(end);
+            std::vector<FigureCarrier *> carriers;
+            for (const auto &[held, range] : w.attributeRuns(ui::AttachmentAttributeName, line))
+                if (held && held->isMemberOfClass(FigureCarrier::staticClass()))
+                    carriers.push_back(static_cast<FigureCarrier *>(held.get()));
+            if (carriers.size() >= smallestGroup && line.length <= qsizetype(carriers.size()) + 1)
+                w.replace(line.location, line.max(), group(carriers));
+            else
+                w.replace(w.scan(), end, single(*carrier));
+        });
 }
 
 namespace {
@@ -149,20 +163,12 @@ QString singleFigure(FigureCarrier &carrier, LaTeXGeneratorProtocol &generator,
 Text latexFigurePass(const core::AttributedString &text, LaTeXGeneratorProtocol &generator,
                      const QString &extension)
 {
-    return runPass(
-        text, QYFigureAttributeName, [&](WorkingText &w, const core::Id &value, qsizetype end) {
-            auto *carrier = dynamic_cast<FigureCarrier *>(value.get());
-            if (!carrier) {
-                w.stepTo(end);
-                return;
-            }
-            const core::Range line = w.lineRangeFromScan(end);
-            const std::vector<FigureCarrier *> carriers = figureCarriersOfLine(w, line);
-            if (carriers.size() >= 2 && line.length <= qsizetype(carriers.size()) + 1)
-                w.replace(line.location, line.max(), figureGroup(carriers, generator, extension));
-            else
-                w.replace(w.scan(), end, singleFigure(*carrier, generator, extension));
-        });
+    return figurePass(
+        text, 2,
+        [&](const std::vector<FigureCarrier *> &carriers) {
+            return figureGroup(carriers, generator, extension);
+        },
+        [&](FigureCarrier &carrier) { return singleFigure(carrier, generator, extension); });
 }
 
 } // namespace tessaline::exporting

@@ -28,6 +28,34 @@ using namespace exporting;
 
 namespace exporting {
 
+Text escapeControlCharacters(const core::AttributedString &text, ControlCharacterFinder find,
+                             bool rawLatexStays)
+{
+    WorkingText w(text);
+    const QString &s = text.string();
+    while (!w.atEnd()) {
+        QString replacement;
+        const core::Range found =
+            find(s, &replacement, core::Range(w.inputScan(), s.size() - w.inputScan()));
+        if (found.isNotFound() || found.length == 0)
+            break;
+        w.stepTo(w.scan() + found.location - w.inputScan());
+        if (rawLatexStays &&
+            isLatexEmphasis(w.attributeLookingLeft(QYEmphasisAttributeName, w.scan())))
+            w.stepTo(w.scan() + found.length);
+        else
+            w.replace(w.scan(), w.scan() + found.length, replacement);
+    }
+    return w.finish();
+}
+
+core::MutableAttributedString &takeEscaped(core::MutableAttributedString &s, const Text &escaped)
+{
+    if (escaped->string() != s.string())
+        s.setAttributedString(escaped);
+    return s;
+}
+
 bool isLatexEmphasis(const core::Id &carrier)
 {
     const auto *emphasis = dynamic_cast<const EmphasisCarrier *>(carrier.get());
@@ -53,26 +81,6 @@ Text carrierPass(const core::AttributedString &text, const QString &name,
 } // namespace exporting
 
 namespace {
-
-// Step 1 on a working text: each control character replaced where it is not raw LaTeX.
-Text escapeForLatex(const core::AttributedString &text)
-{
-    WorkingText w(text);
-    const QString &s = text.string();
-    while (!w.atEnd()) {
-        QString replacement;
-        const core::Range found = keelstone::rangeOfControlCharacterWithLaTeXReplacement(
-            s, &replacement, core::Range(w.inputScan(), s.size() - w.inputScan()));
-        if (found.isNotFound() || found.length == 0)
-            break;
-        w.stepTo(w.scan() + found.location - w.inputScan());
-        if (isLatexEmphasis(w.attributeLookingLeft(QYEmphasisAttributeName, w.scan())))
-            w.stepTo(w.scan() + found.length);
-        else
-            w.replace(w.scan(), w.scan() + found.length, replacement);
-    }
-    return w.finish();
-}
 
 // Step 7: each title run becomes the section command with the section's label.
 Text latexTitlePass(const core::AttributedString &text, const core::Ref<Section> &anchor,
@@ -164,10 +172,8 @@ bool latexStructureAtIndex(const core::AttributedString &s, qsizetype index)
 
 core::MutableAttributedString &replaceControlCharactersForLateX(core::MutableAttributedString &s)
 {
-    const Text escaped = escapeForLatex(s);
-    if (escaped->string() != s.string())
-        s.setAttributedString(escaped);
-    return s;
+    return takeEscaped(s, escapeControlCharacters(
+                              s, keelstone::rangeOfControlCharacterWithLaTeXReplacement, true));
 }
 
 QString latexRepresentationWithLaTeXGenerator(const core::AttributedString &s,
@@ -175,7 +181,8 @@ QString latexRepresentationWithLaTeXGenerator(const core::AttributedString &s,
 {
     if (s.length() == 0)
         return QString(QLatin1String(""));
-    Text text = escapeForLatex(s);
+    Text text =
+        escapeControlCharacters(s, keelstone::rangeOfControlCharacterWithLaTeXReplacement, true);
     const core::Ref<Section> anchor = anchorSection(*text);
     const QString extension =
         generator.createPostScript() ? QStringLiteral("eps") : QStringLiteral("pdf");

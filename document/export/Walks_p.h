@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace tessaline {
@@ -22,13 +23,24 @@ class WorkingText;
 
 using Text = core::Ref<core::MutableAttributedString>;
 
+// Step 1 of both walks: each character the finder names (Keelstone's LaTeX or HTML search)
+// replaced by its replacement, except inside raw LaTeX when `rawLatexStays`.
+using ControlCharacterFinder = core::Range (*)(const QString &, QString *, core::Range);
+[[nodiscard]] Text escapeControlCharacters(const core::AttributedString &text,
+                                           ControlCharacterFinder find, bool rawLatexStays);
+// The escaped text taken into the receiver (left alone when nothing changed).
+core::MutableAttributedString &takeEscaped(core::MutableAttributedString &s, const Text &escaped);
+
 // YES for an emphasis carrier holding raw LaTeX.
 [[nodiscard]] bool isLatexEmphasis(const core::Id &carrier);
 
-// The figure carriers of a working line: its attachment stretches whose attachment is exactly
-// a figure carrier, in order.
-[[nodiscard]] std::vector<FigureCarrier *> figureCarriersOfLine(const WorkingText &w,
-                                                                core::Range line);
+// Step 4 of both walks: a line holding nothing but at least `smallestGroup` figures (its
+// attachment stretches whose attachment is exactly a figure carrier) becomes `group` of them;
+// any other figure becomes `single`.
+[[nodiscard]] Text
+figurePass(const core::AttributedString &text, size_t smallestGroup,
+           const std::function<QString(const std::vector<FigureCarrier *> &)> &group,
+           const std::function<QString(FigureCarrier &)> &single);
 
 // Every stretch of the carrier attribute replaced by the carrier's own LaTeX or HTML.
 [[nodiscard]] Text carrierPass(const core::AttributedString &text, const QString &name,
