@@ -6,6 +6,7 @@
 #include <document/settings/FactorySettings.h>
 #include <document/testing/InstalledSettings.h>
 #include <document/testing/RecordingGenerator.h>
+#include <document/text/TextAttributeNames.h>
 
 #include <platform/core/text/Format.h>
 #include <platform/core/values/Array.h>
@@ -124,4 +125,14 @@ TEST_F(HTMLGeneration, Headings)
                            child->valueForKey(QStringLiteral("sectionId")),
                            grandchild->valueForKey(QStringLiteral("sectionId"))));
     EXPECT_EQ(generator.doneGlobalIDs()->count(), 2);
+}
+
+TEST_F(HTMLGeneration, EscapingInPlace)
+{
+    auto text = woken(QStringLiteral("a < <emphasis kind=2>&</emphasis> \""));
+    text->addAttribute(QYSectionTitleAttributeName, core::Number::withInt(1), core::Range(2, 1));
+    replaceControlCharactersForHTML(*text);
+    EXPECT_EQ(text->string(), QStringLiteral("a &lt; &amp; &quot;"));
+    EXPECT_TRUE(text->attributeAtIndex(QYSectionTitleAttributeName, 5, nullptr));
+    EXPECT_FALSE(text->attributeAtIndex(QYSectionTitleAttributeName, 6, nullptr));
 }

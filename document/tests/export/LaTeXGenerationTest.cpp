@@ -96,6 +96,12 @@ TEST_F(LaTeXGeneration, EdgeCases)
          "a\n\t" + formula("F1", false, x) + "\tas said",
          "a\\\\\n\\begin{displaymath}\\\\\n x \\qquad\\mbox{as said}\\\\\n\\end{displaymath}\n",
          {}},
+        // The line is rebuilt from its start, the inline formula's LaTeX boxed with the words.
+        {"inline formula on a display formula's line",
+         "a\nsee " + formula("F1", false, x) + " by\t" + formula("F2", false, x) + "\n",
+         "a\\\\\n\\begin{displaymath}\\\\\n\\mbox{see $x$ by}\\qquad x \\\\\n"
+         "\\end{displaymath}\n",
+         {}},
         {"two figures alone on their line",
          "a\n" + figure("G1") + figure("G2") + "\nb",
          "a\n \\begin{figure}\n   \\begin{minipage}[t]{0.475000 \\linewidth}\n"
@@ -240,4 +246,20 @@ TEST_F(LaTeXGeneration, FootnoteMark)
     RecordingGenerator generator;
     EXPECT_EQ(latexRepresentationWithLaTeXGenerator(*text, generator),
               QStringLiteral("see\\footnote{A note \\& \\emph{more}} it"));
+}
+
+// Escaping in place: the new characters take the attributes of the one they replace, raw LaTeX
+// stays as typed.
+TEST_F(LaTeXGeneration, EscapingInPlace)
+{
+    auto text = woken(QStringLiteral("a & <emphasis kind=2>&</emphasis> %"));
+    text->addAttribute(QYSectionTitleAttributeName, core::Number::withInt(1), core::Range(2, 1));
+    replaceControlCharactersForLateX(*text);
+    EXPECT_EQ(text->string(), QStringLiteral("a \\& & \\%"));
+    EXPECT_TRUE(text->attributeAtIndex(QYSectionTitleAttributeName, 2, nullptr));
+    EXPECT_TRUE(text->attributeAtIndex(QYSectionTitleAttributeName, 3, nullptr));
+    EXPECT_FALSE(text->attributeAtIndex(QYSectionTitleAttributeName, 4, nullptr));
+    EXPECT_FALSE(latexStructureAtIndex(*text, 4));
+    EXPECT_TRUE(latexStructureAtIndex(*text, 5));
+    EXPECT_FALSE(latexStructureAtIndex(*text, text->length()));
 }
