@@ -78,13 +78,6 @@ QByteArray smallPdf()
                              "trailer<</Root 1 0 R>>\n%%EOF\n");
 }
 
-template <class T> Ref<T> addProperty(FBEditingContext &context, Body &body, const QString &entity)
-{
-    auto object = insert<T>(context, entity);
-    body.addObjectToBothSidesOfRelationshipWithKey(object, QStringLiteral("properties"));
-    return object;
-}
-
 // This process's children running Ghostscript, running or ended: a child is reaped only
 // through the run loop, so one started since it last ran is still listed.
 int ghostscriptChildren()
