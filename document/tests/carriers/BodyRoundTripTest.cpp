@@ -53,16 +53,6 @@ using core::Range;
 
 namespace {
 
-QString keyOf(const Ref<FBObject> &object)
-{
-    return core::textOf(object->primaryKey());
-}
-
-Id keyNumber(const QString &key)
-{
-    return core::Number::withLongLong(key.toLongLong());
-}
-
 Ref<ui::FileWrapper> fileNamed(const QString &name, const QByteArray &bytes)
 {
     auto file = ui::FileWrapper::initRegularFileWithContents(core::Data::with(bytes));
