@@ -10,8 +10,12 @@ namespace jobtool {
 
 bool isSwitchSet(const core::Ref<core::Dictionary> &job, const QString &key)
 {
-    auto number = job ? core::cast<core::Number>(job->objectForKey(key)) : nullptr;
-    return number && number->doubleValue() > 0;
+    const core::Id value = job ? job->objectForKey(key) : nullptr;
+    if (auto number = core::cast<core::Number>(value))
+        return number->doubleValue() > 0;
+    // A text's leading number, as a property-list file in the text form gives it.
+    auto text = core::cast<core::String>(value);
+    return text && text->doubleValue() > 0;
 }
 
 QString stringForKey(const core::Ref<core::Dictionary> &job, const QString &key)

@@ -13,7 +13,8 @@ class Dictionary;
 namespace jobtool {
 
 // Reading a job dictionary. It comes through the text archive, whose numbers read back as
-// doubles: a switch is set when its value is a number above 0.
+// doubles: a switch is set when its value is a number above 0 (or a text whose leading number
+// is, as a property-list file in the text form has it).
 [[nodiscard]] JOBTOOL_EXPORT bool isSwitchSet(const core::Ref<core::Dictionary> &job,
                                               const QString &key);
 // The text under the key; null when it is absent or no text.

@@ -1,5 +1,6 @@
 #include "JobDictionaries.h"
 
+#include <document/preferences/ListFactoryValues.h>
 #include <document/settings/FactorySettings.h>
 #include <document/testing/DocumentDatabase.h>
 
@@ -17,39 +18,8 @@
 #include <platform/core/values/String.h>
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace jobgate {
-
-namespace {
-
-// The application's factory filters: its programs "generatePDF" and "generatePostScript",
-// each when the user may execute it.
-core::Ref<core::Array> factoryFilters(const core::Bundle &bundle)
-{
-    auto filters = core::MutableArray::with();
-    const struct
-    {
-        const char *program;
-        const char *name;
-        int kind;
-    } programs[] = {{"generatePDF", "Generate PDF and open", 0},
-                    {"generatePostScript", "Generate PostScript", 1}};
-    for (const auto &p : programs) {
-        const QString path =
-            bundle.pathForResourceOfType(QString::fromLatin1(p.program), QString());
-        const QFileInfo file(path);
-        if (path.isEmpty() || !file.isFile() || !file.isExecutable())
-            continue;
-        filters->addObject(core::Dictionary::with(
-            {{QStringLiteral("name"), core::str(QString::fromLatin1(p.name))},
-             {QStringLiteral("path"), core::str(path)},
-             {QStringLiteral("kind"), core::num(p.kind)}}));
-    }
-    return filters;
-}
-
-} // namespace
 
 QString applicationBundlePath()
 {
@@ -71,7 +41,10 @@ core::Ref<core::MutableDictionary> factoryUserDefaults()
     settings->setObjectForKey(core::str(resources + QStringLiteral("/ImageMagick/convert")),
                               QStringLiteral("convertImageToolPath"));
     const core::Ref<core::Bundle> bundle = core::make<core::Bundle>(resources);
-    settings->setObjectForKey(core::Id(factoryFilters(*bundle)), QStringLiteral("filters"));
+    settings->setObjectForKey(core::Id(tessaline::filtersFactoryValue(*bundle)),
+                              QStringLiteral("filters"));
+    settings->setObjectForKey(core::Id(tessaline::documentClassesFactoryValue(*bundle)),
+                              QStringLiteral("documentClasses"));
     return settings;
 }
 
