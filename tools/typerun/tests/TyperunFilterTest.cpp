@@ -95,9 +95,8 @@ TEST(TyperunFilter, TheToolsOwnSettingsFileIsNotRead)
     ASSERT_TRUE(writeFile(config + QStringLiteral("/Typerun.plist"),
                           "{ filters = ({ name = Stand-in; path = \"" + own.toUtf8() +
                               "\"; kind = 0; }); }"));
-    const jobgate::JobOutcome outcome = run(
-        jobWithFilters(jobs.file(QStringLiteral("paper.tex")), QStringLiteral("Stand-in"), false,
-                       core::Array::with({core::Id(filterEntry(QStringLiteral("Stand-in"), job))})),
-        {}, {{QStringLiteral("QUILLARY_CONFIG_HOME"), config}});
+    const jobgate::JobOutcome outcome =
+        run(jobWithFilter(jobs.file(QStringLiteral("paper.tex")), QStringLiteral("Stand-in"), job),
+            {}, {{QStringLiteral("QUILLARY_CONFIG_HOME"), config}});
     EXPECT_EQ(outcome.transcript, QStringLiteral("CompilingLaTeX\njob settings\n\nDone"));
 }

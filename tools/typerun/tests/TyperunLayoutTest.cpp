@@ -20,12 +20,9 @@ TEST(TyperunLayout, TheApplicationsBundleHoldsTheToolAndAJobRunsThroughIt)
 
     JobFolder jobs;
     const QString echo = jobs.filter(QStringLiteral("echo"), "echo \"ran $1\"\n");
-    jobgate::JobRun r;
-    r.tool = tool;
-    r.job =
-        jobWithFilters(jobs.file(QStringLiteral("paper.tex")), QStringLiteral("Echo"), false,
-                       core::Array::with({core::Id(filterEntry(QStringLiteral("Echo"), echo))}));
-    const jobgate::JobOutcome outcome = jobgate::runJob(r);
+    const jobgate::JobOutcome outcome =
+        run(jobWithFilter(jobs.file(QStringLiteral("paper.tex")), QStringLiteral("Echo"), echo), {},
+            {}, tool);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.transcript, QStringLiteral("CompilingLaTeX\nran paper\n\nDone"));
 }
@@ -57,12 +54,9 @@ TEST(TyperunLayout, TheInstalledToolRunsTheInstalledFilter)
     JobFolder jobs;
     writeFile(jobs.file(QStringLiteral("paper.tex")),
               "\\documentclass{article}\\begin{document}Installed.\\end{document}\n");
-    jobgate::JobRun r;
-    r.tool = tool;
-    r.job =
-        jobWithFilters(jobs.file(QStringLiteral("paper.tex")), QStringLiteral("PDF"), false,
-                       core::Array::with({core::Id(filterEntry(QStringLiteral("PDF"), filter))}));
-    const jobgate::JobOutcome outcome = jobgate::runJob(r);
+    const jobgate::JobOutcome outcome =
+        run(jobWithFilter(jobs.file(QStringLiteral("paper.tex")), QStringLiteral("PDF"), filter),
+            {}, {}, tool);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_TRUE(outcome.transcript.contains(QStringLiteral("Output written on paper.pdf")))
         << outcome.transcript.toStdString();

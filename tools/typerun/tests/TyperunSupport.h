@@ -83,11 +83,20 @@ inline core::Ref<core::MutableDictionary> jobWithFilters(const QString &path, co
     return job;
 }
 
+// The job with one filter, of that name and program, chosen without index.
+inline core::Ref<core::MutableDictionary> jobWithFilter(const QString &path, const QString &name,
+                                                        const QString &program)
+{
+    return jobWithFilters(path, name, false,
+                          core::Array::with({core::Id(filterEntry(name, program))}));
+}
+
 inline jobgate::JobOutcome run(const core::Ref<core::Dictionary> &job, const QByteArray &typed = {},
-                               const QHash<QString, QString> &environment = {})
+                               const QHash<QString, QString> &environment = {},
+                               const QString &tool = typerun())
 {
     jobgate::JobRun r;
-    r.tool = typerun();
+    r.tool = tool;
     r.job = job;
     r.typed = typed;
     r.environment = environment;

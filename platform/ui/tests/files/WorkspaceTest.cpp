@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <tests/support/Printers.h>
+#include <tests/support/ScopedEnv.h>
 
 using namespace ui;
 using core::Ref;
@@ -98,34 +99,6 @@ TEST_F(WorkspaceTest, IconsComeWithoutADisplay)
 
 namespace {
 
-// An environment variable set for the scope, restored after it.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char *name, const QByteArray &value)
-        : _name(name), _had(qEnvironmentVariableIsSet(name)), _old(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~ScopedVariable()
-    {
-        if (_had)
-            qputenv(_name, _old);
-        else
-            qunsetenv(_name);
-    }
-    ScopedVariable(const ScopedVariable &) = delete;
-    ScopedVariable &operator=(const ScopedVariable &) = delete;
-
-private:
-    const char *_name;
-    bool _had;
-    QByteArray _old;
-};
-
 // The desktop's opener in place of the test main's recorder while it lives.
 struct DesktopOpener
 {
@@ -168,15 +141,15 @@ TEST_F(WorkspaceTest, WhereQtOpensNothingADesktopSessionsOpenerIsStarted)
     opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString fifo = dir.path() + QStringLiteral("/opened");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    ScopedVariable path("PATH", QFile::encodeName(bin) + ':' + qgetenv("PATH"));
-    ScopedVariable opened("OPENED", QFile::encodeName(fifo));
-    ScopedVariable wayland("WAYLAND_DISPLAY", QByteArray());
+    ScopedEnv path("PATH", QFile::encodeName(bin) + ':' + qgetenv("PATH"));
+    ScopedEnv opened("OPENED", QFile::encodeName(fifo));
+    ScopedEnv wayland("WAYLAND_DISPLAY", QByteArray());
     DesktopOpener desktop;
     {
-        ScopedVariable display("DISPLAY", QByteArray());
+        ScopedEnv display("DISPLAY", QByteArray());
         EXPECT_FALSE(Workspace::sharedWorkspace()->openFile(file)) << "no desktop session";
     }
-    ScopedVariable display("DISPLAY", ":77");
+    ScopedEnv display("DISPLAY", ":77");
     EXPECT_TRUE(Workspace::sharedWorkspace()->openFile(file));
     EXPECT_EQ(readFifo(fifo), "1|" + QFile::encodeName(file) + '\n');
 }
