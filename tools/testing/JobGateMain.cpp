@@ -7,8 +7,9 @@
 //
 // The job is "userDefaults" (the application's factory settings) with the database's "model"
 // when one is named, and the entries of the property-list file on top. --stdin is typed into
-// the log once the tool has connected. Exit status: the tool's; 124 after the time-out, which
-// kills the tool's process group; 2 on a usage error or an unreadable file.
+// the log once the tool has connected (at most 64 KiB, what the pipe holds). Exit status: the
+// tool's; 124 after the time-out, which kills the tool's process group; 2 on a usage error or an
+// unreadable file.
 #include "JobDictionaries.h"
 #include "JobGate.h"
 
@@ -25,6 +26,8 @@
 #include <cstdio>
 
 namespace {
+
+constexpr qsizetype MaxTyped = 65536;
 
 int usage(const QString &why)
 {
@@ -118,6 +121,9 @@ int main(int argc, char **argv)
         run.strings = jobgate::readStringTable(strings);
     if (!typedFile.isEmpty() && !readFile(typedFile, &run.typed))
         return usage(QStringLiteral("cannot read ") + typedFile);
+    // Typed text goes into the pipe at once; more than it holds would wait for a reader.
+    if (run.typed.size() > MaxTyped)
+        return usage(QStringLiteral("--stdin takes at most 64 KiB"));
 
     const jobgate::JobOutcome outcome = jobgate::runJob(run);
     std::fputs(outcome.transcript.toUtf8().constData(), stdout);
