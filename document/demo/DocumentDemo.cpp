@@ -10,7 +10,12 @@
 //   quillary-document wake [--host HOST] [--password-file FILE] DATABASE USER KEY [--section]
 //     prints the woken text of the body of that key, or with --section of the section's
 //     subtree (its title included, numbered by its document), one run with its attributes a
-//     line.
+//     line, then each carrier a line: a formula's size, baseline offset, MathML and LaTeX, a
+//     figure's options, an attached file's name; then its theorems, emphases and lists.
+//   quillary-document formulas [--host HOST] [--password-file FILE] DATABASE USER KEY
+//                     [--section] --png FILE [--test-font]
+//     wakes the text as wake does and draws every formula cell of it, one below the other,
+//     into the PNG file; with --test-font under the fixed-metric test faces.
 //   quillary-document store [--host HOST] [--password-file FILE] DATABASE USER KEY
 //     wakes the text of the body of that key, stores it back into the body and prints the
 //     stored text; nothing is saved.
@@ -23,6 +28,7 @@
 //     writes the files of the folder of that key into the directory (made when missing).
 // Without --password-file the password is asked for. Exit status: 0; 1 when the database
 // cannot be reached, the save fails or no object has the key; 2 for a usage error.
+#include "Carriers.h"
 #include "Outline.h"
 #include "Runs.h"
 
@@ -47,14 +53,16 @@
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
 #include <platform/ui/files/FileWrapper.h>
+#include <platform/ui/graphics/TestFontScope.h>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -69,6 +77,8 @@ const char Usage[] =
     "                                 [--book] KEY\n"
     "       quillary-document wake [--host HOST] [--password-file FILE] DATABASE USER\n"
     "                              KEY [--section]\n"
+    "       quillary-document formulas [--host HOST] [--password-file FILE] DATABASE USER\n"
+    "                                  KEY [--section] --png FILE [--test-font]\n"
     "       quillary-document store [--host HOST] [--password-file FILE] DATABASE USER KEY\n"
     "       quillary-document bibtex [--host HOST] [--password-file FILE] DATABASE USER KEY...\n"
     "       quillary-document folder-import [--host HOST] [--password-file FILE] DATABASE USER\n"
@@ -258,6 +268,26 @@ template <class T> core::Ref<T> fetch(Session &session, const QString &entity, l
         session.context->objectWithPrimaryKeyEntityName(core::Number::withLongLong(key), entity));
 }
 
+// The woken text of the body of that key, or with `section` of the section's subtree; nil
+// when no object has the key.
+core::Ref<core::AttributedString> wokenText(Session &session, long long key, bool section)
+{
+    if (section) {
+        if (const auto s = fetch<Section>(session, QStringLiteral("Section"), key))
+            return s->attributedStringForLevelIncludeTitlePropertyObserver(0, true, nullptr);
+    } else if (const auto body = fetch<Body>(session, QStringLiteral("Body"), key)) {
+        return body->attributedString();
+    }
+    return nullptr;
+}
+
+int noSuchText(long long key, bool section)
+{
+    return fail(QStringLiteral("no %1 has the key %2")
+                    .arg(section ? QStringLiteral("section") : QStringLiteral("body"))
+                    .arg(key));
+}
+
 int wake(const Login &login, QStringList args)
 {
     const bool section = args.removeAll(QStringLiteral("--section")) > 0;
@@ -265,18 +295,40 @@ int wake(const Login &login, QStringList args)
     if (key < 0)
         return usage();
     return withSession(login, [&](Session &session) {
-        core::Ref<core::AttributedString> text;
-        if (section) {
-            if (const auto s = fetch<Section>(session, QStringLiteral("Section"), key))
-                text = s->attributedStringForLevelIncludeTitlePropertyObserver(0, true, nullptr);
-        } else if (const auto body = fetch<Body>(session, QStringLiteral("Body"), key)) {
-            text = body->attributedString();
-        }
+        const core::Ref<core::AttributedString> text = wokenText(session, key, section);
         if (!text)
-            return fail(QStringLiteral("no %1 has the key %2")
-                            .arg(section ? QStringLiteral("section") : QStringLiteral("body"))
-                            .arg(key));
+            return noSuchText(key, section);
         print(documentdemo::describeRuns(*text));
+        print(documentdemo::describeCarriers(*text));
+        print(documentdemo::describeStructures(*text));
+        return 0;
+    });
+}
+
+int formulas(const Login &login, QStringList args)
+{
+    const bool section = args.removeAll(QStringLiteral("--section")) > 0;
+    const bool testFont = args.removeAll(QStringLiteral("--test-font")) > 0;
+    const qsizetype png = args.indexOf(QStringLiteral("--png"));
+    if (png < 0 || png + 1 >= args.size())
+        return usage();
+    const QString file = args.at(png + 1);
+    args.remove(png, 2);
+    const long long key = args.size() == 1 ? keyOf(args.first()) : -1;
+    if (key < 0)
+        return usage();
+    // Formulas are laid out as they wake: the faces must be switched on before.
+    const std::unique_ptr<ui::TestFontScope> fonts =
+        testFont ? std::make_unique<ui::TestFontScope>() : nullptr;
+    return withSession(login, [&](Session &session) {
+        const core::Ref<core::AttributedString> text = wokenText(session, key, section);
+        if (!text)
+            return noSuchText(key, section);
+        const QImage image = documentdemo::drawFormulaCells(*text);
+        if (image.isNull())
+            return fail(QStringLiteral("the text holds no formula"));
+        if (!image.save(file, "PNG"))
+            return fail(QStringLiteral("cannot write %1").arg(file));
         return 0;
     });
 }
@@ -371,7 +423,10 @@ int folderExport(const Login &login, const QStringList &args)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Formulas are laid out with fonts, which need the GUI application; no window is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return usage();
@@ -386,6 +441,8 @@ int main(int argc, char **argv)
         return outline(*login, args);
     if (command == QLatin1String("wake"))
         return wake(*login, args);
+    if (command == QLatin1String("formulas"))
+        return formulas(*login, args);
     if (command == QLatin1String("store"))
         return store(*login, args);
     if (command == QLatin1String("bibtex"))
