@@ -5,6 +5,7 @@
 #include <persistence/foundation/FBErrorManager.h>
 #include <persistence/messaging/FBConnection.h>
 #include <persistence/messaging/FBMessage.h>
+#include <persistence/messaging/FBPort.h>
 #include <persistence/messaging/ProcessGateImage.h>
 #include <persistence/messaging/ProcessGateProtocol.h>
 
@@ -43,29 +44,41 @@ public:
         if (fault == Fault::RaiseOnUserInfo)
             core::Exception::raise(QStringLiteral("JobGateRefused"),
                                    QStringLiteral("The job window has no job to give"));
-        if (fault == Fault::CloseAfterUserInfo && closeConnection)
+        if (fault == Fault::CloseAfterUserInfo && closeConnection) {
+            // The application goes once this answer is out: the connection right after this
+            // call, and a request that comes before that finds its client's socket closed.
+            closing = true;
             core::RunLoop::currentRunLoop()->performAfterDelay(core::Id(this), 0, closeConnection);
+        }
         return core::Id(job);
     }
     void printString(const core::Id &text)
     {
         called();
+        if (gone())
+            return;
         transcript += textOf(text);
     }
     void printLocalizedString(const core::Id &key)
     {
         called();
+        if (gone())
+            return;
         transcript += localized(textOf(key)) + u'\n';
     }
     void printLocalizedStringArgument(const core::Id &key, const core::Id &argument)
     {
         called();
+        if (gone())
+            return;
         const core::Argument arguments[] = {core::Argument(argument)};
         transcript += core::format(localized(textOf(key)), arguments) + u'\n';
     }
     core::Id TIFFRepresentationForImage(const core::Id &image)
     {
         called();
+        if (gone())
+            return {};
         auto copy = core::cast<keelstone::ProcessGateImage>(image);
         core::Ref<ui::Image> picture = copy ? jobtool::imageForGateImage(*copy) : nullptr;
         return picture ? core::Id(picture->TIFFRepresentation()) : core::Id();
@@ -78,6 +91,8 @@ public:
     Fault fault = Fault::None;
     QString transcript;
     int calls = 0;
+    bool closing = false;
+    keelstone::FBConnection *connection = nullptr; // not owned: the run that made the gate owns it
     std::function<void()> onFirstCall;
     std::function<void()> closeConnection;
 
@@ -86,6 +101,15 @@ private:
     {
         auto string = core::cast<core::String>(value);
         return string ? string->string() : (value ? value->description() : QString());
+    }
+    // Once the application is gone, a request closes its client's socket unanswered.
+    bool gone()
+    {
+        if (!closing || !connection)
+            return closing;
+        for (const core::Ref<keelstone::FBPort> &port : connection->ports())
+            port->fileHandle()->closeFile();
+        return true;
     }
     void called()
     {
@@ -144,6 +168,7 @@ JobOutcome runJob(const JobRun &run)
     gate->job = run.job;
     gate->strings = run.strings;
     gate->fault = run.fault;
+    gate->connection = connection.get();
     connection->setRootObject(core::Id(gate), keelstone::processGateProtocol());
 
     bool disconnected = false;
@@ -151,7 +176,8 @@ JobOutcome runJob(const JobRun &run)
     core::NotificationCenter *center = core::NotificationCenter::defaultCenter();
     center->addObserver(gate.get(), keelstone::FBClientDidDisconnectNotification, connection.get(),
                         [&](const core::Ref<core::Notification> &) {
-                            if (!disconnected)
+                            // A gone application prints nothing more.
+                            if (!disconnected && !gate->closing)
                                 gate->transcript += u'\n' + gate->localized(QStringLiteral("Done"));
                             disconnected = true;
                         });
@@ -160,6 +186,7 @@ JobOutcome runJob(const JobRun &run)
         if (connection)
             connection->setRootObject({}, nullptr);
         connection = nullptr;
+        gate->connection = nullptr;
     };
 
     auto task = core::make<core::Task>();
