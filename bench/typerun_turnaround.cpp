@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr int Turns = 9;
+constexpr int Turns = 15;
 constexpr double Target = 1.3;
 
 QByteArray paper()
