@@ -26,9 +26,21 @@
 //     signed by the user, and prints "Folder KEY".
 //   quillary-document folder-export [--host HOST] [--password-file FILE] DATABASE USER KEY DIR
 //     writes the files of the folder of that key into the directory (made when missing).
+//   quillary-document latex [--host HOST] [--password-file FILE] DATABASE USER [--book] KEY
+//                     OUTDIR [--postscript] [--run] [--style STYLE]
+//     writes the document (with --book the book) of that key into OUTDIR as the LaTeX tool
+//     does: "output.tex" (article class, or book class with a chapter per chapter), the figure
+//     files ("figure<n>.pdf"; with --postscript "figure<n>.eps", boxes of the figure size) and
+//     "output.bib" of the cited entries in the style (factory "plainnat"); with --run it runs
+//     there pdflatex (--postscript: latex and dvips), bibtex and twice more, self-contained.
+//   quillary-document html [--host HOST] [--password-file FILE] DATABASE USER [--book] KEY
+//                     OUTDIR
+//     writes the document or book of that key into OUTDIR as one page, "index.html", with its
+//     images as PNG files.
 // Without --password-file the password is asked for. Exit status: 0; 1 when the database
 // cannot be reached, the save fails or no object has the key; 2 for a usage error.
 #include "Carriers.h"
+#include "ExportWriter.h"
 #include "Outline.h"
 #include "Runs.h"
 
@@ -38,17 +50,20 @@
 #include <document/model/Document.h>
 #include <document/model/Folder.h>
 #include <document/model/FolderFile.h>
+#include <document/settings/FactorySettings.h>
 #include <document/signature/Author.h>
 #include <document/testing/DocumentDatabase.h>
 #include <document/testing/DocumentFixtures.h>
 
 #include <persistence/channel/FBDatabaseChannel.h>
 #include <persistence/context/FBEditingContext.h>
+#include <persistence/foundation/FBErrorManager.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBModel.h>
 
 #include <platform/core/io/Terminal.h>
 #include <platform/core/runtime/Exception.h>
+#include <platform/core/system/UserDefaults.h>
 #include <platform/core/text/AttributedString.h>
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
@@ -84,7 +99,11 @@ const char Usage[] =
     "       quillary-document folder-import [--host HOST] [--password-file FILE] DATABASE USER\n"
     "                                       DIR\n"
     "       quillary-document folder-export [--host HOST] [--password-file FILE] DATABASE USER\n"
-    "                                       KEY DIR\n";
+    "                                       KEY DIR\n"
+    "       quillary-document latex [--host HOST] [--password-file FILE] DATABASE USER [--book]\n"
+    "                               KEY OUTDIR [--postscript] [--run] [--style STYLE]\n"
+    "       quillary-document html [--host HOST] [--password-file FILE] DATABASE USER [--book]\n"
+    "                              KEY OUTDIR\n";
 
 int usage()
 {
@@ -419,6 +438,100 @@ int folderExport(const Login &login, const QStringList &args)
     });
 }
 
+// The document or book to write and the folder to write it to, off the arguments.
+struct Written
+{
+    long long key = -1;
+    bool book = false;
+    QString folder;
+};
+
+std::optional<Written> readWritten(QStringList &args)
+{
+    Written w;
+    w.book = args.removeAll(QStringLiteral("--book")) > 0;
+    if (args.size() != 2 || (w.key = keyOf(args.first())) < 0)
+        return std::nullopt;
+    w.folder = QFileInfo(args.last()).absoluteFilePath();
+    return w;
+}
+
+// The document or book to write, its folder made; nil after saying why.
+core::Ref<keelstone::FBObject> fetchRoot(Session &session, const Written &w)
+{
+    const auto root = session.context->objectWithPrimaryKeyEntityName(
+        core::Number::withLongLong(w.key),
+        w.book ? QStringLiteral("Book") : QStringLiteral("Section"));
+    if (!root)
+        fail(QStringLiteral("no %1 has the key %2")
+                 .arg(w.book ? QStringLiteral("book") : QStringLiteral("document"))
+                 .arg(w.key));
+    else if (!QDir().mkpath(w.folder))
+        fail(QStringLiteral("cannot make the directory %1").arg(w.folder));
+    else
+        return root;
+    return nullptr;
+}
+
+int latex(const Login &login, QStringList args)
+{
+    const bool postScript = args.removeAll(QStringLiteral("--postscript")) > 0;
+    const bool run = args.removeAll(QStringLiteral("--run")) > 0;
+    QString style = QStringLiteral("plainnat");
+    if (const qsizetype at = args.indexOf(QStringLiteral("--style")); at >= 0) {
+        if (at + 1 >= args.size())
+            return usage();
+        style = args.at(at + 1);
+        args.remove(at, 2);
+    }
+    const std::optional<Written> w = readWritten(args);
+    if (!w)
+        return usage();
+    return withSession(login, [&](Session &session) {
+        const auto root = fetchRoot(session, *w);
+        if (!root)
+            return 1;
+        documentdemo::FileGenerator generator(style, postScript, w->folder, *session.context);
+        const QString body = documentdemo::latexOfRoot(*root, generator);
+        const bool cited = !generator.bibliographyIds().isEmpty();
+        QFile file(QDir(w->folder).filePath(QStringLiteral("output.tex")));
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(documentdemo::wrapInPreamble(body, style, w->book, cited).toUtf8()) < 0 ||
+            (cited && !generator.writeBibliography()))
+            return fail(QStringLiteral("cannot write into %1").arg(w->folder));
+        file.close();
+        if (const QString message = keelstone::FBErrorManager::errorMessage(); !message.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+        if (run)
+            if (const QString failed = documentdemo::compileLatex(w->folder, postScript, cited);
+                !failed.isEmpty())
+                return fail(failed);
+        return 0;
+    });
+}
+
+int html(const Login &login, QStringList args)
+{
+    const std::optional<Written> w = readWritten(args);
+    if (!w)
+        return usage();
+    return withSession(login, [&](Session &session) {
+        const auto root = fetchRoot(session, *w);
+        if (!root)
+            return 1;
+        documentdemo::PageGenerator generator(w->folder);
+        const auto book = core::cast<Book>(root);
+        const auto section = core::cast<Section>(root);
+        const QString title = book ? book->string() : section ? section->string() : QString();
+        const QString page =
+            documentdemo::wrapInPage(documentdemo::htmlOfRoot(*root, generator), title);
+        QFile file(QDir(w->folder).filePath(QStringLiteral("index.html")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(page.toUtf8()) < 0)
+            return fail(QStringLiteral("cannot write into %1").arg(w->folder));
+        return 0;
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -431,6 +544,10 @@ int main(int argc, char **argv)
     if (args.isEmpty())
         return usage();
     const QString command = args.takeFirst();
+    // The writing commands read the LaTeX and HTML settings: the user's, over the factory
+    // values that the application would have registered.
+    core::UserDefaults::standardUserDefaults()->registerDefaults(latexPageFactoryValues());
+    core::UserDefaults::standardUserDefaults()->registerDefaults(htmlPageFactoryValues());
     QString failure;
     const std::optional<Login> login = readLogin(args, &failure);
     if (!login)
@@ -451,5 +568,9 @@ int main(int argc, char **argv)
         return folderImport(*login, args);
     if (command == QLatin1String("folder-export"))
         return folderExport(*login, args);
+    if (command == QLatin1String("latex"))
+        return latex(*login, args);
+    if (command == QLatin1String("html"))
+        return html(*login, args);
     return usage();
 }
