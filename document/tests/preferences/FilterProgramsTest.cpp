@@ -1,6 +1,8 @@
 // The shipped filter programs run as the LaTeX tool runs them: by full path with the job's base
 // name, the tree as working directory, standard output on a pipe read to its end, and here
 // standard input at /dev/null (nobody answers TeX's prompts).
+#include <document/preferences/ListFactoryValues.h>
+
 #include <platform/core/io/FileHandle.h>
 #include <platform/core/io/Pipe.h>
 #include <platform/core/io/Task.h>
@@ -167,6 +169,30 @@ TEST(FilterPrograms, MakeTheirOutputFromATree)
     }
 }
 
+// The shipped document classes make PDF through the shipped filter, with a formula and a
+// figure-free body as the LaTeX writer puts them after the preamble.
+TEST(FilterPrograms, TheShippedClassesCompile)
+{
+    const auto classes = tessaline::documentClassesFactoryValue(*core::Bundle::mainBundle());
+    ASSERT_EQ(classes->count(), 3);
+    for (const core::Id &item : classes->items()) {
+        const auto entry = core::cast<core::Dictionary>(item);
+        SCOPED_TRACE(entry->objectForKey("name")->description().toStdString());
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        write(dir.filePath("output.tex"),
+              entry->objectForKey("preamble")->description().toUtf8() +
+                  "\\makeindex\n\\begin{document}\n\\section{Start}\nText with "
+                  "\\(\\alpha^2 \\leq \\mathbb{R}\\), \\index{word}\"\\\"uber.\n"
+                  "\\begin{align}a &= b\\\\ c &= d\\end{align}\n\\printindex\n"
+                  "\\end{document}\n");
+        const FilterRun run =
+            runFilter(program("generatePDF"), QStringLiteral("output"), dir.path(), environment());
+        EXPECT_EQ(run.status, 0) << run.output.right(2000).toStdString();
+        EXPECT_TRUE(read(dir.filePath("output.pdf")).startsWith("%PDF"));
+    }
+}
+
 // With a desktop session the PDF is opened, and the viewer does not hold the filter's output
 // open: the pipe ends while the viewer still runs.
 TEST(FilterPrograms, TheOpenerRunsDetached)
@@ -212,8 +238,13 @@ TEST(FilterPrograms, TheOpenerRunsDetached)
     ASSERT_EQ(fields.size(), 2);
     const pid_t pid = pid_t(fields[0].toInt());
     EXPECT_EQ(QString::fromUtf8(fields[1]), QDir(tree).canonicalPath() + "/output.pdf");
-    // The filter's output has ended, and the opener still runs.
-    EXPECT_EQ(::kill(pid, 0), 0);
+    // The filter's output has ended, and the opener still runs (not ended, nor a zombie left
+    // to a parent that does not reap).
+    const QByteArray stat = read(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    ASSERT_GT(close, 0) << "the opener has ended";
+    const char state = stat.size() > close + 2 ? stat.at(close + 2) : '?';
+    EXPECT_TRUE(state != 'Z' && state != 'X') << "the opener has ended: " << state;
     ::kill(pid, SIGTERM);
 }
 
