@@ -89,6 +89,9 @@ struct Models
     // VolumeTag (VOLUME_TAG: volumeSeries, volumeNumber, tagKey) to Tag (pk, name); Note
     // (pk, volumeSeries, volumeNumber) with the to-one volume joined on both columns.
     Ref<FBEntity> volume, volumeTag, tag, note;
+    // B's labels through BTag (B_TAG: bKey, tagKey) to Tag: a flattened relationship that a
+    // parent level declares.
+    Ref<FBEntity> bTag;
 
     Models()
     {
@@ -210,6 +213,16 @@ struct Models
         auto onVolume = relate(note, "volume", volume, "volumeSeries", "series", false);
         onVolume->addJoin(FBJoin::initWithSourceAttributeDestinationAttribute(
             note->findAttributeNamed("volumeNumber"), number));
+
+        bTag = core::make<FBEntity>();
+        bTag->setName("BTag");
+        bTag->setExternalName("B_TAG");
+        model->addEntity(bTag);
+        attribute(bTag, "bKey", "B_PK");
+        attribute(bTag, "tagKey", "TAG_PK");
+        relate(b, "toLabels", bTag, "pk", "bKey", true);
+        relate(bTag, "tag", tag, "tagKey", "pk", false);
+        flattened(b, "labels", "toLabels.tag");
     }
 };
 
