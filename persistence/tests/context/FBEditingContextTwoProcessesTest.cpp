@@ -61,6 +61,16 @@ private:
     QByteArray _pending;
 };
 
+// The shelf of key 1, "Start", fetched by the context, whose fetch has ended.
+Ref<FBObject> startShelf(FBEditingContext &context)
+{
+    if (runAsSystem({"INSERT INTO \"SHELF\" (\"PK\",\"NAME\") VALUES (1,'Start');"}) != "")
+        return {};
+    auto shelf = only(context, "Shelf", equal("pk", core::num(1)));
+    endOfEvent();
+    return shelf;
+}
+
 const QString GoneRow = QStringLiteral("The row of Shelf was changed or deleted by another user.");
 
 // Waits until a session of the database waits for a lock another holds.
@@ -82,13 +92,11 @@ bool someoneWaitsForALock()
 // written.
 TEST_F(LiveContext, TwoProcessesEditOneRow)
 {
-    ASSERT_EQ(runAsSystem({"INSERT INTO \"SHELF\" (\"PK\",\"NAME\") VALUES (1,'Start');"}), "");
     Context ctx(library.model);
     ASSERT_TRUE(ctx);
-    auto shelf = only(*ctx, "Shelf", equal("pk", core::num(1)));
+    auto shelf = startShelf(*ctx);
     ASSERT_TRUE(shelf);
     EXPECT_EQ(text(shelf, "name"), "Start");
-    endOfEvent();
 
     Peer peer;
     EXPECT_EQ(peer.ask("fetch 1"), "Start");
@@ -123,12 +131,10 @@ TEST_F(LiveContext, TwoProcessesEditOneRow)
 // instead of answering as if saved.
 TEST_F(LiveContext, AChangeWaitingOnADeletionIsRefused)
 {
-    ASSERT_EQ(runAsSystem({"INSERT INTO \"SHELF\" (\"PK\",\"NAME\") VALUES (1,'Start');"}), "");
     Context ctx(library.model);
     ASSERT_TRUE(ctx);
-    auto shelf = only(*ctx, "Shelf", equal("pk", core::num(1)));
+    auto shelf = startShelf(*ctx);
     ASSERT_TRUE(shelf);
-    endOfEvent();
 
     Peer peer;
     EXPECT_EQ(peer.ask("fetch 1"), "Start");
