@@ -6,6 +6,7 @@
 
 #include <platform/ui/app/View.h>
 #include <platform/ui/controls/Button.h>
+#include <platform/ui/controls/Matrix.h>
 #include <platform/ui/controls/TextField.h>
 #include <platform/ui/lists/TableView.h>
 #include <platform/ui/lists/TableViewDataSource.h>
