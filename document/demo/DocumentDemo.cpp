@@ -10,7 +10,7 @@
 //   quillary-document wake [--host HOST] [--password-file FILE] DATABASE USER KEY [--section]
 //     prints the woken text of the body of that key, or with --section of the section's
 //     subtree (its title included, numbered by its document), one run with its attributes a
-//     line.
+//     line; then its theorems, emphases and lists.
 //   quillary-document store [--host HOST] [--password-file FILE] DATABASE USER KEY
 //     wakes the text of the body of that key, stores it back into the body and prints the
 //     stored text; nothing is saved.
@@ -277,6 +277,7 @@ int wake(const Login &login, QStringList args)
                             .arg(section ? QStringLiteral("section") : QStringLiteral("body"))
                             .arg(key));
         print(documentdemo::describeRuns(*text));
+        print(documentdemo::describeCarriers(*text));
         return 0;
     });
 }

@@ -2,6 +2,8 @@
 // and stored again on the real server; the keystroke road from a stroke to the stored MathML;
 // and the stored rows that must come through a save unharmed (formulas the reader refuses,
 // another body's properties named by typed text).
+#include "CarrierTexts.h"
+
 #include <document/carriers/FigureCarrier.h>
 #include <document/carriers/FormulaCarrier.h>
 #include <document/carriers/FormulaCell.h>
@@ -35,6 +37,7 @@
 #include <QFile>
 
 using namespace documenttest;
+using namespace carriertest;
 using namespace tessaline;
 using core::Range;
 
@@ -45,16 +48,6 @@ void drainRunLoop()
     core::RunLoop *loop = core::RunLoop::currentRunLoop();
     EXPECT_TRUE(
         loop->runUntil([&] { return loop->pendingPerformCount() == 0; }, QDeadlineTimer(10000)));
-}
-
-QString keyOf(const Ref<FBObject> &object)
-{
-    return core::textOf(object->primaryKey());
-}
-
-Id keyNumber(const QString &key)
-{
-    return core::Number::withLongLong(key.toLongLong());
 }
 
 Ref<ui::FileWrapper> fileNamed(const QString &name, const QByteArray &bytes)
@@ -72,25 +65,11 @@ QByteArray smallPdf()
                              "trailer<</Root 1 0 R>>\n%%EOF\n");
 }
 
-template <class T> Ref<T> addProperty(FBEditingContext &context, Body &body, const QString &entity)
-{
-    auto object = insert<T>(context, entity);
-    body.addObjectToBothSidesOfRelationshipWithKey(object, QStringLiteral("properties"));
-    return object;
-}
-
 struct RelayoutObserver : FormulaRelayoutProtocol
 {
     void relayoutFormulaEdited(FormulaCarrier *, bool edited) override { calls.push_back(edited); }
     std::vector<bool> calls;
 };
-
-// The carrier of the class under its attribute at the index.
-template <class T>
-T *carrierAt(const core::AttributedString &s, const QString &attribute, qsizetype index)
-{
-    return dynamic_cast<T *>(s.attributeAtIndex(attribute, index, nullptr).get());
-}
 
 class BodyRoundTrip : public LiveDocuments
 {
@@ -291,8 +270,9 @@ TEST_F(BodyRoundTrip, AnotherBodysPropertiesStayWhereTheyBelong)
             LogCapture log;
             woken = b->attributedString();
             for (const QString &key : {figureKey, formulaKey, wrapperKey})
-                EXPECT_EQ(log.count(QStringLiteral("Property ") + key +
-                                    QStringLiteral(" belongs to another body; a new one is made")),
+                EXPECT_EQ(log.count(QStringLiteral("Property %1 belongs to body %2, not to body "
+                                                   "%3; a new one is made")
+                                        .arg(key, ownBody, otherBody)),
                           1)
                     << log.lines().join(u'\n').toStdString();
         }

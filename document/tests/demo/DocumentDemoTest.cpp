@@ -4,6 +4,8 @@
 #include <document/model/Body.h>
 #include <document/model/Document.h>
 #include <document/model/Reference.h>
+#include <document/model/Section.h>
+#include <document/model/Theorem.h>
 #include <document/testing/BibliographyFixtures.h>
 #include <document/testing/DocumentFixture.h>
 
@@ -204,4 +206,44 @@ TEST_F(DemoTexts, WakeStoreAndBibTeX)
     for (const QStringList &arguments :
          {QStringList{"wake"}, QStringList{"store", "x"}, QStringList{"bibtex"}})
         EXPECT_EQ(run(arguments).status, 2) << arguments.join(u' ').toStdString();
+}
+
+// A section whose text holds a theorem, two emphases and a nested list: the program lists them
+// after the runs, the theorem labelled by its document.
+TEST_F(DemoTexts, WakePrintsTheoremsEmphasesAndLists)
+{
+    QString section, theoremKey;
+    {
+        Context context(model);
+        auto document = insert<tessaline::Document>(*context, QStringLiteral("Document"));
+        document->setTitle(QStringLiteral("Paper"));
+        auto s = insertSection(*context, QStringLiteral("Carriers"));
+        document->appendSubsections(core::Array::with({s}));
+        auto theorem = insert<tessaline::Theorem>(*context, QStringLiteral("Theorem"));
+        s->body()->addObjectToBothSidesOfRelationshipWithKey(theorem, QStringLiteral("properties"));
+        theoremKey = core::textOf(theorem->primaryKey());
+        s->body()->setString(
+            QStringLiteral("<theorem propertyId=%1>Lemma (Zorn) Every chain <emphasis "
+                           "kind=0>has</emphasis> a bound.</theorem>\n<emphasis "
+                           "kind=2>\\newpage</emphasis>\n<enumerate>\u2022 a\n - b\n - "
+                           "c\n\u2022 d</enumerate>")
+                .arg(theoremKey));
+        context->saveChanges();
+        section = core::textOf(s->primaryKey());
+    }
+    const Outcome woken = run({"wake", section, "--section"});
+    ASSERT_EQ(woken.status, 0) << woken.errors.toStdString();
+    const qsizetype first = woken.lines.indexOf(QRegularExpression(QStringLiteral("theorem .*")));
+    ASSERT_GE(first, 0) << woken.lines.join(u'\n').toStdString();
+    const QString label =
+        woken.lines.value(first).section(QStringLiteral("label=\""), 1).section(u'"', 0, 0);
+    EXPECT_TRUE(label.endsWith(QStringLiteral(".1"))) << label.toStdString();
+    EXPECT_EQ(woken.lines.mid(first),
+              QStringList({"theorem " + theoremKey + " key=\"Lemma\" label=\"" + label +
+                               "\" addition=\"(Zorn)\"",
+                           "emphasis kind=0 \"has\"", "emphasis kind=2 \"\\newpage\"", "list",
+                           "  item kind=0 counter=0 level=0 \"a\\n\"",
+                           "    item kind=1 counter=0 level=1 \"b\\n\"",
+                           "    item kind=1 counter=0 level=1 \"c\\n\"",
+                           "  item kind=0 counter=0 level=0 \"d\""}));
 }
