@@ -98,7 +98,7 @@ QString describeTheorem(tessaline::TheoremCarrier &carrier, const core::Attribut
 
 } // namespace
 
-QStringList describeCarriers(const core::AttributedString &text)
+QStringList describeStructures(const core::AttributedString &text)
 {
     QStringList lines;
     for (qsizetype p = 0; p < text.length();) {

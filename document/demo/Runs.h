@@ -17,6 +17,6 @@ namespace documentdemo {
 // The theorems, emphases and lists of a woken text, in text order: a theorem's stored object,
 // key word, label and addition; an emphasis's kind and text; a list's tree, one item a line
 // (kind, counter, level and text), indented by its depth.
-[[nodiscard]] QStringList describeCarriers(const core::AttributedString &text);
+[[nodiscard]] QStringList describeStructures(const core::AttributedString &text);
 
 } // namespace documentdemo

@@ -4,8 +4,6 @@
 #include "ui_DocumentClassPreferencesPage.h"
 
 #include <platform/ui/app/NibLoading.h>
-#include <platform/ui/app/OpenPanel.h>
-#include <platform/ui/app/SavePanel.h>
 #include <platform/ui/controls/Matrix.h>
 #include <platform/ui/controls/TextField.h>
 #include <platform/ui/text/TextView.h>
@@ -13,8 +11,6 @@
 #include <platform/core/runtime/Class.h>
 #include <platform/core/system/Bundle.h>
 #include <platform/core/values/String.h>
-
-#include <QDir>
 
 namespace tessaline {
 
@@ -85,22 +81,10 @@ core::Ref<core::Array> DocumentClassPreferencesPageController::factoryValue() co
 
 void DocumentClassPreferencesPageController::setPath(const core::Id &)
 {
-    auto panel = ui::OpenPanel::openPanel();
-    panel->setPrompt(localized(QStringLiteral("Select")));
-    panel->setTitle(localized(QStringLiteral("Set directory with required files")));
-    panel->setCanChooseFiles(false);
-    panel->setCanChooseDirectories(true);
-    panel->setAllowsMultipleSelection(false);
-    if (panel->runModalForDirectoryFileTypes(QDir::homePath(), QString(), {}) != ui::OKButton)
-        return;
-    const core::Id chosen = panel->filenames()->firstObject();
-    if (!chosen)
-        return;
-    const QString path = chosen->description();
-    if (pathField())
-        pathField()->setStringValue(path);
-    if (const auto entry = selectedDic())
-        entry->setObjectForKey(core::str(path), QStringLiteral("path"));
+    const QString path = choosePath(QStringLiteral("Select"),
+                                    QStringLiteral("Set directory with required files"), true);
+    if (!path.isEmpty())
+        takePath(path);
 }
 
 void DocumentClassPreferencesPageController::controlTextDidChange(const core::Id &)

@@ -5,8 +5,6 @@
 
 #include <platform/ui/app/Alert.h>
 #include <platform/ui/app/NibLoading.h>
-#include <platform/ui/app/OpenPanel.h>
-#include <platform/ui/app/SavePanel.h>
 #include <platform/ui/controls/Matrix.h>
 #include <platform/ui/controls/TextField.h>
 
@@ -14,8 +12,6 @@
 #include <platform/core/runtime/Class.h>
 #include <platform/core/system/Bundle.h>
 #include <platform/core/values/String.h>
-
-#include <QDir>
 
 namespace tessaline {
 
@@ -72,28 +68,17 @@ core::Ref<core::Array> FilterPreferencesPageController::checkedFilters(const cor
 
 void FilterPreferencesPageController::setPath(const core::Id &)
 {
-    auto panel = ui::OpenPanel::openPanel();
-    panel->setPrompt(localized(QStringLiteral("File")));
-    panel->setTitle(localized(QStringLiteral("Select a filter")));
-    panel->setCanChooseFiles(true);
-    panel->setCanChooseDirectories(false);
-    panel->setAllowsMultipleSelection(false);
-    if (panel->runModalForDirectoryFileTypes(QDir::homePath(), QString(), {}) != ui::OKButton)
+    const QString path =
+        choosePath(QStringLiteral("File"), QStringLiteral("Select a filter"), false);
+    if (path.isEmpty())
         return;
-    const core::Id chosen = panel->filenames()->firstObject();
-    if (!chosen)
-        return;
-    const QString path = chosen->description();
     if (!isExecutableFile(path)) {
         ui::runAlertPanel(core::InstallPaths::processName(),
                           localized(QStringLiteral("FileMustBeExecutable")),
                           localized(QStringLiteral("OK")), QString(), QString());
         return;
     }
-    if (const auto entry = selectedDic())
-        entry->setObjectForKey(core::str(path), QStringLiteral("path"));
-    if (pathField())
-        pathField()->setStringValue(path);
+    takePath(path);
 }
 
 void FilterPreferencesPageController::updateInfo()

@@ -3,6 +3,8 @@
 #include <document/model/TessalineBundle_p.h>
 #include <document/settings/FBUserDefaults.h>
 
+#include <platform/ui/app/OpenPanel.h>
+#include <platform/ui/app/SavePanel.h>
 #include <platform/ui/controls/Button.h>
 #include <platform/ui/controls/ButtonCell.h>
 #include <platform/ui/controls/Matrix.h>
@@ -14,6 +16,8 @@
 #include <platform/core/system/Bundle.h>
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
+
+#include <QDir>
 
 namespace tessaline {
 
@@ -244,6 +248,29 @@ void ListPreferencesPageController::showKindOf(const core::Dictionary *entry)
     }
     if (_removeButton)
         _removeButton->setEnabled(entry != nullptr);
+}
+
+QString ListPreferencesPageController::choosePath(const QString &promptKey, const QString &titleKey,
+                                                  bool folder)
+{
+    auto panel = ui::OpenPanel::openPanel();
+    panel->setPrompt(localized(promptKey));
+    panel->setTitle(localized(titleKey));
+    panel->setCanChooseFiles(!folder);
+    panel->setCanChooseDirectories(folder);
+    panel->setAllowsMultipleSelection(false);
+    if (panel->runModalForDirectoryFileTypes(QDir::homePath(), QString(), {}) != ui::OKButton)
+        return {};
+    const core::Id chosen = panel->filenames()->firstObject();
+    return chosen ? chosen->description() : QString();
+}
+
+void ListPreferencesPageController::takePath(const QString &path)
+{
+    if (const auto entry = selectedDic())
+        entry->setObjectForKey(core::str(path), QStringLiteral("path"));
+    if (_pathField)
+        _pathField->setStringValue(path);
 }
 
 QString ListPreferencesPageController::textOf(const core::Dictionary *entry, const QString &key)

@@ -18,14 +18,6 @@
 
 #include <QString>
 
-namespace ui {
-class Button;
-class Matrix;
-class TableView;
-class TextField;
-class View;
-} // namespace ui
-
 namespace tessaline {
 
 // A preference page that edits one setting holding a list of dictionaries: a table of the
@@ -97,6 +89,13 @@ protected:
     // Selects the entry's kind cell (none without a kind), or disables the choice without an
     // entry; enables the remove button with one.
     void showKindOf(const core::Dictionary *entry);
+    // Asks with an open panel, starting in the home folder, for one file or one folder (the
+    // keys are localized); null when cancelled.
+    [[nodiscard]] static QString choosePath(const QString &promptKey, const QString &titleKey,
+                                            bool folder);
+    // Shows the path and stores it as the selected entry's "path" (with no entry it is only
+    // shown).
+    void takePath(const QString &path);
     // The entry's text under the key, empty without one.
     [[nodiscard]] static QString textOf(const core::Dictionary *entry, const QString &key);
     // The selected entry as it stands (no copy); nil without a selection.

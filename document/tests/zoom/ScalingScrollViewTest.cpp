@@ -16,6 +16,7 @@
 
 #include <platform/core/events/NotificationCenter.h>
 #include <platform/core/runtime/Class.h>
+#include <platform/core/runtime/Exception.h>
 #include <platform/core/values/Number.h>
 
 #include <tests/support/LogCapture.h>
@@ -153,6 +154,9 @@ TEST(ScalingScrollView, StepsBeepsAndNotifications)
         EXPECT_EQ(scaled.count - notifications, step.notifications) << step.name;
     }
     EXPECT_FALSE(view->hasHorizontalScroller());
+    // A factor not above 0 is a caller's mistake.
+    EXPECT_THROW(view->setScaleFactor(0.0f), core::Exception);
+    EXPECT_EQ(view->scaleFactor(), 1.0f);
 }
 
 TEST(ScalingScrollView, ThePopUpOffersTheLadder)
