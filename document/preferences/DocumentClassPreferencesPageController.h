@@ -2,11 +2,8 @@
 
 #include "ListPreferencesPageController.h"
 
+#include <platform/ui/text/TextView.h>
 #include <platform/ui/text/TextViewDelegate.h>
-
-namespace ui {
-class TextView;
-}
 
 namespace tessaline {
 

@@ -6,6 +6,7 @@
 
 #include <platform/ui/app/View.h>
 #include <platform/ui/controls/Button.h>
+#include <platform/ui/controls/Matrix.h>
 #include <platform/ui/controls/TextField.h>
 #include <platform/ui/lists/TableView.h>
 #include <platform/ui/lists/TableViewDataSource.h>
@@ -16,14 +17,6 @@
 #include <platform/core/values/Dictionary.h>
 
 #include <QString>
-
-namespace ui {
-class Button;
-class Matrix;
-class TableView;
-class TextField;
-class View;
-} // namespace ui
 
 namespace tessaline {
 

@@ -2,6 +2,7 @@
 
 #include <formula/TessalineExport.h>
 
+#include <platform/ui/controls/PopUpButton.h>
 #include <platform/ui/controls/ScrollView.h>
 
 #include <platform/core/values/Array.h>
@@ -9,10 +10,6 @@
 
 #include <QString>
 #include <QStringList>
-
-namespace ui {
-class PopUpButton;
-}
 
 namespace tessaline {
 

@@ -261,9 +261,9 @@ protected:
     std::vector<DrawnFormula> drawFormulas() const
     {
         ui::RecordingCanvas canvas(true);
-        ui::GraphicsContext context(canvas);
+        ui::GraphicsContext drawing(canvas);
         {
-            ui::GraphicsContext::Scope current(context);
+            ui::GraphicsContext::Scope current(drawing);
             view->layoutManager()->drawGlyphsForGlyphRangeAtPoint(
                 Range(0, view->textStorage()->length()), view->textContainerOrigin());
         }
