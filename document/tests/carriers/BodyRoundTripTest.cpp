@@ -53,16 +53,6 @@ using core::Range;
 
 namespace {
 
-QString keyOf(const Ref<FBObject> &object)
-{
-    return core::textOf(object->primaryKey());
-}
-
-Id keyNumber(const QString &key)
-{
-    return core::Number::withLongLong(key.toLongLong());
-}
-
 Ref<ui::FileWrapper> fileNamed(const QString &name, const QByteArray &bytes)
 {
     auto file = ui::FileWrapper::initRegularFileWithContents(core::Data::with(bytes));
@@ -76,13 +66,6 @@ QByteArray smallPdf()
                              "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
                              "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 20 10]>>endobj\n"
                              "trailer<</Root 1 0 R>>\n%%EOF\n");
-}
-
-template <class T> Ref<T> addProperty(FBEditingContext &context, Body &body, const QString &entity)
-{
-    auto object = insert<T>(context, entity);
-    body.addObjectToBothSidesOfRelationshipWithKey(object, QStringLiteral("properties"));
-    return object;
 }
 
 // This process's children running Ghostscript, running or ended: a child is reaped only
