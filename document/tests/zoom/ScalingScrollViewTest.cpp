@@ -13,6 +13,7 @@
 #include <platform/ui/graphics/GraphicsContext.h>
 #include <platform/ui/testing/Harness.h>
 #include <platform/ui/testing/Input.h>
+#include <platform/ui/testing/Pictures.h>
 
 #include <platform/core/events/NotificationCenter.h>
 #include <platform/core/runtime/Class.h>
@@ -67,16 +68,6 @@ public:
         clicked = convertPointFromView(event->locationInWindow(), nullptr);
     }
 };
-
-QRect areaOf(const QImage &image, QColor color)
-{
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y) == color)
-                box |= QRect(x, y, 1, 1);
-    return box;
-}
 
 CORE_DEFINE_CLASS(SquareDocument, ui::View, "ZoomTestSquareDocument")
 {
@@ -212,7 +203,7 @@ TEST(ScalingScrollView, MagnifiesARealDocumentView)
     scroll->setScaleTitle("160%");
     EXPECT_EQ(clip->bounds().size, (core::Size{frame.width / 1.5f, frame.height / 1.5f}));
     const QImage picture = ui::testing::snapshot(scroll.get(), "tessaline_zoom_160");
-    const QRect square = areaOf(picture, Qt::blue);
+    const QRect square = ui::testing::areaOf(picture, Qt::blue);
     EXPECT_EQ(square.size(), QSize(150, 150));
 
     // 75 pixels right of and below the clip view's top left corner is (50, 50) of the document.
@@ -227,7 +218,8 @@ TEST(ScalingScrollView, MagnifiesARealDocumentView)
     scroll->setScaleFactor(2.0f);
     scroll->zoomOut();
     scroll->setScaleTitle("100%");
-    EXPECT_EQ(areaOf(ui::testing::picture(scroll.get()), Qt::blue).size(), QSize(100, 100));
+    EXPECT_EQ(ui::testing::areaOf(ui::testing::picture(scroll.get()), Qt::blue).size(),
+              QSize(100, 100));
     EXPECT_EQ(document->resized, 4);
     EXPECT_EQ(scaled.count, 4);
     panel->close();

@@ -32,7 +32,7 @@ TEST(TyperunLayout, TheInstalledToolRunsTheInstalledFilter)
     QTemporaryDir prefix;
     // The install rules of the folders whose libraries, resources and programs Typerun uses.
     for (const char *folder : {"platform/core", "platform/ui", "platform/dbclient", "persistence",
-                               "formula", "document", "tools"}) {
+                               "objectmodel", "interfacekit", "formula", "document", "tools"}) {
         QProcess install;
         install.setProcessChannelMode(QProcess::MergedChannels);
         install.start(QStringLiteral("cmake"),
