@@ -37,6 +37,8 @@ function(quillary_library target)
   set_target_properties(${target} PROPERTIES
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   quillary_speed_up(${target} LIBRARY DEPS ${ARG_PUBLIC_DEPS} ${ARG_PRIVATE_DEPS})
+  # The installed tree finds its libraries through $ORIGIN/../lib.
+  install(TARGETS ${target} LIBRARY DESTINATION lib)
 endfunction()
 
 # quillary_library_folders(<target> [DIRS dir...])
