@@ -222,7 +222,8 @@ TEST(Installation, InstallsTheBuiltSystemIntoAScratchPrefix)
     int elves = 0;
     for (QDirIterator it(prefix, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
         const QString path = it.next();
-        if (!isElf(path))
+        // A link of the bundle is checked where it points.
+        if (QFileInfo(path).isSymLink() || !isElf(path))
             continue;
         ++elves;
         const Outcome ldd = run(QStringLiteral("ldd"), {path});
@@ -261,6 +262,41 @@ TEST(Installation, InstallsTheBuiltSystemIntoAScratchPrefix)
             EXPECT_TRUE(QFileInfo(it.next()).isExecutable()) << program.toStdString();
         }
     }
+    // The application's bundle: every link resolves, and the installed Typerun, run as the
+    // job window runs it, makes a PDF with the installed filter.
+    const QString application = prefix + QStringLiteral("/share/quillary/Applications/Quillary");
+    for (QDirIterator it(application, QDir::Files | QDir::System); it.hasNext();) {
+        const QFileInfo entry(it.next());
+        if (entry.isSymLink()) {
+            EXPECT_TRUE(entry.exists()) << entry.filePath().toStdString();
+        }
+    }
+    const QString filter = application + QStringLiteral("/generatePDF");
+    ASSERT_TRUE(QFileInfo(filter).isExecutable());
+    const QString jobs = scratch.path() + QStringLiteral("/jobs");
+    QDir().mkpath(jobs);
+    QFile tex(jobs + QStringLiteral("/paper.tex"));
+    ASSERT_TRUE(tex.open(QIODevice::WriteOnly));
+    tex.write(
+        "\\documentclass{article}\\begin{document}Installed: $e^{i\\pi}+1=0$.\\end{document}\n");
+    tex.close();
+    QFile job(jobs + QStringLiteral("/job.plist"));
+    ASSERT_TRUE(job.open(QIODevice::WriteOnly));
+    job.write(QStringLiteral("{ path = \"%1\"; filter = PDF; makeIndex = 0; userDefaults = { "
+                             "filters = ( { name = PDF; path = \"%2\"; kind = 0; } ); }; }\n")
+                  .arg(tex.fileName(), filter)
+                  .toUtf8());
+    job.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const Outcome typerun =
+        run(Build + QStringLiteral("/bin/quillary-jobgate"),
+            {QStringLiteral("--job"), job.fileName(), application + QStringLiteral("/Typerun")},
+            environment);
+    EXPECT_EQ(typerun.status, 0) << typerun.output.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(jobs + QStringLiteral("/paper.pdf")))
+        << typerun.output.toStdString();
+
     // The desktop entry and the file type name the installed program.
     QFile desktop(system + QStringLiteral("/share/applications/quillary.desktop"));
     ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
