@@ -4,6 +4,8 @@
 
 #include <platform/core/runtime/Fwd.h>
 
+#include <QtGlobal>
+
 namespace keelstone {
 class FBDisplayGroup;
 }
