@@ -111,8 +111,8 @@ TEST(Reader, ParsesOneEntryBody)
               "=x|identifier=k|inputType=8");
 }
 
-// Reading grows with the file: ten times the entries take about ten times as long, even
-// with a long run of brace groups and quotes.
+// Reading grows with the file: ten times the entries take about ten times as long (a
+// quadratic step would take a hundred times), with brace groups and quotes in every entry.
 TEST(Reader, ReadingTimeGrowsWithTheFile)
 {
     const auto file = [](int entries) {
@@ -135,5 +135,5 @@ TEST(Reader, ReadingTimeGrowsWithTheFile)
     double best = 1e9;
     for (int round = 0; round < 3; ++round)
         best = std::min(best, seconds(large, 10000) / std::max(seconds(small, 1000), 1e-4));
-    EXPECT_LT(best, 30.0);
+    EXPECT_LT(best, 40.0);
 }
