@@ -68,7 +68,8 @@ bool MainController::runConverter(const QString &settingKey, const QString &inpu
     auto program = core::cast<core::String>(
         tessaline::FBUserDefaults::standardUserDefaults()->objectForKey(settingKey));
     // Ghostscript writes scratch files even under -dSAFER: a folder of the converter's own.
-    QTemporaryDir scratch(core::InstallPaths::temporaryFolder() + QStringLiteral("/lexwrite-XXXXXX"));
+    QTemporaryDir scratch(core::InstallPaths::temporaryFolder() +
+                          QStringLiteral("/lexwrite-XXXXXX"));
     auto environment = core::MutableDictionary::with();
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
     for (const QString &name : system.keys())
@@ -110,8 +111,9 @@ void MainController::addFigureFileWrapperFigure(const core::Ref<ui::FileWrapper>
     const QString extension =
         ui::FileWrapper::isValidFilename(name) ? QFileInfo(name).suffix() : QString();
     const QString kind = extension.toLower();
-    bool needsEPS = _createPostScript ? kind != QLatin1String("eps")
-                                      : kind != QLatin1String("pdf") && kind != QLatin1String("eps");
+    bool needsEPS = _createPostScript
+                        ? kind != QLatin1String("eps")
+                        : kind != QLatin1String("pdf") && kind != QLatin1String("eps");
     const bool needsPDF = !_createPostScript && kind != QLatin1String("pdf");
 
     // Caches from the last step back.
@@ -120,7 +122,8 @@ void MainController::addFigureFileWrapperFigure(const core::Ref<ui::FileWrapper>
     if (needsPDF && !(bytes = cachedContents(*figure, QStringLiteral("pdf"))).isEmpty()) {
         written = figurePath(number, QStringLiteral("pdf"));
         if (!writeFile(written, bytes)) {
-            printLocalizedStringArgument(QStringLiteral("FileSaveError"), core::Id(core::str(written)));
+            printLocalizedStringArgument(QStringLiteral("FileSaveError"),
+                                         core::Id(core::str(written)));
             _figureFileWrappers->addObject(core::Id(core::Null::null()));
             return;
         }

@@ -131,8 +131,8 @@ void MainController::lexwrite()
     job.dictionary = userInfo();
     jobtool::JobEditingContext context(job.dictionary);
     job.context = &context.context();
-    auto objectID = job.dictionary ? core::cast<keelstone::FBObjectID>(job.dictionary->objectForKey(
-                                         QStringLiteral("objectID")))
+    auto objectID = job.dictionary ? core::cast<keelstone::FBObjectID>(
+                                         job.dictionary->objectForKey(QStringLiteral("objectID")))
                                    : nullptr;
     job.object = objectID ? job.context->objectForObjectID(objectID) : nullptr;
     if (writeJob(job))
@@ -162,8 +162,8 @@ bool MainController::writeJob(Job &job)
 
     jobtool::installJobSettings(d);
     const QString filterName = jobtool::stringForKey(d, QStringLiteral("filter"));
-    if (auto filters = core::cast<core::Array>(
-            tessaline::FBUserDefaults::standardUserDefaults()->objectForKey(
+    if (auto filters =
+            core::cast<core::Array>(tessaline::FBUserDefaults::standardUserDefaults()->objectForKey(
                 QStringLiteral("filters"))))
         for (const core::Id &each : *filters)
             if (auto entry = core::cast<core::Dictionary>(each);
@@ -186,13 +186,14 @@ bool MainController::writeJob(Job &job)
     printString(keelstone::FBErrorManager::errorMessage() + u'\n');
 
     printLocalizedString(QStringLiteral("CreatingBibliography"));
-    for (const core::Id &key : *_bibliographySet->allObjects())
-        if (auto entry = job.context->objectWithPrimaryKeyEntityName(key,
-                                                                     QStringLiteral("Bibliography")))
-            job.bibliography += core::cast<tessaline::Bibliography>(entry)
-                                    ? core::cast<tessaline::Bibliography>(entry)
-                                          ->latexRepresentation()
-                                    : QString();
+    const core::Ref<core::Array> cited = _bibliographySet->allObjects();
+    for (const core::Id &key : *cited)
+        if (auto entry =
+                job.context->objectWithPrimaryKeyEntityName(key, QStringLiteral("Bibliography")))
+            job.bibliography +=
+                core::cast<tessaline::Bibliography>(entry)
+                    ? core::cast<tessaline::Bibliography>(entry)->latexRepresentation()
+                    : QString();
 
     printLocalizedString(QStringLiteral("WritingFiles"));
     const QString tex = head(job) + job.body + tail(job);
@@ -226,8 +227,8 @@ bool MainController::writeJob(Job &job)
         ui::Workspace *workspace = ui::Workspace::sharedWorkspace();
         workspace->noteFileSystemChanged(_latexPath);
         workspace->selectFileInFileViewerRootedAtPath(
-            _latexPath + (_createPostScript ? QStringLiteral("/output.ps")
-                                            : QStringLiteral("/output.pdf")),
+            _latexPath +
+                (_createPostScript ? QStringLiteral("/output.ps") : QStringLiteral("/output.pdf")),
             QString());
     }
     return true;
@@ -236,9 +237,9 @@ bool MainController::writeJob(Job &job)
 QString MainController::sectionTitle(tessaline::Section &section)
 {
     auto title = section.titleBody();
-    return title ? tessaline::latexRepresentationWithLaTeXGenerator(*title->attributedString(),
-                                                                    *this)
-                 : QString();
+    return title
+               ? tessaline::latexRepresentationWithLaTeXGenerator(*title->attributedString(), *this)
+               : QString();
 }
 
 void MainController::writeObject(Job &job, keelstone::FBObject &object)
@@ -265,7 +266,8 @@ void MainController::writeChapterSections(Job &job, tessaline::Chapter &chapter,
     const auto rows = sortedByIndex(chapter, QStringLiteral("chapter_sections"));
     std::vector<core::Id> keys;
     for (const auto &row : rows)
-        if (auto section = core::cast<tessaline::Section>(row->valueForKey(QStringLiteral("section"))))
+        if (auto section =
+                core::cast<tessaline::Section>(row->valueForKey(QStringLiteral("section"))))
             keys.push_back(core::Id(section->globalID()));
     for (const core::Id &key : keys) {
         {
@@ -308,20 +310,24 @@ void MainController::writeBook(Job &job, tessaline::Book &book)
             auto chapter = core::cast<tessaline::Chapter>(each);
             if (!chapter)
                 continue;
-            auto titleValue = core::cast<core::String>(chapter->valueForKey(QStringLiteral("title")));
+            auto titleValue =
+                core::cast<core::String>(chapter->valueForKey(QStringLiteral("title")));
             const QString title = titleValue ? titleValue->string() : QString();
             if (chapter->kind() == tessaline::PARTCHAPTERKIND) {
-                job.body += QStringLiteral("\\part{%1}\n\n").arg(keelstone::latexRepresentation(title));
+                job.body +=
+                    QStringLiteral("\\part{%1}\n\n").arg(keelstone::latexRepresentation(title));
                 continue;
             }
-            job.body += QStringLiteral("\\chapter{%1}\n\n").arg(keelstone::latexRepresentation(title));
+            job.body +=
+                QStringLiteral("\\chapter{%1}\n\n").arg(keelstone::latexRepresentation(title));
             printString(title + u'\n');
             const auto rows = sortedByIndex(*chapter, QStringLiteral("chapter_sections"));
             if (!rows.empty())
                 if (auto first = core::cast<tessaline::Section>(
                         rows.front()->valueForKey(QStringLiteral("section"))))
                     if (auto abstract = abstractOf(*first); abstract && abstract->length() > 0)
-                        job.body += tessaline::latexRepresentationWithLaTeXGenerator(*abstract, *this);
+                        job.body +=
+                            tessaline::latexRepresentationWithLaTeXGenerator(*abstract, *this);
             writeChapterSections(job, *chapter, true, false);
         }
     if (auto appendix = book.appendix();
@@ -343,7 +349,8 @@ void MainController::writeAppendedObjects(Job &job)
 {
     for (;;) {
         core::Ref<keelstone::FBGlobalID> next;
-        for (const core::Id &each : *_referencedGlobalIDs->allObjects())
+        const core::Ref<core::Array> referenced = _referencedGlobalIDs->allObjects();
+        for (const core::Id &each : *referenced)
             if (!_doneGlobalIDs->containsObject(each)) {
                 next = core::cast<keelstone::FBGlobalID>(each);
                 break;
@@ -360,7 +367,8 @@ void MainController::writeAppendedObjects(Job &job)
             QString title;
             if (auto section = core::cast<tessaline::Section>(object))
                 title = sectionTitle(*section);
-            else if (auto value = core::cast<core::String>(object->valueForKey(QStringLiteral("title"))))
+            else if (auto value =
+                         core::cast<core::String>(object->valueForKey(QStringLiteral("title"))))
                 title = keelstone::latexRepresentation(value->string());
             if (!job.appendixOpened)
                 job.body += QStringLiteral("\\begin{appendix}\n");
@@ -402,12 +410,11 @@ QString MainController::head(Job &job)
         if (auto *signedRoot = dynamic_cast<tessaline::SignedRoot *>(job.object.get()))
             if (auto signature = signedRoot->signatureObject())
                 author = signature->authorStringForTitlePage();
-        const bool dated = core::cast<tessaline::Document>(job.object) ||
-                           core::cast<tessaline::Book>(job.object);
-        const QString date =
-            dated ? keelstone::latexRepresentation(
-                        localeDate(job.object->valueForKey(QStringLiteral("modified"))))
-                  : QString();
+        const bool dated =
+            core::cast<tessaline::Document>(job.object) || core::cast<tessaline::Book>(job.object);
+        const QString date = dated ? keelstone::latexRepresentation(localeDate(
+                                         job.object->valueForKey(QStringLiteral("modified"))))
+                                   : QString();
         text += QStringLiteral("\\title{%1}\n\\author{%2}\n\\date{%3}\n\\maketitle\n\n")
                     .arg(title, author, date);
     }
@@ -425,8 +432,9 @@ QString MainController::tail(const Job &job) const
     if (job.includeListOfTables)
         text += QStringLiteral("\\listoftables\n");
     if (job.createBibliography && _bibliographySet->count() > 0)
-        text += QStringLiteral("\\bibliographystyle{%1}\n\\bibliography{output}\n")
-                    .arg(jobtool::stringForKey(job.dictionary, QStringLiteral("bibliographyStyle")));
+        text +=
+            QStringLiteral("\\bibliographystyle{%1}\n\\bibliography{output}\n")
+                .arg(jobtool::stringForKey(job.dictionary, QStringLiteral("bibliographyStyle")));
     if (job.makeIndex)
         text += QStringLiteral("\\printindex\n");
     return text + QStringLiteral("\\end{document}\n\n");

@@ -26,7 +26,8 @@ namespace lexwrite {
 // the chosen filter over it. The document library writes the body text and calls back here for
 // whatever depends on the job. The sets keep insertion order, so the bibliography and the
 // appended objects come in order of first citation or reference: trees are reproducible.
-class MainController final : public jobtool::MainController, public tessaline::LaTeXGeneratorProtocol
+class MainController final : public jobtool::MainController,
+                             public tessaline::LaTeXGeneratorProtocol
 {
     CORE_OBJECT(MainController)
 public:

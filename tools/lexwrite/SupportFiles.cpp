@@ -22,7 +22,8 @@ void MainController::writeRequiredBibFiles(const core::Ref<core::Dictionary> &fi
         return;
     // A registered style or package is named by its full path; LaTeX and BibTeX look for it
     // in the tree by its last component, so that is where it goes. Failures are not reported.
-    for (const core::Id &key : *files->allKeys()) {
+    const core::Ref<core::Array> names = files->allKeys();
+    for (const core::Id &key : *names) {
         auto name = core::cast<core::String>(key);
         auto text = core::cast<core::String>(files->objectForKey(key));
         if (!name || !text)
@@ -41,8 +42,8 @@ void MainController::writeRequiredBibFiles(const core::Ref<core::Dictionary> &fi
 bool MainController::copyDocumentClassFiles(const QString &documentClass)
 {
     QString path;
-    if (auto classes = core::cast<core::Array>(
-            tessaline::FBUserDefaults::standardUserDefaults()->objectForKey(
+    if (auto classes =
+            core::cast<core::Array>(tessaline::FBUserDefaults::standardUserDefaults()->objectForKey(
                 QStringLiteral("documentClasses"))))
         for (const core::Id &each : *classes)
             if (auto entry = core::cast<core::Dictionary>(each);

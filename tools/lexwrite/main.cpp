@@ -5,7 +5,7 @@
 
 int main(int argc, char **argv)
 {
-    return jobtool::jobMain(argc, argv,
-                            {jobtool::ApplicationKind::Gui,
-                             [] { return core::make<lexwrite::MainController>(); }, {}});
+    return jobtool::jobMain(
+        argc, argv,
+        {jobtool::ApplicationKind::Gui, [] { return core::make<lexwrite::MainController>(); }, {}});
 }
