@@ -179,3 +179,24 @@ TEST_F(LexwriteFigure, AFailingConverterLeavesNoCacheAndNoMessage)
     EXPECT_TRUE(cached(key, QStringLiteral("eps")).isEmpty());
     EXPECT_TRUE(cached(key, QStringLiteral("pdf")).isEmpty());
 }
+
+TEST_F(LexwriteFigure, AFigureWithoutAFileKeepsItsNumber)
+{
+    // Two figures (sections 2 and 5), the first without a file: the second is still figure 1,
+    // and the first's include names a file that is missing rather than the second's picture.
+    int key = 0;
+    {
+        Context context(model);
+        documenttesting::GeneratedContent content;
+        auto document = documenttesting::makeContentDocument(*context, 6, &content);
+        figureOf(*content.sections[2])->takeValueForKey(core::Id(), QStringLiteral("data"));
+        context->saveChanges();
+        key = keyOf(*document);
+    }
+    Tree tree;
+    ASSERT_EQ(run(job(key, tree)).status, 0);
+    EXPECT_EQ(filesOf(tree), QStringList{QStringLiteral("figure1.pdf")});
+    const QString tex = tree.tex();
+    EXPECT_TRUE(tex.contains(QStringLiteral("figure0")));
+    EXPECT_LT(tex.indexOf(QStringLiteral("figure0")), tex.indexOf(QStringLiteral("figure1")));
+}
