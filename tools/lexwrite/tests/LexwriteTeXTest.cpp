@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 using namespace lexwritetest;
 using namespace documenttest;
@@ -44,6 +45,20 @@ TEST_F(LexwriteTeX, AStoredDocumentBecomesAPDFAndItsFolderIsShown)
     job->setObjectForKey(core::str(QStringLiteral("\\documentclass{article}\n"
                                                   "\\usepackage{amsmath,amssymb,graphicx}")),
                          QStringLiteral("preamble"));
+    // The bibliography style is registered by a full path in a folder of its own: the tree
+    // holds it under its name, where BibTeX finds it.
+    QProcess which;
+    which.start(QStringLiteral("kpsewhich"), {QStringLiteral("plain.bst")});
+    ASSERT_TRUE(which.waitForFinished());
+    const QByteArray plain =
+        readFile(QString::fromLocal8Bit(which.readAllStandardOutput()).trimmed());
+    ASSERT_FALSE(plain.isEmpty());
+    job->setObjectForKey(core::str(QStringLiteral("registeredplain")),
+                         QStringLiteral("bibliographyStyle"));
+    job->setObjectForKey(core::Id(core::Dictionary::with(
+                             {{desktop.filePath(QStringLiteral("styles/registeredplain.bst")),
+                               core::str(QString::fromUtf8(plain))}})),
+                         QStringLiteral("requiredBibFiles"));
     const jobgate::JobOutcome outcome =
         run(job, {{QStringLiteral("PATH"), desktop.path() + u':' + qEnvironmentVariable("PATH")},
                   {QStringLiteral("DISPLAY"), QStringLiteral(":42")},
@@ -57,6 +72,7 @@ TEST_F(LexwriteTeX, AStoredDocumentBecomesAPDFAndItsFolderIsShown)
         << log.right(3000).toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("undefined"))) << log.right(3000).toStdString();
     EXPECT_TRUE(readFile(tree.file(QStringLiteral("output.bbl"))).contains("\\bibitem"));
+    EXPECT_TRUE(readFile(tree.file(QStringLiteral("output.blg"))).contains("registeredplain.bst"));
     // The filter opens the PDF itself; the tool asks for the folder.
     EXPECT_TRUE(QString::fromUtf8(readFile(opened)).split(u'\n').contains(tree.path()))
         << readFile(opened).toStdString();
