@@ -16,7 +16,8 @@ void encodeBibliographyWithArchiver(Bibliography &entry, ObjectArchiver &archive
         return;
     auto fields = core::MutableDictionary::with();
     setStoredValueWhenSet(*fields, entry, QStringLiteral("inputType"));
-    for (const core::Id &field : *Bibliography::fields())
+    const auto names = Bibliography::fields();
+    for (const core::Id &field : *names)
         setStoredValueWhenSet(*fields, entry, core::textOf(field));
     archiver.setPropertyListForBibliography(fields, entry);
 }

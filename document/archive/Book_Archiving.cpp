@@ -32,8 +32,8 @@ void encodeChapterWithArchiver(Chapter &chapter, ObjectArchiver &archiver)
     if (archiver.chapterAlreadyEncoded(chapter))
         return;
     auto sections = core::MutableArray::with();
-    for (const core::Id &row :
-         *sortedBySortIndex(chapter.valueForKey(QStringLiteral("chapter_sections"))))
+    const auto rows = sortedBySortIndex(chapter.valueForKey(QStringLiteral("chapter_sections")));
+    for (const core::Id &row : *rows)
         if (core::Id section = row->valueForKey(QStringLiteral("section")))
             sections->addObject(section);
     auto fields = core::MutableDictionary::with();

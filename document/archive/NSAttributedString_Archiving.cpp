@@ -121,10 +121,12 @@ void encodeRangeWithArchiver(const core::AttributedString &string, core::Range r
         at = sectionRange.max();
     }
     auto below = core::MutableArray::with();
-    for (const core::Id &section : *listed)
-        for (const core::Id &deeper :
-             *encodeSectionWithArchiverSections(*core::cast<Section>(section), archiver, *listed))
+    for (const core::Id &section : *listed) {
+        const auto written =
+            encodeSectionWithArchiverSections(*core::cast<Section>(section), archiver, *listed);
+        for (const core::Id &deeper : *written)
             below->addObject(deeper);
+    }
     auto top = core::MutableArray::with();
     for (const core::Id &section : *listed)
         if (below->indexOfObjectIdenticalTo(section) < 0)

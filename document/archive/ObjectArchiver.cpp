@@ -5,6 +5,7 @@
 #include "ObjectArchiving_p.h"
 
 #include <document/model/FolderFile.h>
+#include <document/model/Record.h>
 
 #include <persistence/context/FBEditingContext.h>
 #include <persistence/objects/FBObject.h>
@@ -146,10 +147,11 @@ core::Ref<core::Array> ObjectArchiver::provenanceRecords(keelstone::FBObject &ob
     records->addObject(
         core::Dictionary::with({{QStringLiteral("databaseIdent"), core::str(ident.description())},
                                 {QStringLiteral("primKey"), object.primaryKey()}}));
-    for (const core::Id &record :
-         *relationshipObjects(object.valueForKey(QStringLiteral("records"))))
-        if (core::Id list = record->perform("propertyList").object())
-            records->addObject(list);
+    const auto stored = relationshipObjects(object.valueForKey(QStringLiteral("records")));
+    for (const core::Id &record : *stored)
+        if (auto own = core::cast<Record>(record))
+            if (auto list = own->propertyList())
+                records->addObject(list);
     return records;
 }
 

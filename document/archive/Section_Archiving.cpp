@@ -87,8 +87,8 @@ core::Ref<core::Array> encodeSectionWithArchiverSections(Section &section, Objec
     if (archiver.sectionAlreadyEncoded(section))
         return below;
     auto taken = core::MutableArray::with();
-    for (const core::Id &sub :
-         *sortedBySortIndex(section.valueForKey(QStringLiteral("subsections"))))
+    const auto subsections = sortedBySortIndex(section.valueForKey(QStringLiteral("subsections")));
+    for (const core::Id &sub : *subsections)
         if (sections.indexOfObjectIdenticalTo(sub) >= 0)
             taken->addObject(sub);
     // The bodies come before the subsections, as in the whole form.
@@ -96,8 +96,9 @@ core::Ref<core::Array> encodeSectionWithArchiverSections(Section &section, Objec
     (void)bodyIndex(section, archiver, "body");
     for (const core::Id &sub : *taken) {
         below->addObject(sub);
-        for (const core::Id &deeper :
-             *encodeSectionWithArchiverSections(*core::cast<Section>(sub), archiver, sections))
+        const auto written =
+            encodeSectionWithArchiverSections(*core::cast<Section>(sub), archiver, sections);
+        for (const core::Id &deeper : *written)
             below->addObject(deeper);
     }
     archiver.setPropertyListForSection(sectionFields(section, archiver, taken), section);
