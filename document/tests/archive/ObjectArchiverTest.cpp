@@ -19,7 +19,9 @@
 
 #include <tests/support/Raised.h>
 
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <tests/support/Scaling.h>
 
 using namespace documenttest;
@@ -240,4 +242,77 @@ TEST_F(Archives, CostGrowsLinearly)
     const double perLarge = bestNanosecondsPerUnit(
         160, [&] { (void)ObjectArchiver::archivedObjects(core::Array::with({large})); });
     EXPECT_LT(perLarge / perSmall, 2.5) << perSmall << " ns vs " << perLarge << " ns a section";
+}
+
+namespace {
+
+struct Outcome
+{
+    int status = -1;
+    QString out, errors;
+};
+
+Outcome runTool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(QUILLARY_BINARY_DIR "/bin/quillary-document"), arguments);
+    Outcome result;
+    if (!process.waitForFinished(300000))
+        return result;
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    result.errors = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    return result;
+}
+
+} // namespace
+
+// quillary-document dump reads an archive file through the decoder; export writes one.
+TEST_F(Archives, ToolDumpsAndExports)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    Context context(model);
+    fixIdent(*context);
+    auto document = makeFixtureDocument(*context, 3);
+    ASSERT_NO_THROW(context->saveChanges());
+    const auto written = archive({document});
+    const QString good = work.filePath(QStringLiteral("good.qypkg"));
+    const QString bad = work.filePath(QStringLiteral("bad.qypkg"));
+    {
+        QFile file(good);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(documentArchiveData(written));
+        QFile damaged(bad);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(documentArchiveData(written).left(40));
+    }
+    const Outcome dumped = runTool({QStringLiteral("dump"), good});
+    ASSERT_EQ(dumped.status, 0) << dumped.errors.toStdString();
+    EXPECT_EQ(
+        dumped.out,
+        QString::fromUtf8(core::writePropertyList(written, core::PlistLayout::Indented)).trimmed());
+    const Outcome refused = runTool({QStringLiteral("dump"), bad});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.errors.contains(QStringLiteral("quillary-document: archive ends")))
+        << refused.errors.toStdString();
+
+    const QString password = work.filePath(QStringLiteral("password"));
+    QFile(password).open(QIODevice::WriteOnly);
+    const QString out = work.filePath(QStringLiteral("out.qypkg"));
+    const Outcome exported =
+        runTool({QStringLiteral("export"), QStringLiteral("--password-file"), password,
+                 livetest::DatabaseName, QStringLiteral("_SYSTEM"), QStringLiteral("--document"),
+                 core::textOf(document->primaryKey()), out});
+    // The test database has no "_Model_" row, so it cannot name itself.
+    EXPECT_EQ(exported.status, 1);
+    EXPECT_TRUE(exported.errors.contains(
+        "\nquillary-document: FBEditingContext could not determine databaseident!\n"))
+        << exported.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_EQ(runTool({QStringLiteral("export"), QStringLiteral("--password-file"), password,
+                       livetest::DatabaseName, QStringLiteral("_SYSTEM"), QStringLiteral("--shelf"),
+                       QStringLiteral("1"), out})
+                  .status,
+              2);
 }
