@@ -10,10 +10,12 @@
 #include <document/model/Link.h>
 #include <document/model/Record.h>
 #include <document/model/Section.h>
+#include <document/text/NSAttributedStringTessalineExtension.h>
 #include <document/testing/ContentFixtures.h>
 #include <document/testing/DocumentFixture.h>
 
 #include <platform/core/serialization/PropertyList.h>
+#include <platform/core/text/AttributedString.h>
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Dictionary.h>
 
@@ -315,4 +317,55 @@ TEST_F(Archives, ToolDumpsAndExports)
                        QStringLiteral("1"), out})
                   .status,
               2);
+}
+
+// Ranges of the section editor's string: inside a text, a title alone, and from the middle of
+// a text into the sections after it.
+TEST_F(Archives, TextRangesOfTheSectionEditor)
+{
+    Context context(model);
+    fixIdent(*context);
+    auto document = makeFixtureDocument(*context, 3);
+    ASSERT_NO_THROW(context->saveChanges());
+    const auto sections = sectionsInReadingOrder(*document);
+    ASSERT_EQ(sections.size(), 3u);
+    for (const auto &section : sections)
+        section->body()->setString(QStringLiteral("Some text of the section."));
+    ASSERT_NO_THROW(context->saveChanges());
+    const auto string =
+        document->attributedStringForLevelIncludeTitlePropertyObserver(0, true, nullptr);
+    // The ranges of the first section (title and text) and of its title.
+    core::Range whole, title;
+    qsizetype at = string->string().indexOf(QStringLiteral("Section 1"));
+    ASSERT_GE(at, 0);
+    ASSERT_TRUE(sectionAtIndexLongestEffectiveRange(*string, at, &whole));
+    ASSERT_TRUE(sectionTitleAtIndexLongestEffectiveRange(*string, at, &title));
+    const auto rangeArchive = [&](core::Range range) {
+        auto writer = core::make<ObjectArchiver>();
+        return writer->archiveOfRange(range, *string);
+    };
+
+    const auto inside = rangeArchive(core::Range(title.max() + 1, 4));
+    EXPECT_FALSE(inside->objectForKey("categoryPropDic"));
+    EXPECT_EQ(keysOf(inside).size(), 24);
+    auto fragment = dic(inside, "textPropDic");
+    ASSERT_TRUE(fragment);
+    EXPECT_EQ(text(fragment->objectForKey("text")), "ome ");
+    EXPECT_EQ(plist(fragment->objectForKey("sectionIndexes")), "()");
+
+    const auto titleOnly = rangeArchive(title);
+    fragment = dic(titleOnly, "textPropDic");
+    ASSERT_TRUE(fragment);
+    EXPECT_FALSE(fragment->objectForKey("text"));
+    EXPECT_EQ(plist(fragment->objectForKey("sectionIndexes")), "(0)");
+    EXPECT_EQ(plist(entry(titleOnly, "section", 0)->objectForKey("subsectionIndexes")), "()");
+
+    const auto across =
+        rangeArchive(core::Range(whole.max() - 3, string->length() - whole.max() + 3));
+    fragment = dic(across, "textPropDic");
+    ASSERT_TRUE(fragment);
+    EXPECT_EQ(text(fragment->objectForKey("text")).size(), 3);
+    // Every following section is named once, at the top of what the range holds.
+    EXPECT_GE(core::cast<core::Array>(fragment->objectForKey("sectionIndexes"))->count(), 1);
+    EXPECT_EQ(dic(across, "sectionPropDic")->count(), 2);
 }
