@@ -3,6 +3,8 @@
 #include <formula/TessalineExport.h>
 
 #include <platform/core/runtime/Object.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Dictionary.h>
 #include <platform/core/values/Geometry.h>
 #include <platform/core/values/Number.h>
 

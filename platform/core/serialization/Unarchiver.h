@@ -3,6 +3,7 @@
 #include "platform/core/CoreExport.h"
 
 #include "platform/core/runtime/Coding.h"
+#include "platform/core/serialization/Archiver.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
