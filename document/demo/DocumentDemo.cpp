@@ -37,6 +37,12 @@
 //                     OUTDIR
 //     writes the document or book of that key into OUTDIR as one page, "index.html", with its
 //     images as PNG files.
+//   quillary-document export [--host HOST] [--password-file FILE] DATABASE USER
+//                     (--document KEY | --book KEY | --folder KEY | --bibliography KEY)... FILE
+//     writes the document archive of those objects into FILE.
+//   quillary-document dump FILE
+//     prints the archive dictionary of a document archive as a text property list, or the
+//     reason the archive is refused (status 1).
 // Without --password-file the password is asked for. Exit status: 0; 1 when the database
 // cannot be reached, the save fails or no object has the key; 2 for a usage error.
 #include "Carriers.h"
@@ -44,6 +50,8 @@
 #include "Outline.h"
 #include "Runs.h"
 
+#include <document/archive/DocumentArchiveData.h>
+#include <document/archive/ObjectArchiver.h>
 #include <document/model/Bibliography.h>
 #include <document/model/Body.h>
 #include <document/model/Book.h>
@@ -63,8 +71,11 @@
 
 #include <platform/core/io/Terminal.h>
 #include <platform/core/runtime/Exception.h>
+#include <platform/core/serialization/PropertyList.h>
 #include <platform/core/system/UserDefaults.h>
 #include <platform/core/text/AttributedString.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Dictionary.h>
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
 #include <platform/ui/files/FileWrapper.h>
@@ -74,6 +85,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
 
 #include <cstdio>
 #include <functional>
@@ -103,7 +116,11 @@ const char Usage[] =
     "       quillary-document latex [--host HOST] [--password-file FILE] DATABASE USER [--book]\n"
     "                               KEY OUTDIR [--postscript] [--run] [--style STYLE]\n"
     "       quillary-document html [--host HOST] [--password-file FILE] DATABASE USER [--book]\n"
-    "                              KEY OUTDIR\n";
+    "                              KEY OUTDIR\n"
+    "       quillary-document export [--host HOST] [--password-file FILE] DATABASE USER\n"
+    "                                (--document KEY | --book KEY | --folder KEY |\n"
+    "                                 --bibliography KEY)... FILE\n"
+    "       quillary-document dump FILE\n";
 
 int usage()
 {
@@ -532,6 +549,59 @@ int html(const Login &login, QStringList args)
     });
 }
 
+// The document archive of the objects named, written to the file.
+int exportArchive(const Login &login, const QStringList &args)
+{
+    static const QHash<QString, QString> entities{
+        {QStringLiteral("--document"), QStringLiteral("Document")},
+        {QStringLiteral("--book"), QStringLiteral("Book")},
+        {QStringLiteral("--folder"), QStringLiteral("Folder")},
+        {QStringLiteral("--bibliography"), QStringLiteral("Bibliography")}};
+    if (args.size() < 3 || args.size() % 2 == 0)
+        return usage();
+    QList<std::pair<QString, long long>> named;
+    for (qsizetype i = 0; i + 1 < args.size(); i += 2) {
+        bool ok = false;
+        const long long key = args.at(i + 1).toLongLong(&ok);
+        if (!entities.contains(args.at(i)) || !ok)
+            return usage();
+        named.append({entities.value(args.at(i)), key});
+    }
+    const QString path = args.last();
+    return withSession(login, [&](Session &session) {
+        auto roots = core::MutableArray::with();
+        for (const auto &[entity, key] : named) {
+            auto root = session.context->objectWithPrimaryKeyEntityName(
+                core::Number::withLongLong(key), entity);
+            if (!root)
+                return fail(QStringLiteral("no %1 with the key %2").arg(entity).arg(key));
+            roots->addObject(root);
+        }
+        const QByteArray bytes = ObjectArchiver::archivedObjects(roots);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            return fail(QStringLiteral("cannot write %1").arg(path));
+        return 0;
+    });
+}
+
+// The archive dictionary of an archive file as a text property list.
+int dumpArchive(const QStringList &args)
+{
+    if (args.size() != 1)
+        return usage();
+    QFile file(args.first());
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read %1").arg(args.first()));
+    const auto archive = readDocumentArchive(file.readAll());
+    if (!archive)
+        return fail(archive.error());
+    std::fputs(core::writePropertyList(archive.value(), core::PlistLayout::Indented).constData(),
+               stdout);
+    std::fputs("\n", stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -544,6 +614,8 @@ int main(int argc, char **argv)
     if (args.isEmpty())
         return usage();
     const QString command = args.takeFirst();
+    if (command == QLatin1String("dump"))
+        return dumpArchive(args);
     // The writing commands read the LaTeX and HTML settings: the user's, over the factory
     // values that the application would have registered.
     core::UserDefaults::standardUserDefaults()->registerDefaults(latexPageFactoryValues());
@@ -572,5 +644,7 @@ int main(int argc, char **argv)
         return latex(*login, args);
     if (command == QLatin1String("html"))
         return html(*login, args);
+    if (command == QLatin1String("export"))
+        return exportArchive(*login, args);
     return usage();
 }
