@@ -62,7 +62,7 @@ set(QUILLARY_UNITY_SKIP
   platform/ui/tests/text/ShapingTest.cpp               # Laid (LayoutManagerTest.cpp)
   platform/ui/tests/text/TextViewTest.cpp              # TextView, helvetica(), u()
   interfacekit/tests/views/FBItemViewTest.cpp          # fixture FBItemView (panelore::)
-  interfacekit/panels/InspectorController.cpp          # shared() (panels/PreferencesController.cpp)
+  interfacekit/panels/InfoPanelController.cpp          # shared() (panels/PreferencesController.cpp)
   interfacekit/session/ConnectController.cpp           # shared() (panels/PreferencesController.cpp)
   interfacekit/monitor/GetExecPasswordController.cpp   # shared() (panels/PreferencesController.cpp)
   interfacekit/monitor/FBDatabasesManager.cpp          # shared() (panels/PreferencesController.cpp)

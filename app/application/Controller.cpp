@@ -13,7 +13,7 @@
 #include <interfacekit/databases/FBDatabasesTableViewController.h>
 #include <interfacekit/monitor/FBDatabaseController.h>
 #include <interfacekit/monitor/FBDatabasesManager.h>
-#include <interfacekit/panels/InspectorController.h>
+#include <interfacekit/panels/InfoPanelController.h>
 #include <interfacekit/panels/PreferencesController.h>
 #include <interfacekit/session/FBConnectionController.h>
 

@@ -2,7 +2,7 @@
 
 #include <app/application/AppStrings.h>
 
-#include <interfacekit/panels/InspectorController.h>
+#include <interfacekit/panels/InfoPanelController.h>
 #include <interfacekit/session/FBConnectionController.h>
 
 #include <persistence/context/FBEditingContext.h>

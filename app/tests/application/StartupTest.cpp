@@ -9,7 +9,7 @@
 #include <interfacekit/databases/FBDatabasesTableViewController.h>
 #include <interfacekit/monitor/FBDatabaseController.h>
 #include <interfacekit/monitor/FBDatabasesManager.h>
-#include <interfacekit/panels/InspectorController.h>
+#include <interfacekit/panels/InfoPanelController.h>
 #include <interfacekit/panels/InspectorProtocol.h>
 
 #include <persistence/foundation/FBBundleExtension.h>

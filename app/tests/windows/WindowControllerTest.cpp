@@ -14,7 +14,7 @@
 #include <document/testing/DocumentFixtures.h>
 #include <document/model/Bibliography.h>
 
-#include <interfacekit/panels/InspectorController.h>
+#include <interfacekit/panels/InfoPanelController.h>
 
 #include <persistence/context/FBEditingContext.h>
 #include <persistence/foundation/FBErrorManager.h>
