@@ -35,7 +35,6 @@
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <utility>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -60,25 +59,6 @@ void alert(const QString &message)
 }
 
 } // namespace
-
-QString decodeCarryingOver(QByteArray &carried, const QByteArray &bytes)
-{
-    QByteArray text = carried + bytes;
-    // A sequence cut at the end waits for the next read: its lead byte and what follows.
-    qsizetype cut = text.size();
-    for (qsizetype back = 1; back <= 3 && back <= text.size(); ++back) {
-        const auto c = uchar(text.at(text.size() - back));
-        if ((c & 0xc0) == 0x80)
-            continue;
-        const int length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
-        if (length > back)
-            cut = text.size() - back;
-        break;
-    }
-    carried = text.mid(cut);
-    text.truncate(cut);
-    return QString::fromUtf8(text);
-}
 
 Controller::Controller() = default;
 
@@ -272,22 +252,17 @@ void Controller::readCompleted(const core::Ref<core::Notification> &notification
         info ? core::cast<core::Data>(info->objectForKey(core::FileHandleNotificationDataItem))
              : core::Ref<core::Data>();
     if (!data || data->length() == 0) {
-        // A sequence the output ended inside of reads as replacement characters.
-        appendString(QString::fromUtf8(std::exchange(_pendingOutput, QByteArray())));
+        // A sequence the output ended inside of reads as a replacement character.
+        appendString(_output.finish());
         core::NotificationCenter::defaultCenter()->removeObserverNameObject(
             this, core::FileHandleReadCompletionNotification, _readHandle.get());
         _readHandle = nullptr;
         _readPipe = nullptr;
         return;
     }
-    appendString(decodedOutput(data->bytes()));
+    appendString(_output.decode(data->bytes()));
     if (_readHandle)
         _readHandle->readInBackgroundAndNotify();
-}
-
-QString Controller::decodedOutput(const QByteArray &bytes)
-{
-    return decodeCarryingOver(_pendingOutput, bytes);
 }
 
 void Controller::checkTaskStatus(const core::Ref<core::Notification> &notification)

@@ -3,6 +3,7 @@
 #include <platform/ui/text/TextViewDelegate.h>
 
 #include <platform/core/runtime/Object.h>
+#include <platform/core/text/Utf8Relay.h>
 
 #include <QByteArray>
 #include <QString>
@@ -77,7 +78,6 @@ private:
     void writeToScript(const QByteArray &bytes);
     void flushWrites();
     void releaseScript();
-    QString decodedOutput(const QByteArray &bytes);
     // An edit of the page view made by the installer itself, which never reaches the script.
     void editPageView(core::Range range, const std::function<void()> &edit);
 
@@ -92,7 +92,7 @@ private:
     core::Ref<core::Pipe> _writePipe;
     int _step = 0;
     // The script's output is UTF-8; a sequence cut between two reads is carried over.
-    QByteArray _pendingOutput;
+    core::Utf8Relay _output;
     // What was typed and not yet taken by the script: writes never block the window.
     QByteArray _pendingInput;
     std::unique_ptr<QSocketNotifier> _writeNotifier;
@@ -100,10 +100,6 @@ private:
 
 // The menu bar: the about action and Quit, both sent along the responder chain.
 core::Ref<ui::Menu> makeMainMenu();
-
-// UTF-8 text of a stream read in pieces: a sequence cut at the end of the bytes is kept in
-// `carried` for the next piece; invalid bytes read as U+FFFD.
-QString decodeCarryingOver(QByteArray &carried, const QByteArray &bytes);
 
 // The path with every component that holds a blank wrapped in double quotes.
 QString fixedPath(const QString &path);

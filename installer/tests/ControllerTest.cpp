@@ -295,12 +295,6 @@ TEST(Controller, OutputIsUtf8AcrossReads)
         installer.runUntil([&] { return log.count(QStringLiteral("checkTaskStatus 3")) == 1; }));
     EXPECT_TRUE(installer.runUntil([&] { return installer.page().endsWith(u'c'); }));
     EXPECT_EQ(installer.page(), QStringLiteral("aéb\uFFFDc"));
-
-    QByteArray carried;
-    EXPECT_EQ(quillsetup::decodeCarryingOver(carried, "x\xe2\x82"), QStringLiteral("x"));
-    EXPECT_EQ(quillsetup::decodeCarryingOver(carried, "\xac!"), QStringLiteral("€!"));
-    EXPECT_EQ(quillsetup::decodeCarryingOver(carried, "\xf0\x9f"), QString());
-    EXPECT_EQ(carried, QByteArray("\xf0\x9f"));
 }
 
 // An installer in a folder with a blank refuses at the first click and ends.

@@ -2,10 +2,10 @@
 
 #include "JobDictionary.h"
 #include "MainController.h"
-#include "Utf8Relay.h"
 
 #include <document/settings/FBUserDefaults.h>
 
+#include <platform/core/text/Utf8Relay.h>
 #include <platform/core/io/FileHandle.h>
 #include <platform/core/io/Pipe.h>
 #include <platform/core/io/Task.h>
@@ -59,7 +59,7 @@ void runFilter(MainController &controller, const QString &filterName, bool makeI
     task->setStandardOutput(core::Id(pipe));
     task->launch();
 
-    Utf8Relay relay;
+    core::Utf8Relay relay;
     const core::Ref<core::FileHandle> output = pipe->fileHandleForReading();
     for (;;) {
         const core::Ref<core::Data> chunk = output->availableData();

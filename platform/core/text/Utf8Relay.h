@@ -1,15 +1,15 @@
 #pragma once
 
-#include <tools/common/JobtoolExport.h>
+#include "platform/core/CoreExport.h"
 
 #include <QByteArray>
 #include <QString>
 
-namespace jobtool {
+namespace core {
 
-// Decodes a program's output chunk by chunk as UTF-8: a sequence cut at a chunk's end is
+// Decodes a stream read in chunks (a program's output) as UTF-8: a sequence cut at a chunk's end is
 // carried to the next chunk, an invalid byte becomes U+FFFD, ASCII passes unchanged.
-class JOBTOOL_EXPORT Utf8Relay
+class CORE_EXPORT Utf8Relay
 {
 public:
     // The text of the chunk, without the incomplete sequence at its end.
@@ -21,4 +21,4 @@ private:
     QByteArray _carried;
 };
 
-} // namespace jobtool
+} // namespace core

@@ -1,6 +1,6 @@
 #include "Utf8Relay.h"
 
-namespace jobtool {
+namespace core {
 
 namespace {
 
@@ -53,4 +53,4 @@ QString Utf8Relay::finish()
     return rest;
 }
 
-} // namespace jobtool
+} // namespace core

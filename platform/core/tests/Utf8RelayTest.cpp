@@ -1,8 +1,8 @@
-// A filter's output decoded chunk by chunk: sequences cut at a chunk's end carried over,
+// A stream decoded chunk by chunk: sequences cut at a chunk's end carried over,
 // invalid bytes as U+FFFD, ASCII unchanged.
 #include <tests/support/Printers.h>
 
-#include <tools/common/Utf8Relay.h>
+#include <platform/core/text/Utf8Relay.h>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ TEST(Utf8Relay, ChunksDecodeAsTheWholeDoes)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        jobtool::Utf8Relay relay;
+        core::Utf8Relay relay;
         QString text;
         for (const QByteArray &chunk : c.chunks)
             text += relay.decode(chunk);
