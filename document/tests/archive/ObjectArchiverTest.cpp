@@ -239,11 +239,11 @@ TEST_F(Archives, CostGrowsLinearly)
     auto large = makeContentDocument(*context, 160);
     ASSERT_TRUE(small && large);
     ASSERT_NO_THROW(context->saveChanges());
-    const double perSmall = bestNanosecondsPerUnit(
-        20, [&] { (void)ObjectArchiver::archivedObjects(core::Array::with({small})); });
-    const double perLarge = bestNanosecondsPerUnit(
-        160, [&] { (void)ObjectArchiver::archivedObjects(core::Array::with({large})); });
-    EXPECT_LT(perLarge / perSmall, 2.5) << perSmall << " ns vs " << perLarge << " ns a section";
+    const double ratio = perUnitRatio(
+        20, [&] { (void)ObjectArchiver::archivedObjects(core::Array::with({small})); }, 160,
+        [&] { (void)ObjectArchiver::archivedObjects(core::Array::with({large})); });
+    EXPECT_LT(ratio, 2.5) << "a section of the large document costs " << ratio
+                          << " times one of the small";
 }
 
 namespace {
