@@ -1,4 +1,4 @@
-#include "SchemaFixture.h"
+#include <persistence/testing/SchemaFixture.h>
 
 #include <functional>
 
