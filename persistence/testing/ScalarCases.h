@@ -4,6 +4,7 @@
 // messages, boxed values), and the golden tables those tests compare with: one line per
 // case, its fields apart by tabs, the first naming the case.
 #include <platform/core/runtime/Argument.h>
+#include <platform/core/runtime/ScalarTypes.h>
 
 #include <QFile>
 #include <QStringList>
@@ -62,44 +63,8 @@ inline NativeScalar nativeScalar(const ScalarCase &c, unsigned char fill = 0)
 {
     NativeScalar n;
     std::memset(n.bytes, fill, sizeof n.bytes);
-    const auto put = [&n](auto v) { std::memcpy(n.bytes, &v, sizeof v); };
-    switch (c.type) {
-    case 'c':
-        put(char(c.value.longLongValue()));
-        break;
-    case 'C':
-        put((unsigned char)(c.value.unsignedLongLongValue()));
-        break;
-    case 'B':
-        put(bool(c.value.boolValue()));
-        break;
-    case 's':
-        put(short(c.value.longLongValue()));
-        break;
-    case 'S':
-        put((unsigned short)(c.value.unsignedLongLongValue()));
-        break;
-    case 'i':
-        put(int(c.value.longLongValue()));
-        break;
-    case 'I':
-        put((unsigned int)(c.value.unsignedLongLongValue()));
-        break;
-    case 'q':
-        put(c.value.longLongValue());
-        break;
-    case 'Q':
-        put(c.value.unsignedLongLongValue());
-        break;
-    case 'f':
-        put(float(c.value.doubleValue()));
-        break;
-    case 'd':
-        put(c.value.doubleValue());
-        break;
-    default:
-        break;
-    }
+    if (const core::ScalarType *type = core::scalarTypeForCode(c.type))
+        core::storeScalarAt(*type, c.value, n.bytes);
     return n;
 }
 

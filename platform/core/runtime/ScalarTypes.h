@@ -4,6 +4,13 @@
 // in memory and which values it takes. Arguments, numbers, the archiver and Keelstone's
 // archives and messages read it instead of each knowing the codes. '@' (object), ':'
 // (selector) and 'v' (nothing) are no scalars.
+#include "platform/core/CoreExport.h"
+
+#include "Argument.h"
+
+#include <array>
+#include <cstddef>
+#include <iterator>
 
 namespace core {
 
@@ -40,13 +47,25 @@ inline constexpr ScalarType ScalarTypeTable[] = {
     {'B', ScalarKind::Boolean, 1, 0, 1, true},
 };
 
+namespace detail {
+// Each ASCII code's place in the table, -1 for no scalar: looked up on every dynamic call.
+constexpr std::array<signed char, 128> scalarTypePlaces()
+{
+    std::array<signed char, 128> places{};
+    places.fill(-1);
+    for (size_t i = 0; i < std::size(ScalarTypeTable); ++i)
+        places[size_t(ScalarTypeTable[i].code)] = static_cast<signed char>(i);
+    return places;
+}
+inline constexpr std::array<signed char, 128> ScalarTypePlaces = scalarTypePlaces();
+} // namespace detail
+
 // The scalar type of a code; nullptr for a code that is no scalar.
 [[nodiscard]] constexpr const ScalarType *scalarTypeForCode(char code) noexcept
 {
-    for (const ScalarType &type : ScalarTypeTable)
-        if (type.code == code)
-            return &type;
-    return nullptr;
+    const auto c = static_cast<unsigned char>(code);
+    const int place = c < detail::ScalarTypePlaces.size() ? detail::ScalarTypePlaces[c] : -1;
+    return place < 0 ? nullptr : &ScalarTypeTable[place];
 }
 
 // The value that the C type of the scalar type holds at the address, and a value written
