@@ -5,6 +5,8 @@
 #include <app/application/AppStrings.h>
 #include <app/windows/WindowController.h>
 
+#include <persistence/objects/FBObject.h>
+#include <persistence/objects/FBObjectID.h>
 #include <persistence/observation/FBDisplayGroup.h>
 
 #include <platform/ui/app/OpenPanel.h>
@@ -106,9 +108,10 @@ void SessionController::outbringer(const core::Id &)
     auto ids = core::MutableArray::with();
     if (_displayGroup) {
         const core::Ref<core::Array> selected = _displayGroup->selectedObjects();
-        for (const core::Id &object : *selected)
-            if (const core::Id id = object->valueForKey(QStringLiteral("objectID")))
-                ids->addObject(id);
+        for (const core::Id &item : *selected)
+            if (const auto object = core::cast<keelstone::FBObject>(item))
+                if (const core::Ref<keelstone::FBObjectID> id = object->objectID())
+                    ids->addObject(id);
     }
     if (window->respondsToSelector(core::Selector("addObjectIDs:")))
         window->perform("addObjectIDs:", {core::Id(ids)});

@@ -15,6 +15,7 @@
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBModel.h>
 #include <persistence/objects/FBObject.h>
+#include <persistence/objects/FBObjectID.h>
 
 #include <platform/ui/app/Application.h>
 #include <platform/ui/pasteboard/DraggingInfo.h>
@@ -32,7 +33,8 @@ namespace quillary {
 namespace {
 
 // The object IDs on the pasteboard. They come from another process: only arrays and object
-// IDs are made, and a damaged archive raises, which ends the drop.
+// IDs (with their texts) are made, and a damaged archive, or one holding anything but object
+// IDs, raises, which ends the drop.
 core::Ref<core::Array> droppedObjectIDs(ui::Pasteboard &pasteboard)
 {
     if (!pasteboard.types().contains(panelore::FBObjectIDPboardType))
@@ -42,10 +44,17 @@ core::Ref<core::Array> droppedObjectIDs(ui::Pasteboard &pasteboard)
         return {};
     core::UnarchiverLimits limits;
     limits.classes = {QStringLiteral("Array"), QStringLiteral("MutableArray"),
-                      QStringLiteral("FBObjectID")};
+                      QStringLiteral("FBObjectID"), QStringLiteral("String")};
     limits.uniqueContainers = true;
-    return core::cast<core::Array>(
-        core::Unarchiver::unarchiveObjectWithData(data->bytes(), limits));
+    const auto ids =
+        core::cast<core::Array>(core::Unarchiver::unarchiveObjectWithData(data->bytes(), limits));
+    if (!ids)
+        return ids;
+    for (const core::Id &id : *ids)
+        if (!core::cast<keelstone::FBObjectID>(id))
+            core::Exception::raise(QStringLiteral("NSArchiverArchiveInconsistency"),
+                                   QStringLiteral("The dragged objects are no object IDs."));
+    return ids;
 }
 
 bool takesBookmarks(const core::Id &object)

@@ -162,11 +162,11 @@ void SessionController::fetchItems()
                 qualifier = core::make<keelstone::FBAndQualifier>(
                     std::vector<core::Ref<keelstone::FBQualifier>>{qualifier,
                                                                    notInChapterQualifier()});
+            // The sections themselves are listed: a detail key would make the fetch answer
+            // their documents instead. A section reaches its document when it is presented.
             specifications->addObject(
-                keelstone::FBFetchSpecification::
-                    fetchSpecificationWithEntityNameQualifierSortOrderingsDetailKey(
-                        QStringLiteral("Section"), qualifier, byKey("title.text"),
-                        QStringLiteral("document")));
+                keelstone::FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
+                    QStringLiteral("Section"), qualifier, byKey("title.text")));
         } else {
             std::vector<core::Ref<keelstone::FBQualifier>> parts;
             if (!fetchHidden())

@@ -16,8 +16,10 @@
 
 #include <persistence/context/FBEditingContext.h>
 #include <persistence/foundation/FBErrorManager.h>
+#include <persistence/model/FBModel.h>
 
 #include <platform/ui/app/Alert.h>
+#include <platform/ui/app/Event.h>
 #include <platform/ui/app/Window.h>
 #include <platform/ui/controls/ComboBox.h>
 #include <platform/ui/testing/Harness.h>

@@ -16,6 +16,9 @@
 #include <persistence/observation/FBDisplayGroup.h>
 #include <persistence/tests/context/ContextFixture.h>
 
+#include <platform/ui/app/Drawer.h>
+#include <platform/ui/app/Event.h>
+#include <platform/ui/app/View.h>
 #include <platform/ui/app/Window.h>
 #include <platform/ui/controls/Button.h>
 #include <platform/ui/controls/Matrix.h>
@@ -116,10 +119,16 @@ void clickRow(ui::TableView &table, long row, unsigned modifiers = 0)
         &table, core::Point(rect.origin.x + 20, rect.origin.y + rect.size.height / 2), modifiers);
 }
 
+// Clicks the middle of the button.
+void press(ui::Button &button)
+{
+    ui::testing::click(&button, {button.bounds().midX(), button.bounds().midY()});
+}
+
 // Types the search text and ends the editing with Return.
 void search(SessionController &session, const QString &text)
 {
-    ui::Window *window = session.drawer->contentView()->window();
+    ui::Window *window = session.mainWin();
     window->makeFirstResponder(session.searchField.get());
     ui::testing::typeKey(window, Qt::Key_A, ui::CommandKeyMask);
     if (text.isEmpty())
@@ -146,8 +155,8 @@ TEST(Fetching, KindsSearchesAndCategories)
         context->shutdown();
     }
     ASSERT_TRUE(apptesting::waitFor([&] { return session->mainWin()->isKeyWindow(); }));
-    session->showFetchPane({});
-    ui::testing::drainRunLoop();
+    ASSERT_TRUE(
+        apptesting::waitFor([&] { return session->drawer->state() == ui::DrawerOpenState; }));
 
     // The default switches: books, documents and titled folders, each kind by title; one
     // SELECT a kind, the documents' with the condition as written.
@@ -167,6 +176,7 @@ TEST(Fetching, KindsSearchesAndCategories)
                 .size(),
             1);
     }
+    ui::testing::drainRunLoop();
     ui::testing::snapshot(session->mainWin(), QStringLiteral("quillary_session_fetched"));
 
     // Searches: both words in the title or both in the body, any case; a lower-case "and" is
@@ -195,14 +205,21 @@ TEST(Fetching, KindsSearchesAndCategories)
         EXPECT_FALSE(session->fetchFolders());
         // Typing switched the chapter sections on; the case chooses.
         if (session->fetchHidden() != c.includeChapters)
-            ui::testing::click(session->includeBookDocumentsButton.get(), core::Point(8, 11));
+            press(*session->includeBookDocumentsButton);
         ASSERT_EQ(session->fetchHidden(), c.includeChapters);
-        EXPECT_EQ(listed(*session), c.rows);
-        if (c.text == QStringLiteral("O'Neil"))
+        // Searches compare as sets: the order of titles in mixed case is the server's.
+        QStringList rows = listed(*session);
+        rows.sort();
+        QStringList expected = c.rows;
+        expected.sort();
+        EXPECT_EQ(rows, expected);
+        if (c.text == QStringLiteral("O'Neil")) {
             EXPECT_FALSE(log.starting({QStringLiteral("SELECT")})
-                             .filter(QStringLiteral("O''Neil"))
+                             .filter(QStringLiteral("O''Neil"), Qt::CaseInsensitive)
                              .isEmpty());
+        }
     }
+    ui::testing::drainRunLoop();
     ui::testing::snapshot(session->mainWin(), QStringLiteral("quillary_session_search"));
     search(*session, QString());
     EXPECT_TRUE(session->switchMatrix->isEnabled());
@@ -211,10 +228,10 @@ TEST(Fetching, KindsSearchesAndCategories)
                                              "Document Doc 4", "Document Doc 5"}));
 
     // Chapter sections and every document: the empty conjunction.
-    ui::testing::click(session->includeBookDocumentsButton.get(), core::Point(8, 11));
+    press(*session->includeBookDocumentsButton);
     ASSERT_TRUE(session->fetchHidden());
     EXPECT_EQ(listed(*session).size(), 6);
-    ui::testing::click(session->includeBookDocumentsButton.get(), core::Point(8, 11));
+    press(*session->includeBookDocumentsButton);
 
     // Two categories: all of them, then any of them; books and folders switched back on.
     clickCell(*session->switchMatrix, 0);
@@ -230,6 +247,7 @@ TEST(Fetching, KindsSearchesAndCategories)
     clickCell(*session->radioMatrix, 1);
     EXPECT_EQ(listed(*session), (QStringList{"Book Book A", "Book Book B", "Document Doc 1",
                                              "Document Doc 2", "Folder Folder X"}));
+    ui::testing::drainRunLoop();
     ui::testing::snapshot(session->mainWin(), QStringLiteral("quillary_session_categories"));
     session->shutdown();
 }

@@ -18,6 +18,7 @@
 #include <document/testing/DocumentFixtures.h>
 
 #include <interfacekit/associations/FBTableViewAssociation.h>
+#include <interfacekit/meta/FBMetaController.h>
 #include <interfacekit/views/FBContainerView.h>
 #include <interfacekit/views/FBTableView.h>
 
@@ -50,20 +51,17 @@
 
 namespace {
 
+using sessiontest::text;
+
 using quillary::SessionController;
 using sessiontest::RecordingWindow;
-
-QString text(const char *key)
-{
-    return quillary::localizedString(QString::fromLatin1(key));
-}
 
 struct Stored
 {
     core::Ref<keelstone::FBGlobalID> book, document, found, chapterSection;
 };
 
-// "Book A" with a chapter holding the document "In chapter"; the document "Doc" with the
+// "Book A" with a chapter holding the section "In chapter"; the document "Doc" with the
 // section "Found"; saved by the system user.
 Stored makeFixture(apptesting::SessionWorld &world)
 {
@@ -77,9 +75,7 @@ Stored makeFixture(apptesting::SessionWorld &world)
     document->appendSubsections(core::Array::with({core::Id(found)}));
     auto chapter = insert<tessaline::Chapter>(*context, QStringLiteral("Chapter"));
     book->addObjectToBothSidesOfRelationshipWithKey(chapter, QStringLiteral("chapters"));
-    auto inChapter = insert<tessaline::Document>(*context, QStringLiteral("Document"));
-    inChapter->takeValueForKeyPath(core::str(QStringLiteral("In chapter")),
-                                   QStringLiteral("title.text"));
+    auto inChapter = documenttesting::insertSection(*context, QStringLiteral("In chapter"));
     documenttesting::addSectionToChapter(*context, *chapter, *inChapter, 2);
     context->saveChanges();
     Stored stored{book->globalID(), document->globalID(), found->globalID(), inChapter->globalID()};
@@ -90,6 +86,7 @@ Stored makeFixture(apptesting::SessionWorld &world)
 // Double-clicks the object list's row of the object with the global ID.
 bool doubleClick(SessionController &session, const core::Ref<keelstone::FBGlobalID> &id)
 {
+    ui::testing::drainRunLoop(); // the table shows the list as it now is
     const core::Ref<core::Array> rows = session.displayGroup()->displayedObjects();
     for (qsizetype row = 0; row < rows->count(); ++row) {
         const auto object = core::cast<keelstone::FBObject>(rows->objectAtIndex(row));
@@ -106,7 +103,7 @@ bool doubleClick(SessionController &session, const core::Ref<keelstone::FBGlobal
 
 QString idText(const core::Ref<keelstone::FBGlobalID> &id)
 {
-    return id ? id->description() : QStringLiteral("nil");
+    return sessiontest::described(core::Id(id));
 }
 
 // A drag of the objects' IDs as the kit's views write them.
@@ -272,7 +269,7 @@ TEST(Presenting, SessionActions)
     const core::Ref<core::Array> selected = session->displayGroup()->selectedObjects();
     QStringList ids;
     for (const core::Id &object : *selected)
-        ids << core::cast<keelstone::FBObject>(object)->objectID()->description();
+        ids << sessiontest::described(core::Id(core::cast<keelstone::FBObject>(object)->objectID()));
     session->outbringer({});
     EXPECT_EQ(RecordingWindow::events(),
               (QStringList{"init", "addObjectIDs: " + ids.join(QLatin1Char(','))}));

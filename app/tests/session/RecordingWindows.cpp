@@ -9,7 +9,7 @@ CORE_DEFINE_CLASS(RecordingWindow, quillary::WindowController, "QuillaryTestReco
     });
     c.method("initWithGlobalID:", [](RecordingWindow &o, const core::Id &id) {
         o._globalID = id;
-        return o.setUp(QStringLiteral("initWithGlobalID: ") + describe(id)) ? core::Id(&o)
+        return o.setUp(QStringLiteral("initWithGlobalID: ") + described(id)) ? core::Id(&o)
                                                                             : core::Id();
     });
     c.method("initWithPath:", [](RecordingWindow &o, const QString &path) {
@@ -24,7 +24,7 @@ CORE_DEFINE_CLASS(RecordingWindow, quillary::WindowController, "QuillaryTestReco
     });
     c.method("completeLinkCreationForTargetWithGlobalID:",
              [](RecordingWindow &, const core::Id &id) {
-                 RecordingWindow::events() << QStringLiteral("completeLink ") + describe(id);
+                 RecordingWindow::events() << QStringLiteral("completeLink ") + described(id);
              });
 }
 

@@ -2,6 +2,7 @@
 
 // Window classes that record what the session asks of them, found through the session's
 // window-class look-up in place of the windows later layers build.
+#include <app/application/AppStrings.h>
 #include <app/session/SessionController.h>
 #include <app/windows/WindowController.h>
 
@@ -14,9 +15,19 @@
 #include <platform/core/values/Array.h>
 #include <platform/core/values/String.h>
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace sessiontest {
+
+// A description without the object's address.
+inline QString described(const core::Id &id)
+{
+    if (!id)
+        return QStringLiteral("nil");
+    QString text = id->description();
+    return text.remove(QRegularExpression(QStringLiteral("<[^>]*> ")));
+}
 
 class RecordingWindow : public quillary::WindowController
 {
@@ -56,7 +67,7 @@ public:
     }
     void selectLinkTargetWithGlobalID(const core::Id &id) override
     {
-        events() << QStringLiteral("select ") + (id ? id->description() : QString());
+        events() << QStringLiteral("select ") + described(id);
     }
     void showMainWin() override
     {
@@ -69,18 +80,19 @@ public:
     }
 };
 
-inline QString describe(const core::Id &id)
-{
-    return id ? id->description() : QStringLiteral("nil");
-}
-
 inline QString joined(const core::Id &array)
 {
     QStringList items;
     if (const auto list = core::cast<core::Array>(array))
         for (const core::Id &item : *list)
-            items << describe(item);
+            items << described(item);
     return items.join(QLatin1Char(','));
+}
+
+// The application's text of the key.
+inline QString text(const char *key)
+{
+    return quillary::localizedString(QString::fromLatin1(key));
 }
 
 // Points the session's look-up at the recording class for every window class, recording

@@ -11,10 +11,12 @@
 #include <app/testing/SessionTesting.h>
 
 #include <document/model/Category.h>
+#include <document/settings/FBUserDefaults.h>
 #include <document/signature/Author.h>
 #include <document/testing/DocumentDatabase.h>
 #include <document/testing/DocumentFixtures.h>
 
+#include <interfacekit/base/Panelore.h>
 #include <interfacekit/meta/FBMetaController.h>
 #include <interfacekit/monitor/FBDatabaseController.h>
 #include <interfacekit/panels/PreferencesController.h>
@@ -27,6 +29,8 @@
 #include <persistence/observation/FBDisplayGroup.h>
 
 #include <platform/ui/app/Alert.h>
+#include <platform/ui/app/Application.h>
+#include <platform/ui/controls/PopUpButton.h>
 #include <platform/ui/app/Drawer.h>
 #include <platform/ui/app/Window.h>
 #include <platform/ui/controls/TextField.h>
@@ -36,6 +40,7 @@
 #include <platform/core/io/InstallPaths.h>
 #include <platform/core/runtime/Exception.h>
 #include <platform/core/system/Bundle.h>
+#include <platform/core/text/Format.h>
 #include <platform/core/values/Array.h>
 
 #include <tests/support/LogCapture.h>
@@ -51,13 +56,10 @@
 
 namespace {
 
+using sessiontest::text;
+
 using apptesting::SessionWorld;
 using quillary::SessionController;
-
-QString text(const char *key)
-{
-    return quillary::localizedString(QString::fromLatin1(key));
-}
 
 QString fileText(const QString &path)
 {
@@ -91,16 +93,16 @@ TEST(Session, OpenLogsInAndShowsTheWindow)
 {
     SessionWorld world;
     ASSERT_TRUE(world.ok());
-    ui::testing::DelayScale quick(0.05);
     const core::Ref<SessionController> session = world.open();
     ASSERT_TRUE(session);
     EXPECT_TRUE(schemaMatches(*session));
     ASSERT_TRUE(session->mainWin());
     EXPECT_EQ(session->mainWin()->title(), QStringLiteral("Veritome(_SYSTEM)"));
+    // Nothing ran since Open returned: the pane waits for its perform.
     EXPECT_EQ(session->drawer->state(), ui::DrawerClosedState);
     EXPECT_EQ(session->displayGroup()->displayedObjects()->count(), 0);
-    ASSERT_TRUE(apptesting::waitFor([&] { return session->mainWin()->isKeyWindow(); }));
-    EXPECT_EQ(session->drawer->state(), ui::DrawerClosedState);
+    ui::testing::drainRunLoop();
+    EXPECT_TRUE(session->mainWin()->isKeyWindow());
     ui::testing::snapshot(session->mainWin(), QStringLiteral("quillary_session"));
     ASSERT_TRUE(
         apptesting::waitFor([&] { return session->drawer->state() == ui::DrawerOpenState; }));
