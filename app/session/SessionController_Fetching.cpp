@@ -165,8 +165,9 @@ void SessionController::fetchItems()
             // The sections themselves are listed: a detail key would make the fetch answer
             // their documents instead. A section reaches its document when it is presented.
             specifications->addObject(
-                keelstone::FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
-                    QStringLiteral("Section"), qualifier, byKey("title.text")));
+                keelstone::FBFetchSpecification::
+                    fetchSpecificationWithEntityNameQualifierSortOrderings(
+                        QStringLiteral("Section"), qualifier, byKey("title.text")));
         } else {
             std::vector<core::Ref<keelstone::FBQualifier>> parts;
             if (!fetchHidden())

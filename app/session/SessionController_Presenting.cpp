@@ -134,8 +134,7 @@ void SessionController::listObjectWithGlobalID(const core::Id &globalID)
         return;
     _editingContext->removeFetchedObjectsEntries();
     const core::Ref<keelstone::FBObject> object = _editingContext->objectForGlobalID(id);
-    if (object &&
-        _displayGroup->displayedObjects()->indexOfObjectIdenticalTo(core::Id(object)) < 0)
+    if (object && _displayGroup->displayedObjects()->indexOfObjectIdenticalTo(core::Id(object)) < 0)
         _displayGroup->insertObject(object);
 }
 

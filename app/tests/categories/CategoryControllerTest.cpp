@@ -32,7 +32,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 namespace {
+
+// An object's description without its address.
+QString stable(const core::Id &object)
+{
+    QString text = object->description();
+    return text.remove(QRegularExpression(QStringLiteral("<[^>]*> ")));
+}
 
 QStringList names(const keelstone::FBDisplayGroup &group)
 {
@@ -77,7 +86,7 @@ QStringList draggedIDs()
     if (const auto list =
             core::cast<core::Array>(core::Unarchiver::unarchiveObjectWithData(data->bytes())))
         for (const core::Id &id : *list)
-            ids << id->description();
+            ids << stable(id);
     return ids;
 }
 
@@ -104,6 +113,7 @@ TEST(CategoryController, InsertNameSaveDelete)
     ASSERT_TRUE(apptesting::waitFor([&] { return window->mainWin()->isKeyWindow(); }));
     EXPECT_EQ(names(*window->displayGroup()), QStringList{"Maths"});
 
+    ui::testing::drainRunLoop(); // the list is shown
     window->insert({});
     ui::testing::drainRunLoop();
     ASSERT_EQ(window->displayGroup()->displayedObjects()->count(), 2);
@@ -154,7 +164,7 @@ TEST(CategoryController, DragOfUnsavedCategoriesAsksFirst)
             core::cast<tessaline::Category>(group.selectedObject())
                 ->setDenotation(QStringLiteral("New"));
         }
-        window->tableView()->selectAll({});
+        group.selectObjects(group.displayedObjects());
         ui::testing::drainRunLoop();
         ASSERT_EQ(group.selectedObjects()->count(), 2);
         ui::Pasteboard::pasteboardWithName(ui::DragPboard)->declareTypesOwner({}, nullptr);
@@ -169,8 +179,9 @@ TEST(CategoryController, DragOfUnsavedCategoriesAsksFirst)
             continue;
         }
         QStringList ids;
-        for (const core::Id &object : *group.selectedObjects())
-            ids << core::cast<keelstone::FBObject>(object)->objectID()->description();
+        const core::Ref<core::Array> selected = group.selectedObjects();
+        for (const core::Id &object : *selected)
+            ids << stable(core::Id(core::cast<keelstone::FBObject>(object)->objectID()));
         EXPECT_EQ(draggedIDs(), ids);
         EXPECT_FALSE(window->mainWin()->isDocumentEdited());
     }

@@ -269,7 +269,8 @@ TEST(Presenting, SessionActions)
     const core::Ref<core::Array> selected = session->displayGroup()->selectedObjects();
     QStringList ids;
     for (const core::Id &object : *selected)
-        ids << sessiontest::described(core::Id(core::cast<keelstone::FBObject>(object)->objectID()));
+        ids << sessiontest::described(
+            core::Id(core::cast<keelstone::FBObject>(object)->objectID()));
     session->outbringer({});
     EXPECT_EQ(RecordingWindow::events(),
               (QStringList{"init", "addObjectIDs: " + ids.join(QLatin1Char(','))}));

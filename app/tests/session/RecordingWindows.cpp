@@ -10,7 +10,7 @@ CORE_DEFINE_CLASS(RecordingWindow, quillary::WindowController, "QuillaryTestReco
     c.method("initWithGlobalID:", [](RecordingWindow &o, const core::Id &id) {
         o._globalID = id;
         return o.setUp(QStringLiteral("initWithGlobalID: ") + described(id)) ? core::Id(&o)
-                                                                            : core::Id();
+                                                                             : core::Id();
     });
     c.method("initWithPath:", [](RecordingWindow &o, const QString &path) {
         o.path = path;
