@@ -41,7 +41,9 @@ void buildCategory(ui::NibLoader &loader)
     window->setTitle(localizedString(QStringLiteral("Categories")));
     auto table = core::make<panelore::FBTableView>(core::Rect(0, 0, 300, 320));
     table->setAutoresizingMask(ui::ViewWidthSizable | ui::ViewHeightSizable);
-    table->addTableColumn(core::make<ui::TableColumn>(core::str(QStringLiteral("denotation"))));
+    auto names = core::make<ui::TableColumn>(core::str(QStringLiteral("denotation")));
+    names->setWidth(280);
+    table->addTableColumn(names);
     table->setAllowsMultipleSelection(true);
     window->contentView()->addSubview(table);
     window->setDelegate(loader.owner());

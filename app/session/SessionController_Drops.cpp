@@ -90,10 +90,10 @@ void SessionController::concludeDragOperationContainerView(ui::DraggingInfo *inf
             keelstone::FBObject::createObjectForEntity(entity);
         if (!bookmark)
             continue;
-        _bookmarkDisplayGroup->insertObject(bookmark);
         bookmark->takeValueForKey(core::str(_metaController->currentUser()),
                                   QStringLiteral("user"));
         object->addObjectToBothSidesOfRelationshipWithKey(bookmark, QStringLiteral("bookmarks"));
+        _bookmarkDisplayGroup->insertObject(bookmark);
     }
 }
 

@@ -72,7 +72,9 @@ void buildSession(ui::NibLoader &loader)
 
     auto table = core::make<SessionTableView>(core::Rect(0, 0, 460, 326));
     table->setAutoresizingMask(ui::ViewWidthSizable | ui::ViewHeightSizable);
-    table->addTableColumn(core::make<ui::TableColumn>(core::str(QStringLiteral("string"))));
+    auto titles = core::make<ui::TableColumn>(core::str(QStringLiteral("string")));
+    titles->setWidth(440);
+    table->addTableColumn(titles);
     table->setAllowsMultipleSelection(true);
     content->addSubview(table);
 
@@ -106,8 +108,9 @@ void buildSession(ui::NibLoader &loader)
     pane->addSubview(includeButton);
 
     auto categories = core::make<ui::TableView>(core::Rect(10, 56, 200, 212));
-    categories->addTableColumn(
-        core::make<ui::TableColumn>(core::str(QStringLiteral("denotation"))));
+    auto names = core::make<ui::TableColumn>(core::str(QStringLiteral("denotation")));
+    names->setWidth(196);
+    categories->addTableColumn(names);
     categories->setAllowsMultipleSelection(true);
     categories->setAutoresizingMask(ui::ViewWidthSizable | ui::ViewHeightSizable);
     pane->addSubview(categories);
@@ -176,6 +179,7 @@ void SessionController::showMainWin()
 
         if (_categoryDisplayGroup)
             panelore::bindToDisplayGroupEditable(*categoryTableView, _categoryDisplayGroup, false);
+        categoryTableView->setHeaderView({});
         categoryTableView->setTarget(this);
         categoryTableView->setDoubleAction(core::Selector("categoryDoubleClicked"));
         searchField->setDelegate(this);
