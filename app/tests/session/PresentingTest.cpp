@@ -334,6 +334,7 @@ TEST(Presenting, Bookmarks)
     EXPECT_TRUE(dropOn(*alice, {stored.document, stored.chapterSection}));
     ASSERT_EQ(alice->bookmarkDisplayGroup()->displayedObjects()->count(), 1);
     EXPECT_TRUE(alice->mainWin()->isDocumentEdited());
+    ui::testing::drainRunLoop();
     ui::testing::snapshot(alice->mainWin(), QStringLiteral("quillary_session_bookmark"));
     alice->mainWin()->makeKeyAndOrderFront(nullptr);
     EXPECT_TRUE(alice->save());
