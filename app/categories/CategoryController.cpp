@@ -65,6 +65,11 @@ CategoryController::~CategoryController()
     }
 }
 
+void CategoryController::setTableView(const core::Ref<panelore::FBTableView> &tableView)
+{
+    _tableView = tableView;
+}
+
 bool CategoryController::init()
 {
     return initWithNibNamed(QStringLiteral("Category"));

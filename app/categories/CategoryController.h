@@ -38,7 +38,7 @@ public:
     [[nodiscard]] bool beginDragOperationInTableView(panelore::FBTableView *tableView) override;
 
     [[nodiscard]] panelore::FBTableView *tableView() const { return _tableView.get(); }
-    void setTableView(const core::Ref<panelore::FBTableView> &tableView) { _tableView = tableView; }
+    void setTableView(const core::Ref<panelore::FBTableView> &tableView);
     [[nodiscard]] const core::Ref<keelstone::FBDisplayGroup> &displayGroup() const
     {
         return _displayGroup;
