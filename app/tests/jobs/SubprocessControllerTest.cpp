@@ -21,6 +21,7 @@
 
 #include <tests/support/LogCapture.h>
 #include <tests/support/Printers.h>
+#include <tests/support/Scaling.h>
 
 #include <QImage>
 #include <QTimer>
@@ -370,4 +371,22 @@ TEST(SubprocessController, ImagesComeBackAsTIFF)
         }
         window->mainWin()->close();
     }
+}
+
+// A long job prints many screens of lines one by one: each line costs the same however long
+// the log has grown (the end is laid out and shown, not the whole log again).
+TEST(SubprocessController, PrintingCostsNoMoreAsTheLogGrows)
+{
+    const core::Ref<TestJobController> window = openJobWindow(QStringLiteral("exit"));
+    ASSERT_TRUE(window);
+    const QString line = QStringLiteral("(./paper.aux) [1{/var/lib/texmf/fonts/map/pdftex.map}]\n");
+    auto print = [&](int lines) {
+        return [&window, &line, lines] {
+            window->textView()->setString(QString());
+            for (int i = 0; i < lines; ++i)
+                window->printString(line);
+        };
+    };
+    const double ratio = perUnitRatio(400, print(400), 3200, print(3200));
+    EXPECT_LT(ratio, 2.0) << "per line at 3200 lines over 400 lines";
 }
