@@ -2,6 +2,7 @@
 
 #include <app/QuillaryAppExport.h>
 
+#include <platform/core/runtime/Fwd.h>
 #include <platform/core/runtime/Ref.h>
 
 #include <QString>

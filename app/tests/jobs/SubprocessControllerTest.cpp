@@ -23,6 +23,7 @@
 #include <tests/support/Printers.h>
 #include <tests/support/Scaling.h>
 
+#include <QCryptographicHash>
 #include <QImage>
 #include <QTimer>
 
@@ -341,6 +342,34 @@ TEST(SubprocessController, PastingMoreThanTheToolReadsNeverBlocks)
     EXPECT_EQ(window->pendingInputLength(), 0);
     EXPECT_TRUE(logOf(*window).endsWith(doneText()));
     EXPECT_TRUE(waitUntil([&] { return processEnded(pid); }));
+}
+
+// Text the pipe cannot take at once reaches a tool that reads it slowly whole and in order, as
+// the pipe drains.
+TEST(SubprocessController, WaitingInputGoesAsThePipeDrains)
+{
+    const PortRange range(freePort(), 0xFFFF);
+    const core::Ref<TestJobController> window = openJobWindow(QStringLiteral("count"));
+    ASSERT_TRUE(window);
+    window->button()->performClick(nullptr);
+    ASSERT_TRUE(window->isRunning());
+    QByteArray sent;
+    for (int i = 0; sent.size() < 400 * 1024; ++i)
+        sent += "line " + QByteArray::number(i) + " of what was pasted into the log\n";
+    auto pasteboard = ui::Pasteboard::generalPasteboard();
+    pasteboard->declareTypesOwner({ui::StringPboardType}, nullptr);
+    pasteboard->setStringForType(QString::fromLatin1(sent + ".\n"), ui::StringPboardType);
+    window->textView()->paste(nullptr);
+    EXPECT_GT(window->pendingInputLength(), 0);
+    EXPECT_TRUE(waitUntil([&] { return logOf(*window).contains(QStringLiteral("count:")); }));
+    EXPECT_TRUE(logOf(*window).endsWith(
+        QStringLiteral("count:%1 %2\n")
+            .arg(sent.size())
+            .arg(QString::fromLatin1(
+                QCryptographicHash::hash(sent, QCryptographicHash::Md5).toHex()))))
+        << logOf(*window).right(200).toStdString();
+    EXPECT_EQ(window->pendingInputLength(), 0);
+    window->button()->performClick(nullptr);
 }
 
 // A picture sent by the tool comes back as TIFF data of the same size; data that is no image

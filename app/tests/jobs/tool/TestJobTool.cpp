@@ -6,6 +6,8 @@
 //   calls      sends the gate the calls of "calls" (arrays of a selector and its arguments);
 //              a call that raises writes "raised <name>" to the report
 //   echo       reads its standard input and prints each line's bytes in hexadecimal
+//   count      reads its standard input up to a line "." and prints the length and the MD5
+//              of what came before it
 //   hang       prints "running" and waits, reading nothing, until it is ended
 //   exit       ends at once
 //   kill       kills itself
@@ -24,6 +26,7 @@
 #include <platform/core/values/String.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <csignal>
@@ -72,6 +75,8 @@ public:
                 send(core::cast<core::Array>(entry), reportPath);
         } else if (action == QLatin1String("echo")) {
             echo();
+        } else if (action == QLatin1String("count")) {
+            count();
         } else if (action == QLatin1String("hang")) {
             print(QStringLiteral("running\n"));
             for (;;)
@@ -112,6 +117,24 @@ private:
             print(QStringLiteral("echo:") + QString::fromLatin1(line.toHex(' ')) + u'\n');
             line.clear();
         }
+    }
+
+    void count()
+    {
+        QFile input;
+        if (!input.open(STDIN_FILENO, QIODevice::ReadOnly))
+            return;
+        QCryptographicHash hash(QCryptographicHash::Md5);
+        qsizetype length = 0;
+        for (QByteArray line = input.readLine(); !line.isEmpty(); line = input.readLine()) {
+            if (line == ".\n")
+                break;
+            hash.addData(line);
+            length += line.size();
+        }
+        print(QStringLiteral("count:%1 %2\n")
+                  .arg(length)
+                  .arg(QString::fromLatin1(hash.result().toHex())));
     }
 
     core::Ref<keelstone::FBProxy> _gate;
