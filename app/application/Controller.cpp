@@ -294,8 +294,13 @@ void Controller::typerunWithPath(const QString &path)
 {
     // The window keeps itself until it closes; it joins no session.
     const auto job = core::make<TyperunController>();
-    if (job->initWithPath(path))
-        job->showMainWin();
+    if (!job->initWithPath(path)) {
+        core::Log::warning(
+            QStringLiteral("No filter run for %1: the job window is missing").arg(path));
+        return;
+    }
+    core::Log::info(QStringLiteral("A filter run of %1").arg(path));
+    job->showMainWin();
 }
 
 void Controller::takeImport(panelore::FBConnectionController *session)
