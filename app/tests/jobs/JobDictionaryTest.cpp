@@ -115,9 +115,8 @@ TEST(JobDictionary, ModelOfASessionsWindow)
     // The whole job through the gate to the tool and back.
     QTemporaryDir folder;
     const PortRange range(freePort(), 0xFFFF);
-    window->job->setObjectForKey(core::str(QStringLiteral("Testtool")),
-                                 QStringLiteral("processResource"));
-    window->job->setObjectForKey(core::str(QStringLiteral("keys")), QStringLiteral("testAction"));
+    window->set(QStringLiteral("processResource"), QStringLiteral("Testtool"));
+    window->setAction(QStringLiteral("keys"));
     window->job->setObjectForKey(core::str(folder.filePath(QStringLiteral("report"))),
                                  QStringLiteral("testReport"));
     window->job->setObjectForKey(core::Id(data), QStringLiteral("model"));

@@ -38,6 +38,12 @@ public:
         ++userInfoCalls;
         return job ? core::cast<core::Dictionary>(job->copy()) : nullptr;
     }
+    void set(const QString &key, const QString &value)
+    {
+        job->setObjectForKey(core::str(value), key);
+    }
+    void setAction(const QString &action) { set(QStringLiteral("testAction"), action); }
+
     core::Ref<core::MutableDictionary> job = core::MutableDictionary::with();
     int userInfoCalls = 0;
 };
@@ -52,8 +58,8 @@ openJobWindow(const QString &action, const QString &resource = QStringLiteral("T
     auto window = core::make<TestJobController>();
     if (!window->initWithNibNamed(JobWindow))
         return {};
-    window->job->setObjectForKey(core::str(resource), QStringLiteral("processResource"));
-    window->job->setObjectForKey(core::str(action), QStringLiteral("testAction"));
+    window->set(QStringLiteral("processResource"), resource);
+    window->setAction(action);
     window->showMainWin();
     return window;
 }

@@ -84,8 +84,7 @@ TEST(SubprocessController, Jobs)
              const HeldPorts held = holdPorts(2);
              ASSERT_EQ(held.sockets.size(), 2u);
              const PortRange range(held.first, 0xFFFF);
-             window.job->setObjectForKey(core::str(QStringLiteral("arguments")),
-                                         QStringLiteral("testAction"));
+             window.setAction(QStringLiteral("arguments"));
              runToEnd(window);
              EXPECT_EQ(logOf(window), QString::number(held.first + 2) + doneText());
              EXPECT_EQ(window.button()->state(), 0);
@@ -95,9 +94,8 @@ TEST(SubprocessController, Jobs)
         {"the tool's job equals the window's, keys in order",
          [&](TestJobController &window) {
              const PortRange range(freePort(), 0xFFFF);
-             window.job->setObjectForKey(core::str(QStringLiteral("keys")),
-                                         QStringLiteral("testAction"));
-             window.job->setObjectForKey(core::str(reportPath), QStringLiteral("testReport"));
+             window.setAction(QStringLiteral("keys"));
+             window.set(QStringLiteral("testReport"), reportPath);
              window.job->setObjectForKey(core::num(1), QStringLiteral("zSwitch"));
              window.job->setObjectForKey(core::num(0), QStringLiteral("aSwitch"));
              window.job->setObjectForKey(core::Id(core::make<core::Data>(QByteArray("\0\1\2", 3))),
@@ -121,9 +119,8 @@ TEST(SubprocessController, Jobs)
         {"the print operations, and a format the argument does not fit",
          [&](TestJobController &window) {
              const PortRange range(freePort(), 0xFFFF);
-             window.job->setObjectForKey(core::str(QStringLiteral("calls")),
-                                         QStringLiteral("testAction"));
-             window.job->setObjectForKey(core::str(reportPath), QStringLiteral("testReport"));
+             window.setAction(QStringLiteral("calls"));
+             window.set(QStringLiteral("testReport"), reportPath);
              auto call = [](std::vector<core::Id> items) {
                  return core::Id(core::Array::with(std::move(items)));
              };
@@ -159,16 +156,14 @@ TEST(SubprocessController, Jobs)
              runToEnd(window);
              EXPECT_EQ(logOf(window), doneText());
              EXPECT_EQ(window.button()->state(), 0);
-             window.job->setObjectForKey(core::str(QStringLiteral("arguments")),
-                                         QStringLiteral("testAction"));
+             window.setAction(QStringLiteral("arguments"));
              runToEnd(window);
              EXPECT_EQ(logOf(window), QString::number(port) + doneText());
          }},
         {"Stop terminates the tool, and the old connection's disconnect prints nothing",
          [&](TestJobController &window) {
              const PortRange range(freePort(), 0xFFFF);
-             window.job->setObjectForKey(core::str(QStringLiteral("hang")),
-                                         QStringLiteral("testAction"));
+             window.setAction(QStringLiteral("hang"));
              window.button()->performClick(nullptr);
              ASSERT_TRUE(waitUntil([&] { return logOf(window) == QStringLiteral("running\n"); }));
              EXPECT_EQ(window.button()->state(), 1);
@@ -187,8 +182,7 @@ TEST(SubprocessController, Jobs)
         {"a tool that kills itself",
          [&](TestJobController &window) {
              const PortRange range(freePort(), 0xFFFF);
-             window.job->setObjectForKey(core::str(QStringLiteral("kill")),
-                                         QStringLiteral("testAction"));
+             window.setAction(QStringLiteral("kill"));
              runToEnd(window);
              EXPECT_EQ(logOf(window), doneText());
          }},
@@ -198,9 +192,8 @@ TEST(SubprocessController, Jobs)
              const PortRange range(port, 0xFFFF);
              const QString name =
                  QStringLiteral("Testtool%1").arg(QCoreApplication::applicationPid());
-             window.job->setObjectForKey(core::str(name), QStringLiteral("processResource"));
-             window.job->setObjectForKey(core::str(QStringLiteral("arguments")),
-                                         QStringLiteral("testAction"));
+             window.set(QStringLiteral("processResource"), name);
+             window.setAction(QStringLiteral("arguments"));
              {
                  LogCapture log;
                  window.button()->performClick(nullptr);
@@ -218,8 +211,7 @@ TEST(SubprocessController, Jobs)
         {"a tool name that climbs out of the bundle starts nothing",
          [&](TestJobController &window) {
              const PortRange range(freePort(), 0xFFFF);
-             window.job->setObjectForKey(core::str(QStringLiteral("../bin/sh")),
-                                         QStringLiteral("processResource"));
+             window.set(QStringLiteral("processResource"), QStringLiteral("../bin/sh"));
              LogCapture log;
              window.button()->performClick(nullptr);
              EXPECT_FALSE(window.isRunning());
@@ -384,7 +376,7 @@ TEST(SubprocessController, ImagesComeBackAsTIFF)
         QFile::remove(reportPath);
         const core::Ref<TestJobController> window = openJobWindow(QStringLiteral("image"));
         ASSERT_TRUE(window);
-        window->job->setObjectForKey(core::str(reportPath), QStringLiteral("testReport"));
+        window->set(QStringLiteral("testReport"), reportPath);
         window->job->setObjectForKey(core::Id(core::make<core::Data>(bytes)),
                                      QStringLiteral("imageData"));
         runToEnd(*window);
