@@ -42,15 +42,13 @@ class ProcessGate;
 // job dictionary (userInfo, built anew for each call) and prints into the log; what the user
 // types into the log goes to the tool's input. A job runs exactly while the connection is
 // set, and ends when the tool disconnects, on Stop, or when the controller goes (a running
-// tool is terminated then). The application never reads the tool's output or status.
+// tool is terminated then). The application never reads the tool's output or status. A tool
+// that cannot be started leaves no job (the system log says why) and the button off; a
+// search that finds no port up to the last one says so in the log.
 class QUILLARYAPP_EXPORT SubprocessController : public WindowController, public ui::TextViewDelegate
 {
     CORE_OBJECT(SubprocessController)
 public:
-    // Where the port search starts and where it gives up.
-    static constexpr int FirstPort = 7000;
-    static constexpr int LastPort = 0xFFFF;
-
     SubprocessController();
     // Ends a running job as stopProcess does.
     ~SubprocessController() override;
@@ -94,10 +92,10 @@ public:
     [[nodiscard]] ui::Button *button() const { return _button.get(); }
     void setButton(const core::Ref<ui::Button> &button);
 
-    // The last port the search tries; tests move it to see the search fail.
-    static int &lastPort();
-    // Where the search starts; tests move it to a port the system gave them.
+    // Where the port search starts, 7000, and the last port it tries, 65535; tests move both
+    // (to a port the system gave them, and to see the search fail).
     static int &firstPort();
+    static int &lastPort();
 
     // For the interface files of job windows: a window of the frame whose content holds the
     // log above a strip of `stripHeight` points, with the Start/Stop button at the strip's
