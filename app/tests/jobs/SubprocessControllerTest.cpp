@@ -289,6 +289,26 @@ TEST(SubprocessController, TypedKeysReachTheTool)
     EXPECT_EQ(logOf(*window), QStringLiteral("a\necho:61 0a\n") + doneText());
 }
 
+// A tool that closed its input ends the relay without a word: typing goes on in the log, the
+// application lives (no SIGPIPE), and the job runs on until Stop.
+TEST(SubprocessController, TypingForAToolThatClosedItsInput)
+{
+    const PortRange range(freePort(), 0xFFFF);
+    const core::Ref<TestJobController> window = openJobWindow(QStringLiteral("deaf"));
+    ASSERT_TRUE(window);
+    window->button()->performClick(nullptr);
+    ASSERT_TRUE(waitUntil([&] { return logOf(*window) == QStringLiteral("running\n"); }));
+    LogCapture log;
+    window->mainWin()->makeFirstResponder(window->textView());
+    for (int i = 0; i < 3; ++i)
+        ui::testing::typeText(window->mainWin(), QStringLiteral("yes"));
+    EXPECT_EQ(logOf(*window), QStringLiteral("running\nyesyesyes"));
+    EXPECT_TRUE(window->isRunning());
+    EXPECT_TRUE(log.lines().isEmpty());
+    window->button()->performClick(nullptr);
+    EXPECT_EQ(logOf(*window), QStringLiteral("running\nyesyesyes") + doneText());
+}
+
 // A paste of 1 MiB into the log of a tool that never reads returns while the pipe is full, the
 // application goes on (a 50 ms timer keeps firing), more than 1 MiB waiting is dropped with
 // one system-log line, and Stop still ends the job.

@@ -9,6 +9,7 @@
 //   count      reads its standard input up to a line "." and prints the length and the MD5
 //              of what came before it
 //   hang       prints "running" and waits, reading nothing, until it is ended
+//   deaf       closes its standard input, then does as hang does
 //   exit       ends at once
 //   kill       kills itself
 //   image      sends "imageData" as an image and writes the answer to the report
@@ -77,7 +78,9 @@ public:
             echo();
         } else if (action == QLatin1String("count")) {
             count();
-        } else if (action == QLatin1String("hang")) {
+        } else if (action == QLatin1String("hang") || action == QLatin1String("deaf")) {
+            if (action == QLatin1String("deaf"))
+                ::close(STDIN_FILENO);
             print(QStringLiteral("running\n"));
             for (;;)
                 ::pause();
