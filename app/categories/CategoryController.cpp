@@ -17,6 +17,7 @@
 #include <platform/ui/lists/TableColumn.h>
 
 #include <platform/core/io/InstallPaths.h>
+#include <platform/core/runtime/Class.h>
 #include <platform/core/values/Array.h>
 #include <platform/core/values/String.h>
 

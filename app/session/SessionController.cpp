@@ -19,6 +19,7 @@
 #include <persistence/context/FBEditingContext.h>
 #include <persistence/foundation/FBErrorManager.h>
 #include <persistence/model/FBModel.h>
+#include <persistence/objects/FBObject.h>
 #include <persistence/observation/FBDataSource.h>
 #include <persistence/qualifiers/FBKeyValueQualifier.h>
 

@@ -4,6 +4,7 @@
 
 #include <persistence/fetching/FBFetchSpecification.h>
 #include <persistence/fetching/FBSortOrdering.h>
+#include <persistence/model/FBEntity.h>
 #include <persistence/observation/FBDatabaseDataSource.h>
 #include <persistence/qualifiers/FBAndQualifier.h>
 #include <persistence/qualifiers/FBKeyArrayQualifier.h>
