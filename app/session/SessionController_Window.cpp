@@ -202,7 +202,7 @@ void SessionController::orderMainWinFront(const core::Id &)
         _mainWin->makeKeyAndOrderFront(nullptr);
 }
 
-void SessionController::showFetchPane(const core::Id &sender)
+void SessionController::showFetchPane(const core::Id &)
 {
     if (!drawer)
         return;
@@ -210,7 +210,6 @@ void SessionController::showFetchPane(const core::Id &sender)
         drawer->open();
     else
         drawer->close();
-    (void)sender;
 }
 
 void SessionController::tableViewWillDisplayCellForTableColumnObject(ui::TableView *,
