@@ -109,6 +109,7 @@ BodyTextView::scrollViewWithRectTextStorage(const core::Rect &frame, ui::TextSto
     scrollView->setRulersVisible(false);
     scrollView->setAutoresizingMask(ui::ViewWidthSizable | ui::ViewHeightSizable);
 
+    scrollView->tile();
     const core::Size content = scrollView->contentSize();
     auto layoutManager = core::make<ui::LayoutManager>();
     layoutManager->setDefaultAttachmentScaling(ui::ImageScaling::ProportionallyDown);
@@ -122,7 +123,9 @@ BodyTextView::scrollViewWithRectTextStorage(const core::Rect &frame, ui::TextSto
     view->setMinSize({0, content.height});
     view->setMaxSize({10000000, 10000000});
     view->setVerticallyResizable(true);
-    view->setHorizontallyResizable(true);
+    // The width follows the clip view (and the container the width), never the text: a view
+    // fitting its width to the text would narrow the container to the text it already holds.
+    view->setHorizontallyResizable(false);
     view->setAutoresizingMask(ui::ViewWidthSizable);
     container->setWidthTracksTextView(true);
     scrollView->setDocumentView(view);
@@ -380,10 +383,21 @@ void BodyTextView::hightlightSectionTitles(const core::Id &sender)
     if (const auto item = core::cast<ui::MenuItem>(sender))
         item->setState(item->state() == ui::OnState ? ui::OffState : ui::OnState);
     _sectionTitlesHighlighted = !_sectionTitlesHighlighted;
-    if (_sectionTitlesHighlighted)
-        tessaline::highlightSectionTitles(*textStorage());
-    else
-        tessaline::dehighlightSectionTitles(*textStorage());
+    // Only shown, never stored: the controller neither writes it back nor normalises it
+    // away (the font fixing takes colours off).
+    ui::TextStorage &text = *textStorage();
+    core::Object *controller = text.delegate();
+    text.setDelegate(nullptr);
+    try {
+        if (_sectionTitlesHighlighted)
+            tessaline::highlightSectionTitles(text);
+        else
+            tessaline::dehighlightSectionTitles(text);
+    } catch (...) {
+        text.setDelegate(controller);
+        throw;
+    }
+    text.setDelegate(controller);
 }
 
 void BodyTextView::scale(const core::Id &)
