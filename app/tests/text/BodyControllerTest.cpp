@@ -206,3 +206,56 @@ TEST_F(BodyController, TheCaretStaysInViewOverManyScreens)
     ui::testing::snapshot(window.get(), QStringLiteral("quillary_bodytext_scrolled"));
     EXPECT_TRUE(storedText().startsWith(QStringLiteral("Line 0 of the footnote")));
 }
+
+// Typing cost against the length of the body: a key at the end of a long footnote costs about
+// what it costs in a short one (thread processor time, the two sizes timed in turns).
+TEST_F(BodyController, TypingCostStaysFlat)
+{
+    const auto lines = [](int n) {
+        QString text;
+        for (int i = 0; i < n; ++i)
+            text += QStringLiteral("Line %1 of a long footnote, with words enough to fill it.\n")
+                        .arg(i);
+        return text;
+    };
+    // The short text in a window of its own.
+    const auto shortBody = documenttesting::insert<tessaline::Body>(*edit, QStringLiteral("Body"));
+    shortBody->setString(lines(25));
+    auto shortController = core::make<MarkingController>();
+    shortController->initWithSessionController(nullptr);
+    const auto shortScroll = quillary::BodyTextView::scrollViewWithRectTextStorage(
+        core::Rect(0, 0, 480, 320), shortController->textStorage());
+    const auto shortView =
+        core::cast<quillary::BodyTextView>(core::Id(shortScroll->documentView()));
+    shortView->setDelegate(shortController.get());
+    shortController->setTextView(shortView);
+    shortController->setBody(shortBody);
+    auto shortWindow =
+        core::make<ui::Window>(core::Rect(80, 220, 480, 320), ui::StandardWindowMask);
+    shortWindow->contentView()->addSubview(shortScroll);
+    shortWindow->makeKeyAndOrderFront(nullptr);
+    shortWindow->makeFirstResponder(shortView.get());
+
+    body->setString(lines(400));
+    controller->refresh();
+    window->makeKeyAndOrderFront(nullptr);
+    window->makeFirstResponder(view.get());
+
+    // Ten characters typed at the end and taken away again.
+    const auto keys = [](ui::Window *w, quillary::BodyTextView *v) {
+        v->setSelectedRange({v->textStorage()->length(), 0});
+        for (int i = 0; i < 10; ++i)
+            ui::testing::typeText(w, QStringLiteral("x"));
+        for (int i = 0; i < 10; ++i)
+            ui::testing::typeKey(w, Qt::Key_Backspace);
+        ui::testing::drainRunLoop();
+    };
+    const double ratio = perUnitRatio(
+        20, [&] { keys(shortWindow.get(), shortView.get()); }, 20,
+        [&] { keys(window.get(), view.get()); });
+    EXPECT_LT(ratio, 3.0) << "a key in 400 lines against one in 25";
+    EXPECT_EQ(shortController->textStorage()->string(), lines(25));
+    shortWindow->orderOut(nullptr);
+    shortView->setDelegate(nullptr);
+    shortController->setTextView(nullptr);
+}
