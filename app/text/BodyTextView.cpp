@@ -247,6 +247,23 @@ void BodyTextView::wakeCarrier(const core::Ref<tessaline::PropertyCarrier> &carr
         carrier->awakeInRangeAttributedStringTextViewLength(range, *textStorage(), this, length));
 }
 
+void BodyTextView::wakeLabelledCarrier(const core::Ref<tessaline::PropertyCarrier> &carrier,
+                                       core::Range range)
+{
+    ui::TextStorage &text = *textStorage();
+    qsizetype n = range.length;
+    // One processing pass for the structure and its label.
+    text.beginEditing();
+    try {
+        wakeCarrier(carrier, range, &n);
+        fillLabelsFrom(range.location, n);
+    } catch (...) {
+        text.endEditing();
+        throw;
+    }
+    text.endEditing();
+}
+
 void BodyTextView::fillLabelsFrom(qsizetype location, qsizetype length)
 {
     ui::TextStorage &text = *textStorage();
@@ -290,20 +307,9 @@ void BodyTextView::createTheorem(const core::Id &)
         ui::Beep();
         return;
     }
-    ui::TextStorage &text = *textStorage();
     auto carrier = core::make<tessaline::TheoremCarrier>();
-    carrier->initWithBody(tessaline::bodyAtIndex(text, s.location));
-    qsizetype n = s.length;
-    // One processing pass for the theorem and its label.
-    text.beginEditing();
-    try {
-        wakeCarrier(carrier, s, &n);
-        fillLabelsFrom(s.location, n);
-    } catch (...) {
-        text.endEditing();
-        throw;
-    }
-    text.endEditing();
+    carrier->initWithBody(tessaline::bodyAtIndex(*textStorage(), s.location));
+    wakeLabelledCarrier(carrier, s);
 }
 
 void BodyTextView::createEnumerate(const core::Id &)
@@ -324,19 +330,9 @@ void BodyTextView::createEnumerate(const core::Id &)
 void BodyTextView::insertFormula(const core::Id &)
 {
     const core::Range s = selectedRange();
-    ui::TextStorage &text = *textStorage();
     auto carrier = core::make<tessaline::FormulaCarrier>();
-    carrier->initWithBody(tessaline::bodyAtIndex(text, s.location));
-    qsizetype n = s.length;
-    text.beginEditing();
-    try {
-        wakeCarrier(carrier, s, &n);
-        fillLabelsFrom(s.location, n);
-    } catch (...) {
-        text.endEditing();
-        throw;
-    }
-    text.endEditing();
+    carrier->initWithBody(tessaline::bodyAtIndex(*textStorage(), s.location));
+    wakeLabelledCarrier(carrier, s);
     // Before the new formula, where leaving it measures from.
     setSelectedRange({s.location, 0});
     enterFormulaFromLeft(carrier.get(), true);

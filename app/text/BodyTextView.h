@@ -120,6 +120,9 @@ private:
     [[nodiscard]] core::Object *delegateObject() const;
     void wakeCarrier(const core::Ref<tessaline::PropertyCarrier> &carrier, core::Range range,
                      qsizetype *length);
+    // Wakes a theorem or formula over the range and fills its label, in one processing pass.
+    void wakeLabelledCarrier(const core::Ref<tessaline::PropertyCarrier> &carrier,
+                             core::Range range);
     void fillLabelsFrom(qsizetype location, qsizetype length);
     bool insertMacro(const core::Ref<tessaline::QYStroke> &stroke);
     // Replaces the selection by the text through the storage, as a macro does.

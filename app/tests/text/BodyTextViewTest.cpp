@@ -161,23 +161,17 @@ TEST_F(BodyTextView, TypingAttributesFollowLinksAndEmphases)
     };
     const auto link = documenttesting::detached<tessaline::Link>(QStringLiteral("Link"), 41);
     const auto latex = emphasis(2);
+    const auto linkOver = [&](LoneView &v) {
+        v.storage->addAttribute(tessaline::QYLinkAttributeName, link, {0, 2});
+    };
+    const auto latexAtTheEnd = [&](LoneView &v) {
+        v.storage->addAttribute(tessaline::QYEmphasisAttributeName, latex, {3, 2});
+    };
     const Case cases[] = {
         // At 0 no link is consulted: typing takes the platform's (first character's) ones.
-        {"at the start",
-         [&](LoneView &v) {
-             v.storage->addAttribute(tessaline::QYLinkAttributeName, link, {0, 2});
-         },
-         0, "QYLinkAttributeName", true},
-        {"after a link",
-         [&](LoneView &v) {
-             v.storage->addAttribute(tessaline::QYLinkAttributeName, link, {0, 2});
-         },
-         2, "QYLinkAttributeName", false},
-        {"inside a link",
-         [&](LoneView &v) {
-             v.storage->addAttribute(tessaline::QYLinkAttributeName, link, {0, 2});
-         },
-         1, "QYLinkAttributeName", true},
+        {"at the start", linkOver, 0, "QYLinkAttributeName", true},
+        {"after a link", linkOver, 2, "QYLinkAttributeName", false},
+        {"inside a link", linkOver, 1, "QYLinkAttributeName", true},
         {"first character of an emphasis",
          [&](LoneView &v) {
              v.storage->addAttribute(tessaline::QYEmphasisAttributeName, emphasis(0), {3, 2});
@@ -185,14 +179,11 @@ TEST_F(BodyTextView, TypingAttributesFollowLinksAndEmphases)
                                      {3, 2});
          },
          3, "QYEmphasisAttributeName", true},
-        {"after raw LaTeX at the end, LaTeX mode off",
-         [&](LoneView &v) {
-             v.storage->addAttribute(tessaline::QYEmphasisAttributeName, latex, {3, 2});
-         },
-         5, "QYEmphasisAttributeName", false},
+        {"after raw LaTeX at the end, LaTeX mode off", latexAtTheEnd, 5, "QYEmphasisAttributeName",
+         false},
         {"after raw LaTeX at the end, LaTeX mode on",
          [&](LoneView &v) {
-             v.storage->addAttribute(tessaline::QYEmphasisAttributeName, latex, {3, 2});
+             latexAtTheEnd(v);
              v.view->lexwrite(nullptr);
          },
          5, "QYEmphasisAttributeName", true},

@@ -37,24 +37,8 @@ namespace texttest {
 
 using namespace documenttest;
 
-// The item of the main menu with the action and its menu; nullptrs when none.
-inline std::pair<ui::Menu *, ui::MenuItem *> menuItem(const char *action, ui::Menu *menu = nullptr)
-{
-    if (!menu)
-        menu = ui::Application::sharedApplication()->mainMenu();
-    if (!menu)
-        return {nullptr, nullptr};
-    const core::Ref<core::Array> items = menu->itemArray();
-    for (const core::Id &entry : *items) {
-        auto *item = static_cast<ui::MenuItem *>(entry.get());
-        if (item->action() == core::Selector(action))
-            return {menu, item};
-        if (item->submenu())
-            if (auto found = menuItem(action, item->submenu()); found.second)
-                return found;
-    }
-    return {nullptr, nullptr};
-}
+using apptesting::choose;
+using apptesting::menuItem;
 
 // Whether the main menu's item is enabled once validated.
 inline bool isEnabled(const char *action)
@@ -64,16 +48,6 @@ inline bool isEnabled(const char *action)
         return false;
     menu->update();
     return item->isEnabled();
-}
-
-// Chooses the item as the user would: validated, then sent along the responder chain.
-inline void choose(const char *action)
-{
-    const auto [menu, item] = menuItem(action);
-    ASSERT_TRUE(item) << action;
-    menu->update();
-    ASSERT_TRUE(item->isEnabled()) << action;
-    menu->performActionForItemAtIndex(menu->indexOfItem(item));
 }
 
 // A controller whose window's edited mark the view sets and reads by name.
