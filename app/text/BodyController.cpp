@@ -108,6 +108,11 @@ core::Ref<core::Dictionary> BodyController::attributesForFirstCharacter()
     return core::Dictionary::with({{tessaline::QYBodyAttributeName, _body}});
 }
 
+core::Ref<tessaline::Body> BodyController::body()
+{
+    return _body;
+}
+
 core::Ref<keelstone::FBEditingContext> BodyController::editingContext()
 {
     return core::Ref<keelstone::FBEditingContext>(_editingContext);

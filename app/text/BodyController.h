@@ -42,7 +42,7 @@ public:
     void refresh();
 
     core::Ref<core::Dictionary> attributesForFirstCharacter() override;
-    core::Ref<tessaline::Body> body() override { return _body; }
+    core::Ref<tessaline::Body> body() override;
     core::Ref<keelstone::FBEditingContext> editingContext() override;
     core::Object *sessionController() override { return _sessionController; }
     void completeLinkCreationForTargetWithGlobalID(
