@@ -62,11 +62,9 @@ FormulaCell *FormulaCarrier::cell() const
 void FormulaCarrier::takeSizeFromPart()
 {
     _part->useVectorSublines(_part->suggestedVectorSublines());
-    _takenSize = _part->size();
-    _takenBaselineOffset = _part->baselineOffset();
     if (FormulaCell *formulaCell = cell()) {
-        formulaCell->setCellSize(_takenSize);
-        formulaCell->setBaselineOffset(_takenBaselineOffset);
+        formulaCell->setCellSize(_part->size());
+        formulaCell->setBaselineOffset(_part->baselineOffset());
     }
 }
 
@@ -208,10 +206,7 @@ QString FormulaCarrier::latexRepresentation() const
 
 void FormulaCarrier::handleNotification()
 {
-    // A size computed anew before the notice came (the formula drawn in between) is a change
-    // of size too: the cell still has the one taken last.
-    const bool edited = !_part->isSizeValid() || _part->size() != _takenSize ||
-                        _part->baselineOffset() != _takenBaselineOffset;
+    const bool edited = !_part->isSizeValid();
     if (edited)
         takeSizeFromPart();
     if (_observer)

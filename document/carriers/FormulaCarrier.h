@@ -92,9 +92,6 @@ private:
     void takeSizeFromPart();
 
     core::Ref<ExpressionPart> _part;
-    // What the cell was given last.
-    FloatSize _takenSize;
-    float _takenBaselineOffset = 0.0f;
     FormulaRelayoutProtocol *_observer = nullptr; // not owned
     core::Ref<Formula> _formula;
     bool _isNumbered = false;
