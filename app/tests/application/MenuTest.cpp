@@ -46,32 +46,8 @@
 
 namespace {
 
-// The item of the main menu with the action and its menu; nullptrs when none.
-std::pair<ui::Menu *, ui::MenuItem *> menuItem(const char *action, ui::Menu *menu = nullptr)
-{
-    if (!menu)
-        menu = ui::Application::sharedApplication()->mainMenu();
-    const core::Ref<core::Array> items = menu->itemArray();
-    for (const core::Id &entry : *items) {
-        auto *item = static_cast<ui::MenuItem *>(entry.get());
-        if (item->action() == core::Selector(action))
-            return {menu, item};
-        if (item->submenu())
-            if (auto found = menuItem(action, item->submenu()); found.second)
-                return found;
-    }
-    return {nullptr, nullptr};
-}
-
-// Chooses the item as the user would: validated, then sent.
-void choose(const char *action)
-{
-    const auto [menu, item] = menuItem(action);
-    ASSERT_TRUE(item) << action;
-    menu->update();
-    ASSERT_TRUE(item->isEnabled()) << action;
-    menu->performActionForItemAtIndex(menu->indexOfItem(item));
-}
+using apptesting::choose;
+using apptesting::menuItem;
 
 // A list window that cannot be shown: the error a new database meets inside.
 class RaisingTableViewController : public panelore::FBDatabasesTableViewController
