@@ -258,3 +258,21 @@ TEST_F(LexwriteFigure, AnOpaquePNGUnderThePostScriptFilterKeepsItsPixels)
     EXPECT_LE(largestChannelDifference(shown, pixels), 1);
     EXPECT_FALSE(cached(key, QStringLiteral("eps")).isEmpty());
 }
+
+TEST_F(LexwriteFigure, TheConvertersComeFromTheJobNotTheToolsOwnSettings)
+{
+    // The tool's own settings file names other converters; the job's settings hold.
+    writeConverters();
+    writeScript(QStringLiteral("own"), "exit 1\n");
+    const QString config = _folder.filePath(QStringLiteral("config"));
+    writeFile(config + QStringLiteral("/Lexwrite.plist"),
+              "{ convertImageToolPath = \"" + _folder.filePath(QStringLiteral("own")).toUtf8() +
+                  "\"; convertEPSScriptPath = \"" +
+                  _folder.filePath(QStringLiteral("own")).toUtf8() + "\"; }");
+    const int key = saveDocumentWithFigure(tiffPicture(), QStringLiteral("picture.tiff"));
+    Tree tree;
+    ASSERT_EQ(run(job(key, tree), {{QStringLiteral("QUILLARY_CONFIG_HOME"), config}}).status, 0);
+    EXPECT_EQ(starts(QStringLiteral("own")), 0);
+    EXPECT_EQ(starts(QStringLiteral("image")), 1);
+    EXPECT_EQ(starts(QStringLiteral("eps")), 1);
+}
