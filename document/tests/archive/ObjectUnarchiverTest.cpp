@@ -30,6 +30,8 @@
 
 #include <tests/support/Raised.h>
 
+#include <QSet>
+
 #include <random>
 
 using namespace documenttest;
@@ -91,6 +93,20 @@ std::vector<Ref<Chapter>> chaptersOf(const Ref<Book> &book)
     return chapters;
 }
 
+// Two descriptions compared line by line, so that a failure shows the lines that differ.
+void expectSameLines(const QStringList &actual, const QStringList &expected)
+{
+    const QStringList a = actual.join(u'\n').split(u'\n'), e = expected.join(u'\n').split(u'\n');
+    EXPECT_EQ(a.size(), e.size());
+    int shown = 0;
+    for (qsizetype i = 0; i < std::min(a.size(), e.size()) && shown < 5; ++i)
+        if (a.at(i) != e.at(i)) {
+            ADD_FAILURE() << "line " << i << "\n  actual:   " << a.at(i).toStdString()
+                          << "\n  expected: " << e.at(i).toStdString();
+            ++shown;
+        }
+}
+
 // A footnote with its mark, as the application makes one, at the end of the body's text.
 Ref<Link> addFootnote(FBEditingContext &context, Body &body, const QString &text)
 {
@@ -133,6 +149,7 @@ RoundTripFixture makeRoundTripFixture(FBEditingContext &context)
     f.document = makeContentDocument(context, 12, &f.content);
     auto body = f.content.sections.at(1)->body();
     auto theorem = insert<FBObject>(context, QStringLiteral("Theorem"));
+    theorem->takeValueForKey(core::str(QStringLiteral("Theorem")), QStringLiteral("key"));
     body->addObjectToBothSidesOfRelationshipWithKey(theorem, QStringLiteral("properties"));
     body->setString(body->string() +
                     QStringLiteral("\n<theorem propertyId=%1>Theorem (Pythagoras) In a right "
@@ -222,18 +239,29 @@ TEST_F(ArchiveReading, RoundTripBetweenTwoDatabases)
         EXPECT_EQ(roots->count(), 3);
         ASSERT_NO_THROW(context->saveChanges());
     }
-    EXPECT_EQ(describe(b, IdentB).join(u'\n').toStdString(), describedA.join(u'\n').toStdString());
+    expectSameLines(describe(b, IdentB), describedA);
     EXPECT_EQ(describe(a, IdentA), describedA);
     EXPECT_EQ(counts(a), countedA);
     {
-        // Every object new in B has exactly one record, naming A and its key there.
+        // Every object new in B has exactly one record, naming A and its key there. A plain
+        // section's abstract body is not archived: each database makes its own.
         Context context(b);
+        QSet<QString> abstracts;
+        const auto sections = archivetest::allOf(*context, QStringLiteral("Section"));
+        for (const Id &s : *sections)
+            if (!core::cast<Document>(s))
+                if (auto abstract = core::cast<FBObject>(s->valueForKey("abstract")))
+                    abstracts.insert(core::textOf(abstract->primaryKey()));
         for (const char *entity : {"Section", "Body", "Property", "Link", "Bibliography", "Book",
                                    "Chapter", "Folder", "FolderFile", "Category"}) {
             const auto objects = archivetest::allOf(*context, QString::fromLatin1(entity));
             for (const Id &o : *objects) {
+                if (QLatin1String(entity) == QLatin1String("Body") &&
+                    abstracts.contains(core::textOf(core::cast<FBObject>(o)->primaryKey())))
+                    continue;
                 const auto records = core::cast<core::Array>(o->valueForKey("records"));
-                ASSERT_EQ(records ? records->count() : 0, 1) << entity;
+                ASSERT_EQ(records ? records->count() : 0, 1)
+                    << entity << " " << core::textOf(core::cast<FBObject>(o)->primaryKey()).toStdString();
                 EXPECT_EQ(core::textOf(records->firstObject()->valueForKey("databaseIdent")),
                           IdentA);
             }
@@ -274,7 +302,7 @@ TEST_F(ArchiveReading, RoundTripBetweenTwoDatabases)
         ASSERT_NO_THROW(context->saveChanges());
     }
     EXPECT_EQ(counts(a), countedA);
-    EXPECT_EQ(describe(a, IdentA).join(u'\n').toStdString(), describedA.join(u'\n').toStdString());
+    expectSameLines(describe(a, IdentA), describedA);
 
     // With records ignored: copies of everything, the originals untouched, no record.
     {
