@@ -204,9 +204,9 @@ public:
             const auto l = _context.objectWithPrimaryKeyEntityName(
                 core::Number::withLongLong(m.captured(1).toLongLong()), QStringLiteral("Link"));
             if (l && l->entity()->name() == QLatin1String("Footnote"))
-                stored.replace(QString(m.captured(0)).replace(QStringLiteral(" form=0>"),
-                                                              QStringLiteral(">")),
-                               m.captured(2));
+                stored.replace(
+                    QString(m.captured(0)).replace(QStringLiteral(" form=0>"), QStringLiteral(">")),
+                    m.captured(2));
         }
         if (const auto held = core::cast<core::Array>(body->valueForKey("links")))
             for (const Id &l : *held)
@@ -217,7 +217,8 @@ public:
                                             : QString());
         footnotes.sort();
         if (!footnotes.isEmpty())
-            stored += QStringLiteral(" [footnotes: ") + footnotes.join(QStringLiteral(" | ")) + u']';
+            stored +=
+                QStringLiteral(" [footnotes: ") + footnotes.join(QStringLiteral(" | ")) + u']';
         QString out;
         qsizetype from = 0;
         for (auto it = keys.globalMatch(stored); it.hasNext();) {

@@ -177,8 +177,15 @@ RoundTripFixture makeRoundTripFixture(FBEditingContext &context)
     }
     f.book = makeFixtureBook(context, 6, 0);
     const auto chapters = chaptersOf(f.book);
-    for (size_t i = 0; i < chapters.size(); ++i)
-        addSectionToChapter(context, *chapters[i], *f.content.sections.at(i), 2);
+    // Each row joins its chapter before it is inserted, so that no chapter is made for it.
+    for (size_t i = 0; i < chapters.size(); ++i) {
+        auto row = FBObject::createObjectForEntity(
+            context.model()->entityNamed(QStringLiteral("Chapter_sections")));
+        row->takeValueForKey(core::Number::withInt(2), QStringLiteral("sortIndex"));
+        row->takeValueForKey(f.content.sections.at(i), QStringLiteral("section"));
+        chapters[i]->addObjectToBothSidesOfRelationshipWithKey(row,
+                                                               QStringLiteral("chapter_sections"));
+    }
     f.folder = insert<Folder>(context, QStringLiteral("Folder"));
     f.folder->setTitle(QStringLiteral("Notes"));
     f.folder->createSignatureWithAuthor(fixtureAuthor());
@@ -261,7 +268,8 @@ TEST_F(ArchiveReading, RoundTripBetweenTwoDatabases)
                     continue;
                 const auto records = core::cast<core::Array>(o->valueForKey("records"));
                 ASSERT_EQ(records ? records->count() : 0, 1)
-                    << entity << " " << core::textOf(core::cast<FBObject>(o)->primaryKey()).toStdString();
+                    << entity << " "
+                    << core::textOf(core::cast<FBObject>(o)->primaryKey()).toStdString();
                 EXPECT_EQ(core::textOf(records->firstObject()->valueForKey("databaseIdent")),
                           IdentA);
             }
