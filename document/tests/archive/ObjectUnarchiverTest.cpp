@@ -360,7 +360,7 @@ core::Range rangeOfSection(const core::AttributedString &string, const Ref<Secti
 // is new, what its references name outside it is the stored object as it is now.
 TEST_F(ArchiveReading, PasteMakesTheRangeNewAndKeepsWhatItNames)
 {
-    QByteArray bytes;
+    QByteArray bytes, wholeBytes;
     Id figureKey, targetKey, footnoteKey, footnoteBodyKey, removedKey, keptParentKey, pastedIntoKey;
     qsizetype sectionsAtCopy = 0;
     {
@@ -392,6 +392,7 @@ TEST_F(ArchiveReading, PasteMakesTheRangeNewAndKeepsWhatItNames)
         ASSERT_TRUE(sectionTitleAtIndexLongestEffectiveRange(*string, whole.location, &title));
         bytes = ObjectArchiver::archivedRangeInAttributedString(
             core::Range(title.max(), whole.max() - title.max()), *string);
+        wholeBytes = ObjectArchiver::archivedRangeInAttributedString(whole, *string);
         sectionsAtCopy = archivetest::allOf(*context, QStringLiteral("Section"))->count();
     }
     {
@@ -426,6 +427,7 @@ TEST_F(ArchiveReading, PasteMakesTheRangeNewAndKeepsWhatItNames)
         ASSERT_NO_THROW(context->saveChanges());
     }
     Context context(model);
+    context->setDatabaseIdentField(IdentA);
     EXPECT_EQ(fetch<Section>(*context, QStringLiteral("Section"), targetKey)->titleBody()->string(),
               "Edited title");
     EXPECT_EQ(
@@ -438,17 +440,10 @@ TEST_F(ArchiveReading, PasteMakesTheRangeNewAndKeepsWhatItNames)
     EXPECT_EQ(archivetest::allOf(*context, QStringLiteral("Section"))->count(), sectionsAtCopy);
     auto into = fetch<Body>(*context, QStringLiteral("Body"), pastedIntoKey);
     const QString stored = into->string();
-    int references = 0, footnotes = 0;
+    int references = 0;
     const auto links = core::cast<core::Array>(into->valueForKey("links"));
     for (const Id &l : *links) {
         auto link = core::cast<Link>(l);
-        if (link->entity()->name() == QLatin1String("Footnote")) {
-            ++footnotes;
-            EXPECT_NE(core::textOf(link->primaryKey()), core::textOf(footnoteKey));
-            EXPECT_NE(core::textOf(core::cast<FBObject>(link->valueForKey("body"))->primaryKey()),
-                      core::textOf(footnoteBodyKey));
-            continue;
-        }
         auto target = core::cast<FBObject>(link->valueForKey("backTo_Section_references"));
         auto property = core::cast<FBObject>(link->valueForKey("backTo_Property_references"));
         if (target && core::textOf(target->primaryKey()) == core::textOf(targetKey))
@@ -457,10 +452,32 @@ TEST_F(ArchiveReading, PasteMakesTheRangeNewAndKeepsWhatItNames)
             ++references;
     }
     EXPECT_EQ(references, 2) << stored.toStdString();
-    EXPECT_EQ(footnotes, 1) << stored.toStdString();
+
+    // The whole section pasted: a new section whose footnotes are new, with bodies of their own.
+    Ref<core::Array> sections;
+    (void)ObjectUnarchiver::attributedStringFromArchiveBodyEditingContextSubsectionsCountCenter(
+        wholeBytes, into, context.ref(), &sections, nullptr);
+    ASSERT_TRUE(sections);
+    ASSERT_EQ(sections->count(), 1);
+    auto copy = core::cast<Section>(sections->firstObject());
+    EXPECT_TRUE(context->isInsertedObject(*copy));
+    int footnotes = 0;
+    const auto copiedLinks = core::cast<core::Array>(copy->body()->valueForKey("links"));
+    for (const Id &l : *copiedLinks)
+        if (core::cast<Link>(l)->entity()->name() == QLatin1String("Footnote")) {
+            ++footnotes;
+            EXPECT_TRUE(context->isInsertedObject(*core::cast<FBObject>(l)));
+            auto body = core::cast<Body>(l->valueForKey("body"));
+            EXPECT_TRUE(context->isInsertedObject(*body));
+            EXPECT_FALSE(body->string().isEmpty());
+        }
+    // The generated section's footnote and the one added to it.
+    EXPECT_EQ(footnotes, 2);
+    ASSERT_NO_THROW(context->saveChanges());
 }
 
-// A range that starts at the document's title pastes a new document, with an abstract.
+// A range from the document's title to its end pastes a new document with all its sections,
+// and with an abstract, which a range does not carry.
 TEST_F(ArchiveReading, PastedDocumentHasAnAbstract)
 {
     QByteArray bytes;
@@ -473,9 +490,8 @@ TEST_F(ArchiveReading, PastedDocumentHasAnAbstract)
         intoKey = document->body()->primaryKey();
         const auto string =
             document->attributedStringForLevelIncludeTitlePropertyObserver(0, true, nullptr);
-        core::Range title;
-        ASSERT_TRUE(sectionTitleAtIndexLongestEffectiveRange(*string, 0, &title));
-        bytes = ObjectArchiver::archivedRangeInAttributedString(title, *string);
+        bytes = ObjectArchiver::archivedRangeInAttributedString(core::Range(0, string->length()),
+                                                                *string);
     }
     Context context(model);
     context->setDatabaseIdentField(IdentA);
@@ -489,7 +505,7 @@ TEST_F(ArchiveReading, PastedDocumentHasAnAbstract)
     ASSERT_TRUE(pasted);
     EXPECT_TRUE(context->isInsertedObject(*pasted));
     EXPECT_TRUE(pasted->valueForKey("abstract"));
-    EXPECT_EQ(pasted->sortedSubsections()->count(), 3);
+    EXPECT_EQ(sectionsInReadingOrder(*pasted).size(), 3u);
     ASSERT_NO_THROW(context->saveChanges());
     // Written again, it has everything a document needs.
     EXPECT_NO_THROW((void)ObjectArchiver::archivedObjects(core::Array::with({pasted})));
