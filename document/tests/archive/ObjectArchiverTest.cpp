@@ -70,6 +70,14 @@ QString text(const Id &o)
     return o ? o->description() : QStringLiteral("<nil>");
 }
 
+qsizetype archivetestDocuments(FBEditingContext &context)
+{
+    const auto all = context.objectsWithFetchSpecification(
+        FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
+            QStringLiteral("Document"), {}, {}));
+    return all ? all->count() : -1;
+}
+
 QString plist(const Id &o)
 {
     return QString::fromUtf8(core::writePropertyList(o));
@@ -269,7 +277,8 @@ Outcome runTool(const QStringList &arguments)
 
 } // namespace
 
-// quillary-document dump reads an archive file through the decoder; export writes one.
+// quillary-document dump reads an archive file through the decoder; export writes one of a
+// database that can name itself, and import reads it back.
 TEST_F(Archives, ToolDumpsAndExports)
 {
     QTemporaryDir work;
@@ -301,20 +310,45 @@ TEST_F(Archives, ToolDumpsAndExports)
 
     const QString password = work.filePath(QStringLiteral("password"));
     QFile(password).open(QIODevice::WriteOnly);
+    const QStringList login{QStringLiteral("--password-file"), password, livetest::DatabaseName,
+                            QStringLiteral("_SYSTEM")};
     const QString out = work.filePath(QStringLiteral("out.qypkg"));
-    const Outcome exported =
-        runTool({QStringLiteral("export"), QStringLiteral("--password-file"), password,
-                 livetest::DatabaseName, QStringLiteral("_SYSTEM"), QStringLiteral("--document"),
-                 core::textOf(document->primaryKey()), out});
-    // The test database has no "_Model_" row, so it cannot name itself.
-    EXPECT_EQ(exported.status, 1);
-    EXPECT_TRUE(exported.errors.contains(
-        "\nquillary-document: FBEditingContext could not determine databaseident!\n"))
-        << exported.errors.toStdString();
+    const QStringList exportDocument =
+        login +
+        QStringList{QStringLiteral("--document"), core::textOf(document->primaryKey()), out};
+    // A database without its "_Model_" row cannot name itself.
+    const Outcome unnamed = runTool(QStringList{QStringLiteral("export")} + exportDocument);
+    EXPECT_EQ(unnamed.status, 1);
     EXPECT_FALSE(QFile::exists(out));
-    EXPECT_EQ(runTool({QStringLiteral("export"), QStringLiteral("--password-file"), password,
-                       livetest::DatabaseName, QStringLiteral("_SYSTEM"), QStringLiteral("--shelf"),
-                       QStringLiteral("1"), out})
+    // The fixture command gives the database its identifier, as the application does when
+    // it makes one; from then on it exports, and the archive reads back into it.
+    const Outcome made =
+        runTool(QStringList{QStringLiteral("fixture")} + login + QStringList{"--document", "2"});
+    ASSERT_EQ(made.status, 0) << made.errors.toStdString();
+    const Outcome exported = runTool(QStringList{QStringLiteral("export")} + exportDocument);
+    ASSERT_EQ(exported.status, 0) << exported.errors.toStdString();
+    const Outcome dumpedExport = runTool({QStringLiteral("dump"), out});
+    EXPECT_TRUE(dumpedExport.out.contains(QStringLiteral("databaseIdent = ")));
+    const Outcome imported =
+        runTool(QStringList{QStringLiteral("import")} + login + QStringList{out});
+    EXPECT_EQ(imported.status, 0) << imported.errors.toStdString();
+    EXPECT_EQ(imported.out, "1");
+    const Outcome copied = runTool(QStringList{QStringLiteral("import"), "--ignore-records"} +
+                                   login + QStringList{out});
+    EXPECT_EQ(copied.status, 0) << copied.errors.toStdString();
+    EXPECT_EQ(copied.out, "1");
+    {
+        Context counted(model);
+        // The fixture's document, the exported one and its copy.
+        EXPECT_EQ(archivetestDocuments(*counted), 3);
+    }
+    const Outcome notAnArchive =
+        runTool(QStringList{QStringLiteral("import")} + login + QStringList{bad});
+    EXPECT_EQ(notAnArchive.status, 1);
+    EXPECT_TRUE(notAnArchive.errors.contains(QStringLiteral("quillary-document: archive ends")))
+        << notAnArchive.errors.toStdString();
+    EXPECT_EQ(runTool(QStringList{QStringLiteral("export")} + login +
+                      QStringList{QStringLiteral("--shelf"), QStringLiteral("1"), out})
                   .status,
               2);
 }
