@@ -588,3 +588,260 @@ TEST_F(ArchiveReading, RefusedArchivesLeaveTheContextUnchanged)
     }
     EXPECT_EQ(counts(model), before);
 }
+
+namespace {
+
+Ref<core::MutableDictionary> numbered(std::initializer_list<std::pair<int, Id>> entries)
+{
+    auto d = core::MutableDictionary::with();
+    for (const auto &[index, value] : entries)
+        d->setObjectForKey(value, core::Number::withInt(index));
+    return d;
+}
+
+Ref<core::Array> indexes(std::initializer_list<int> list)
+{
+    auto a = core::MutableArray::with();
+    for (int i : list)
+        a->addObject(core::Number::withInt(i));
+    return a;
+}
+
+Ref<core::Dictionary> fields(std::initializer_list<std::pair<QString, Id>> entries)
+{
+    return core::Dictionary::with(entries);
+}
+
+Id text(const char *s)
+{
+    return core::str(QString::fromUtf8(s));
+}
+
+} // namespace
+
+// What a read makes of each kind: orders, a shared category, a figure without converted
+// forms, dates of new roots, bibliography fields and nothing else, a footnote whose
+// provenance names a stored reference made new.
+TEST_F(ArchiveReading, RebuildsEachKindAsTheArchiveSays)
+{
+    Id referenceKey;
+    {
+        Context context(model);
+        auto document = makeContentDocument(*context, 1);
+        ASSERT_NO_THROW(context->saveChanges());
+        auto links = core::cast<core::Array>(
+            document->sortedSubsections()->firstObject()->valueForKey("body.links"));
+        for (const Id &l : *links)
+            if (core::cast<Reference>(l))
+                referenceKey = core::cast<FBObject>(l)->primaryKey();
+        ASSERT_TRUE(referenceKey);
+    }
+    auto archive = core::MutableDictionary::with();
+    archive->setObjectForKey(numbered({{0, fields({{"title", text("Book")},
+                                                   {"chapterIndexes", indexes({0, 1, 2})},
+                                                   {"categoryIndexes", indexes({0})}})}}),
+                             "bookPropDic");
+    archive->setObjectForKey(
+        numbered({{0, fields({{
+                                  "title",
+                                  text("One"),
+                              },
+                              {"kind", core::num(0)},
+                              {"sectionIndexes", indexes({1})}})},
+                  {1, fields({{"title", text("Two")}, {"sectionIndexes", indexes({2})}})},
+                  {2, fields({{"title", text("Three")}, {"sectionIndexes", indexes({3})}})}}),
+        "chapterPropDic");
+    archive->setObjectForKey(numbered({{0, fields({{"entityName", text("Document")},
+                                                   {"bodyIndex", core::Number::withInt(0)},
+                                                   {"subsectionIndexes", indexes({1, 2, 3})},
+                                                   {"categoryIndexes", indexes({0})}})},
+                                       {1, fields({{"entityName", text("Section")}})},
+                                       {2, fields({{"entityName", text("Section")}})},
+                                       {3, fields({{"entityName", text("Section")}})}}),
+                             "sectionPropDic");
+    archive->setObjectForKey(
+        numbered({{0, fields({{"text", text("See <link linkId=0></link>, <figure propertyId=0>"
+                                            "</figure> and <link linkId=1>Fo</link>.")},
+                              {"propertyIndexes", indexes({0})},
+                              {"linkIndexes", indexes({0, 1})}})},
+                  {1, fields({{"text", text("A caption")}})},
+                  {2, fields({{"text", text("A note")}})}}),
+        "bodyPropDic");
+    archive->setObjectForKey(numbered({{0, fields({{"class", text("Figure")},
+                                                   {"captionIndex", core::Number::withInt(1)}})}}),
+                             "propertyPropDic");
+    archive->setObjectForKey(
+        numbered(
+            {{0, fields({{"class", text("Reference")},
+                         {"bibliographyIndex", core::Number::withInt(0)}})},
+             {1, fields({{"class", text("Footnote")}, {"bodyIndex", core::Number::withInt(2)}})}}),
+        "linkPropDic");
+    archive->setObjectForKey(
+        numbered({{1, core::Array::with({fields(
+                          {{"databaseIdent", core::str(IdentA)}, {"primKey", referenceKey}})})}}),
+        "linkRecordDic");
+    archive->setObjectForKey(
+        numbered({{0, fields({{"inputType", core::num(0)},
+                              {"author", text("Knuth, Donald E.")},
+                              {"bibliographyId", text("chosen")},
+                              {"references", core::Array::with({})},
+                              {"title.text", text("reached through a path")}})}}),
+        "bibliographyPropDic");
+    archive->setObjectForKey(numbered({{0, fields({{"denotation", text("Shared")}})}}),
+                             "categoryPropDic");
+    archive->setObjectForKey(indexes({0}), "bookRootIndexes");
+    archive->setObjectForKey(indexes({0}), "sectionRootIndexes");
+    archive->setObjectForKey(indexes({0}), "bibliographyRootIndexes");
+
+    Context context(model);
+    context->setDatabaseIdentField(IdentA);
+    auto storedReference = fetch<Reference>(*context, QStringLiteral("Link"), referenceKey);
+    const QString referenceTarget = core::textOf(storedReference->target()->primaryKey());
+    Ref<core::Array> roots;
+    ASSERT_NO_THROW(roots = core::make<ObjectUnarchiver>()->unarchivedObjectsEditingContext(
+                        archive, context.ref()));
+    ASSERT_EQ(roots->count(), 3);
+    auto book = core::cast<Book>(roots->objectAtIndex(0));
+    auto document = core::cast<Document>(roots->objectAtIndex(1));
+    auto entry = core::cast<FBObject>(roots->objectAtIndex(2));
+    ASSERT_TRUE(book && document && entry);
+
+    QStringList chapters;
+    for (const auto &chapter : chaptersOf(book))
+        chapters << QStringLiteral("%1 %2").arg(core::textOf(chapter->valueForKey("title")),
+                                                core::textOf(chapter->valueForKey("sortIndex")));
+    EXPECT_EQ(chapters.join(", "), "One 2, Two 4, Three 6");
+    QStringList subsections;
+    const auto sorted = document->sortedSubsections();
+    for (const Id &s : *sorted)
+        subsections << core::textOf(s->valueForKey("sortIndex"));
+    EXPECT_EQ(subsections.join(", "), "0, 1, 2");
+    const auto bookCategories = core::cast<core::Array>(book->valueForKey("categories"));
+    const auto documentCategories = core::cast<core::Array>(document->valueForKey("categories"));
+    ASSERT_EQ(bookCategories->count(), 1);
+    EXPECT_EQ(bookCategories->firstObject().get(), documentCategories->firstObject().get());
+    EXPECT_TRUE(book->valueForKey("created"));
+    EXPECT_TRUE(document->valueForKey("created"));
+
+    EXPECT_EQ(core::textOf(entry->valueForKey("author")), "Knuth, Donald E.");
+    EXPECT_NE(core::textOf(entry->primaryKey()), "chosen");
+    EXPECT_FALSE(entry->keyValueDicForKeys({"title"})->objectForKey("title"));
+    EXPECT_EQ(core::cast<core::Array>(entry->valueForKey("references"))->count(), 1);
+
+    Ref<Figure> figure;
+    Ref<Link> footnote;
+    const auto properties = core::cast<core::Array>(document->body()->valueForKey("properties"));
+    for (const Id &p : *properties)
+        figure = core::cast<Figure>(p);
+    ASSERT_TRUE(figure);
+    EXPECT_FALSE(figure->valueForKey("eps"));
+    EXPECT_FALSE(figure->valueForKey("pdf"));
+    EXPECT_EQ(core::cast<Body>(figure->valueForKey("caption"))->string(), "A caption");
+    const auto links = core::cast<core::Array>(document->body()->valueForKey("links"));
+    for (const Id &l : *links)
+        if (core::cast<Link>(l)->entity()->name() == QLatin1String("Footnote"))
+            footnote = core::cast<Link>(l);
+    ASSERT_TRUE(footnote);
+    EXPECT_TRUE(context->isInsertedObject(*footnote));
+    EXPECT_EQ(core::cast<Body>(footnote->valueForKey("body"))->string(), "A note");
+    // The stored reference its provenance named is left as it was.
+    EXPECT_FALSE(context->updatedObjects()->objectForKey(Id(storedReference->globalID())));
+    EXPECT_EQ(core::textOf(storedReference->target()->primaryKey()), referenceTarget);
+}
+
+// Sections nested as deep as the check allows read; an archive one level deeper is refused.
+TEST_F(ArchiveReading, NestingAtTheBoundReads)
+{
+    const auto chain = [](int count) {
+        auto sections = core::MutableDictionary::with();
+        for (int i = 0; i < count; ++i)
+            sections->setObjectForKey(
+                fields({{"entityName", text("Section")},
+                        {"subsectionIndexes", i + 1 < count ? indexes({i + 1}) : indexes({})}}),
+                core::Number::withInt(i));
+        return core::Dictionary::with(
+            {{"sectionPropDic", sections}, {"sectionRootIndexes", indexes({0})}});
+    };
+    Context context(model);
+    context->setDatabaseIdentField(IdentA);
+    Ref<core::Array> roots;
+    ASSERT_NO_THROW(roots = core::make<ObjectUnarchiver>()->unarchivedObjectsEditingContext(
+                        chain(MaxArchiveOwnershipDepth + 1), context.ref()));
+    EXPECT_EQ(roots->count(), 1);
+    context->rollback();
+    EXPECT_TRUE(raised([&] {
+                    (void)core::make<ObjectUnarchiver>()->unarchivedObjectsEditingContext(
+                        chain(MaxArchiveOwnershipDepth + 2), context.ref());
+                }).startsWith("NSInvalidArgumentException: section "));
+    EXPECT_FALSE(context->hasChanges());
+}
+
+// Seeded mutations of a written archive (values of other types, indexes changed, entries
+// removed): each read ends with roots or the invalid-argument exception, and a refused one
+// changes nothing.
+TEST_F(ArchiveReading, MutatedArchivesEndWithRootsOrARefusal)
+{
+    Ref<core::Dictionary> written;
+    {
+        Context context(model);
+        context->setDatabaseIdentField(IdentA);
+        auto document = makeContentDocument(*context, 3);
+        ASSERT_NO_THROW(context->saveChanges());
+        written = core::make<ObjectArchiver>()->archiveOfObjects(core::Array::with({document}));
+    }
+    std::mt19937 random(53);
+    const auto pick = [&](qsizetype n) {
+        return qsizetype(random() % quint32(std::max<qsizetype>(n, 1)));
+    };
+    const Id replacements[] = {core::str(QStringLiteral("x")),
+                               core::num(7),
+                               core::Number::withDouble(2.5),
+                               core::Number::withLongLong(1LL << 40),
+                               core::num(-3),
+                               core::Array::with({core::num(1)}),
+                               core::Dictionary::with({}),
+                               core::Number::withInt(0)};
+    Context context(model);
+    context->setDatabaseIdentField(IdentA);
+    int read = 0, refused = 0;
+    for (int round = 0; round < 200; ++round) {
+        auto archive = core::cast<core::MutableDictionary>(written->mutableCopy());
+        const auto &entries = written->entries();
+        const QString kindKey =
+            core::textOf(entries.at(size_t(pick(qsizetype(entries.size())))).key);
+        auto kind = core::cast<core::Dictionary>(archive->objectForKey(kindKey));
+        if (kind && kind->count() > 0) {
+            auto changedKind = core::cast<core::MutableDictionary>(kind->mutableCopy());
+            const auto &kindEntry = kind->entries().at(size_t(pick(kind->count())));
+            auto fieldsOf = core::cast<core::Dictionary>(kindEntry.value);
+            const int how = int(pick(3));
+            if (how == 0 || !fieldsOf || fieldsOf->count() == 0) {
+                changedKind->removeObjectForKey(kindEntry.key);
+            } else {
+                auto changed = core::cast<core::MutableDictionary>(fieldsOf->mutableCopy());
+                const auto &field = fieldsOf->entries().at(size_t(pick(fieldsOf->count())));
+                changed->setObjectForKey(how == 1 ? replacements[pick(8)]
+                                                  : Id(core::Number::withInt(int(pick(40)))),
+                                         field.key);
+                changedKind->setObjectForKey(changed, kindEntry.key);
+            }
+            archive->setObjectForKey(changedKind, kindKey);
+        } else {
+            archive->setObjectForKey(replacements[pick(8)], kindKey);
+        }
+        try {
+            auto roots = core::make<ObjectUnarchiver>()->unarchivedObjectsEditingContext(
+                archive, context.ref());
+            EXPECT_TRUE(roots) << round;
+            ++read;
+        } catch (const core::Exception &e) {
+            EXPECT_EQ(e.name(), core::InvalidArgumentException)
+                << round << " " << e.reason().toStdString();
+            EXPECT_FALSE(context->hasChanges()) << round;
+            ++refused;
+        }
+        context->rollback();
+    }
+    EXPECT_GT(read, 0);
+    EXPECT_GT(refused, 0);
+}
