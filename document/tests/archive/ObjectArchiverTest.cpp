@@ -7,9 +7,12 @@
 #include <document/model/Category.h>
 #include <document/model/Chapter.h>
 #include <document/model/Document.h>
+#include <document/model/Folder.h>
+#include <document/model/FolderFile.h>
 #include <document/model/Link.h>
 #include <document/model/Record.h>
 #include <document/model/Section.h>
+#include <document/signature/Author.h>
 #include <document/text/NSAttributedStringTessalineExtension.h>
 #include <document/testing/ContentFixtures.h>
 #include <document/testing/DocumentFixture.h>
@@ -21,6 +24,7 @@
 
 #include <tests/support/Raised.h>
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -402,4 +406,86 @@ TEST_F(Archives, TextRangesOfTheSectionEditor)
     // Every following section is named once, at the top of what the range holds.
     EXPECT_GE(core::cast<core::Array>(fragment->objectForKey("sectionIndexes"))->count(), 1);
     EXPECT_EQ(dic(across, "sectionPropDic")->count(), 2);
+}
+
+namespace {
+
+const QString GoldenFolder = QStringLiteral(QUILLARY_SOURCE_DIR "/document/tests/data/archive/");
+
+// Signatures carry the moment they were made; the golden text names them only.
+Ref<core::Dictionary> withoutSignatures(const Ref<core::Dictionary> &archive)
+{
+    auto copy = core::cast<core::MutableDictionary>(archive->mutableCopy());
+    for (const char *kind : {"sectionPropDic", "bookPropDic", "folderPropDic"}) {
+        auto entries = core::cast<core::MutableDictionary>(
+            core::cast<core::Dictionary>(copy->objectForKey(kind))->mutableCopy());
+        for (const auto &e : core::cast<core::Dictionary>(copy->objectForKey(kind))->entries()) {
+            auto fields = core::cast<core::MutableDictionary>(e.value->mutableCopy());
+            if (fields->objectForKey("signature"))
+                fields->setObjectForKey(core::str(QStringLiteral("<signature>")), "signature");
+            entries->setObjectForKey(fields, e.key);
+        }
+        copy->setObjectForKey(entries, kind);
+    }
+    return copy;
+}
+
+} // namespace
+
+// The archive of a small fixture of every kind, compared whole with its golden text: a document
+// with formulas, a captioned figure, a theorem, the three emphases, a nested list, citations,
+// a footnote and two categories; a book of two chapters; a folder of two files.
+TEST_F(Archives, GoldenArchiveOfEveryKind)
+{
+    Context context(model);
+    fixIdent(*context);
+    GeneratedContent content;
+    auto document = makeContentDocument(*context, 3, &content);
+    ASSERT_TRUE(document);
+    auto body = content.sections.at(0)->body();
+    auto theorem = insert<FBObject>(*context, QStringLiteral("Theorem"));
+    theorem->takeValueForKey(core::str(QStringLiteral("Theorem")), QStringLiteral("key"));
+    body->addObjectToBothSidesOfRelationshipWithKey(theorem, QStringLiteral("properties"));
+    auto footnote = insert<Link>(*context, QStringLiteral("Footnote"));
+    core::cast<Body>(footnote->valueForKey(QStringLiteral("body")))->setString("A note.");
+    body->addObjectToBothSidesOfRelationshipWithKey(footnote, QStringLiteral("links"));
+    body->setString(
+        body->string() +
+        QStringLiteral("\n<theorem propertyId=%1 addition=Pythagoras>In a right "
+                       "triangle <emphasis kind=0>the square</emphasis>.</theorem>\n"
+                       "<emphasis kind=1>bold</emphasis> <emphasis kind=2>raw"
+                       "</emphasis>\n<enumerate>\u2022 Apples\n - ripe\n\u2022 Plums"
+                       "</enumerate> <link linkId=%2>Fo</link>\n")
+            .arg(core::textOf(theorem->primaryKey()), core::textOf(footnote->primaryKey())));
+    for (const char *name : {"Physics", "Geometry"}) {
+        auto category = insert<Category>(*context, QStringLiteral("Category"));
+        category->setDenotation(QString::fromLatin1(name));
+        document->addObjectToBothSidesOfRelationshipWithKey(category, QStringLiteral("categories"));
+    }
+    auto book = makeFixtureBook(*context, 2, 0);
+    auto folder = insert<Folder>(*context, QStringLiteral("Folder"));
+    folder->setTitle(QStringLiteral("Notes"));
+    folder->createSignatureWithAuthor(fixtureAuthor());
+    for (const char *name : {"a.tex", "b.tex"}) {
+        auto file = insert<FolderFile>(*context, QStringLiteral("FolderFile"));
+        file->takeValueForKey(core::str(QString::fromLatin1(name)), QStringLiteral("name"));
+        file->takeValueForKey(core::str(QStringLiteral("\\input{x}")), QStringLiteral("text"));
+        folder->addObjectToBothSidesOfRelationshipWithKey(file, QStringLiteral("files"));
+    }
+    ASSERT_NO_THROW(context->saveChanges());
+    const auto roots = core::Array::with({document, book, folder});
+    EXPECT_EQ(ObjectArchiver::archivedObjects(roots), ObjectArchiver::archivedObjects(roots));
+    const QByteArray text = core::writePropertyList(
+        withoutSignatures(core::make<ObjectArchiver>()->archiveOfObjects(roots)),
+        core::PlistLayout::Indented);
+    QFile golden(GoldenFolder + QStringLiteral("every-kind.expected"));
+    if (!golden.exists() && qEnvironmentVariableIsSet("QUILLARY_WRITE_GOLDEN")) {
+        QDir().mkpath(GoldenFolder);
+        ASSERT_TRUE(golden.open(QIODevice::WriteOnly));
+        golden.write(text + '\n');
+        return;
+    }
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << golden.fileName().toStdString();
+    EXPECT_EQ(QString::fromUtf8(text + '\n').toStdString(),
+              QString::fromUtf8(golden.readAll()).toStdString());
 }

@@ -845,3 +845,59 @@ TEST_F(ArchiveReading, MutatedArchivesEndWithRootsOrARefusal)
     EXPECT_GT(read, 0);
     EXPECT_GT(refused, 0);
 }
+
+// An archive naming a document the importing user may read but not change: the server
+// refuses the import's save, and the document stays as it was.
+TEST_F(ArchiveReading, ImportPassesTheUsersRowPrivileges)
+{
+    QStringList grants{"CREATE USER \"ALICE\"",
+                       "SET DEFAULT SCHEMA \"_SYSTEM\" FOR USER \"ALICE\""};
+    for (const auto &entity : model->entities())
+        if (!entity->externalName().isEmpty())
+            grants << QStringLiteral("GRANT ALL PRIVILEGES ON \"%1\" TO PUBLIC")
+                          .arg(entity->externalName());
+    ASSERT_EQ(runAsSystem(grants), "");
+    Ref<core::MutableDictionary> archive;
+    Id documentKey;
+    {
+        Context context(model);
+        context->setDatabaseIdentField(IdentA);
+        auto document = makeFixtureDocument(*context, 1);
+        ASSERT_NO_THROW(context->saveChanges());
+        documentKey = document->primaryKey();
+        // Others may read the document's row, only its owner may change it.
+        document->setRLPPrivileges(0x7 | (0x1 << 3) | (0x1 << 6));
+        context->commit();
+        archive = core::cast<core::MutableDictionary>(
+            core::make<ObjectArchiver>()
+                ->archiveOfObjects(core::Array::with({document}))
+                ->mutableCopy());
+    }
+    // The archive's document carries another title, which the read writes into the row.
+    auto sections = core::cast<core::MutableDictionary>(
+        core::cast<core::Dictionary>(archive->objectForKey("sectionPropDic"))->mutableCopy());
+    auto entry = core::cast<core::MutableDictionary>(
+        sections->objectForKey(core::Number::withInt(0))->mutableCopy());
+    entry->setObjectForKey(core::Data::with(QByteArray("another signature")), "signature");
+    sections->setObjectForKey(entry, core::Number::withInt(0));
+    archive->setObjectForKey(sections, "sectionPropDic");
+    const QStringList before = counts(model);
+
+    auto alice = documentDatabaseModelFor(QStringLiteral("localhost"), livetest::DatabaseName,
+                                          QStringLiteral("ALICE"), QString());
+    {
+        Context context(alice);
+        ASSERT_TRUE(context);
+        context->setDatabaseIdentField(IdentA);
+        ASSERT_NO_THROW((void)core::make<ObjectUnarchiver>()->unarchivedObjectsEditingContext(
+            archive, context.ref()));
+        EXPECT_TRUE(raised([&] { context->saveChanges(); }).startsWith("SQLException: "));
+    }
+    EXPECT_EQ(counts(model), before);
+    Context context(model);
+    auto document = fetch<Document>(*context, QStringLiteral("Document"), documentKey);
+    EXPECT_NE(core::cast<core::Data>(
+                  document->keyValueDicForKeys({"signature"})->objectForKey("signature"))
+                  ->bytes(),
+              QByteArray("another signature"));
+}
