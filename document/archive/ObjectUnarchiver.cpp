@@ -412,6 +412,22 @@ ObjectUnarchiver::Target ObjectUnarchiver::targetForIndex(ArchiveKind kind, int 
     return target;
 }
 
+ObjectUnarchiver::Fill ObjectUnarchiver::fillForIndex(ArchiveKind kind, int index,
+                                                      const QString &entityName)
+{
+    Fill fill;
+    fill.entry = propForIndex(kind, index);
+    if (!fill.entry) {
+        fill.object = objectForIndex(kind, index);
+        return fill;
+    }
+    const Target target = targetForIndex(kind, index, entityName, entityName, false);
+    fill.object = target.object;
+    if (target.found || target.keep)
+        fill.entry = nullptr;
+    return fill;
+}
+
 core::Ref<Link> ObjectUnarchiver::linkForLinkIndex(const core::Id &linkIndex)
 {
     const auto index = archiveIndexOf(linkIndex);

@@ -137,6 +137,16 @@ public:
     [[nodiscard]] Target targetForIndex(ArchiveKind kind, int index, const QString &lookupEntity,
                                         const QString &entityName, bool createNew);
 
+    // For the kinds identity alone decides (books, folders, chapters, files, categories,
+    // bibliographies): the entry and the object to fill from it; no entry, or nothing to
+    // fill when the object was had already or a paste keeps it. `object` is the answer.
+    struct Fill
+    {
+        core::Ref<core::Dictionary> entry; // nil: nothing to fill
+        core::Ref<keelstone::FBObject> object;
+    };
+    [[nodiscard]] Fill fillForIndex(ArchiveKind kind, int index, const QString &entityName);
+
     // ObjectUnarchiverProtocol: the link and the property of an archive index.
     [[nodiscard]] core::Ref<Link> linkForLinkIndex(const core::Id &linkIndex) override;
     [[nodiscard]] core::Ref<keelstone::FBObject> propertyForPropertyIndexEditingContext(
