@@ -178,6 +178,16 @@ protected:
         return Describer(*context).database();
     }
 
+    // The archive of a saved generated document of that many sections in the test's database.
+    Ref<core::Dictionary> contentArchive(int sections) const
+    {
+        Context context(model);
+        context->setDatabaseIdentField(IdentA);
+        auto document = makeContentDocument(*context, sections);
+        context->saveChanges();
+        return core::make<ObjectArchiver>()->archiveOfObjects(core::Array::with({document}));
+    }
+
     static QStringList counts(const Ref<FBModel> &model)
     {
         Context context(model);
@@ -483,14 +493,8 @@ TEST_F(ArchiveReading, PastedDocumentHasAnAbstract)
 // An archive the check refuses, or one naming what cannot be rebuilt, changes nothing.
 TEST_F(ArchiveReading, RefusedArchivesLeaveTheContextUnchanged)
 {
-    Ref<core::Dictionary> written;
-    {
-        Context context(model);
-        context->setDatabaseIdentField(IdentA);
-        auto document = makeContentDocument(*context, 3);
-        ASSERT_NO_THROW(context->saveChanges());
-        written = core::make<ObjectArchiver>()->archiveOfObjects(core::Array::with({document}));
-    }
+    const Ref<core::Dictionary> written = contentArchive(3);
+    ASSERT_TRUE(written);
     const auto mutated = [&](const std::function<void(core::MutableDictionary &)> &change) {
         auto copy = core::cast<core::MutableDictionary>(
             readDocumentArchive(documentArchiveData(written)).value()->mutableCopy());
@@ -750,14 +754,8 @@ TEST_F(ArchiveReading, NestingAtTheBoundReads)
 // changes nothing.
 TEST_F(ArchiveReading, MutatedArchivesEndWithRootsOrARefusal)
 {
-    Ref<core::Dictionary> written;
-    {
-        Context context(model);
-        context->setDatabaseIdentField(IdentA);
-        auto document = makeContentDocument(*context, 3);
-        ASSERT_NO_THROW(context->saveChanges());
-        written = core::make<ObjectArchiver>()->archiveOfObjects(core::Array::with({document}));
-    }
+    const Ref<core::Dictionary> written = contentArchive(3);
+    ASSERT_TRUE(written);
     std::mt19937 random(53);
     const auto pick = [&](qsizetype n) {
         return qsizetype(random() % quint32(std::max<qsizetype>(n, 1)));
