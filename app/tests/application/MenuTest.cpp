@@ -125,8 +125,8 @@ TEST(MainMenu, ActionsClassesAndTextsResolve)
     // The application's own interface files (the libraries' have tests of their own).
     QStringList unresolved;
     for (const QString &line : ui::NibRegistry::unresolvedNames())
-        for (const char *file :
-             {"MainMenu", "About", "GetObjectName", "Scale", "SelectCitationForm", "Find"})
+        for (const char *file : {"MainMenu", "About", "GetObjectName", "Scale",
+                                 "SelectCitationForm", "Find", "Session", "Category"})
             if (line.startsWith(QString::fromLatin1(file) + QStringLiteral(": ")))
                 unresolved << line;
     EXPECT_EQ(unresolved, QStringList());
@@ -294,7 +294,14 @@ TEST(MainMenu, OpenMakesTheDefaultDatabase)
     ASSERT_TRUE(controller);
     const QString veritome = QStringLiteral("Veritome");
     ui::testing::DelayScale quick(0.001);
-    choose("openDocument:");
+    {
+        // The session class logs in first: cancelled, no session is made.
+        ui::testing::ModalScript login;
+        login.then([](ui::Window *panel) {
+            ui::testing::typeKey(panel, Qt::Key_Escape, 0, QStringLiteral("\x1b"));
+        });
+        choose("openDocument:");
+    }
     const auto manager = panelore::FBDatabasesManager::sharedManager();
     EXPECT_TRUE(manager->monitoredDatabasesOnHost(QStringLiteral("localhost")).contains(veritome));
     auto handler = dbclient::FBExecHandler::handlerForHost(QStringLiteral("localhost"));
