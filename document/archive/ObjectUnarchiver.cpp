@@ -210,6 +210,13 @@ core::Ref<core::Array> ObjectUnarchiver::unarchivedObjectsEditingContextIgnoreRe
     return result;
 }
 
+core::Ref<core::Array> ObjectUnarchiver::unarchivedObjectsEditingContext(
+    const core::Ref<core::Dictionary> &archive,
+    const core::Ref<keelstone::FBEditingContext> &context)
+{
+    return unarchivedObjectsEditingContextIgnoreRecords(archive, context, false);
+}
+
 core::Ref<core::MutableAttributedString>
 ObjectUnarchiver::attributedStringFromArchiveBodyEditingContextSubsectionsCountCenter(
     const core::Ref<core::Dictionary> &archive, const core::Ref<Body> &body,

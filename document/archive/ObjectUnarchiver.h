@@ -69,10 +69,7 @@ public:
         const core::Ref<keelstone::FBEditingContext> &context, bool ignoreRecords);
     [[nodiscard]] core::Ref<core::Array>
     unarchivedObjectsEditingContext(const core::Ref<core::Dictionary> &archive,
-                                    const core::Ref<keelstone::FBEditingContext> &context)
-    {
-        return unarchivedObjectsEditingContextIgnoreRecords(archive, context, false);
-    }
+                                    const core::Ref<keelstone::FBEditingContext> &context);
     [[nodiscard]] core::Ref<core::MutableAttributedString>
     attributedStringFromArchiveBodyEditingContextSubsectionsCountCenter(
         const core::Ref<core::Dictionary> &archive, const core::Ref<Body> &body,
