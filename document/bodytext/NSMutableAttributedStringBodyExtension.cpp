@@ -296,13 +296,17 @@ void wakeUpLinksInRangeUnarchiver(core::MutableAttributedString &s, core::Range 
         core::MutableAttributedString &out = text.out();
         const qsizetype start = out.length();
         out.appendAttributedString(element->contents);
-        // The character behind the element, whose attributes a reference takes.
+        // The character whose attributes the link's text takes: the one behind the element;
+        // at the end of the text the one before it, and in a text of nothing else the
+        // element's own first one, which has the text's.
         const bool behind = stop < input.length();
-        if (behind)
-            out.appendAttributedString(input.attributedSubstringFromRange(core::Range(stop, 1)));
+        const bool alone = !behind && start == 0;
+        if (behind || alone)
+            out.appendAttributedString(
+                input.attributedSubstringFromRange(core::Range(behind ? stop : at, 1)));
         const bool woken = link->awakeInRangeAttributedStringTextViewLength(
             core::Range(start, element->contents->length()), out, nullptr, nullptr);
-        if (behind)
+        if (behind || alone)
             out.deleteCharactersInRange(core::Range(out.length() - 1, 1));
         // What a reference shows is its target's text, which may hold anything (a title that
         // looks like this very element): it is never read again. Contents that a link left as

@@ -14,7 +14,7 @@
 
 #include <persistence/context/FBEditingContext.h>
 #include <persistence/observation/FBDisplayGroup.h>
-#include <persistence/tests/context/ContextFixture.h>
+#include <persistence/testing/ContextFixture.h>
 
 #include <platform/ui/app/Drawer.h>
 #include <platform/ui/app/Event.h>
