@@ -9,6 +9,9 @@
 #include <platform/core/events/NotificationCenter.h>
 #include <platform/core/events/RunLoop.h>
 #include <platform/core/runtime/Class.h>
+#include <platform/core/values/Dictionary.h>
+
+#include <vector>
 
 namespace tessaline {
 
@@ -23,10 +26,87 @@ CORE_DEFINE_CLASS(Part, core::Object, "Part")
 
 Part::Part() = default;
 
+// The pending notices of every part, in the order they were scheduled. One perform of the
+// run loop delivers them all: a notice costs a slot in a vector, not a registration of its
+// own, so that building and freeing many parts costs the same per part at every size.
+// A part freed or posted early empties its slot.
+struct Part::NoticeQueue
+{
+    std::vector<Part *> queued;     // not owned: batch `batch`
+    std::vector<Part *> delivering; // not owned: batch `batch - 1`, from `cursor` on
+    size_t cursor = 0;
+    quint32 batch = 1;
+    qsizetype emptied = 0; // empty slots of `queued`
+    bool scheduled = false;
+    core::Id target = core::make<core::Object>(); // what the perform is registered under
+};
+
+Part::NoticeQueue &Part::notices()
+{
+    // Never destroyed: parts may go while the process exits.
+    static NoticeQueue *queue = new NoticeQueue;
+    return *queue;
+}
+
+void Part::deliverNotices()
+{
+    NoticeQueue &q = notices();
+    q.scheduled = false;
+    // A delivery in progress (a notice ran a nested loop) is continued first.
+    if (q.cursor >= q.delivering.size()) {
+        q.delivering.swap(q.queued);
+        q.queued.clear();
+        q.cursor = 0;
+        q.emptied = 0;
+        ++q.batch;
+    }
+    core::RunLoop *loop = core::RunLoop::currentRunLoop();
+    while (q.cursor < q.delivering.size()) {
+        Part *part = q.delivering[q.cursor++];
+        if (!part)
+            continue;
+        part->_sendNotificationRequest = false;
+        loop->callProtected([part] { part->sendNotification(); });
+    }
+    // Notices scheduled while a nested delivery ran wait for the next pass.
+    if (!q.queued.empty() && !q.scheduled) {
+        q.scheduled = true;
+        loop->performAfterDelay(q.target, 0.0, &Part::deliverNotices);
+    }
+}
+
+void Part::cancelNotice()
+{
+    if (!_sendNotificationRequest)
+        return;
+    _sendNotificationRequest = false;
+    NoticeQueue &q = notices();
+    if (_noticeBatch != q.batch) {
+        q.delivering[size_t(_noticeSlot)] = nullptr;
+        return;
+    }
+    q.queued[size_t(_noticeSlot)] = nullptr;
+    const qsizetype live = qsizetype(q.queued.size()) - ++q.emptied;
+    if (live == 0) {
+        q.queued.clear();
+        q.emptied = 0;
+    } else if (q.emptied > 1024 && q.emptied > live) {
+        // Mostly empty: the live slots move up, so that the queue stays as long as what waits.
+        size_t to = 0;
+        for (Part *part : q.queued) {
+            if (!part)
+                continue;
+            part->_noticeSlot = qsizetype(to);
+            q.queued[to++] = part;
+        }
+        q.queued.resize(to);
+        q.emptied = 0;
+    }
+}
+
 Part::~Part()
 {
-    if (_sendNotificationRequest)
-        core::RunLoop::currentRunLoop()->cancelPerformsWithTarget(_noticeTarget.get());
+    cancelNotice();
 }
 
 FloatSize Part::size()
@@ -129,13 +209,14 @@ void Part::partModified(bool sizeChanged)
     if (_sendNotificationRequest)
         return;
     _sendNotificationRequest = true;
-    if (!_noticeTarget)
-        _noticeTarget = core::make<core::Object>();
-    // The perform holds the stand-in, not the part; the destructor cancels it.
-    core::RunLoop::currentRunLoop()->performAfterDelay(_noticeTarget, 0.0, [this] {
-        _sendNotificationRequest = false;
-        sendNotification();
-    });
+    NoticeQueue &q = notices();
+    _noticeBatch = q.batch;
+    _noticeSlot = qsizetype(q.queued.size());
+    q.queued.push_back(this);
+    if (!q.scheduled) {
+        q.scheduled = true;
+        core::RunLoop::currentRunLoop()->performAfterDelay(q.target, 0.0, &Part::deliverNotices);
+    }
 }
 
 void Part::sendNotification()
@@ -143,12 +224,12 @@ void Part::sendNotification()
     // Observers may drop the last other reference while the notice is delivered.
     const core::Ref<Part> self(this);
     // Posted before its time: the scheduled notice goes.
-    if (_sendNotificationRequest) {
-        _sendNotificationRequest = false;
-        core::RunLoop::currentRunLoop()->cancelPerformsWithTarget(_noticeTarget.get());
-    }
-    core::NotificationCenter::defaultCenter()->postNotificationNameObject(PartModifiedNotification,
-                                                                          self);
+    cancelNotice();
+    const auto notification = core::make<core::Notification>(PartModifiedNotification, self);
+    // The parent first, as when it was the first to register: it only marks itself.
+    if (_observer)
+        _observer->handleNotification(notification);
+    core::NotificationCenter::defaultCenter()->postNotification(notification);
 }
 
 void Part::handleNotification(const core::Ref<core::Notification> &notification)
