@@ -1,6 +1,7 @@
 # Helpers shared by every library of the tree.
 
 include(GenerateExportHeader)
+include(${CMAKE_CURRENT_LIST_DIR}/QuillarySpeed.cmake)
 
 # quillary_include_root(<target> <visibility> <folder>)
 # Gives <target> an include root of its own that holds only <folder> (a symbolic link
@@ -35,6 +36,7 @@ function(quillary_library target)
   target_link_options(${target} PRIVATE -Wl,--no-undefined)
   set_target_properties(${target} PROPERTIES
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  quillary_speed_up(${target} LIBRARY DEPS ${ARG_PUBLIC_DEPS} ${ARG_PRIVATE_DEPS})
 endfunction()
 
 # quillary_library_folders(<target> [DIRS dir...])
@@ -58,6 +60,13 @@ function(quillary_library_folders target)
     list(APPEND sources ${found})
   endforeach()
   target_sources(${target} PRIVATE ${sources})
+  quillary_unity_skips(${target} ${sources})
+  # Every public header compiles alone (test build.headers).
+  set(headers ${sources})
+  list(FILTER headers INCLUDE REGEX "\\.h$")
+  list(FILTER headers EXCLUDE REGEX "_p\\.h$")
+  set_property(GLOBAL APPEND PROPERTY QUILLARY_HEADER_TARGETS ${target})
+  set_property(TARGET ${target} APPEND PROPERTY QUILLARY_PUBLIC_HEADERS ${headers})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   quillary_include_root(${target} PUBLIC ${folder})
 endfunction()
@@ -67,7 +76,7 @@ endfunction()
 # build's own flags.
 function(quillary_test_flags target)
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-    target_compile_options(${target} PRIVATE -O1 -g1)
+    target_compile_options(${target} PRIVATE -O1 ${QUILLARY_TEST_DEBUG_FLAG})
   endif()
   target_compile_definitions(${target} PRIVATE
     QUILLARY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -75,20 +84,27 @@ function(quillary_test_flags target)
 endfunction()
 
 # One precompiled header of the test framework and Qt's text classes serves every test
-# program: a test file spent most of its compile time on them. Its host is a small program
-# of its own, so that its flags are those of the test programs (a precompiled header made
-# for a library, with -fPIC, would not serve a program).
+# program, and a second one with Qt's GUI classes every GUI test program: a test
+# file spent most of its compile time on them. Each host is a small program of its own, so
+# that its flags are those of the test programs (a precompiled header made for a library,
+# with -fPIC, would not serve a program).
 function(quillary_test_pch_host)
   if(TARGET quillary_test_pch)
     return()
   endif()
   set(source ${CMAKE_BINARY_DIR}/quillary_test_pch.cpp)
   file(WRITE ${source} "int main() { return 0; }\n")
+  set(headers <gtest/gtest.h> ${QUILLARY_PCH_STD} ${QUILLARY_PCH_CORE})
   add_executable(quillary_test_pch EXCLUDE_FROM_ALL ${source})
   target_link_libraries(quillary_test_pch PRIVATE GTest::gtest Qt6::Core)
   quillary_test_flags(quillary_test_pch)
-  target_precompile_headers(quillary_test_pch PRIVATE
-    <gtest/gtest.h> <QByteArray> <QString> <QStringList>)
+  target_precompile_headers(quillary_test_pch PRIVATE ${headers})
+  if(TARGET Qt6::Gui)
+    add_executable(quillary_gui_test_pch EXCLUDE_FROM_ALL ${source})
+    target_link_libraries(quillary_gui_test_pch PRIVATE GTest::gtest Qt6::Gui)
+    quillary_test_flags(quillary_gui_test_pch)
+    target_precompile_headers(quillary_gui_test_pch PRIVATE ${headers} ${QUILLARY_PCH_GUI})
+  endif()
 endfunction()
 
 # quillary_tests(<target> <prefix> <dir> [GUI] LIBS ...)
@@ -109,7 +125,13 @@ function(quillary_tests target prefix dir)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} ${main} GTest::gtest GTest::gmock)
   quillary_test_flags(${target})
   quillary_test_pch_host()
-  target_precompile_headers(${target} REUSE_FROM quillary_test_pch)
+  if(ARG_GUI AND TARGET quillary_gui_test_pch)
+    target_precompile_headers(${target} REUSE_FROM quillary_gui_test_pch)
+  else()
+    target_precompile_headers(${target} REUSE_FROM quillary_test_pch)
+  endif()
+  quillary_unity_skips(${target} ${sources})
+  quillary_speed_up(${target} TEST)
   gtest_discover_tests(${target}
     TEST_PREFIX "${prefix}."
     DISCOVERY_TIMEOUT 60
@@ -179,5 +201,65 @@ function(quillary_write_sanitized)
     add_dependencies(quillary_sanitized ${targets})
     list(JOIN tests "|" regex)
     file(WRITE ${CMAKE_BINARY_DIR}/sanitized-tests.txt "^(${regex})")
+  endif()
+endfunction()
+
+# The test build.headers: every public header of each library (quillary_library_folders;
+# not _p.h) compiles alone in a source file of its own, with only what the library
+# publishes, at -O0 -g0, without unity batches and with no precompiled header but one of
+# the standard library's, so that neither hides a missing include of the tree or of Qt.
+# The test builds the target quillary_headers (not part of the default build), which
+# compiles again only the headers that changed. Headers listed in
+# QUILLARY_HEADERS_KNOWN_FAILING (paths from the top of the tree) are left out until fixed.
+set(QUILLARY_HEADERS_KNOWN_FAILING
+  persistence/observation/FBDatabaseDataSource.h       # FBEntity incomplete
+  )
+
+function(quillary_write_header_checks)
+  get_property(targets GLOBAL PROPERTY QUILLARY_HEADER_TARGETS)
+  list(REMOVE_DUPLICATES targets)
+  set(checks)
+  foreach(target IN LISTS targets)
+    get_target_property(headers ${target} QUILLARY_PUBLIC_HEADERS)
+    set(sources)
+    foreach(header IN LISTS headers)
+      file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${header})
+      if(path IN_LIST QUILLARY_HEADERS_KNOWN_FAILING)
+        continue()
+      endif()
+      string(REGEX REPLACE "\\.h$" ".cpp" source ${CMAKE_BINARY_DIR}/header-check/${path})
+      set(text "#include <${path}>\n")
+      set(old "")
+      if(EXISTS ${source})
+        file(READ ${source} old)
+      endif()
+      if(NOT old STREQUAL text)
+        file(WRITE ${source} "${text}")
+      endif()
+      list(APPEND sources ${source})
+    endforeach()
+    if(sources)
+      add_library(${target}_headers OBJECT EXCLUDE_FROM_ALL ${sources})
+      target_link_libraries(${target}_headers PRIVATE ${target})
+      target_compile_options(${target}_headers PRIVATE -O0 -g0)
+      set_target_properties(${target}_headers PROPERTIES UNITY_BUILD OFF)
+      # The standard headers alone come precompiled (half the time of a check); the Qt
+      # headers and the tree's own are read as each header includes them.
+      if(checks)
+        list(GET checks 0 host)
+        target_precompile_headers(${target}_headers REUSE_FROM ${host})
+      else()
+        target_precompile_headers(${target}_headers PRIVATE ${QUILLARY_PCH_STD})
+      endif()
+      list(APPEND checks ${target}_headers)
+    endif()
+  endforeach()
+  if(checks)
+    add_custom_target(quillary_headers)
+    add_dependencies(quillary_headers ${checks})
+    add_test(NAME build.headers COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}
+      --target quillary_headers -j 2)
+    # Its own time-out: a cold check is some minutes of compiling on two busy cores.
+    set_tests_properties(build.headers PROPERTIES PROCESSORS 2 COST 1000 TIMEOUT 3600)
   endif()
 endfunction()

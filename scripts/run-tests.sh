@@ -15,10 +15,12 @@ LC_ALL=de_DE.UTF-8 ctest --test-dir build -j "$jobs" --output-on-failure --timeo
 # The readers of outside input (property lists, archives, frames, model folders, SQL
 # texts, object models, file wrappers, images, stroke maps, request lines ...) run a third
 # time under AddressSanitizer and UBSan: each library names its programs and tests with
-# quillary_sanitized in its CMakeLists.txt.
+# quillary_sanitized in its CMakeLists.txt, and only those libraries and programs are
+# built there (scripts/asan-config.sh).
+# shellcheck source=scripts/asan-config.sh
+source scripts/asan-config.sh
 if [[ ! -f build-asan/build.ninja ]]; then
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLARY_ASAN=ON \
-    -DQUILLARY_BENCH=OFF >/dev/null
+  cmake -S . -B build-asan -G Ninja "${asan_args[@]}" >/dev/null
 fi
 cmake --build build-asan --target quillary_sanitized -j "$(nproc)"
 ctest --test-dir build-asan -R "$(cat build-asan/sanitized-tests.txt)" -j "$jobs" \

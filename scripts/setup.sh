@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  cmake ninja-build g++ ccache pkg-config clang-format
+  cmake ninja-build g++ ccache mold pkg-config clang-format
   qt6-base-dev libgl-dev
   libpq-dev postgresql-15
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -38,8 +38,11 @@ if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
   "${sudo[@]}" locale-gen >/dev/null
 fi
 
+# Without debug information (QUILLARY_DEBUG_INFO=ON keeps it): it is a third of the compile
+# time. A tree configured before keeps its own settings.
 build_type=${QUILLARY_BUILD_TYPE:-RelWithDebInfo}
 if [[ ! -f build/build.ninja ]]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$build_type"
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
+    -DQUILLARY_DEBUG_INFO="${QUILLARY_DEBUG_INFO:-OFF}"
 fi
 cmake --build build -j "$(nproc)"

@@ -7,10 +7,22 @@
 //   quillary-document outline [--host HOST] [--password-file FILE] DATABASE USER [--book] KEY
 //     prints the tree of the section (document) or, with --book, of the book of that key, and
 //     its signature.
+//   quillary-document wake [--host HOST] [--password-file FILE] DATABASE USER KEY [--section]
+//     prints the woken text of the body of that key, or with --section of the section's
+//     subtree (its title included, numbered by its document), one run with its attributes a
+//     line.
+//   quillary-document store [--host HOST] [--password-file FILE] DATABASE USER KEY
+//     wakes the text of the body of that key, stores it back into the body and prints the
+//     stored text; nothing is saved.
+//   quillary-document bibtex [--host HOST] [--password-file FILE] DATABASE USER KEY...
+//     prints the BibTeX text of the bibliography entries of those keys, in order.
 // Without --password-file the password is asked for. Exit status: 0; 1 when the database
 // cannot be reached, the save fails or no object has the key; 2 for a usage error.
 #include "Outline.h"
+#include "Runs.h"
 
+#include <document/model/Bibliography.h>
+#include <document/model/Body.h>
 #include <document/model/Book.h>
 #include <document/model/Document.h>
 #include <document/testing/DocumentDatabase.h>
@@ -22,6 +34,7 @@
 
 #include <platform/core/io/Terminal.h>
 #include <platform/core/runtime/Exception.h>
+#include <platform/core/text/AttributedString.h>
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
 
@@ -41,7 +54,11 @@ const char Usage[] =
     "usage: quillary-document fixture [--host HOST] [--password-file FILE] DATABASE USER\n"
     "                                 (--document N | --book C N)\n"
     "       quillary-document outline [--host HOST] [--password-file FILE] DATABASE USER\n"
-    "                                 [--book] KEY\n";
+    "                                 [--book] KEY\n"
+    "       quillary-document wake [--host HOST] [--password-file FILE] DATABASE USER\n"
+    "                              KEY [--section]\n"
+    "       quillary-document store [--host HOST] [--password-file FILE] DATABASE USER KEY\n"
+    "       quillary-document bibtex [--host HOST] [--password-file FILE] DATABASE USER KEY...\n";
 
 int usage()
 {
@@ -203,6 +220,79 @@ int outline(const Login &login, QStringList args)
     });
 }
 
+// A whole key, or -1.
+long long keyOf(const QString &text)
+{
+    bool ok = false;
+    const long long key = text.toLongLong(&ok);
+    return ok && key >= 0 ? key : -1;
+}
+
+// The object of that entity and key in the session; nil when there is none.
+template <class T> core::Ref<T> fetch(Session &session, const QString &entity, long long key)
+{
+    return core::cast<T>(
+        session.context->objectWithPrimaryKeyEntityName(core::Number::withLongLong(key), entity));
+}
+
+int wake(const Login &login, QStringList args)
+{
+    const bool section = args.removeAll(QStringLiteral("--section")) > 0;
+    const long long key = args.size() == 1 ? keyOf(args.first()) : -1;
+    if (key < 0)
+        return usage();
+    return withSession(login, [&](Session &session) {
+        core::Ref<core::AttributedString> text;
+        if (section) {
+            if (const auto s = fetch<Section>(session, QStringLiteral("Section"), key))
+                text = s->attributedStringForLevelIncludeTitlePropertyObserver(0, true, nullptr);
+        } else if (const auto body = fetch<Body>(session, QStringLiteral("Body"), key)) {
+            text = body->attributedString();
+        }
+        if (!text)
+            return fail(QStringLiteral("no %1 has the key %2")
+                            .arg(section ? QStringLiteral("section") : QStringLiteral("body"))
+                            .arg(key));
+        print(documentdemo::describeRuns(*text));
+        return 0;
+    });
+}
+
+int store(const Login &login, const QStringList &args)
+{
+    const long long key = args.size() == 1 ? keyOf(args.first()) : -1;
+    if (key < 0)
+        return usage();
+    return withSession(login, [&](Session &session) {
+        const auto body = fetch<Body>(session, QStringLiteral("Body"), key);
+        if (!body)
+            return fail(QStringLiteral("no body has the key %1").arg(key));
+        body->setAttributedString(*body->attributedString());
+        std::printf("%s\n", qPrintable(body->string()));
+        return 0;
+    });
+}
+
+int bibtex(const Login &login, const QStringList &args)
+{
+    QList<long long> keys;
+    for (const QString &arg : args)
+        keys << keyOf(arg);
+    if (keys.isEmpty() || keys.contains(-1))
+        return usage();
+    return withSession(login, [&](Session &session) {
+        QStringList texts;
+        for (const long long key : keys) {
+            const auto entry = fetch<Bibliography>(session, QStringLiteral("Bibliography"), key);
+            if (!entry)
+                return fail(QStringLiteral("no bibliography entry has the key %1").arg(key));
+            texts << entry->latexRepresentation();
+        }
+        std::fputs(qPrintable(texts.join(QString())), stdout);
+        return 0;
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -220,5 +310,11 @@ int main(int argc, char **argv)
         return fixture(*login, args);
     if (command == QLatin1String("outline"))
         return outline(*login, args);
+    if (command == QLatin1String("wake"))
+        return wake(*login, args);
+    if (command == QLatin1String("store"))
+        return store(*login, args);
+    if (command == QLatin1String("bibtex"))
+        return bibtex(*login, args);
     return usage();
 }

@@ -3,16 +3,51 @@
 #include <formula/TessalineExport.h>
 
 #include "Link.h"
+#include "LinkTargetProtocol.h"
 
 namespace tessaline {
 
-// A link that carries its own text in its "body" (entity "Footnote").
-class TESSALINE_EXPORT Footnote : public Link
+class Body;
+
+// A link that carries its own text in its "body" (entity "Footnote"); it is its own target.
+// Its element wakes to nothing (the application inserts the mark "Fo" when it makes a
+// footnote) and it has no label. Its text is grey; HTML pages leave footnotes out.
+class TESSALINE_EXPORT Footnote : public Link, public LinkTargetProtocol
 {
     CORE_OBJECT(Footnote)
 public:
     Footnote();
     ~Footnote() override;
+
+    // The footnote's own text.
+    [[nodiscard]] core::Ref<Body> body();
+    // The footnote itself.
+    [[nodiscard]] core::Ref<keelstone::FBObject> target() override;
+
+    // "Fo".
+    [[nodiscard]] QString linkRepresentationWithLink(Link *link) override;
+    [[nodiscard]] core::Ref<core::AttributedString>
+    attributedLinkRepresentationWithLink(Link *link) override;
+    // No label: the text stays.
+    void fillLabelInRangeAttributedStringCountCenterLength(core::Range range,
+                                                           core::MutableAttributedString &string,
+                                                           CountCenter *countCenter,
+                                                           qsizetype *length) override;
+    // Those of the body whose text holds the footnote.
+    [[nodiscard]] core::Ref<keelstone::FBObject> presentableRootObject() override;
+    [[nodiscard]] core::Ref<keelstone::FBObject> printableRootObject() override;
+
+    // Takes "QYLinkAttributeName" off the range.
+    void removeAttributesInRangeAttributedString(core::Range range,
+                                                 core::MutableAttributedString &string);
+    // Grey.
+    void setFontAttributesAttributeSize(const core::Ref<core::MutableDictionary> &fontAttributes,
+                                        const QString &attribute, double size) override;
+    // "".
+    [[nodiscard]] QString replacementWithHTMLGenerator(HTMLGeneratorProtocol &generator) override;
+
+private:
+    [[nodiscard]] core::Ref<Body> holdingBody();
 };
 
 } // namespace tessaline

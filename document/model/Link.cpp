@@ -1,12 +1,137 @@
 #include "Link.h"
 
+#include "Bibliography.h"
+#include "LinkTargetProtocol.h"
+
+#include <document/text/NSAttributedStringTessalineExtension.h>
+#include <document/text/TextAttributeNames.h>
+
 #include <platform/core/runtime/Class.h>
+#include <platform/core/text/AttributedString.h>
+#include <platform/core/text/Format.h>
+#include <platform/core/values/Dictionary.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
+#include <platform/ui/graphics/Color.h>
+#include <platform/ui/graphics/TextAttributes.h>
 
 namespace tessaline {
 
-CORE_DEFINE_CLASS(Link, keelstone::FBObject, "Link") {}
+CORE_DEFINE_CLASS(Link, keelstone::FBObject, "Link")
+{
+    c.method("target", [](Link &l) { return l.target(); });
+    c.method("form", [](Link &l) { return static_cast<long long>(l.form()); });
+    c.method("setForm:", [](Link &l, long long form) { l.setForm(unsigned(form)); });
+    c.method("isBibliographyLink", [](Link &l) { return l.isBibliographyLink(); });
+    c.method("color", [](Link &l) { return l.color(); });
+}
 
 Link::Link() = default;
 Link::~Link() = default;
+
+core::Ref<keelstone::FBObject> Link::target()
+{
+    return {};
+}
+
+bool Link::isBibliographyLink()
+{
+    return bool(core::cast<Bibliography>(target()));
+}
+
+void Link::setAttributes(const core::Ref<core::Dictionary> &attributes)
+{
+    const core::Id form = attributes ? attributes->objectForKey(QStringLiteral("form")) : nullptr;
+    setForm(form ? unsigned(core::String(core::textOf(form)).intValue()) : 0);
+}
+
+void Link::shutdownInRangeAttributedStringLength(core::Range range,
+                                                 core::MutableAttributedString &string,
+                                                 qsizetype *length)
+{
+    shutdownInRangeAttributedStringLengthPrimaryKey(range, string, length, primaryKey());
+}
+
+void Link::shutdownInRangeAttributedStringLengthPrimaryKey(core::Range range,
+                                                           core::MutableAttributedString &string,
+                                                           qsizetype *length,
+                                                           const core::Id &primaryKey)
+{
+    const QString element =
+        core::format(QStringLiteral("<link linkId=%@ form=%d>"), primaryKey, int(_form)) +
+        QStringLiteral("</link>");
+    string.replaceCharactersInRange(range, element);
+    if (length)
+        *length = element.size();
+}
+
+bool Link::awakeInRangeAttributedStringTextViewLength(core::Range, core::MutableAttributedString &,
+                                                      ui::TextView *, qsizetype *)
+{
+    return false;
+}
+
+void Link::addAttributesInRangeAttributedString(core::Range range,
+                                                core::MutableAttributedString &string)
+{
+    if (!range.isWithin(string.length()))
+        return;
+    string.removeAttribute(QYMarkAttributeName, range);
+    string.addAttribute(QYLinkAttributeName, core::Id(this), range);
+}
+
+void Link::fillLabelInRangeAttributedStringCountCenterLength(core::Range range,
+                                                             core::MutableAttributedString &,
+                                                             CountCenter *, qsizetype *length)
+{
+    if (length)
+        *length = range.length;
+}
+
+core::Ref<ui::Color> Link::color()
+{
+    return ui::Color::blueColor();
+}
+
+void Link::setFontAttributesAttributeSize(const core::Ref<core::MutableDictionary> &fontAttributes,
+                                          const QString &, double)
+{
+    fontAttributes->setObjectForKey(color(), QYFontAttributeForegroundColor);
+}
+
+core::Ref<core::AttributedString> Link::attributedRepresentation()
+{
+    auto *linkTarget = dynamic_cast<LinkTargetProtocol *>(target().get());
+    core::Ref<core::AttributedString> text =
+        linkTarget ? linkTarget->attributedLinkRepresentationWithLink(this) : nullptr;
+    return text ? text : core::AttributedString::with(QStringLiteral("<target not found>"));
+}
+
+core::Ref<core::Dictionary> Link::typingAttributesAtIndexTextStorageRangeTypingAttributes(
+    qsizetype index, const core::AttributedString &textStorage, core::Range range,
+    const core::Ref<core::Dictionary> &typingAttributes)
+{
+    if (index != textStorage.length() && index != range.max())
+        return typingAttributes;
+    auto attributes = typingAttributes
+                          ? core::cast<core::MutableDictionary>(typingAttributes->mutableCopy())
+                          : core::MutableDictionary::with();
+    attributes->removeObjectForKey(QYLinkAttributeName);
+    attributes->removeObjectForKey(ui::ForegroundColorAttributeName);
+    attributes->addEntriesFromDictionary(attributesForText());
+    return attributes;
+}
+
+QString Link::replacementWithLatexGenerator(LaTeXGeneratorProtocol &)
+{
+    return core::format(QStringLiteral("<implement %@ for %@>"),
+                        QStringLiteral("replacementWithLatexGenerator:"), className());
+}
+
+QString Link::replacementWithHTMLGenerator(HTMLGeneratorProtocol &)
+{
+    return core::format(QStringLiteral("<implement %@ for %@>"),
+                        QStringLiteral("replacementWithHTMLGenerator:"), className());
+}
 
 } // namespace tessaline

@@ -2,6 +2,8 @@
 
 #include "Body.h"
 
+#include <document/bodytext/ObjectUnarchiverProtocol.h>
+
 #include <document/settings/FBUserDefaults.h>
 #include <document/text/NSStringTessalineExtension.h>
 #include <document/text/TextAttributeNames.h>
@@ -25,6 +27,13 @@ Property::~Property() = default;
 core::Ref<Body> Property::owningBody()
 {
     return core::cast<Body>(valueForKey(QStringLiteral("backTo_Body_properties")));
+}
+
+core::Ref<keelstone::FBObject> Property::propertyForPropertyIndexCoderEditingContext(
+    const core::Id &propertyIndex, ObjectUnarchiverProtocol &coder,
+    const core::Ref<keelstone::FBEditingContext> &context)
+{
+    return coder.propertyForPropertyIndexEditingContext(propertyIndex, context);
 }
 
 QString Property::linkRepresentationWithLink(Link *)

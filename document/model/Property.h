@@ -6,9 +6,14 @@
 
 #include <persistence/objects/FBObject.h>
 
+namespace keelstone {
+class FBEditingContext;
+}
+
 namespace tessaline {
 
 class Body;
+class ObjectUnarchiverProtocol;
 
 // The stored object behind an embedded object of a body text (entity "Property", the root of
 // "Formula", "Figure", "Wrapper" and "Theorem"); its "propertyId" is the key its element
@@ -22,6 +27,12 @@ public:
     ~Property() override;
 
     [[nodiscard]] core::Ref<Body> owningBody();
+
+    // The stored object that a document archive's entry of that index stands for, as the
+    // archive's reader (the coder) resolves it for the context.
+    [[nodiscard]] static core::Ref<keelstone::FBObject> propertyForPropertyIndexCoderEditingContext(
+        const core::Id &propertyIndex, ObjectUnarchiverProtocol &coder,
+        const core::Ref<keelstone::FBEditingContext> &context);
 
     // "".
     [[nodiscard]] QString linkRepresentationWithLink(Link *link) override;

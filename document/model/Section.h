@@ -13,6 +13,7 @@ namespace tessaline {
 
 class Body;
 class Document;
+class PropertyObserver;
 
 // A node of an outline (entity "Section"): a title body, a text body, an abstract body, and
 // subsections ordered by their "sortIndex" alone (even numbers, normally 2, 4, 6 ...; the
@@ -54,6 +55,18 @@ public:
     // that the `count` indexes after it are free.
     void makeRoomForNumberOfToBeInsertedItemsAfterItemWithSortIndex(qsizetype count,
                                                                     const core::Id &sortIndex);
+
+    // The woken text of the section and its subtree: the title (with `includeTitle`, under
+    // "QYSectionTitleAttributeName" = the level), the body numbered by the document's count
+    // centre and reporting to the observer, "QYSectionAttributeName" = the section over
+    // exactly these two, then each subsection in "sortIndex" order at level + 1 with its
+    // title.
+    [[nodiscard]] core::Ref<core::MutableAttributedString>
+    attributedStringForLevelIncludeTitlePropertyObserver(unsigned level, bool includeTitle,
+                                                         PropertyObserver *observer);
+    // YES when a link of this section's body, or of a body below it, cites a bibliography
+    // entry.
+    [[nodiscard]] bool hasBibliographyReferences();
 
     // The document at the top of the section's ancestry; nil when the top is a plain section.
     [[nodiscard]] virtual core::Ref<Document> document();

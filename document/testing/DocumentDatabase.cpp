@@ -14,6 +14,10 @@
 
 #include <QFile>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace documenttesting {
 
 using keelstone::FBDatabaseChannel;
@@ -75,7 +79,14 @@ core::Ref<FBModel> documentDatabaseModel()
 
 const core::Ref<FBModel> &sharedDocumentDatabaseModel()
 {
-    static const core::Ref<FBModel> model = documentDatabaseModel();
+    // Made once and kept for the process's life; the leak checker is not to count what the
+    // model's objects hold of each other.
+    static const core::Ref<FBModel> model = [] {
+#ifdef __SANITIZE_ADDRESS__
+        __lsan::ScopedDisabler disabler;
+#endif
+        return documentDatabaseModel();
+    }();
     return model;
 }
 

@@ -29,4 +29,11 @@ inline const QString QYAttachmentAttributeName = QStringLiteral("QYAttachmentAtt
 inline const QString QYEquationArrayAttributeName = QStringLiteral("QYEquationArrayAttributeName");
 inline const QString QYMarkAttributeName = QStringLiteral("QYMarkAttributeName");
 
+// The keys of a font description: the adjustments a carrier or link asks of the font of its
+// text (a font name, a size in points, a colour).
+inline const QString QYFontAttributeName = QStringLiteral("QYFontAttributeName");
+inline const QString QYFontAttributeSize = QStringLiteral("QYFontAttributeSize");
+inline const QString QYFontAttributeForegroundColor =
+    QStringLiteral("QYFontAttributeForegroundColor");
+
 } // namespace tessaline

@@ -7,6 +7,7 @@
 #include "PathObject.h"
 
 #include <platform/core/runtime/Ref.h>
+#include <platform/core/values/Dictionary.h>
 
 #include <QString>
 #include <QStringList>

@@ -88,6 +88,11 @@ public:
                                       o.dataFolder, *account);
         if (!folders)
             return folders;
+        // Before anything looks at the data folder: what another launcher is making there
+        // is no leftover.
+        auto locked = lockDataFolder(o.dataFolder);
+        if (!locked)
+            return locked;
         logToFileWithoutSystemLog(o.dataFolder);
         password.load();
 

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,20 +68,31 @@ core::Result<void> prepareFolders(const QString &socketFolder, const QString &se
         if (f.contains(QLatin1Char('\'')) || f.contains(QLatin1Char('\n')) ||
             f.contains(QLatin1Char('\\')))
             return core::fail(QStringLiteral("Unusable folder name %1").arg(f));
-    const QString parent = QFileInfo(dataFolder).absolutePath();
-    if (::geteuid() == 0) {
-        QDir().mkpath(parent);
-    } else {
-        // The user's own folder of the system's data holds the databases: private.
-        QDir().mkpath(QFileInfo(parent).absolutePath());
-        const QByteArray p = parent.toLocal8Bit();
+    // Folders the launcher makes are private; folders above them are somebody else's and
+    // keep their mode, but one that others may write to (without the sticky bit) could
+    // have the launcher's folders swapped under it.
+    for (const QString &f : {socketFolder, serverSocketFolder, dataFolder}) {
+        const QString parent = QFileInfo(f).absolutePath();
+        QStringList missing;
+        QString at = parent;
         struct stat st
         {
         };
-        if (::lstat(p.constData(), &st) != 0)
-            ::mkdir(p.constData(), 0700);
-        else if (S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077))
-            ::chmod(p.constData(), st.st_mode & 07700);
+        while (::stat(at.toLocal8Bit().constData(), &st) != 0 && errno == ENOENT) {
+            missing.prepend(at);
+            at = QFileInfo(at).absolutePath();
+        }
+        for (QString up = at;; up = QFileInfo(up).absolutePath()) {
+            if (::stat(up.toLocal8Bit().constData(), &st) == 0 && (st.st_mode & S_IWOTH) &&
+                !(st.st_mode & S_ISVTX))
+                return core::fail(
+                    QStringLiteral("The folder %1 above %2 is writable by others").arg(up, f));
+            if (up == QLatin1String("/"))
+                break;
+        }
+        for (const QString &m : missing)
+            if (::mkdir(m.toLocal8Bit().constData(), 0700) != 0 && errno != EEXIST)
+                return core::systemError(QStringLiteral("Cannot make the folder %1").arg(m), errno);
     }
     auto own = dbclient::PrivateFolder::ensure(socketFolder, ::geteuid(), ::getegid(), true);
     if (!own)
@@ -90,6 +102,37 @@ core::Result<void> prepareFolders(const QString &socketFolder, const QString &se
         if (!r)
             return r;
     }
+    return {};
+}
+
+core::Result<void> lockDataFolder(const QString &dataFolder)
+{
+    static int held = -1; // kept open (and locked) as long as the launcher runs
+    if (held >= 0)
+        return {};
+    const QByteArray path = (dataFolder + QStringLiteral("/launcher.lock")).toLocal8Bit();
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return core::systemError(QStringLiteral("Cannot open %1").arg(QString::fromLocal8Bit(path)),
+                                 errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        char text[32] = {};
+        const ssize_t n = ::pread(fd, text, sizeof(text) - 1, 0);
+        ::close(fd);
+        if (error != EWOULDBLOCK)
+            return core::systemError(QStringLiteral("Cannot lock the data folder"), error);
+        const QString holder = n > 0 ? QString::fromLatin1(text, n).trimmed() : QString();
+        return core::fail(
+            QStringLiteral("The data folder %1 is in use by the launcher of process %2")
+                .arg(dataFolder, holder.isEmpty() ? QStringLiteral("?") : holder));
+    }
+    const QByteArray pid = QByteArray::number(::getpid()) + '\n';
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) < 0) {
+        ::close(fd);
+        return core::systemError(QStringLiteral("Cannot lock the data folder"), errno);
+    }
+    held = fd;
     return {};
 }
 

@@ -23,10 +23,14 @@ struct Account
 core::Result<Account> serverAccount(const QString &runAs);
 
 // The launcher's folders: its socket folder (its own account's), the servers' socket
-// folder and the data folder (the servers' account's), all private. The data folder's
-// parent is made private too when the launcher runs as a user (it lies in the home).
+// folder and the data folder (the servers' account's), all private, as are the folders
+// made on the way to them. A folder above them that others may write to is refused.
 core::Result<void> prepareFolders(const QString &socketFolder, const QString &serverSocketFolder,
                                   const QString &dataFolder, const Account &servers);
+
+// One launcher per data folder: an exclusive lock held until the launcher ends (the
+// kernel releases it when it dies), naming the holder's process for the next one.
+core::Result<void> lockDataFolder(const QString &dataFolder);
 
 // Where there is no system log, the launcher's log goes to a file in its data folder, so
 // that the reasons of failures are kept.

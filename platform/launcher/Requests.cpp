@@ -25,12 +25,12 @@ void Requests::replyError(int client, const QString &id, int code, const QString
 }
 
 bool Requests::provesPassword(const Client &c, const QString &verb, const QString &name,
-                              const QString &proof) const
+                              const QString &proof, const QString &options) const
 {
     if (_password.key().isEmpty())
         return false;
     return dbclient::LauncherKey::matches(
-        dbclient::LauncherKey::proof(_password.key(), c.nonce, verb, name), proof);
+        dbclient::LauncherKey::proof(_password.key(), c.nonce, verb, name, options), proof);
 }
 
 void Requests::handle(int client, const QStringList &f)
@@ -137,19 +137,21 @@ void Requests::start(int client, Client &c, const QString &id, const QStringList
         replyError(client, id, 400, QStringLiteral("Invalid database name"));
         return;
     }
-    if (c.tcp && !provesPassword(c, QStringLiteral("START"), name, f.value(4))) {
+    if (c.tcp && !provesPassword(c, QStringLiteral("START"), name, f.value(4), f.value(3))) {
         replyError(client, id, 403, QStringLiteral("Launcher password required"));
         return;
     }
     QStringList options;
     bool create = false;
     for (const QString &w : f.value(3).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (w == QLatin1String("-create"))
+        if (w == QLatin1String("-create")) {
             create = true;
-        else if (w == QLatin1String("-rlpriv"))
+        } else if (w == QLatin1String("-rlpriv")) {
             options << w;
-        else
-            core::Log::info(QStringLiteral("Unknown start option %1 ignored").arg(w.left(40)));
+        } else {
+            replyError(client, id, 400, QStringLiteral("Unknown start option %1").arg(w.left(40)));
+            return;
+        }
     }
     const Waiter waiter{client, id};
     if (!_servers.knows(name)) {

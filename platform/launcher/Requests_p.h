@@ -29,7 +29,7 @@ private:
     void start(int client, Client &c, const QString &id, const QStringList &f);
     void stop(int client, Client &c, const QString &id, const QString &name);
     bool provesPassword(const Client &c, const QString &verb, const QString &name,
-                        const QString &proof) const;
+                        const QString &proof, const QString &options = {}) const;
 
     ServerProcesses &_servers;
     ClientSockets &_clients;

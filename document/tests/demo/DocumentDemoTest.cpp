@@ -1,5 +1,10 @@
 // quillary-document as a user runs it: fixtures made and outlined by two processes on the
 // test's own launcher (they find it through the socket the test launcher names).
+#include <document/model/Bibliography.h>
+#include <document/model/Body.h>
+#include <document/model/Document.h>
+#include <document/model/Reference.h>
+#include <document/testing/BibliographyFixtures.h>
 #include <document/testing/DocumentFixture.h>
 
 #include <QProcess>
@@ -7,6 +12,8 @@
 #include <QTemporaryDir>
 
 using namespace documenttest;
+using documenttesting::bibliographyFixtureEntries;
+using documenttesting::insertBibliographyEntry;
 
 namespace {
 
@@ -116,4 +123,84 @@ TEST_F(Demo, UsageAndUnknownKeys)
         EXPECT_EQ(r.status, c.status)
             << c.arguments.join(u' ').toStdString() << ": " << r.errors.toStdString();
     }
+}
+
+// A document "Paper" whose body refers to its section "Intro", whose body in turn cites the
+// article of the bibliography fixture: woken, stored and written as BibTeX by the program.
+class DemoTexts : public LiveDocuments
+{
+};
+
+TEST_F(DemoTexts, WakeStoreAndBibTeX)
+{
+    QString paper, body, intro, article, book;
+    {
+        Context context(model);
+        auto document = insert<tessaline::Document>(*context, QStringLiteral("Document"));
+        document->setTitle(QStringLiteral("Paper"));
+        auto section = insertSection(*context, QStringLiteral("Intro"));
+        document->appendSubsections(core::Array::with({section}));
+        const auto &fixtures = bibliographyFixtureEntries();
+        auto first = insertBibliographyEntry(*context, fixtures.at(0));
+        auto second = insertBibliographyEntry(*context, fixtures.at(1));
+        const auto reference = [&](FBObject &target, tessaline::Body &in) {
+            auto link = insert<tessaline::Reference>(*context, QStringLiteral("Reference"));
+            target.addObjectToBothSidesOfRelationshipWithKey(link, QStringLiteral("references"));
+            in.addObjectToBothSidesOfRelationshipWithKey(link, QStringLiteral("links"));
+            return core::textOf(link->primaryKey());
+        };
+        const QString toIntro = reference(*section, *document->body());
+        document->body()->setString(
+            QStringLiteral("See <link linkId=%1 form=0></link>.\n").arg(toIntro));
+        const QString toArticle = reference(*first, *section->body());
+        section->body()->setString(
+            QStringLiteral("As in <link linkId=%1 form=1></link>").arg(toArticle));
+        context->saveChanges();
+        paper = core::textOf(document->primaryKey());
+        body = core::textOf(document->body()->primaryKey());
+        intro = core::textOf(section->primaryKey());
+        article = core::textOf(first->primaryKey());
+        book = core::textOf(second->primaryKey());
+    }
+    const QString font = QStringLiteral("NSFont=Helvetica 12");
+    const QString bodyOf = QStringLiteral("QYBodyAttributeName=Body ");
+
+    const Outcome woken = run({"wake", body});
+    ASSERT_EQ(woken.status, 0) << woken.errors.toStdString();
+    EXPECT_EQ(woken.lines.size(), 3) << woken.lines.join(u'\n').toStdString();
+    EXPECT_EQ(woken.lines.value(1),
+              QStringLiteral("\"Intro\" %1; %2%3; QYLinkAttributeName=Reference ")
+                      .arg(font, bodyOf, body) +
+                  woken.lines.value(1).section(u' ', -1));
+    EXPECT_EQ(woken.lines.value(2), QStringLiteral("\".\\n\" %1; %2%3").arg(font, bodyOf, body));
+
+    const Outcome tree = run({"wake", paper, "--section"});
+    ASSERT_EQ(tree.status, 0) << tree.errors.toStdString();
+    QStringList texts;
+    for (const QString &line : tree.lines)
+        texts << line.section(u'"', 1, 1);
+    EXPECT_EQ(texts, QStringList({"Paper", "See ", "Intro", ".\\n", "Intro", "As in ",
+                                  "[M\u00fcller and Garc\u00eda 1998]"}));
+    EXPECT_TRUE(tree.lines.value(0).contains(QStringLiteral("QYSectionTitleAttributeName=0")));
+    EXPECT_TRUE(
+        tree.lines.value(4).contains(QStringLiteral("QYSectionAttributeName=Section ") + intro));
+
+    const Outcome stored = run({"store", body});
+    ASSERT_EQ(stored.status, 0) << stored.errors.toStdString();
+    EXPECT_EQ(stored.lines.value(0), QStringLiteral("See <link linkId=") +
+                                         woken.lines.value(1).section(u' ', -1) +
+                                         QStringLiteral(" form=0></link>."));
+
+    const Outcome written = run({"bibtex", article, book});
+    ASSERT_EQ(written.status, 0) << written.errors.toStdString();
+    EXPECT_EQ(written.lines.value(0), QStringLiteral("@article{") + article + u',');
+    EXPECT_EQ(written.lines.filter(QStringLiteral("@book{") + book + u',').size(), 1);
+    EXPECT_EQ(written.lines.last(), QStringLiteral("}"));
+
+    for (const QStringList &arguments :
+         {QStringList{"wake", "999999"}, QStringList{"bibtex", article, "999999"}})
+        EXPECT_EQ(run(arguments).status, 1) << arguments.join(u' ').toStdString();
+    for (const QStringList &arguments :
+         {QStringList{"wake"}, QStringList{"store", "x"}, QStringList{"bibtex"}})
+        EXPECT_EQ(run(arguments).status, 2) << arguments.join(u' ').toStdString();
 }

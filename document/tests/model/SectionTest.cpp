@@ -1,9 +1,16 @@
 // The outline of sections on a real server: appending, raising, lowering and making room,
-// with relationships that hold their sections in no particular order; levels and documents.
+// with relationships that hold their sections in no particular order; levels and documents;
+// the woken text of a subtree and its citations.
+#include <document/model/Bibliography.h>
 #include <document/model/Body.h>
-#include <platform/core/text/AttributedString.h>
 #include <document/model/Document.h>
+#include <document/model/Formula.h>
+#include <document/model/Reference.h>
 #include <document/testing/DocumentFixture.h>
+#include <document/text/NSAttributedStringTessalineExtension.h>
+#include <document/text/TextAttributeNames.h>
+
+#include <platform/core/text/AttributedString.h>
 
 #include <QHash>
 
@@ -11,6 +18,7 @@
 
 using namespace documenttest;
 using namespace tessaline;
+using core::Range;
 
 namespace {
 
@@ -197,4 +205,93 @@ TEST_F(Outline, PredecessorLevelsAndDocument)
     // Copies keep the identity of sections and bodies.
     EXPECT_EQ(tree["a"]->copy().get(), tree["a"].get());
     EXPECT_EQ(tree["a"]->body()->copy().get(), tree["a"]->body().get());
+}
+
+namespace {
+
+// The runs of a subtree's text as "section/level:text", the level "-" outside titles; one run
+// per change of section or title.
+QString runsOf(const core::AttributedString &text)
+{
+    QStringList runs;
+    qsizetype i = 0;
+    while (i < text.length()) {
+        Range section, title;
+        const auto owner = sectionAtIndexLongestEffectiveRange(text, i, &section);
+        const Id level = text.attributeAtIndex(QYSectionTitleAttributeName, i, &title);
+        const Range run = section.intersection(title);
+        runs << QStringLiteral("%1/%2:%3")
+                    .arg(owner ? owner->string() : QStringLiteral("?"),
+                         level ? core::textOf(level) : QStringLiteral("-"),
+                         text.string().mid(run.location, run.length));
+        i = run.max();
+    }
+    return runs.join(QStringLiteral(" | "));
+}
+
+} // namespace
+
+// Paper[B:2[C:2] A:4], its subsections held in the reverse of their order; A's body refers to
+// a formula of the document's body, C's body cites an entry.
+TEST_F(Outline, TheTextOfASubtree)
+{
+    Id key;
+    {
+        Context context(model);
+        auto paper = insert<Document>(*context, QStringLiteral("Document"));
+        paper->setTitle(QStringLiteral("Paper"));
+        paper->body()->setString(QStringLiteral("Top."));
+        Tree tree(*context, QStringLiteral("X[A:4 B:2[C:2]]"));
+        for (const QString &name : {QStringLiteral("A"), QStringLiteral("B")}) {
+            tree.root->removeObjectFromBothSidesOfRelationshipWithKeyPreventDeletion(
+                tree[name], QStringLiteral("subsections"), true);
+            paper->addObjectToBothSidesOfRelationshipWithKey(tree[name],
+                                                             QStringLiteral("subsections"));
+        }
+        auto formula = insert<Formula>(*context, QStringLiteral("Formula"));
+        paper->body()->addObjectToBothSidesOfRelationshipWithKey(formula,
+                                                                 QStringLiteral("properties"));
+        auto equation = insert<Reference>(*context, QStringLiteral("Reference"));
+        formula->addObjectToBothSidesOfRelationshipWithKey(equation, QStringLiteral("references"));
+        tree["A"]->body()->addObjectToBothSidesOfRelationshipWithKey(equation,
+                                                                     QStringLiteral("links"));
+        tree["A"]->body()->setString(QStringLiteral("By <link linkId=%1 form=0></link>.")
+                                         .arg(core::textOf(equation->primaryKey())));
+        auto entry = insert<Bibliography>(*context, QStringLiteral("Bibliography"));
+        entry->takeValueForKey(core::Number::withInt(8), QStringLiteral("inputType"));
+        entry->takeValueForKey(core::str(QStringLiteral("Knuth")), QStringLiteral("author"));
+        auto citation = insert<Reference>(*context, QStringLiteral("Reference"));
+        entry->addObjectToBothSidesOfRelationshipWithKey(citation, QStringLiteral("references"));
+        tree["C"]->body()->addObjectToBothSidesOfRelationshipWithKey(citation,
+                                                                     QStringLiteral("links"));
+        tree["C"]->body()->setString(QStringLiteral("See <link linkId=%1 form=1></link>.")
+                                         .arg(core::textOf(citation->primaryKey())));
+        context->saveChanges();
+        key = paper->primaryKey();
+    }
+    Context context(model);
+    auto paper = fetch<Document>(*context, QStringLiteral("Section"), key);
+    ASSERT_TRUE(paper);
+    EXPECT_EQ(
+        runsOf(*paper->attributedStringForLevelIncludeTitlePropertyObserver(0, true, nullptr)),
+        QStringLiteral("Paper/0:Paper | Paper/-:Top. | B/1:B | C/2:C | C/-:See [Knuth XXXX]. "
+                       "| A/1:A | A/-:By Eq. 1."));
+    const auto untitled =
+        paper->attributedStringForLevelIncludeTitlePropertyObserver(0, false, nullptr);
+    EXPECT_EQ(runsOf(*untitled),
+              QStringLiteral("Paper/-:Top. | B/1:B | C/2:C | C/-:See [Knuth XXXX]. "
+                             "| A/1:A | A/-:By Eq. 1."));
+    // Every character carries the body it comes from.
+    for (qsizetype i = 0; i < untitled->length(); ++i)
+        ASSERT_TRUE(bodyAtIndex(*untitled, i)) << i;
+
+    const auto children = paper->sortedSubsections();
+    auto b = core::cast<Section>(children->objectAtIndex(0));
+    auto a = core::cast<Section>(children->objectAtIndex(1));
+    EXPECT_TRUE(paper->hasBibliographyReferences());
+    EXPECT_TRUE(b->hasBibliographyReferences());
+    EXPECT_FALSE(a->hasBibliographyReferences());
+    // A subtree starts its levels where it is asked to.
+    EXPECT_EQ(runsOf(*b->attributedStringForLevelIncludeTitlePropertyObserver(3, true, nullptr)),
+              QStringLiteral("B/3:B | C/4:C | C/-:See [Knuth XXXX]."));
 }

@@ -3,6 +3,7 @@
 #include "platform/core/CoreExport.h"
 
 #include "platform/core/runtime/Object.h"
+#include "platform/core/values/Array.h"
 
 #include <QString>
 

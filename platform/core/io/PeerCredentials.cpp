@@ -97,7 +97,7 @@ Result<uid_t> askSocketDiagnostics(int family, const Endpoint &peer, const Endpo
     int nl = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
     if (nl < 0)
         return systemError(QStringLiteral("netlink socket"), errno);
-    struct Request
+    struct DiagRequest
     {
         nlmsghdr header;
         inet_diag_req_v2 body;

@@ -64,3 +64,6 @@ private:
 [[nodiscard]] bool isFloatTypeCode(char t) noexcept;
 
 } // namespace core
+
+// Completes Object for the inline members above, which destroy a Ref<Object>.
+#include "Object.h"

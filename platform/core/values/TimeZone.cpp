@@ -27,7 +27,7 @@ CORE_DEFINE_CLASS(TimeZone, Object, "TimeZone")
 
 namespace {
 
-constexpr qint64 ReferenceDateMSecs = 978307200000LL; // 2001-01-01 00:00:00 GMT since 1970
+constexpr qint64 ReferenceDateMSecsSince1970 = 978307200000LL; // 2001-01-01 00:00:00 GMT since 1970
 constexpr int MaximumOffset = 18 * 3600;
 
 QString fixedName(int seconds)
@@ -45,7 +45,7 @@ QDateTime utcMoment(double sinceReferenceDate)
 {
     // Milliseconds rounded as the calendar fields round them, so both agree at a transition.
     return QDateTime::fromMSecsSinceEpoch(
-        std::llround(sinceReferenceDate * 1000.0) + ReferenceDateMSecs, QTimeZone::utc());
+        std::llround(sinceReferenceDate * 1000.0) + ReferenceDateMSecsSince1970, QTimeZone::utc());
 }
 
 Ref<TimeZone> &defaultSlot()

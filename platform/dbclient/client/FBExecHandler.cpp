@@ -21,10 +21,13 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QThread>
 #include <QFileInfo>
 #include <QHash>
 #include <QSocketNotifier>
 
+#include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace dbclient {
@@ -113,6 +116,20 @@ core::Result<StreamSocket> connectTrusted(const QString &socketPath)
     return s;
 }
 
+// Whether a process runs (one that has ended but was not reaped yet does not).
+bool isRunning(pid_t pid)
+{
+    if (pid <= 0)
+        return false;
+    const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0)
+        return false;
+    pollfd p{fd, POLLIN, 0};
+    const bool ended = ::poll(&p, 1, 0) > 0;
+    ::close(fd);
+    return !ended;
+}
+
 } // namespace
 
 class FBExecHandler::Impl
@@ -126,11 +143,13 @@ public:
     QString tcpHost;
     int tcpPort = 0;
     StreamSocket socket;
+    pid_t launcherPid = 0; // of the last local connection
     QByteArray buffer;
     qint64 nextId = 1;
     QString nonce;
     QByteArray salt;
     QStringList pendingBroadcasts;
+    quint64 broadcastsReceived = 0; // every broadcast read on this handler, delivered or not
     std::unique_ptr<QSocketNotifier> notifier;
     bool inRequest = false;
     bool listening = false; // the launcher sends this connection its broadcasts
@@ -166,6 +185,8 @@ public:
                 return core::fail(QStringLiteral("No FBExec on host %1").arg(q->_host));
             }
             socket = std::move(*s);
+            if (auto pid = socket.peerPid())
+                launcherPid = *pid;
         }
         listening = !state().ignoreBroadcasts;
         auto hello = exchange(QStringLiteral("HELLO"),
@@ -199,8 +220,10 @@ public:
         buffer.remove(0, lines->consumed);
         for (QStringList &f : lines->lines) {
             if (f.size() >= 3 && f[0] == QLatin1String("*")) {
-                if (f[1] == QLatin1String("BROADCAST"))
+                if (f[1] == QLatin1String("BROADCAST")) {
                     pendingBroadcasts << f[2];
+                    ++broadcastsReceived;
+                }
                 continue;
             }
             out.push_back(std::move(f));
@@ -404,12 +427,20 @@ core::Result<QStringList> FBExecHandler::request(const QString &verb, const QStr
         return core::fail(opened.error());
     }
     auto r = d->exchange(verb, args);
-    if (!r && r.error() == ConnectionLost) {
-        // The launcher went away (restarted): one more try on a new connection.
+    // The launcher went away (restarted, or died and a new one is on its way): try again
+    // on new connections until one answers or the time a start may take is over. A local
+    // launcher that is still going away keeps its data folder locked from the next one:
+    // short pauses until it has gone.
+    for (QDeadlineTimer until(StartWaitMs);
+         !r && r.error() == ConnectionLost && !until.hasExpired();) {
         d->disconnect();
         opened = d->open(_local);
         if (opened)
             r = d->exchange(verb, args);
+        else if (_local && isRunning(d->launcherPid))
+            QThread::msleep(20);
+        else
+            break;
     }
     if (!r) {
         if (r.error() == ConnectionLost || r.error().contains(QLatin1String("in time")))
@@ -452,7 +483,7 @@ bool FBExecHandler::startDatabaseNamedWithOptionsFbexecPassword(const QString &n
         if (!d->open(false))
             return false;
         args << LauncherKey::proof(LauncherKey::derive(password, d->salt), d->nonce,
-                                   QStringLiteral("START"), n);
+                                   QStringLiteral("START"), n, args.at(1));
     }
     return request(QStringLiteral("START"), args).ok();
 }
@@ -591,6 +622,9 @@ core::Result<int> FBExecHandler::waitForStatus(const QString &name,
     } restore{this, wasListening};
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
+        // A broadcast read from here on may tell of a change the answer does not show yet:
+        // one that came in the same read as the answer counts too.
+        const quint64 seen = d->broadcastsReceived;
         // A status asked after the broadcasts were switched on misses no change.
         auto s = request(QStringLiteral("STATUS"), {n});
         if (!s || s->isEmpty())
@@ -601,10 +635,9 @@ core::Result<int> FBExecHandler::waitForStatus(const QString &name,
                 return status;
         // Sleep until the next broadcast (or anything else) arrives.
         d->inRequest = true;
-        const qsizetype before = d->pendingBroadcasts.size();
-        while (d->pendingBroadcasts.size() == before) {
+        while (d->broadcastsReceived == seen) {
             d->takeLines();
-            if (d->pendingBroadcasts.size() != before)
+            if (d->broadcastsReceived != seen)
                 break;
             auto more = d->readMore(deadline);
             if (!more) {

@@ -7,7 +7,8 @@ namespace dbclient {
 bool DatabaseNames::isValid(const QString &name)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_.-]{0,62}$"));
-    return re.match(name).hasMatch();
+    return re.match(name).hasMatch() &&
+           !name.startsWith(QLatin1String("launcher."), Qt::CaseInsensitive);
 }
 
 QString DatabaseNames::compact(const QString &name)

@@ -11,7 +11,8 @@ namespace dbclient {
 class DBCLIENT_EXPORT DatabaseNames
 {
 public:
-    // ^[A-Za-z0-9][A-Za-z0-9_.-]{0,62}$
+    // ^[A-Za-z0-9][A-Za-z0-9_.-]{0,62}$, but not "launcher." followed by anything: the
+    // launcher's own files in the data folder have such names.
     [[nodiscard]] static bool isValid(const QString &name);
     // Trimmed, inner white space removed, case kept.
     [[nodiscard]] static QString compact(const QString &name);

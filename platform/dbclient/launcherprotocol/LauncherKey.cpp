@@ -25,9 +25,11 @@ QByteArray LauncherKey::derive(const QString &password, const QByteArray &salt)
 }
 
 QString LauncherKey::proof(const QByteArray &key, const QString &nonce, const QString &verb,
-                           const QString &name)
+                           const QString &name, const QString &options)
 {
     QByteArray text = nonce.toUtf8() + '\n' + verb.toUtf8() + '\n' + name.toUtf8();
+    if (!options.isEmpty())
+        text += '\n' + options.toUtf8();
     return QString::fromLatin1(
         QMessageAuthenticationCode::hash(text, key, QCryptographicHash::Sha256).toHex());
 }

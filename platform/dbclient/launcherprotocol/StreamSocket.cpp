@@ -177,6 +177,15 @@ core::Result<uid_t> StreamSocket::peerUid() const
     return core::PeerCredentials::peerUserIdOfUnixSocket(_fd);
 }
 
+core::Result<pid_t> StreamSocket::peerPid() const
+{
+    ucred cred{};
+    socklen_t len = sizeof(cred);
+    if (::getsockopt(_fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+        return core::systemError(QStringLiteral("SO_PEERCRED"), errno);
+    return cred.pid;
+}
+
 core::Result<int> StreamSocket::localPort() const
 {
     sockaddr_storage ss{};

@@ -43,6 +43,8 @@ public:
     [[nodiscard]] core::Result<StreamSocket> accept() const;
     // The account of the process at the other end of a local socket.
     [[nodiscard]] core::Result<uid_t> peerUid() const;
+    // The process at the other end of a local socket, as it was when it connected.
+    [[nodiscard]] core::Result<pid_t> peerPid() const;
     [[nodiscard]] core::Result<int> localPort() const;
 
     void setNonBlocking(bool on) const;

@@ -76,6 +76,8 @@ core::Result<void> StatementTranslator::fail(const QString &why)
 {
     if (!why.isEmpty())
         return core::fail(why);
+    if (!_c.nameError.isEmpty())
+        return core::fail(_c.nameError);
     auto u = unsupported(pieceText(_t), _r.secret);
     return core::fail(u.error());
 }
@@ -181,6 +183,31 @@ bool SQLTranslator::isSecretText(const QString &text)
            s.contains(QLatin1String("PASSWD")) || s.contains(QLatin1String("PASSWORD"));
 }
 
+namespace {
+
+// The index after the block comment that starts at `from`, or -1 while it is open. Block
+// comments nest, as the server reads them.
+qsizetype blockCommentEnd(QStringView text, qsizetype from)
+{
+    int depth = 0;
+    for (qsizetype i = from; i + 1 < text.size();) {
+        const QStringView two = text.sliced(i, 2);
+        if (two == QLatin1String("/*")) {
+            ++depth;
+            i += 2;
+        } else if (two == QLatin1String("*/")) {
+            i += 2;
+            if (--depth == 0)
+                return i;
+        } else {
+            ++i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
 SQLTranslator::Split SQLTranslator::splitStatements(QStringView text)
 {
     Split out;
@@ -193,6 +220,21 @@ SQLTranslator::Split SQLTranslator::splitStatements(QStringView text)
             const qsizetype end = quotedEnd(text, i);
             if (end < 0)
                 break; // the literal goes on in text not read yet
+            i = end;
+            continue;
+        }
+        // A comment ends no statement: the piece that holds it is refused whole.
+        if (c == QLatin1Char('-') && text.sliced(i).startsWith(QLatin1String("--"))) {
+            const qsizetype end = text.indexOf(QLatin1Char('\n'), i);
+            if (end < 0)
+                break; // the comment goes on in text not read yet
+            i = end + 1;
+            continue;
+        }
+        if (c == QLatin1Char('/') && text.sliced(i).startsWith(QLatin1String("/*"))) {
+            const qsizetype end = blockCommentEnd(text, i);
+            if (end < 0)
+                break;
             i = end;
             continue;
         }

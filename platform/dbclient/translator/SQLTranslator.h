@@ -82,7 +82,8 @@ public:
                                                   const ColumnResolver &columns = {});
 
     // Cuts statement text at each ";" that ends a statement: outside character literals,
-    // delimited identifiers and parentheses, by the rules the translation reads them.
+    // delimited identifiers, parentheses and comments ("--" to the line's end, and block
+    // comments, nested), by the rules the translation reads them.
     // The statements keep their ";"; `rest` is the unfinished text after the last one.
     struct Split
     {

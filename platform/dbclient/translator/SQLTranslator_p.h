@@ -73,6 +73,9 @@ public:
     explicit Cursor(const Tokens &tokens) : t(tokens) {}
     const Tokens &t;
     size_t i = 0;
+    // Why the last name could not be read (too long, empty): said in place of a statement
+    // that is merely unsupported.
+    QString nameError;
 
     [[nodiscard]] bool atEnd() const { return i >= t.size(); }
     [[nodiscard]] const Token *peek(size_t ahead = 0) const
@@ -112,8 +115,10 @@ public:
         if (!p || (p->kind != Token::Word && p->kind != Token::Ident))
             return std::nullopt;
         auto id = checkedIdentifier(p->text);
-        if (!id)
+        if (!id) {
+            nameError = id.error();
             return std::nullopt;
+        }
         ++i;
         return id.value();
     }

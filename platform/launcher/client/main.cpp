@@ -245,9 +245,15 @@ int main(int argc, char **argv)
             args.clear();
         }
         const bool takesOptions = verb == QLatin1String("create") || verb == QLatin1String("start");
-        for (const QString &w : args)
+        for (const QString &w : args) {
             if (!takesOptions || !w.startsWith(QLatin1Char('-')))
                 return usage();
+            // A typing error must not make a database other than the one asked for.
+            if (w != QLatin1String("-rlpriv")) {
+                std::fprintf(stderr, "quillary-launcher: Unknown option %s\n", qPrintable(w));
+                return 2;
+            }
+        }
         cmd.words = args;
     } else if (!bare.contains(verb) || !args.isEmpty()) {
         return usage();

@@ -2,6 +2,7 @@
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/values/String.h>
 #include <platform/dbclient/client/FBExecHandler.h>
+#include <platform/dbclient/launcherprotocol/LauncherKey.h>
 #include <platform/dbclient/launcherprotocol/LauncherProcess.h>
 #include <platform/dbclient/testing/TestLauncher.h>
 
@@ -100,6 +101,58 @@ TEST(LauncherCommand, AnswersSayWhatHappened)
     }
 }
 
+// A typing error in an option or a name that is one of the launcher's own files makes
+// nothing, with a clear error; the launcher refuses such requests too.
+TEST(LauncherCommand, WrongOptionsAndReservedNamesMakeNothing)
+{
+    TestLauncher l;
+    ASSERT_TRUE(l.ok());
+    Outcome r =
+        launcher({QStringLiteral("create"), QStringLiteral("Typo"), QStringLiteral("-rlprv")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, QStringLiteral("quillary-launcher: Unknown option -rlprv\n"));
+    auto h = localHandler();
+    auto started = h->request(QStringLiteral("START"),
+                              {QStringLiteral("Typo"), QStringLiteral("-create -rlprv")});
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.error(), QStringLiteral("Unknown start option -rlprv"));
+    EXPECT_EQ(h->statusForDatabaseNamed(QStringLiteral("Typo")), FBUnknownStatus);
+
+    for (const QString &name : {QStringLiteral("launcher.json"), QStringLiteral("launcher.lock"),
+                                QStringLiteral("Launcher.log")}) {
+        r = launcher({QStringLiteral("create"), name});
+        EXPECT_EQ(r.exitCode, 1) << name.toStdString();
+        EXPECT_EQ(r.err, QStringLiteral("quillary-launcher: Invalid database name\n"));
+    }
+    r = launcher({QStringLiteral("set-password")}, "launcher pw\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(QDir(l.dataFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// One launcher per data folder: a second one, even with a runtime folder of its own,
+// says who holds the folder and leaves a create in progress alone.
+TEST(LauncherCommand, OneLauncherPerDataFolder)
+{
+    TestLauncher l;
+    ASSERT_TRUE(l.ok());
+    const QString half = l.dataFolder + QStringLiteral("/.new-Half");
+    ASSERT_TRUE(QDir().mkpath(half)); // as a create of the first launcher leaves it midway
+    const Outcome second = run("quillary-launcherd",
+                               {QStringLiteral("--socket"), l.root + QStringLiteral("/run2/l.sock"),
+                                QStringLiteral("--data"), l.dataFolder, QStringLiteral("--test")});
+    EXPECT_NE(second.exitCode, 0);
+    EXPECT_TRUE(
+        second.err.contains(QStringLiteral("is in use by the launcher of process %1").arg(l.pid)))
+        << second.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(half));
+    EXPECT_TRUE(l.answers());
+    // Once the first has gone (however it ended), the next one takes the folder over.
+    l.stop(SIGKILL);
+    l.restart();
+    ASSERT_TRUE(l.ok());
+    EXPECT_FALSE(QFileInfo::exists(half));
+}
+
 // A database made, stopped and deleted on a launcher reached over the network.
 TEST(LauncherCommand, RemoteCreateTakesTheLauncherPassword)
 {
@@ -129,6 +182,22 @@ TEST(LauncherCommand, RemoteCreateTakesTheLauncherPassword)
                  "launcher pw\n");
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(localHandler()->statusForDatabaseNamed(QStringLiteral("Far")), FBUnknownStatus);
+
+    // The proof covers the options: a party on the path cannot strip "-rlpriv".
+    auto h = FBExecHandler::handlerForHost(remote.at(1));
+    ASSERT_TRUE(h);
+    auto hello = h->request(QStringLiteral("HELLO"), {QStringLiteral("0"), QStringLiteral("1")});
+    ASSERT_TRUE(hello.ok() && hello->size() >= 3);
+    const QString proof =
+        LauncherKey::proof(LauncherKey::derive(QStringLiteral("launcher pw"),
+                                               QByteArray::fromHex(hello->at(1).toLatin1())),
+                           hello->at(2), QStringLiteral("START"), QStringLiteral("Near"),
+                           QStringLiteral("-create -rlpriv"));
+    auto stripped = h->request(QStringLiteral("START"),
+                               {QStringLiteral("Near"), QStringLiteral("-create"), proof});
+    ASSERT_FALSE(stripped.ok());
+    EXPECT_EQ(stripped.error(), QStringLiteral("Launcher password required"));
+    EXPECT_EQ(localHandler()->statusForDatabaseNamed(QStringLiteral("Near")), FBUnknownStatus);
 }
 
 // A user's launcher keeps its databases in a private folder of the home.
@@ -162,6 +231,27 @@ TEST(LauncherCommand, DataFolderInTheHomeIsPrivate)
     started->stop();
     EXPECT_EQ(modeOf(home + QStringLiteral("/.local/share/quillary")), 0700u);
     EXPECT_EQ(modeOf(home + QStringLiteral("/.local/share/quillary/databases")), 0700u);
+
+    // A data folder of the user's choice: the folders above it keep their modes, but one
+    // that others may write to is refused.
+    ASSERT_EQ(::chmod(home.toLocal8Bit().constData(), 0755), 0);
+    environment->setObjectForKey(core::str(home + QStringLiteral("/mydbs")),
+                                 QStringLiteral("QUILLARY_LAUNCHER_DATA"));
+    started = LauncherProcess::start(TestLauncher::program("quillary-launcherd"),
+                                     {QStringLiteral("--socket"), socket, QStringLiteral("--test")},
+                                     options);
+    ASSERT_TRUE(started.ok()) << started.error().toStdString();
+    started->stop();
+    EXPECT_EQ(modeOf(home), 0755u);
+    EXPECT_EQ(modeOf(home + QStringLiteral("/mydbs")), 0700u);
+    ASSERT_EQ(::chmod(home.toLocal8Bit().constData(), 0777), 0);
+    const Outcome refused =
+        run("quillary-launcherd", {QStringLiteral("--socket"), socket, QStringLiteral("--data"),
+                                   home + QStringLiteral("/mydbs"), QStringLiteral("--test")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("The folder %1 above").arg(home)))
+        << refused.err.toStdString();
+    EXPECT_EQ(modeOf(home), 0777u);
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown(l.root.toLocal8Bit().constData(), 0, 0), 0);
     }

@@ -105,6 +105,32 @@ TEST(LauncherCrash, CreateIsAllOrNothing)
     }
 }
 
+// A launcher that dies midway through a create is replaced by the client, which asks the
+// new one again: the create ends running, with nothing of the half-made cluster left.
+TEST(LauncherCrash, ClientCarriesACreateOverALauncherCrash)
+{
+    TestLauncher l({QStringLiteral("--test-crash-at"), QStringLiteral("server")});
+    ASSERT_TRUE(l.ok());
+    // The client starts the next launcher itself, on the same folders.
+    ::setenv("QUILLARY_LAUNCHERD", TestLauncher::program("quillary-launcherd").toLocal8Bit(), 1);
+    ::setenv("QUILLARY_LAUNCHER_DATA", l.dataFolder.toLocal8Bit(), 1);
+    ::setenv("QUILLARY_LAUNCHER_TEST", "1", 1);
+    const Outcome r = run("quillary-launcher", {QStringLiteral("create"), QStringLiteral("Again")});
+    ::setenv("QUILLARY_LAUNCHERD", "/dev/null", 1);
+    ::unsetenv("QUILLARY_LAUNCHER_DATA");
+    ::unsetenv("QUILLARY_LAUNCHER_TEST");
+    const pid_t next = pidInFile(l.dataFolder + QStringLiteral("/launcher.lock"));
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("2 running\n"));
+    EXPECT_TRUE(ended(l.pid, 0));
+    EXPECT_FALSE(QFileInfo::exists(l.dataFolder + QStringLiteral("/.new-Again")));
+    ASSERT_GT(next, 0);
+    EXPECT_NE(next, l.pid);
+    FBExecHandler::resetHandlers();
+    ::kill(next, SIGTERM); // it stops its servers
+    EXPECT_TRUE(ended(next));
+}
+
 // After a crash the server's lock files stay behind; the database still comes back on
 // its own port, so clients that connect by port find it.
 TEST(LauncherCrash, CrashedServerKeepsItsPort)

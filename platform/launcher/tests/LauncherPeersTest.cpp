@@ -1,7 +1,11 @@
 // Peers that are not what they claim: a socket of another account where the launcher's
 // would be, a listener that records what a stop sends, plain connections to a networked
 // database.
+#include <platform/core/events/Notification.h>
+#include <platform/core/events/NotificationCenter.h>
+#include <platform/core/events/RunLoop.h>
 #include <platform/core/values/Array.h>
+#include <platform/core/values/String.h>
 #include <platform/dbclient/launcherprotocol/ExecProtocol.h>
 #include <platform/dbclient/client/FBDatabaseConnection.h>
 #include <platform/dbclient/client/FBErrorMetaData.h>
@@ -79,6 +83,82 @@ QByteArray everything(const StreamSocket &listener)
         if (!n || *n == 0)
             return got;
     }
+}
+
+// Answers a client's requests as a launcher would, until it hangs up: `answer` gives the
+// reply to each request line, as raw bytes that may carry broadcasts too. Answers all
+// that the client sent.
+template <class Answer> QByteArray scripted(const StreamSocket &listener, Answer answer)
+{
+    listener.setNonBlocking(false);
+    auto c = listener.accept();
+    if (!c)
+        return "no connection";
+    c->setNonBlocking(false);
+    QByteArray all;
+    QByteArray buffer;
+    for (;;) {
+        const qsizetype before = buffer.size();
+        auto n = c->receive(&buffer);
+        if (!n || *n == 0)
+            return all;
+        all.append(buffer.mid(before));
+        auto lines = ExecProtocol::readLines(buffer);
+        if (!lines)
+            return all;
+        buffer.remove(0, lines->consumed);
+        for (const QStringList &f : lines->lines)
+            (void)c->sendAll(answer(f));
+    }
+}
+
+// A status change whose broadcast comes in the same read as the answer to a status
+// question (the launcher wrote both at once) ends the wait: it is not lost among the
+// broadcasts that came before the answer.
+TEST(LauncherPeers, AChangeToldWithTheStatusAnswerEndsTheWait)
+{
+    TestLauncher l; // its private folder and socket path
+    ASSERT_TRUE(l.ok());
+    l.stop();
+    auto listener = StreamSocket::listenLocal(l.socketPath);
+    ASSERT_TRUE(listener.ok());
+    int statusQuestions = 0;
+    const Peer peer = serveInChild(*listener, [&](StreamSocket &s) {
+        return scripted(s, [&](const QStringList &f) {
+            QStringList answer{f.value(0), QStringLiteral("OK")};
+            const QString verb = f.value(1);
+            if (verb == QLatin1String("HELLO"))
+                return ExecProtocol::encodeLine(answer << QStringLiteral("fake") << QString()
+                                                       << QStringLiteral("n"));
+            if (verb != QLatin1String("STATUS"))
+                return ExecProtocol::encodeLine(answer);
+            // Stopping, and at once the broadcast that it has stopped.
+            if (statusQuestions++ == 0)
+                return ExecProtocol::encodeLine(answer << QStringLiteral("3")) +
+                       ExecProtocol::encodeLine({QStringLiteral("*"), QStringLiteral("BROADCAST"),
+                                                 QStringLiteral("FBX$100$fake$Sturdy$0$54320")});
+            return ExecProtocol::encodeLine(answer << QStringLiteral("0"));
+        });
+    });
+    QStringList heard;
+    core::NotificationCenter::defaultCenter()->addObserver(
+        &heard, FBExecHandler::FBExecBroadcastNotification(), nullptr,
+        [&](const core::Ref<core::Notification> &n) { heard << core::textOf(n->object()); });
+    {
+        auto h = localHandler();
+        ASSERT_TRUE(h) << FBExecHandler::errorMessage().toStdString();
+        auto s = h->waitForStatus(QStringLiteral("Sturdy"), {FBStopped}, 120000);
+        ASSERT_TRUE(s.ok()) << s.error().toStdString();
+        EXPECT_EQ(*s, FBStopped);
+    }
+    // The broadcast still reaches the observers (its delivery holds the handler, and with
+    // it the connection).
+    EXPECT_TRUE(core::RunLoop::currentRunLoop()->runUntil([&] { return !heard.isEmpty(); },
+                                                          QDeadlineTimer(120000)));
+    core::NotificationCenter::defaultCenter()->removeObserver(&heard);
+    FBExecHandler::resetHandlers(); // the client hangs up
+    const QByteArray asked = collect(peer);
+    EXPECT_EQ(asked.count("\tSTATUS\t"), 2) << asked.toStdString();
 }
 
 // The client talks to a local launcher only in a private folder of its own account (or
@@ -195,38 +275,20 @@ TEST(LauncherPeers, NetworkTrafficIsEncryptedAndStopsCarryNoSecret)
     ASSERT_TRUE(fake.ok());
     const int fakePort = *fake->localPort();
     const Peer peer = serveInChild(*fake, [port](StreamSocket &listener) {
-        listener.setNonBlocking(false);
-        auto c = listener.accept();
-        if (!c)
-            return QByteArray("no connection");
-        c->setNonBlocking(false);
-        QByteArray all;
-        QByteArray buffer;
-        for (;;) {
-            const qsizetype before = buffer.size();
-            auto n = c->receive(&buffer);
-            if (!n || *n == 0)
-                return all;
-            all.append(buffer.mid(before));
-            auto lines = ExecProtocol::readLines(buffer);
-            if (!lines)
-                return all;
-            buffer.remove(0, lines->consumed);
-            for (const QStringList &f : lines->lines) {
-                const QString verb = f.value(1);
-                QStringList answer{f.value(0), QStringLiteral("OK")};
-                if (verb == QLatin1String("HELLO"))
-                    answer << QStringLiteral("fake") << QString() << QStringLiteral("n");
-                else if (verb == QLatin1String("STOPKEY"))
-                    answer << QStringLiteral("12345") << QStringLiteral("678");
-                else if (verb == QLatin1String("LOCATE"))
-                    answer << QStringLiteral("127.0.0.1") << QString::number(port)
-                           << QStringLiteral("fbdata");
-                else
-                    answer << QStringLiteral("3");
-                (void)c->sendAll(ExecProtocol::encodeLine(answer));
-            }
-        }
+        return scripted(listener, [port](const QStringList &f) {
+            const QString verb = f.value(1);
+            QStringList answer{f.value(0), QStringLiteral("OK")};
+            if (verb == QLatin1String("HELLO"))
+                answer << QStringLiteral("fake") << QString() << QStringLiteral("n");
+            else if (verb == QLatin1String("STOPKEY"))
+                answer << QStringLiteral("12345") << QStringLiteral("678");
+            else if (verb == QLatin1String("LOCATE"))
+                answer << QStringLiteral("127.0.0.1") << QString::number(port)
+                       << QStringLiteral("fbdata");
+            else
+                answer << QStringLiteral("3");
+            return ExecProtocol::encodeLine(answer);
+        });
     });
     {
         auto h = FBExecHandler::handlerForHost(QStringLiteral("127.0.0.1:%1").arg(fakePort));

@@ -73,7 +73,7 @@ TEST(Launcher, CreateStopDeleteWithBroadcasts)
     EXPECT_EQ(h->statusForDatabaseNamed(QStringLiteral("Veritome")), FBUnknownStatus);
     // Create answers once the database runs.
     ASSERT_TRUE(h->startDatabaseNamedWithOptions(QStringLiteral("Veritome"),
-                                                 QStringLiteral("-rlpriv -create -bogus")));
+                                                 QStringLiteral("-rlpriv -create")));
     EXPECT_EQ(h->statusForDatabaseNamed(QStringLiteral("Veritome")), FBRunning);
     auto dbs = h->availableDatabases();
     EXPECT_EQ(dbs->count(), 1);

@@ -33,6 +33,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyleHints>
+#include <QPointer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -124,10 +125,15 @@ std::optional<bool> routeMouse(QWidget *widget, QEvent *event)
     core::Ref<Event> routed;
     if (event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
-        routed = Event::scrollWheelEvent(
-            baseLocation(window, widget, wheel->position()),
-            detail::modifierFlagsOf(wheel->modifiers()), wheel->timestamp() / 1000.0, window,
-            wheel->angleDelta().x() / 120.0, wheel->angleDelta().y() / 120.0);
+        // A touchpad gives pixels, taken as they come; a wheel gives eighths of a degree,
+        // 120 to the notch.
+        const bool precise = !wheel->pixelDelta().isNull();
+        const QPointF delta =
+            precise ? QPointF(wheel->pixelDelta()) : QPointF(wheel->angleDelta()) / 120.0;
+        routed = Event::scrollWheelEvent(baseLocation(window, widget, wheel->position()),
+                                         detail::modifierFlagsOf(wheel->modifiers()),
+                                         wheel->timestamp() / 1000.0, window, delta.x(), delta.y(),
+                                         precise);
     } else {
         auto *mouse = static_cast<QMouseEvent *>(event);
         const bool left = mouse->button() == Qt::LeftButton;
@@ -724,6 +730,14 @@ void Application::shutDown()
     if (!application || !application->d->qt)
         return;
     application->d->handOver.reset();
+    // Windows and views may outlive the application: their widgets go now, while Qt can
+    // still take them apart, and the objects find them gone.
+    // (A window that has a parent goes with it.)
+    std::vector<QPointer<QWidget>> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        windows.emplace_back(widget);
+    for (const QPointer<QWidget> &widget : windows)
+        delete widget.data();
     delete std::exchange(application->d->qt, nullptr);
 }
 

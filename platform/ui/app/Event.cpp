@@ -48,12 +48,13 @@ core::Ref<Event> Event::keyEventWithType(EventType type, core::Point location,
 
 core::Ref<Event> Event::scrollWheelEvent(core::Point location, unsigned modifierFlags,
                                          double timestamp, Window *window, double deltaX,
-                                         double deltaY)
+                                         double deltaY, bool precise)
 {
     auto e =
         mouseEventWithType(EventType::ScrollWheel, location, modifierFlags, timestamp, window, 0);
     e->_deltaX = deltaX;
     e->_deltaY = deltaY;
+    e->_precise = precise;
     return e;
 }
 

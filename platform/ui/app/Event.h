@@ -80,9 +80,10 @@ public:
                                              Window *window, const QString &characters,
                                              const QString &charactersIgnoringModifiers,
                                              bool isARepeat, unsigned short keyCode);
+    // Deltas in lines (a wheel's notches); a touchpad's deltas in points are precise.
     static core::Ref<Event> scrollWheelEvent(core::Point location, unsigned modifierFlags,
                                              double timestamp, Window *window, double deltaX,
-                                             double deltaY);
+                                             double deltaY, bool precise = false);
 
     [[nodiscard]] EventType type() const { return _type; }
     [[nodiscard]] core::Point locationInWindow() const { return _location; }
@@ -101,9 +102,11 @@ public:
     [[nodiscard]] bool isARepeat() const { return _isARepeat; }
     // The key's hardware code (the X11 key code); no Part relies on its values.
     [[nodiscard]] unsigned short keyCode() const { return _keyCode; }
-    // Scroll wheel events: points scrolled, positive to the right and upward.
+    // Scroll wheel events: what was scrolled, positive to the right and upward; lines
+    // (notches of a wheel) unless the deltas are precise, then points (a touchpad).
     [[nodiscard]] double deltaX() const { return _deltaX; }
     [[nodiscard]] double deltaY() const { return _deltaY; }
+    [[nodiscard]] bool hasPreciseScrollingDeltas() const { return _precise; }
 
     // The Qt event this event was made from, while Qt delivers it (nullptr otherwise), and
     // the object Qt delivered it to. A view over a Qt widget hands it back to the widget's
@@ -131,6 +134,7 @@ private:
     unsigned short _keyCode = 0;
     double _deltaX = 0;
     double _deltaY = 0;
+    bool _precise = false;
     QEvent *_qtEvent = nullptr;     // not owned: Qt's, valid while it is delivered
     QObject *_qtReceiver = nullptr; // not owned
 };

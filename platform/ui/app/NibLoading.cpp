@@ -213,7 +213,12 @@ void NibLoader::Impl::adoptWidget(QWidget *widget, View *parent)
     core::Ref<View> view;
     bool descend = isPlainContainer(widget);
     QList<QWidget *> placed;
-    if (!className.isEmpty()) {
+    const NibRegistry::WidgetAdopter adopter = adopterFor(widget);
+    if (adopter) {
+        view = adopter(widget, *loader);
+        if (view)
+            descend = false;
+    } else if (!className.isEmpty()) {
         core::Class *cls = core::Class::named(className);
         if (!cls)
             fileFault(name, QStringLiteral("no class %1").arg(className));
@@ -242,10 +247,6 @@ void NibLoader::Impl::adoptWidget(QWidget *widget, View *parent)
         QWidget *own = view->widget();
         detail::replaceDesignerWidget(widget, own, true);
         widget = own;
-    } else if (auto adopter = adopterFor(widget)) {
-        view = adopter(widget, *loader);
-        if (view)
-            descend = false;
     }
     if (!view) {
         if (qobject_cast<QAbstractButton *>(widget))
@@ -259,7 +260,7 @@ void NibLoader::Impl::adoptWidget(QWidget *widget, View *parent)
     v.applied = QRect();
     v.takeGeometryFromWidget();
     record(view, objectName, qtClass, std::move(properties), false);
-    if (!className.isEmpty()) {
+    if (!className.isEmpty() && !adopter) {
         activateLayout(widget);
         for (QWidget *w : placed)
             adoptWidget(w, view.get());
@@ -360,6 +361,20 @@ void NibLoader::adoptChildWidgets(QWidget *container, View *view)
     }
 }
 
+core::Ref<View> NibLoader::makeView(QWidget *widget, core::Class *viewClass)
+{
+    CORE_ASSERT(widget != nullptr && viewClass != nullptr);
+    const QString className = widget->property("uiClass").toString();
+    if (className.isEmpty())
+        return core::cast<View>(viewClass->createInstance());
+    core::Class *cls = core::Class::named(className);
+    if (!cls)
+        fileFault(d->name, QStringLiteral("no class %1").arg(className));
+    if (!cls->isSubclassOfClass(viewClass))
+        fileFault(d->name, QStringLiteral("%1 is no %2").arg(className, viewClass->name()));
+    return core::cast<View>(cls->createInstance());
+}
+
 void NibLoader::Impl::connect(const Made &m)
 {
     const QVariantMap &p = m.properties;
@@ -377,12 +392,15 @@ void NibLoader::Impl::connect(const Made &m)
     };
     if (p.contains(QStringLiteral("tag")))
         send("setTag:", core::Argument::fromInt(p.value(QStringLiteral("tag")).toLongLong()));
-    if (p.contains(QStringLiteral("action"))) {
-        const QString action = p.value(QStringLiteral("action")).toString();
-        send("setAction:", core::Argument(core::Selector(action)));
+    if (p.contains(QStringLiteral("action")))
+        send("setAction:",
+             core::Argument(core::Selector(p.value(QStringLiteral("action")).toString())));
+    if (p.contains(QStringLiteral("doubleAction")))
+        send("setDoubleAction:",
+             core::Argument(core::Selector(p.value(QStringLiteral("doubleAction")).toString())));
+    if (p.contains(QStringLiteral("action")) || p.contains(QStringLiteral("doubleAction")))
         send("setTarget:",
              core::Argument(loader->objectNamed(p.value(QStringLiteral("target")).toString())));
-    }
     if (p.contains(QStringLiteral("delegate")))
         send("setDelegate:",
              core::Argument(loader->objectNamed(p.value(QStringLiteral("delegate")).toString())));
@@ -478,7 +496,11 @@ void checkDesignerFile(const QString &file, const Entry &entry, QStringList &pro
     core::Class *owner =
         entry.ownerClass.isEmpty() ? nullptr : core::Class::named(entry.ownerClass);
     QList<QWidget *> widgets{root};
-    widgets += root->findChildren<QWidget *>();
+    // Qt's own inner widgets (a scroll area's viewport and scroller holders) are no part of
+    // the file.
+    for (QWidget *w : root->findChildren<QWidget *>())
+        if (!w->objectName().startsWith(QLatin1String("qt_")))
+            widgets << w;
     QHash<QString, core::Class *> classOfName;
     for (QWidget *w : widgets) {
         const QString className = w->property("uiClass").toString();
@@ -509,8 +531,13 @@ void checkDesignerFile(const QString &file, const Entry &entry, QStringList &pro
             !owner->setterForKey(objectName))
             problems
                 << QStringLiteral("%1: %2 has no outlet %3").arg(file, owner->name(), objectName);
-        const QString action = w->property("action").toString();
-        if (!action.isEmpty()) {
+        const std::pair<const char *, QString> actions[] = {
+            {"action", QStringLiteral("action")},
+            {"doubleAction", QStringLiteral("double action")}};
+        for (const auto &[property, kind] : actions) {
+            const QString action = w->property(property).toString();
+            if (action.isEmpty())
+                continue;
             const core::Selector sel(action);
             const QString target = w->property("target").toString();
             bool found = true;
@@ -524,8 +551,8 @@ void checkDesignerFile(const QString &file, const Entry &entry, QStringList &pro
             else if (core::Class *cls = classOfName.value(target))
                 found = cls->instancesRespondToSelector(sel);
             if (!found)
-                problems << QStringLiteral("%1: no receiver of the action %2 of %3")
-                                .arg(file, action, objectName);
+                problems << QStringLiteral("%1: no receiver of the %2 %3 of %4")
+                                .arg(file, kind, action, objectName);
         }
         for (const char *property : {"delegate", "dataSource", "initialFirstResponder"}) {
             const QString value = w->property(property).toString();

@@ -27,10 +27,12 @@ class Window;
 // class instead (a window or view subclass, or a drawer, whose content the widget becomes);
 // the controls register adopters for their Qt classes. A widget's objectName is the owner's
 // outlet it fills when the owner has a setter of that name. Dynamic properties connect:
-// "tag" (a number), "action" (a selector) with "target" ("owner", "firstResponder", which is
-// also the default, or an object's name), "delegate" and "dataSource" (same names),
-// "initialFirstResponder" and "frameAutosaveName" on the top-level widget; the other layers
-// register handlers for theirs (formatters, column identifiers).
+// "tag" (a number), "action" and "doubleAction" (selectors) with "target" ("owner",
+// "firstResponder", which is also the default, or an object's name), "delegate" and
+// "dataSource" (same names), "initialFirstResponder" and "frameAutosaveName" on the
+// top-level widget; the other layers register handlers for theirs (formatters, column
+// identifiers). A widget that an adopter takes keeps its "uiClass": the adopter makes an
+// instance of that class (makeView).
 //
 // When the builder is done, the owner's outlets are set, then the connections, then every
 // object made and finally the owner receive awakeFromNib when they answer it. Top-level
@@ -60,6 +62,9 @@ public:
     // Makes views of the container's child widgets, as subviews of the view (adopters of
     // container widgets call it for their pages).
     void adoptChildWidgets(QWidget *container, View *view);
+    // The view an adopter makes of a widget: an instance of the class its "uiClass" names,
+    // which must be the given class or one of its subclasses, else of the given class.
+    [[nodiscard]] core::Ref<View> makeView(QWidget *widget, core::Class *viewClass);
 
     // Outlets, connections, awakeFromNib; loadNibNamed calls it after the builder.
     void finish();

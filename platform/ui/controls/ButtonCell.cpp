@@ -163,13 +163,27 @@ void ButtonCell::drawInteriorWithFrameInView(const core::Rect &frame, View *)
         outline->fill();
         (isEnabled() ? Color::darkGrayColor() : Color::lightGrayColor())->setStroke();
         outline->stroke();
-        if (state()) {
+        if (radio && state()) {
             Color::blackColor()->setFill();
-            if (radio) {
-                circleInRect(mark.insetBy(3.5, 3.5))->fill();
-            } else {
-                RectFill(mark.insetBy(3, 3));
-            }
+            circleInRect(mark.insetBy(3.5, 3.5))->fill();
+        } else if (!radio && state() == 1) {
+            // On: a check mark, as a check box shows it, its point at the bottom.
+            const GraphicsContext *context = GraphicsContext::currentContext();
+            const bool flipped = context && context->isFlipped();
+            auto y = [&](double fromBottom) {
+                return flipped ? mark.maxY() - fromBottom : mark.minY() + fromBottom;
+            };
+            auto tick = BezierPath::bezierPath();
+            tick->moveToPoint({mark.minX() + 2.5, y(6)});
+            tick->lineToPoint({mark.minX() + 5, y(3)});
+            tick->lineToPoint({mark.maxX() - 2.5, y(9.5)});
+            tick->setLineWidth(2);
+            Color::blackColor()->setStroke();
+            tick->stroke();
+        } else if (!radio && state()) {
+            // Mixed: a bar across.
+            Color::blackColor()->setFill();
+            RectFill({mark.minX() + 3, mark.midY() - 1, mark.width() - 6, 2});
         }
         core::Rect text = frame;
         text.origin.x = mark.maxX() + MarkGap - 2;

@@ -46,12 +46,12 @@ void takeCommon(const QWidget *widget, Control &control)
     control.setHidden(widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide));
 }
 
-core::Ref<View> adoptLineEdit(QWidget *widget, NibLoader &)
+core::Ref<View> adoptLineEdit(QWidget *widget, NibLoader &loader)
 {
     auto *edit = static_cast<QLineEdit *>(widget);
-    core::Ref<TextField> field = edit->echoMode() == QLineEdit::Password
-                                     ? core::Ref<TextField>(core::make<SecureTextField>())
-                                     : core::make<TextField>();
+    auto field = core::cast<TextField>(loader.makeView(edit, edit->echoMode() == QLineEdit::Password
+                                                                 ? SecureTextField::staticClass()
+                                                                 : TextField::staticClass()));
     field->setStringValue(edit->text());
     field->setEditable(!edit->isReadOnly());
     field->setBezeled(edit->hasFrame());
@@ -67,10 +67,10 @@ core::Ref<View> adoptLineEdit(QWidget *widget, NibLoader &)
     return field;
 }
 
-core::Ref<View> adoptLabel(QWidget *widget, NibLoader &)
+core::Ref<View> adoptLabel(QWidget *widget, NibLoader &loader)
 {
     auto *label = static_cast<QLabel *>(widget);
-    auto field = core::make<TextField>();
+    auto field = core::cast<TextField>(loader.makeView(label, TextField::staticClass()));
     field->setEditable(false);
     field->setSelectable(label->textInteractionFlags() & Qt::TextSelectableByMouse);
     field->setBezeled(false);
@@ -89,10 +89,10 @@ core::Ref<View> adoptLabel(QWidget *widget, NibLoader &)
     return field;
 }
 
-core::Ref<View> adoptButton(QWidget *widget, NibLoader &)
+core::Ref<View> adoptButton(QWidget *widget, NibLoader &loader)
 {
     auto *qt = static_cast<QAbstractButton *>(widget);
-    auto button = core::make<Button>();
+    auto button = core::cast<Button>(loader.makeView(qt, Button::staticClass()));
     if (qobject_cast<QCheckBox *>(qt))
         button->setButtonType(ButtonType::Switch);
     else if (qobject_cast<QRadioButton *>(qt))
@@ -108,18 +108,18 @@ core::Ref<View> adoptButton(QWidget *widget, NibLoader &)
     return button;
 }
 
-core::Ref<View> adoptComboBox(QWidget *widget, NibLoader &)
+core::Ref<View> adoptComboBox(QWidget *widget, NibLoader &loader)
 {
     auto *box = static_cast<QComboBox *>(widget);
     core::Ref<Control> control;
     if (box->isEditable()) {
-        auto combo = core::make<ComboBox>();
+        auto combo = core::cast<ComboBox>(loader.makeView(box, ComboBox::staticClass()));
         for (int i = 0; i < box->count(); ++i)
             combo->addItemWithObjectValue(core::str(box->itemText(i)));
         combo->setStringValue(box->currentText());
         control = combo;
     } else {
-        auto popUp = core::make<PopUpButton>();
+        auto popUp = core::cast<PopUpButton>(loader.makeView(box, PopUpButton::staticClass()));
         for (int i = 0; i < box->count(); ++i)
             popUp->addItemWithTitle(box->itemText(i));
         popUp->selectItemAtIndex(box->currentIndex());
@@ -134,7 +134,7 @@ core::Ref<View> adoptComboBox(QWidget *widget, NibLoader &)
 core::Ref<View> adoptTabWidget(QWidget *widget, NibLoader &loader)
 {
     auto *qt = static_cast<QTabWidget *>(widget);
-    auto tabs = core::make<TabView>();
+    auto tabs = core::cast<TabView>(loader.makeView(qt, TabView::staticClass()));
     const int current = qt->currentIndex();
     while (qt->count() > 0) {
         QWidget *page = qt->widget(0);

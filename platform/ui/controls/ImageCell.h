@@ -2,16 +2,9 @@
 
 #include "Cell.h"
 
-namespace ui {
+#include <platform/ui/graphics/ImageScaling.h>
 
-// How an image meets the rectangle it is shown in, the platform's values.
-enum class ImageScaling
-{
-    ProportionallyDown = 0,
-    AxesIndependently = 1,
-    None = 2,
-    ProportionallyUpOrDown = 3
-};
+namespace ui {
 
 // Where an image that does not fill its rectangle sits, the platform's values.
 enum class ImageAlignment

@@ -56,10 +56,6 @@ public:
     // Shows the items' titles again after they were changed on the items themselves.
     void synchronizeTitlesAndSelectedItem();
 
-    // Kept for the callers; the list opens the same way either way.
-    [[nodiscard]] bool pullsDown() const { return _pullsDown; }
-    void setPullsDown(bool flag) { _pullsDown = flag; }
-
     struct Widgets;
 
 protected:
@@ -71,7 +67,6 @@ private:
 
     std::vector<core::Ref<MenuItem>> _items;
     long _selected = -1;
-    bool _pullsDown = false;
     std::unique_ptr<Widgets> _widgets;
 };
 

@@ -276,10 +276,17 @@ void ScrollView::scrollWheel(const core::Ref<Event> &event)
         View::scrollWheel(event);
         return;
     }
-    // Positive deltas show what lies to the left and above.
+    // Lines move by the line scroll in the document's points; a touchpad's points are
+    // those of the screen, which a zoomed clip view shows magnified. Positive deltas show
+    // what lies to the left and above.
+    const double sx = clip->impl().scaleX, sy = clip->impl().scaleY;
+    const double dx =
+        event->hasPreciseScrollingDeltas() ? event->deltaX() / sx : event->deltaX() * _lineScroll;
+    const double dy =
+        event->hasPreciseScrollingDeltas() ? event->deltaY() / sy : event->deltaY() * _lineScroll;
     core::Point origin = clip->bounds().origin;
-    origin.x -= event->deltaX();
-    origin.y += clip->isFlipped() ? -event->deltaY() : event->deltaY();
+    origin.x -= dx;
+    origin.y += clip->isFlipped() ? -dy : dy;
     clip->scrollToPoint(origin);
 }
 

@@ -55,8 +55,6 @@ public:
 
     [[nodiscard]] bool hasHorizontalRuler() const { return _hasHorizontalRuler; }
     void setHasHorizontalRuler(bool flag) { _hasHorizontalRuler = flag; }
-    [[nodiscard]] bool hasVerticalRuler() const { return _hasVerticalRuler; }
-    void setHasVerticalRuler(bool flag) { _hasVerticalRuler = flag; }
     [[nodiscard]] bool rulersVisible() const { return _rulersVisible; }
     void setRulersVisible(bool flag) { _rulersVisible = flag; }
 
@@ -87,7 +85,6 @@ private:
     bool _hasHorizontal = false;
     bool _autohides = false;
     bool _hasHorizontalRuler = false;
-    bool _hasVerticalRuler = false;
     bool _rulersVisible = false;
     double _lineScroll = 10;
     bool _reflecting = false;

@@ -17,12 +17,6 @@ public:
     static AffineTransform transform() { return {}; }
 
     void translateXByYBy(double dx, double dy) { _t = QTransform::fromTranslate(dx, dy) * _t; }
-    void scaleXByYBy(double sx, double sy) { _t = QTransform::fromScale(sx, sy) * _t; }
-    [[nodiscard]] core::Point transformPoint(core::Point p) const
-    {
-        const QPointF q = _t.map(QPointF(p.x, p.y));
-        return {q.x(), q.y()};
-    }
     [[nodiscard]] const QTransform &qTransform() const { return _t; }
 
 private:

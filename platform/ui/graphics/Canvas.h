@@ -7,6 +7,7 @@
 #include <platform/core/runtime/Ref.h>
 #include <platform/core/values/Geometry.h>
 
+class QGlyphRun;
 class QImage;
 
 namespace core {
@@ -57,6 +58,9 @@ public:
     // The glyph with its origin (its point on the baseline) at the point, upright, at the
     // font's size, in the fill colour. A glyph unknown to the font draws nothing.
     virtual void showGlyph(const core::Ref<Font> &font, Glyph glyph, core::Point origin) = 0;
+    // Glyphs that Qt's text layout shaped (a right-to-left or joining script), each at its
+    // position (y downward) from the point, upright, in the fill colour.
+    virtual void drawGlyphRun(const QGlyphRun &run, core::Point origin) = 0;
     // The text in the fonts and colours of its attributes, one line per paragraph. The
     // point is the text's top-left corner in a flipped canvas and its bottom-left corner
     // in an unflipped one.

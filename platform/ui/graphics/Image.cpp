@@ -18,6 +18,12 @@ namespace ui {
 CORE_DEFINE_CLASS(Image, core::Object, "Image")
 {
     c.alias(QStringLiteral("NSImage"));
+    // How a stored attribute of value class "NSImage" is made from its data and stored.
+    c.method("initWithData:", [](Image &, const core::Id &data) {
+        return core::Id(Image::initWithData(core::cast<core::Data>(data)));
+    });
+    c.method("TIFFRepresentation",
+             [](Image &image) { return core::Id(image.TIFFRepresentation()); });
 }
 
 namespace {

@@ -7,6 +7,8 @@
 
 #include <platform/core/text/AttributedString.h>
 
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
@@ -119,19 +121,32 @@ void PainterCanvas::fillPath(const BezierPath &path)
     _painter->fillPath(path.qPainterPath(), _state.fill);
 }
 
+void PainterCanvas::upright(core::Point origin, const std::function<void()> &draw)
+{
+    _painter->save();
+    _painter->translate(origin.x, origin.y);
+    // Upright in an unflipped canvas too: glyphs are drawn y downward from their origin.
+    if (!isFlipped())
+        _painter->scale(1, -1);
+    _painter->setPen(_state.fill);
+    draw();
+    _painter->restore();
+}
+
 void PainterCanvas::showGlyph(const core::Ref<Font> &font, Glyph glyph, core::Point origin)
 {
     if (!font || glyph == NullGlyph)
         return;
-    _painter->save();
-    _painter->translate(origin.x, origin.y);
-    // Upright in an unflipped canvas too: the glyph is drawn y downward from its origin.
-    if (!isFlipped())
-        _painter->scale(1, -1);
-    _painter->setPen(_state.fill);
-    const QPointF at(0, 0);
-    font->face().drawGlyphs(*_painter, font->pointSize(), &glyph, &at, 1);
-    _painter->restore();
+    upright(origin, [&] {
+        const QPointF at(0, 0);
+        font->face().drawGlyphs(*_painter, font->pointSize(), &glyph, &at, 1);
+    });
+}
+
+void PainterCanvas::drawGlyphRun(const QGlyphRun &run, core::Point origin)
+{
+    if (run.rawFont().isValid())
+        upright(origin, [&] { _painter->drawGlyphRun(QPointF(0, 0), run); });
 }
 
 void PainterCanvas::drawString(const core::Ref<core::AttributedString> &string, core::Point point)

@@ -6,6 +6,8 @@
 
 #include <QColor>
 
+#include <functional>
+
 #include <vector>
 
 class QPainter;
@@ -40,6 +42,7 @@ public:
     void strokePath(const BezierPath &path) override;
     void fillPath(const BezierPath &path) override;
     void showGlyph(const core::Ref<Font> &font, Glyph glyph, core::Point origin) override;
+    void drawGlyphRun(const QGlyphRun &run, core::Point origin) override;
     void drawString(const core::Ref<core::AttributedString> &string, core::Point point) override;
     void drawStringInRect(const core::Ref<core::AttributedString> &string,
                           const core::Rect &rect) override;
@@ -47,6 +50,9 @@ public:
                    CompositingOperation operation, double fraction) override;
 
 private:
+    // Runs the drawing with the origin at the point, y downward, in the fill colour.
+    void upright(core::Point origin, const std::function<void()> &draw);
+
     struct State
     {
         QColor fill = Qt::black;

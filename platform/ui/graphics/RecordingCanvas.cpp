@@ -7,6 +7,8 @@
 
 #include <platform/core/text/AttributedString.h>
 
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QImage>
 
 namespace ui {
@@ -143,6 +145,23 @@ void RecordingCanvas::showGlyph(const core::Ref<Font> &font, Glyph glyph, core::
                .arg(glyph)
                .arg(pointText(origin)),
            [=](Canvas &c) { c.showGlyph(font, glyph, origin); });
+}
+
+void RecordingCanvas::drawGlyphRun(const QGlyphRun &run, core::Point origin)
+{
+    QStringList glyphs;
+    const QList<quint32> indexes = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    for (qsizetype i = 0; i < indexes.size(); ++i)
+        glyphs << QStringLiteral("%1@%2,%3")
+                      .arg(indexes[i])
+                      .arg(number(positions[i].x()), number(positions[i].y()));
+    // Only the size: a fallback face of Qt's may have no family name to ask for.
+    const QRawFont font = run.rawFont();
+    record(QStringLiteral("drawGlyphRun %1px [%2] at %3")
+               .arg(number(font.isValid() ? font.pixelSize() : 0), glyphs.join(u' '),
+                    pointText(origin)),
+           [=](Canvas &c) { c.drawGlyphRun(run, origin); });
 }
 
 void RecordingCanvas::recordString(

@@ -42,6 +42,7 @@ public:
     void strokePath(const BezierPath &path) override;
     void fillPath(const BezierPath &path) override;
     void showGlyph(const core::Ref<Font> &font, Glyph glyph, core::Point origin) override;
+    void drawGlyphRun(const QGlyphRun &run, core::Point origin) override;
     void drawString(const core::Ref<core::AttributedString> &string, core::Point point) override;
     void drawStringInRect(const core::Ref<core::AttributedString> &string,
                           const core::Rect &rect) override;

@@ -3,11 +3,13 @@
 #include "Color.h"
 #include "FontFace_p.h"
 #include "GlyphGenerator.h"
+#include "Shaping_p.h"
 #include "TextAttributes.h"
 
 #include <platform/core/text/AttributedString.h>
 
 #include <QPainter>
+#include <QTextLayout>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -115,12 +117,75 @@ TextLayout TextLayout::layout(const core::AttributedString &string, double wrapW
         result.lines.push_back(std::move(line));
     };
 
+    // A paragraph Qt shapes: its lines as Qt breaks them, as high as the glyph layer's
+    // lines of the same fonts (or Qt's, where a fallback font is taller).
+    auto shapeParagraph = [&](qsizetype from, qsizetype to) {
+        QTextLayout qt(text.mid(from, to - from));
+        QList<QTextLayout::FormatRange> formats;
+        for (qsizetype i = from; i < to;) {
+            qsizetype j = i + 1;
+            while (j < to && units[size_t(j)].font == units[size_t(i)].font)
+                ++j;
+            QTextCharFormat format;
+            format.setFont(detail::layoutFont(*units[size_t(i)].font));
+            formats.append({int(i - from), int(j - i), format});
+            i = j;
+        }
+        qt.setFormats(formats);
+        QTextOption option;
+        option.setUseDesignMetrics(true);
+        option.setWrapMode(wrapWidth > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                         : QTextOption::NoWrap);
+        qt.setTextOption(option);
+        qt.beginLayout();
+        for (QTextLine line = qt.createLine(); line.isValid(); line = qt.createLine()) {
+            line.setLineWidth(wrapWidth > 0 ? wrapWidth : 1e9);
+            const qsizetype a = from + line.textStart(), b = a + line.textLength();
+            double ascent = line.ascent(), descent = line.descent(), gap = 0;
+            for (qsizetype i = a; i < std::max(b, a + 1) && i < to; ++i) {
+                const Font &f = *units[size_t(i)].font;
+                ascent = std::max(ascent, f.ascender());
+                descent = std::max(descent, -f.descender());
+                gap = std::max(gap, f.defaultLineHeightForFont() - f.ascender() + f.descender());
+            }
+            Line out;
+            out.top = result.height;
+            out.baseline = out.top + ascent;
+            out.height = ascent + descent + gap;
+            out.width = line.naturalTextWidth();
+            line.setPosition(QPointF(0, out.baseline - line.ascent()));
+            for (qsizetype i = a; i < b;) {
+                const Unit &u = units[size_t(i)];
+                if (!detail::needsShaping(text[i])) {
+                    if (u.glyph != NullGlyph)
+                        out.glyphs.push_back(
+                            {u.font.get(), u.glyph, line.cursorToX(int(i - from)), u.colour});
+                    ++i;
+                    continue;
+                }
+                qsizetype j = i + 1;
+                while (j < b && detail::needsShaping(text[j]) &&
+                       units[size_t(j)].colour == u.colour)
+                    ++j;
+                for (const QGlyphRun &run : line.glyphRuns(int(i - from), int(j - i)))
+                    out.shaped.push_back({run, u.colour});
+                i = j;
+            }
+            result.height += out.height;
+            result.width = std::max(result.width, out.width);
+            result.lines.push_back(std::move(out));
+        }
+        qt.endLayout();
+    };
+
     qsizetype start = 0;
     while (true) {
         qsizetype end = start;
         while (end < text.size() && !isParagraphSeparator(text[end]))
             ++end;
-        if (wrapWidth <= 0) {
+        if (end > start && detail::needsShaping(QStringView(text).mid(start, end - start))) {
+            shapeParagraph(start, end);
+        } else if (wrapWidth <= 0) {
             addLine(start, end, false);
         } else {
             qsizetype lineStart = start;
@@ -183,6 +248,10 @@ void TextLayout::draw(QPainter &painter) const
             first.font->face().drawGlyphs(painter, first.font->pointSize(), glyphs.data(),
                                           positions.data(), int(glyphs.size()));
             i = j;
+        }
+        for (const Shaped &s : line.shaped) {
+            painter.setPen(s.colour);
+            painter.drawGlyphRun(QPointF(0, 0), s.run);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <platform/core/runtime/Ref.h>
 
 #include <QColor>
+#include <QGlyphRun>
 
 #include <vector>
 
@@ -18,7 +19,10 @@ namespace ui {
 
 // Text laid out for the string drawing: glyphs from the glyph generator (one per UTF-16
 // unit, font repair, no kerning), one line per paragraph, lines broken at the allowed
-// places when a width is given. Coordinates from the top-left corner, y downward.
+// places when a width is given. A paragraph with right-to-left or joining text is laid out
+// by Qt's text layout over the same fonts: its other characters keep their glyphs at the
+// places Qt gives them, and the shaped ones are Qt's glyph runs. Coordinates from the
+// top-left corner, y downward.
 struct TextLayout
 {
     struct Placed
@@ -28,6 +32,11 @@ struct TextLayout
         double x;
         QColor colour;
     };
+    struct Shaped
+    {
+        QGlyphRun run; // positions from the layout's top-left corner
+        QColor colour;
+    };
     struct Line
     {
         double top = 0;
@@ -35,6 +44,7 @@ struct TextLayout
         double height = 0;
         double width = 0;
         std::vector<Placed> glyphs;
+        std::vector<Shaped> shaped;
     };
 
     std::vector<Line> lines;

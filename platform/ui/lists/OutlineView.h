@@ -87,6 +87,7 @@ protected:
     [[nodiscard]] core::Id objectValueForColumnRow(TableColumn *column, long row) override;
     void setObjectValueForColumnRow(const core::Id &object, TableColumn *column, long row) override;
     void willDisplayCellForColumnRow(Cell *cell, TableColumn *column, long row) override;
+    [[nodiscard]] bool shouldSelectRow(long row) override;
     [[nodiscard]] bool shouldEditColumnRow(TableColumn *column, long row) override;
     [[nodiscard]] core::Rect cellFrameForColumnRow(long column, long row) const override;
     void drawDecorationsOfColumnRow(long column, long row) override;

@@ -2,6 +2,7 @@
 
 #include <platform/ui/UIExport.h>
 
+#include <platform/core/runtime/Fwd.h>
 #include <platform/core/runtime/Ref.h>
 
 namespace core {

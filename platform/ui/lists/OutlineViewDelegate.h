@@ -2,6 +2,7 @@
 
 #include <platform/ui/UIExport.h>
 
+#include <platform/core/runtime/Fwd.h>
 #include <platform/core/runtime/Ref.h>
 
 namespace core {
@@ -28,6 +29,9 @@ public:
     virtual void outlineViewWillDisplayCellForTableColumnItem(OutlineView *outlineView, Cell *cell,
                                                               TableColumn *column,
                                                               const core::Id &item);
+    // Asked before a click or a key selects the item's row; YES by default.
+    [[nodiscard]] virtual bool outlineViewShouldSelectItem(OutlineView *outlineView,
+                                                           const core::Id &item);
     // YES by default: the column's editable flag decides.
     [[nodiscard]] virtual bool outlineViewShouldEditTableColumnItem(OutlineView *outlineView,
                                                                     TableColumn *column,

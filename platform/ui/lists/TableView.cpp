@@ -7,11 +7,14 @@
 
 #include <platform/ui/app/Application.h>
 #include <platform/ui/app/Event.h>
+#include <platform/ui/app/Conforming_p.h>
 #include <platform/ui/app/Guard_p.h>
 #include <platform/ui/app/Window.h>
 #include <platform/ui/controls/ButtonCell.h>
 #include <platform/ui/controls/Cell.h>
 #include <platform/ui/controls/ComboBoxCell.h>
+#include <platform/ui/controls/ControlWidgets_p.h>
+#include <platform/ui/graphics/Font.h>
 #include <platform/ui/graphics/Color.h>
 #include <platform/ui/graphics/GraphicsContext.h>
 #include <platform/ui/graphics/PainterCanvas.h>
@@ -47,6 +50,15 @@ CORE_DEFINE_CLASS(TableView, View, "TableView")
     c.method("selectedRow", [](TableView &t) -> long long { return t.selectedRow(); });
     c.method("deselectAll:", &TableView::deselectAll);
     c.method("selectAll:", &TableView::selectAll);
+    // What interface files connect.
+    c.method("setDataSource:", [](TableView &t, const core::Id &o) {
+        t.setDataSource(detail::conforming<TableViewDataSource>(o, "table data source"));
+    });
+    c.method("setDelegate:", [](TableView &t, const core::Id &o) {
+        t.setDelegate(detail::conforming<TableViewDelegate>(o, "table delegate"));
+    });
+    c.method("setTarget:", [](TableView &t, const core::Id &o) { t.setTarget(o.get()); });
+    c.method("setDoubleAction:", &TableView::setDoubleAction);
 }
 
 namespace {
@@ -93,6 +105,11 @@ TableViewDelegate::~TableViewDelegate()
 void TableViewDelegate::tableViewWillDisplayCellForTableColumnRow(TableView *, Cell *,
                                                                   TableColumn *, long)
 {
+}
+
+bool TableViewDelegate::tableViewShouldSelectRow(TableView *, long)
+{
+    return true;
 }
 
 bool TableViewDelegate::tableViewShouldEditTableColumnRow(TableView *, TableColumn *, long)
@@ -379,6 +396,11 @@ void TableView::willDisplayCellForColumnRow(Cell *cell, TableColumn *column, lon
         t->delegate->tableViewWillDisplayCellForTableColumnRow(this, cell, column, row);
 }
 
+bool TableView::shouldSelectRow(long row)
+{
+    return !t->delegate || t->delegate->tableViewShouldSelectRow(this, row);
+}
+
 bool TableView::shouldEditColumnRow(TableColumn *column, long row)
 {
     return !t->delegate || t->delegate->tableViewShouldEditTableColumnRow(this, column, row);
@@ -436,10 +458,16 @@ void TableView::Impl::applyRowHeight()
     rowsHeader->setDefaultSectionSize(int(std::lround(rowHeight)));
 }
 
+long TableView::Impl::visibleRows() const
+{
+    return widget ? long(widget->viewport()->height() / rowHeight) : 0;
+}
+
 void TableView::scrollRowToVisible(long row)
 {
     if (!t->widget || row < 0 || row >= t->rows || t->columns.empty())
         return;
+    t->widget->settle();
     t->widget->scrollTo(t->model->index(int(row), 0));
 }
 
@@ -805,11 +833,13 @@ void TableView::Impl::startEditor(long column, long row, bool select)
     if (!cell)
         return;
     cell->setObjectValue(self->objectValueForColumnRow(tableColumn, row));
-    const core::Rect frame = self->frameOfCellAtColumnRow(column, row);
+    // The editor covers the part the cell draws its text in, in the cell's font: the text
+    // stays where it stood.
+    const core::Rect frame = self->cellFrameForColumnRow(column, row);
     const QPoint origin = viewportOrigin();
-    const QRect rect(int(std::lround(frame.minX())) - origin.x(),
-                     int(std::lround(frame.minY())) - origin.y(), int(std::lround(frame.width())),
-                     int(std::lround(frame.height())));
+    QRect rect(int(std::lround(frame.minX())) - origin.x(),
+               int(std::lround(frame.minY())) - origin.y(), int(std::lround(frame.width())),
+               int(std::lround(frame.height())));
     QWidget *parent = widget->viewport();
     QLineEdit *line = nullptr;
     if (auto *combo = dynamic_cast<ComboBoxCell *>(cell.get())) {
@@ -830,6 +860,23 @@ void TableView::Impl::startEditor(long column, long row, bool select)
         line->setFrame(false);
         line->setText(cell->stringValue());
         editor = line;
+    }
+    const core::Ref<Font> font = cell->font();
+    if (font)
+        line->setFont(detail::qtFont(*font));
+    line->setTextMargins(0, 0, 0, 0);
+    if (font && editor == line) {
+        // The cell centres its line of text in the frame; the editor puts its text one pixel
+        // below its top: it stands where its baseline meets the cell's.
+        const QFontMetrics metrics(line->font());
+        const double baseline =
+            frame.midY() - font->defaultLineHeightForFont() / 2 + font->ascender() - origin.y();
+        rect.setTop(int(std::lround(baseline)) - 1 - metrics.ascent());
+        rect.setHeight(std::max(rect.height(), metrics.height() + 2));
+        line->setAlignment((detail::qtAlignment(cell->alignment()) & ~Qt::AlignVertical_Mask) |
+                           Qt::AlignTop);
+    } else {
+        line->setAlignment(detail::qtAlignment(cell->alignment()));
     }
     line->installEventFilter(new EditorKeys(self, editor));
     if (select)
@@ -953,6 +1000,8 @@ void TableView::mouseDown(const core::Ref<Event> &event)
     const unsigned flags = event->modifierFlags();
     if ((flags & CommandKeyMask) && isRowSelected(row)) {
         deselectRow(row);
+    } else if (!shouldSelectRow(row)) {
+        // The delegate keeps the row out of the selection.
     } else if ((flags & CommandKeyMask) && t->allowsMultiple) {
         selectRowByExtendingSelection(row, true);
     } else if ((flags & ShiftKeyMask) && t->allowsMultiple && t->anchor >= 0 &&
@@ -1010,16 +1059,62 @@ void TableView::keyDown(const core::Ref<Event> &event)
 {
     const QString &keys = event->charactersIgnoringModifiers();
     const QChar key = keys.isEmpty() ? QChar() : keys.front();
-    if ((key == UpArrowFunctionKey || key == DownArrowFunctionKey) && t->rows > 0) {
-        const bool up = key == UpArrowFunctionKey;
-        const long from = selectedRow();
-        long row = from < 0 ? (up ? t->rows - 1 : 0) : from + (up ? -1 : 1);
-        row = std::clamp(row, 0L, t->rows - 1);
-        selectRowByExtendingSelection(row, (event->modifierFlags() & ShiftKeyMask) != 0);
-        scrollRowToVisible(row);
+    // A move's goal and the direction in which a refused row gives way to the next.
+    long goal = 0;
+    long step = 1;
+    const long from = selectedRow();
+    const long page = std::max(1L, t->visibleRows() - 1);
+    switch (key.unicode()) {
+    case UpArrowFunctionKey:
+        goal = from < 0 ? t->rows - 1 : from - 1;
+        step = -1;
+        break;
+    case DownArrowFunctionKey:
+        goal = from < 0 ? 0 : from + 1;
+        break;
+    case PageUpFunctionKey:
+        goal = from < 0 ? 0 : from - page;
+        step = -1;
+        break;
+    case PageDownFunctionKey:
+        goal = from < 0 ? page : from + page;
+        break;
+    case HomeFunctionKey:
+        goal = 0;
+        break;
+    case EndFunctionKey:
+        goal = t->rows - 1;
+        step = -1;
+        break;
+    default:
+        View::keyDown(event);
         return;
     }
-    View::keyDown(event);
+    if (t->rows == 0)
+        return;
+    core::Ref<TableView> keep(this);
+    goal = std::clamp(goal, 0L, t->rows - 1);
+    // A refused row gives way to the next one in the direction of the move, then to those
+    // behind the goal; the selection stays when every row on the way is refused.
+    long row = -1;
+    for (long r = goal; r >= 0 && r < t->rows && row < 0; r += step)
+        if (r != from && shouldSelectRow(r))
+            row = r;
+    for (long r = goal - step; r >= 0 && r < t->rows && r != from && row < 0; r -= step)
+        if (shouldSelectRow(r))
+            row = r;
+    if (row < 0)
+        return;
+    if ((event->modifierFlags() & ShiftKeyMask) && t->allowsMultiple && t->anchor >= 0 &&
+        t->anchor < t->rows) {
+        std::set<long> rows;
+        for (long r = std::min(t->anchor, row); r <= std::max(t->anchor, row); ++r)
+            rows.insert(rows.end(), r);
+        t->setSelection(std::move(rows), row);
+    } else {
+        selectRowByExtendingSelection(row, false);
+    }
+    scrollRowToVisible(row);
 }
 
 } // namespace ui

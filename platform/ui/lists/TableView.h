@@ -129,7 +129,9 @@ public:
     void mouseDown(const core::Ref<Event> &event) override;
     void mouseDragged(const core::Ref<Event> &event) override;
     void mouseUp(const core::Ref<Event> &event) override;
-    // Up and down arrows move the selection; other keys go the widget's way.
+    // The arrows, Page Up and Page Down, Home and End move the selection from the last row
+    // selected, Shift extending it from its anchor; each move selects only a row the
+    // delegate lets select and shows it. Other keys go the widget's way.
     void keyDown(const core::Ref<Event> &event) override;
 
     // Forgets a data source or delegate that is going away, in every table.
@@ -145,6 +147,7 @@ protected:
     [[nodiscard]] virtual core::Id objectValueForColumnRow(TableColumn *column, long row);
     virtual void setObjectValueForColumnRow(const core::Id &object, TableColumn *column, long row);
     virtual void willDisplayCellForColumnRow(Cell *cell, TableColumn *column, long row);
+    [[nodiscard]] virtual bool shouldSelectRow(long row);
     [[nodiscard]] virtual bool shouldEditColumnRow(TableColumn *column, long row);
     // The part of a cell's frame that its cell draws in (the outline column leaves room for
     // the indentation and the disclosure mark), and what the table draws beside it.

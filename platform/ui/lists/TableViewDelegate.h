@@ -28,6 +28,8 @@ public:
     // Before each cell is drawn, with the row's value already in the cell.
     virtual void tableViewWillDisplayCellForTableColumnRow(TableView *tableView, Cell *cell,
                                                            TableColumn *column, long row);
+    // Asked before a click or a key selects the row; YES by default.
+    [[nodiscard]] virtual bool tableViewShouldSelectRow(TableView *tableView, long row);
     // YES by default: the column's editable flag decides.
     [[nodiscard]] virtual bool tableViewShouldEditTableColumnRow(TableView *tableView,
                                                                  TableColumn *column, long row);

@@ -56,6 +56,8 @@ class TableWidget final : public QTableView
 public:
     explicit TableWidget(TableView *table);
     void detach();
+    // The layout Qt keeps for later is made now: scrolling needs the scroll bars' ranges.
+    void settle() { executeDelayedItemsLayout(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -118,6 +120,8 @@ struct TableView::Impl
     void endEditing(bool commit);
     void startEditor(long column, long row, bool select);
     [[nodiscard]] long dataSourceCount() const;
+    // The rows the viewport shows whole.
+    [[nodiscard]] long visibleRows() const;
 };
 
 } // namespace ui

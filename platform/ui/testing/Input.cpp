@@ -6,12 +6,16 @@
 #include <platform/ui/app/View.h>
 #include <platform/ui/app/Window.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QStyleHints>
 #include <QWidget>
+#include <QWheelEvent>
 #include <QWindow>
+
+#include <cmath>
 
 // The window system's entry points that Qt's own test library uses.
 QT_BEGIN_NAMESPACE
@@ -152,6 +156,39 @@ void rightClick(ui::View *view, core::Point point, unsigned modifierFlags)
     clock() = time + 1;
 }
 
+namespace {
+
+// Qt's window handles the wheel as the window system's would: the widget under the point
+// receives it.
+void wheel(ui::View *view, core::Point point, QPoint pixels, QPoint angle, unsigned flags)
+{
+    QWidget *top = nullptr;
+    const QPointF at = windowPixel(view, point, &top);
+    QWindow *handle = handleOf(top);
+    if (!handle)
+        return;
+    QWheelEvent event(at, handle->mapToGlobal(at), pixels, angle, pressed(), qtModifiers(flags),
+                      pixels.isNull() ? Qt::NoScrollPhase : Qt::ScrollUpdate, false);
+    event.setTimestamp(ulong(nextGesture()));
+    QCoreApplication::sendEvent(handle, &event);
+}
+
+} // namespace
+
+void scrollWheel(ui::View *view, core::Point point, double notchesY, double notchesX,
+                 unsigned modifierFlags)
+{
+    wheel(view, point, {},
+          QPoint(int(std::lround(notchesX * 120)), int(std::lround(notchesY * 120))),
+          modifierFlags);
+}
+
+void scrollTouchpad(ui::View *view, core::Point point, double pixelsY, double pixelsX)
+{
+    const QPoint pixels(int(std::lround(pixelsX)), int(std::lround(pixelsY)));
+    wheel(view, point, pixels, pixels, 0);
+}
+
 void clickWidget(QWidget *widget)
 {
     if (!widget) {
@@ -196,13 +233,19 @@ QString snapshotFolder()
 
 namespace {
 
-QImage write(QWidget *widget, const QString &name)
+QImage grab(QWidget *widget, const QString &what)
 {
     if (!widget) {
-        reportFailure(QStringLiteral("A snapshot of nothing: %1").arg(name));
+        reportFailure(QStringLiteral("A picture of nothing: %1").arg(what));
         return {};
     }
-    const QImage picture = widget->grab().toImage();
+    return widget->grab().toImage();
+}
+
+QImage write(const QImage &picture, const QString &name)
+{
+    if (picture.isNull())
+        return picture;
     QDir().mkpath(snapshotFolder());
     const QString path = snapshotFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
     if (!picture.save(path, "PNG"))
@@ -212,14 +255,24 @@ QImage write(QWidget *widget, const QString &name)
 
 } // namespace
 
+QImage picture(ui::Window *window)
+{
+    return grab(window ? window->widget() : nullptr, QStringLiteral("a window"));
+}
+
+QImage picture(ui::View *view)
+{
+    return grab(view ? view->widget() : nullptr, QStringLiteral("a view"));
+}
+
 QImage snapshot(ui::Window *window, const QString &name)
 {
-    return write(window ? window->widget() : nullptr, name);
+    return write(picture(window), name);
 }
 
 QImage snapshot(ui::View *view, const QString &name)
 {
-    return write(view ? view->widget() : nullptr, name);
+    return write(picture(view), name);
 }
 
 } // namespace ui::testing

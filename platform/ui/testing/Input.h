@@ -25,6 +25,11 @@ void mouseUp(ui::View *view, core::Point point, unsigned modifierFlags = 0);
 // Presses and releases clickCount times in quick succession (2: a double click).
 void click(ui::View *view, core::Point point, unsigned modifierFlags = 0, int clickCount = 1);
 void rightClick(ui::View *view, core::Point point, unsigned modifierFlags = 0);
+// The wheel turned by notches over the point (positive: upward and to the left, as the
+// finger pushes), and a touchpad's scroll by pixels there.
+void scrollWheel(ui::View *view, core::Point point, double notchesY, double notchesX = 0,
+                 unsigned modifierFlags = 0);
+void scrollTouchpad(ui::View *view, core::Point point, double pixelsY, double pixelsX = 0);
 // A click in the middle of a Qt widget (a button of an alert or a file panel).
 void clickWidget(QWidget *widget);
 
@@ -32,8 +37,10 @@ void clickWidget(QWidget *widget);
 void typeKey(ui::Window *window, int qtKey, unsigned modifierFlags = 0, const QString &text = {});
 void typeText(ui::Window *window, const QString &text);
 
-// The window's picture (the menu bar and drawers included), or a view's, written as
-// <build>/snapshots/<name>.png for a reviewer to open; answers the picture.
+// The window's picture (the menu bar and drawers included), or a view's.
+QImage picture(ui::Window *window);
+QImage picture(ui::View *view);
+// The picture, written as <build>/snapshots/<name>.png for a reviewer to open; answers it.
 QImage snapshot(ui::Window *window, const QString &name);
 QImage snapshot(ui::View *view, const QString &name);
 // Where snapshots go.

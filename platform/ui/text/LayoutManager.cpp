@@ -1,10 +1,14 @@
 #include "LayoutManager.h"
 
+#include "AttachmentImages.h"
 #include "LayoutManager_p.h"
 #include "TextAttachment.h"
 #include "TextAttachmentCell.h"
 #include "TextContainer.h"
 #include "TextStorage.h"
+#include "TextView.h"
+
+#include <platform/ui/files/FileWrapper.h>
 
 #include <platform/ui/graphics/Canvas.h>
 #include <platform/ui/graphics/Color.h>
@@ -12,6 +16,8 @@
 #include <platform/ui/graphics/GraphicsContext.h>
 #include <platform/ui/graphics/TextAttributes.h>
 
+#include <platform/core/events/Notification.h>
+#include <platform/core/events/NotificationCenter.h>
 #include <platform/core/runtime/Class.h>
 #include <platform/core/values/Dictionary.h>
 
@@ -28,10 +34,19 @@ CORE_DEFINE_CLASS(LayoutManager, core::Object, "LayoutManager")
     c.alias(QStringLiteral("NSLayoutManager"));
 }
 
-LayoutManager::LayoutManager() : d(std::make_unique<Impl>(*this)) {}
+LayoutManager::LayoutManager() : d(std::make_unique<Impl>(*this))
+{
+    // A picture that arrives late changes the size of its cells.
+    core::NotificationCenter::defaultCenter()->addObserver(
+        this, AttachmentImageDidArriveNotification, nullptr,
+        [this](const core::Ref<core::Notification> &note) {
+            d->pictureArrived(note->object().get());
+        });
+}
 
 LayoutManager::~LayoutManager()
 {
+    core::NotificationCenter::defaultCenter()->removeObserver(this);
     for (const core::Ref<TextContainer> &c : _containers)
         c->setLayoutManager(nullptr);
 }
@@ -88,6 +103,28 @@ TextAttachment *LayoutManager::Impl::attachmentAt(qsizetype index) const
         return nullptr;
     return core::cast<TextAttachment>(storage->attributeAtIndex(AttachmentAttributeName, index))
         .get();
+}
+
+void LayoutManager::Impl::pictureArrived(const core::Object *fileWrapper)
+{
+    TextStorage *storage = q._textStorage;
+    if (!storage)
+        return;
+    const QString &text = storage->string();
+    bool changed = false;
+    for (qsizetype i = text.indexOf(AttachmentCharacter); i >= 0;
+         i = text.indexOf(AttachmentCharacter, i + 1))
+        if (TextAttachment *attachment = attachmentAt(i);
+            attachment && attachment->fileWrapper().get() == fileWrapper) {
+            q.invalidateLayoutForCharacterRange(core::Range(i, 1));
+            changed = true;
+        }
+    View *view = container() ? container()->textView() : nullptr;
+    if (!changed || !view)
+        return;
+    if (auto *textView = dynamic_cast<TextView *>(view))
+        textView->sizeToFit();
+    view->setNeedsDisplay(true);
 }
 
 core::Size LayoutManager::Impl::attachmentSize(TextAttachment *attachment, double width,

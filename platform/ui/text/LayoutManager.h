@@ -1,6 +1,7 @@
 #pragma once
 
 #include <platform/ui/UIExport.h>
+#include <platform/ui/graphics/ImageScaling.h>
 
 #include <platform/core/runtime/Object.h>
 #include <platform/core/runtime/Ref.h>
@@ -17,15 +18,6 @@ namespace ui {
 
 class TextContainer;
 class TextStorage;
-
-// How an attachment wider than its container is shown; the platform's values.
-enum class ImageScaling
-{
-    ProportionallyDown = 0,
-    AxesIndependently = 1,
-    None = 2,
-    ProportionallyUpOrDown = 3
-};
 
 // Lays out a text storage in its text container and draws it. The layout manager keeps a
 // private mirror document of its own, which it alone writes: one character per character

@@ -12,10 +12,12 @@
 #include <platform/ui/graphics/Font.h>
 #include <platform/ui/graphics/GlyphGenerator.h>
 #include <platform/ui/graphics/GraphicsContext.h>
+#include <platform/ui/graphics/Shaping_p.h>
 #include <platform/ui/graphics/TextAttributes.h>
 
 #include <platform/core/values/Dictionary.h>
 
+#include <QGlyphRun>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -143,8 +145,35 @@ void LayoutManager::drawGlyphsForGlyphRangeAtPoint(core::Range glyphRange, core:
             const double baseline = origin.y + top + line.y() + line.ascent();
             const std::vector<GeneratedGlyph> glyphs = GlyphGenerator::glyphsForAttributedString(
                 *_textStorage->attributedSubstringFromRange(cut));
+            auto colourAt = [&](qsizetype i) {
+                core::Ref<Color> colour = core::cast<Color>(
+                    _textStorage->attributeAtIndex(ForegroundColorAttributeName, i));
+                return colour ? colour : Color::blackColor();
+            };
+            auto setColour = [&](const core::Ref<Color> &colour) {
+                if (!current || !current->isEqual(colour.get())) {
+                    canvas.setFillColor(*colour);
+                    current = colour;
+                }
+            };
             for (qsizetype i = cut.location; i < cut.max(); ++i) {
                 const QChar c = text[i];
+                if (detail::needsShaping(c)) {
+                    // Right-to-left and joining text: Qt's glyphs where its layout placed
+                    // them, a run of one colour at a time.
+                    const core::Ref<Color> colour = colourAt(i);
+                    qsizetype j = i + 1;
+                    while (j < cut.max() && detail::needsShaping(text[j]) &&
+                           colourAt(j)->isEqual(colour.get()))
+                        ++j;
+                    setColour(colour);
+                    const int from = d->toLayout(block, int(i) - block.position());
+                    const int to = d->toLayout(block, int(j) - block.position());
+                    for (const QGlyphRun &run : line.glyphRuns(from, to - from))
+                        canvas.drawGlyphRun(run, core::Point(origin.x, origin.y + top));
+                    i = j - 1;
+                    continue;
+                }
                 const double x =
                     origin.x + line.cursorToX(d->toLayout(block, int(i) - block.position()));
                 if (c == AttachmentCharacter) {
@@ -165,14 +194,7 @@ void LayoutManager::drawGlyphsForGlyphRangeAtPoint(core::Range glyphRange, core:
                 }
                 if (drawsNoGlyph(c))
                     continue;
-                core::Ref<Color> colour = core::cast<Color>(
-                    _textStorage->attributeAtIndex(ForegroundColorAttributeName, i));
-                if (!colour)
-                    colour = Color::blackColor();
-                if (!current || !current->isEqual(colour.get())) {
-                    canvas.setFillColor(*colour);
-                    current = colour;
-                }
+                setColour(colourAt(i));
                 const GeneratedGlyph &g = glyphs[size_t(i - cut.location)];
                 if (g.font && g.glyph != NullGlyph)
                     canvas.showGlyph(g.font, g.glyph, core::Point(x, baseline));

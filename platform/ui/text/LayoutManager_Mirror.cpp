@@ -8,6 +8,7 @@
 
 #include <platform/ui/graphics/Color.h>
 #include <platform/ui/graphics/Font.h>
+#include <platform/ui/graphics/Shaping_p.h>
 #include <platform/ui/graphics/TextAttributes.h>
 
 #include <platform/core/values/Dictionary.h>
@@ -19,28 +20,6 @@
 #include <algorithm>
 
 namespace ui {
-
-namespace {
-
-QFont mirrorFont(const Font &font)
-{
-    static QHash<QString, QFont> fonts;
-    const QString key = font.description();
-    auto it = fonts.find(key);
-    if (it == fonts.end()) {
-        QFont f(font.familyName());
-        f.setWeight(QFont::Weight(std::clamp(font.weight(), 100, 900)));
-        f.setItalic(font.isItalic());
-        // The rule of the whole platform: one point is one unit, so pixel size = point size.
-        f.setPixelSize(std::max(1, int(std::lround(font.pointSize()))));
-        f.setHintingPreference(QFont::PreferNoHinting);
-        f.setKerning(false);
-        it = fonts.insert(key, f);
-    }
-    return *it;
-}
-
-} // namespace
 
 LayoutManager::Impl::Impl(LayoutManager &owner) : q(owner)
 {
@@ -57,7 +36,7 @@ QTextCharFormat LayoutManager::Impl::charFormat(const core::Ref<core::Dictionary
     if (!font)
         font = Font::userFontOfSize(0);
     if (font)
-        format.setFont(mirrorFont(*font), QTextCharFormat::FontPropertiesAll);
+        format.setFont(detail::layoutFont(*font), QTextCharFormat::FontPropertiesAll);
     if (auto colour = core::cast<Color>(attributes->objectForKey(ForegroundColorAttributeName)))
         format.setForeground(colour->qColor());
     if (auto colour = core::cast<Color>(attributes->objectForKey(BackgroundColorAttributeName)))

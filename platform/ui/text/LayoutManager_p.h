@@ -103,6 +103,8 @@ public:
     void refreshBlockFormats(qsizetype from, qsizetype to, qsizetype offset);
 
     [[nodiscard]] TextAttachment *attachmentAt(qsizetype index) const;
+    // The cells of the file are laid out again and their view follows.
+    void pictureArrived(const core::Object *fileWrapper);
     // The size an attachment is shown at, scaled to the width; the depth below the baseline.
     [[nodiscard]] core::Size attachmentSize(TextAttachment *attachment, double width,
                                             double *depth) const;

@@ -30,7 +30,9 @@ class TextAttachment;
 // destinations. Input is outside input: over 64 MB, groups nested deeper than 256, control
 // words over 32 letters, numbers over 11 characters and unbalanced groups are refused with
 // an error, never a crash. RTFD is a folder wrapper of "TXT.rtf" and one file per
-// attachment, each named in the RTF by "\NeXTGraphic" with its file name and size.
+// attachment, each named in the RTF by "\NeXTGraphic" with its file name and size; the
+// attachments of one reading share one set of pictures (AttachmentImages), so a file named
+// many times is decoded once, and only when shown.
 
 // The attachment for a file name of the RTF, or nil to leave it out.
 using RTFAttachmentResolver = std::function<core::Ref<TextAttachment>(const QString &name)>;

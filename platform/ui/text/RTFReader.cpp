@@ -2,6 +2,7 @@
 #include "RTF.h"
 
 #include "ParagraphStyle.h"
+#include "AttachmentImages.h"
 #include "TextAttachment.h"
 #include "TextStorage.h"
 
@@ -116,14 +117,11 @@ public:
                 _error = QStringLiteral("Data after the end of the RTF document");
         if (!_error.isEmpty())
             return core::Error{_error};
-        auto result = core::MutableAttributedString::with();
+        auto result = core::MutableAttributedString::with(_text);
         for (size_t k = 0; k < _runs.size(); ++k) {
             const qsizetype start = _runs[k].first;
             const qsizetype end = k + 1 < _runs.size() ? _runs[k + 1].first : _text.size();
-            const core::Range at(result->length(), end - start);
-            result->replaceCharactersInRange(core::Range(at.location, 0),
-                                             _text.mid(start, end - start));
-            result->setAttributes(_runs[k].second, at);
+            result->setAttributes(_runs[k].second, core::Range(start, end - start));
         }
         if (result->length() > 0)
             fixAttributesInRange(*result, core::Range(0, result->length()));
@@ -483,19 +481,24 @@ private:
         _dirty = false;
         const State &s = _state;
         const Paragraph &p = s.paragraph;
-        QString key = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
-                          .arg(s.font)
-                          .arg(s.halfPoints)
-                          .arg(int(s.bold) * 2 + int(s.italic))
-                          .arg(s.foreground)
-                          .arg(s.background)
-                          .arg(int(p.alignment))
-                          .arg(p.firstIndent)
-                          .arg(p.leftIndent)
-                          .arg(p.rightIndent);
-        key += QStringLiteral(" %1 %2").arg(p.spaceAfter).arg(p.leading);
-        for (const TextTab &t : p.tabs)
-            key += QStringLiteral(" %1%2").arg(int(t.type)).arg(t.location);
+        // The state's bytes are the key: groups open and close around every attachment and
+        // field, and most of them end where they began.
+        QByteArray key;
+        key.reserve(64);
+        auto put = [&key](const auto &value) {
+            key.append(reinterpret_cast<const char *>(&value), sizeof value);
+        };
+        for (int v : {s.font, s.halfPoints, int(s.bold) * 2 + int(s.italic), s.foreground,
+                      s.background, int(p.alignment), p.firstIndent, p.leftIndent, p.rightIndent,
+                      p.spaceAfter, p.leading})
+            put(v);
+        for (const TextTab &t : p.tabs) {
+            put(int(t.type));
+            put(t.location);
+        }
+        if (_current && key == _currentKey)
+            return _current;
+        _currentKey = key;
         if (auto it = _cache.find(key); it != _cache.end())
             return _current = *it;
         auto attributes = core::MutableDictionary::with();
@@ -549,7 +552,8 @@ private:
     std::vector<std::pair<qsizetype, core::Ref<core::Dictionary>>> _runs;
     core::Ref<core::Dictionary> _current;
     bool _dirty = true;
-    QHash<QString, core::Ref<core::Dictionary>> _cache;
+    QByteArray _currentKey;
+    QHash<QByteArray, core::Ref<core::Dictionary>> _cache;
 };
 
 } // namespace
@@ -568,13 +572,15 @@ core::Result<core::Ref<core::AttributedString>> readRTFD(const FileWrapper &wrap
     const auto text = core::cast<FileWrapper>(files->objectForKey(QStringLiteral("TXT.rtf")));
     if (!text || !text->isRegularFile() || !text->regularFileContents())
         return core::Error{QStringLiteral("No TXT.rtf in the RTFD folder")};
+    // Every reference to a file shares its picture, which none reads before it is shown.
+    const auto images = core::make<AttachmentImages>();
     return readRTF(text->regularFileContents()->bytes(),
                    [&](const QString &name) -> core::Ref<TextAttachment> {
                        // Names come from outside: only a plain name of this folder serves.
                        if (!FileWrapper::isValidFilename(name) || name == QStringLiteral("TXT.rtf"))
                            return nullptr;
                        const auto file = core::cast<FileWrapper>(files->objectForKey(name));
-                       return file ? TextAttachment::initWithFileWrapper(file) : nullptr;
+                       return file ? core::make<TextAttachment>(file, images) : nullptr;
                    });
 }
 

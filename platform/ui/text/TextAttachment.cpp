@@ -1,9 +1,9 @@
 #include "TextAttachment.h"
 
+#include "AttachmentImages.h"
 #include "TextAttachmentCell.h"
 
 #include <platform/ui/files/FileWrapper.h>
-#include <platform/ui/graphics/Image.h>
 
 #include <platform/core/runtime/Class.h>
 #include <platform/core/text/AttributedString.h>
@@ -16,23 +16,11 @@ CORE_DEFINE_CLASS(TextAttachment, core::Object, "TextAttachment")
     c.alias(QStringLiteral("NSTextAttachment"));
 }
 
-namespace {
-
-core::Ref<TextAttachmentCell> defaultCell(const core::Ref<FileWrapper> &wrapper)
-{
-    if (!wrapper)
-        return core::make<TextAttachmentCell>();
-    if (wrapper->isRegularFile())
-        if (core::Ref<Image> image = Image::initWithData(wrapper->regularFileContents()))
-            return core::make<TextAttachmentCell>(image, false);
-    return core::make<TextAttachmentCell>(wrapper->icon(), true);
-}
-
-} // namespace
-
 TextAttachment::TextAttachment() : TextAttachment(core::Ref<FileWrapper>()) {}
 
-TextAttachment::TextAttachment(core::Ref<FileWrapper> fileWrapper)
+TextAttachment::TextAttachment(core::Ref<FileWrapper> fileWrapper,
+                               core::Ref<AttachmentImages> images)
+    : _images(std::move(images))
 {
     setFileWrapper(fileWrapper);
 }
@@ -52,7 +40,13 @@ TextAttachment::initWithFileWrapper(const core::Ref<FileWrapper> &fileWrapper)
 void TextAttachment::setFileWrapper(const core::Ref<FileWrapper> &fileWrapper)
 {
     _fileWrapper = fileWrapper;
-    setAttachmentCell(defaultCell(fileWrapper));
+    if (!fileWrapper) {
+        setAttachmentCell(core::make<TextAttachmentCell>());
+        return;
+    }
+    if (!_images)
+        _images = core::make<AttachmentImages>();
+    setAttachmentCell(core::make<TextAttachmentCell>(fileWrapper, _images));
 }
 
 void TextAttachment::setAttachmentCell(const core::Ref<TextAttachmentCell> &cell)

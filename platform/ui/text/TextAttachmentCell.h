@@ -8,16 +8,20 @@
 
 namespace ui {
 
+class AttachmentImages;
 class Event;
+class FileWrapper;
 class Image;
 class TextAttachment;
 class View;
 
 // What shows an attachment in the text and takes clicks on it. The default cell shows an
 // image (the attachment's picture or its file's icon) at the image's size, standing on the
-// baseline. Subclasses give their own size and baseline offset: the offset's y is the
-// negated depth of the cell's bottom edge below the baseline. Frames are in the coordinates
-// of the view that shows the text (flipped); drawing goes into the current graphics context.
+// baseline; a cell of a file reads the file's picture through its set of pictures only when
+// its size, image or drawing is first asked for, and shows the icon until then. Subclasses give
+// their own size and baseline offset: the offset's y is the negated depth of the cell's bottom edge
+// below the baseline. Frames are in the coordinates of the view that shows the text (flipped);
+// drawing goes into the current graphics context.
 class UI_EXPORT TextAttachmentCell : public core::Object
 {
     CORE_OBJECT(TextAttachmentCell)
@@ -25,6 +29,8 @@ public:
     TextAttachmentCell();
     // A cell showing the image (nil: nothing, of zero size).
     explicit TextAttachmentCell(core::Ref<Image> image, bool showsIcon = false);
+    // A cell showing the picture of the file, from the set (neither may be nil).
+    TextAttachmentCell(core::Ref<FileWrapper> fileWrapper, core::Ref<AttachmentImages> images);
     ~TextAttachmentCell() override;
 
     [[nodiscard]] virtual core::Size cellSize() const;
@@ -40,15 +46,20 @@ public:
 
     [[nodiscard]] TextAttachment *attachment() const { return _attachment; }
     void setAttachment(TextAttachment *attachment) { _attachment = attachment; }
-    [[nodiscard]] const core::Ref<Image> &image() const { return _image; }
+    [[nodiscard]] core::Ref<Image> image() const;
     // YES when the image is the icon of the attachment's file rather than its contents.
-    [[nodiscard]] bool showsIcon() const { return _showsIcon; }
+    [[nodiscard]] bool showsIcon() const;
     [[nodiscard]] bool isHighlighted() const { return _highlighted; }
 
 private:
     TextAttachment *_attachment = nullptr; // not owned: the attachment owns its cell and sets this
-    core::Ref<Image> _image;
-    bool _showsIcon = false;
+    // Asks the set for the file's picture until it has answered for good.
+    void resolve() const;
+
+    mutable core::Ref<Image> _image;
+    mutable bool _showsIcon = false;
+    core::Ref<FileWrapper> _fileWrapper;
+    mutable core::Ref<AttachmentImages> _images; // nil once the picture is known
     bool _highlighted = false;
 };
 

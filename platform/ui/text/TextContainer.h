@@ -27,8 +27,6 @@ public:
     void setContainerSize(core::Size size);
     [[nodiscard]] bool widthTracksTextView() const { return _widthTracksTextView; }
     void setWidthTracksTextView(bool flag) { _widthTracksTextView = flag; }
-    [[nodiscard]] bool heightTracksTextView() const { return _heightTracksTextView; }
-    void setHeightTracksTextView(bool flag) { _heightTracksTextView = flag; }
     [[nodiscard]] double lineFragmentPadding() const { return _lineFragmentPadding; }
     void setLineFragmentPadding(double padding);
 
@@ -41,7 +39,6 @@ public:
 private:
     core::Size _size;
     bool _widthTracksTextView = false;
-    bool _heightTracksTextView = false;
     double _lineFragmentPadding = 5.0;
     View *_textView = nullptr;               // not owned: the text view sets and clears it
     LayoutManager *_layoutManager = nullptr; // not owned: the layout manager owns the container

@@ -7,6 +7,7 @@
 #include "TextViewDelegate.h"
 #include "TextView_p.h"
 
+#include <platform/ui/app/Conforming_p.h>
 #include <platform/ui/app/Guard_p.h>
 #include <platform/ui/app/Window.h>
 #include <platform/ui/controls/ClipView.h>
@@ -249,6 +250,9 @@ CORE_DEFINE_CLASS(TextView, View, "TextView")
     c.method("importsGraphics", &TextView::importsGraphics);
     c.method("setImportsGraphics:", &TextView::setImportsGraphics);
     c.method("didChangeText", &TextView::didChangeText);
+    c.method("setDelegate:", [](TextView &v, const core::Id &object) {
+        v.setDelegate(detail::conforming<TextViewDelegate>(object, "text view delegate"));
+    });
 }
 
 // Construction.
@@ -260,6 +264,7 @@ TextView::TextView(const core::Rect &frame)
 {
     auto container = core::make<TextContainer>(core::Size(frame.size.width, 10000000));
     setUp(container, true);
+    t->minSize = frame.size;
     setFrame(frame);
 }
 
@@ -268,6 +273,7 @@ TextView::TextView(const core::Rect &frame, const core::Ref<TextContainer> &cont
 {
     CORE_ASSERT(container);
     setUp(container, false);
+    t->minSize = frame.size;
     setFrame(frame);
 }
 
@@ -534,6 +540,11 @@ core::Point TextView::textContainerOrigin() const
     return {0, 0};
 }
 
+void TextView::awakeFromNib()
+{
+    t->minSize = frame().size;
+}
+
 void TextView::setFrameSize(core::Size size)
 {
     View::setFrameSize(size);
@@ -564,7 +575,7 @@ void TextView::Impl::fitToText()
     if (verticallyResizable) {
         double height = std::max(used.maxY(), minSize.height);
         // A view in a clip view fills at least its visible height.
-        if (View *clip = self->superview())
+        if (auto *clip = dynamic_cast<ClipView *>(self->superview()))
             height = std::max(height, clip->bounds().size.height);
         size.height = std::min(height, maxSize.height);
     }
@@ -653,14 +664,15 @@ void TextView::scrollRangeToVisible(core::Range range)
     const qsizetype n = t->length();
     range.location = std::clamp<qsizetype>(range.location, 0, n);
     range.length = std::clamp<qsizetype>(range.length, 0, n - range.location);
-    core::Rect r =
-        range.length > 0 ? rectForCharacterRange(range) : t->insertionRect(range.location);
-    View *superview = this->superview();
-    if (!superview)
+    // Only a clip view scrolls; a text view elsewhere shows what its frame shows.
+    auto *clip = dynamic_cast<ClipView *>(superview());
+    if (!clip)
         return;
     const core::Rect visible = visibleRect();
     if (visible.isEmpty())
         return;
+    const core::Rect r =
+        range.length > 0 ? rectForCharacterRange(range) : t->insertionRect(range.location);
     double dy = 0;
     if (r.minY() < visible.minY())
         dy = r.minY() - visible.minY();
@@ -673,14 +685,8 @@ void TextView::scrollRangeToVisible(core::Range range)
         dx = std::min(r.maxX() - visible.maxX(), r.minX() - visible.minX());
     if (dx == 0 && dy == 0)
         return;
-    // In a clip view the clip view scrolls; in any other view this view moves.
-    if (auto *clip = dynamic_cast<ClipView *>(superview)) {
-        const core::Point origin = clip->bounds().origin;
-        clip->scrollToPoint({origin.x + dx, origin.y + dy});
-        return;
-    }
-    const core::Point now = frame().origin;
-    setFrameOrigin({now.x - dx, superview->isFlipped() ? now.y - dy : now.y + dy});
+    const core::Point origin = clip->bounds().origin;
+    clip->scrollToPoint({origin.x + dx, origin.y + dy});
 }
 
 // Drawing.
@@ -811,6 +817,7 @@ bool TextView::Impl::replace(core::Range range, const core::Ref<core::Attributed
     select({std::min(range.location + text->length(), now), 0}, false);
     self->didChangeText();
     changed();
+    self->scrollRangeToVisible({selection.max(), 0});
     return true;
 }
 
@@ -838,6 +845,7 @@ bool TextView::Impl::apply(const TextUndoStep &step, std::vector<TextUndoStep> &
     select(back, false);
     self->didChangeText();
     changed();
+    self->scrollRangeToVisible({selection.max(), 0});
     return true;
 }
 
@@ -979,11 +987,12 @@ void TextView::Impl::moveTo(qsizetype index, bool extend)
     index = std::clamp<qsizetype>(index, 0, n);
     if (!extend) {
         select({index, 0});
-        return;
+    } else {
+        const qsizetype fixed = anchor;
+        select({std::min(fixed, index), std::abs(index - fixed)});
+        anchor = fixed;
     }
-    const qsizetype fixed = anchor;
-    select({std::min(fixed, index), std::abs(index - fixed)});
-    anchor = fixed;
+    self->scrollRangeToVisible({index, 0});
 }
 
 // First responder.

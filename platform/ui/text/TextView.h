@@ -96,8 +96,8 @@ public:
     [[nodiscard]] bool drawsBackground() const;
     void setDrawsBackground(bool flag);
 
-    // A resizable view follows its text's height (and width) between the two
-    // sizes.
+    // A resizable view follows its text's height (and width) between the two sizes; the
+    // minimum is the frame's size at init.
     [[nodiscard]] core::Size minSize() const;
     void setMinSize(core::Size size);
     [[nodiscard]] core::Size maxSize() const;
@@ -212,6 +212,8 @@ public:
     void mouseDown(const core::Ref<Event> &event) override;
     void setFrameSize(core::Size size) override;
     void drawRect(const core::Rect &rect) override;
+    // From an interface file: the frame the file gives is the minimum size.
+    void awakeFromNib() override;
 
     struct Impl;
     [[nodiscard]] Impl &textImpl() const { return *t; }

@@ -10,6 +10,7 @@
 
 #include <platform/ui/app/Application.h>
 #include <platform/ui/app/Event.h>
+#include <platform/ui/controls/ClipView.h>
 
 #include <platform/core/runtime/Class.h>
 #include <platform/core/values/String.h>
@@ -393,29 +394,14 @@ void TextView::moveToEndOfDocument(const core::Id &)
     t->moveTo(t->length(), false);
 }
 
-namespace {
-
-double pageHeight(const TextView *view)
-{
-    const core::Rect visible = view->visibleRect();
-    return std::max(visible.size.height, view->bounds().size.height > 0 ? 20.0 : 0.0);
-}
-
-} // namespace
-
 void TextView::pageUp(const core::Id &)
 {
-    const core::Rect here = t->insertionRect(t->selection.location);
-    t->moveTo(insertionIndexForPoint({here.minX(), std::max(0.0, here.minY() - pageHeight(this))}),
-              false);
-    scrollRangeToVisible(t->selection);
+    t->pageMove(-1, false);
 }
 
 void TextView::pageDown(const core::Id &)
 {
-    const core::Rect here = t->insertionRect(t->selection.location + t->selection.length);
-    t->moveTo(insertionIndexForPoint({here.minX(), here.maxY() + pageHeight(this)}), false);
-    scrollRangeToVisible(t->selection);
+    t->pageMove(1, false);
 }
 
 void TextView::moveLeftAndModifySelection(const core::Id &)
@@ -490,15 +476,33 @@ void TextView::moveToEndOfDocumentAndModifySelection(const core::Id &)
 
 void TextView::pageUpAndModifySelection(const core::Id &)
 {
-    const core::Rect here = t->insertionRect(movingEnd(*t));
-    t->moveTo(insertionIndexForPoint({here.minX(), std::max(0.0, here.minY() - pageHeight(this))}),
-              true);
+    t->pageMove(-1, true);
 }
 
 void TextView::pageDownAndModifySelection(const core::Id &)
 {
-    const core::Rect here = t->insertionRect(movingEnd(*t));
-    t->moveTo(insertionIndexForPoint({here.minX(), here.maxY() + pageHeight(this)}), true);
+    t->pageMove(1, true);
+}
+
+void TextView::Impl::pageMove(double direction, bool extend)
+{
+    const qsizetype from =
+        extend ? movingEnd(*this) : (direction < 0 ? selection.location : selection.max());
+    const core::Rect here = insertionRect(from);
+    const core::Rect visible = self->visibleRect();
+    // Less one line, so that the line at the edge stays in sight; a page is at least a line.
+    const double page =
+        std::max(here.size.height, visible.size.height - here.size.height) * direction;
+    const double x = goalX >= 0 ? goalX : here.minX();
+    const double y = here.midY() + page;
+    const qsizetype to = y < 0 ? 0 : self->insertionIndexForPoint({x, y});
+    // The visible area moves by the page first; then the caret, which is kept in it.
+    if (auto *clip = dynamic_cast<ClipView *>(self->superview())) {
+        const core::Point origin = clip->bounds().origin;
+        clip->scrollToPoint({origin.x, origin.y + page});
+    }
+    moveTo(to, extend);
+    goalX = x;
 }
 
 // Input methods.

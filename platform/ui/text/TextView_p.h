@@ -9,6 +9,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QPointer>
 
 #include <functional>
 #include <vector>
@@ -61,8 +62,8 @@ struct TextUndoStep
 
 struct TextView::Impl
 {
-    TextView *self = nullptr;                 // not owned: the view this is part of
-    detail::TextViewWidget *widget = nullptr; // owned by the view (through View)
+    TextView *self = nullptr;                // not owned: the view this is part of
+    QPointer<detail::TextViewWidget> widget; // owned by the view (through View)
     core::Ref<TextStorage> storage;
     core::Ref<LayoutManager> layoutManager;
     core::Ref<TextContainer> container;
@@ -111,7 +112,11 @@ struct TextView::Impl
     // The selection. `byUser`: typing attributes reset and typing no longer
     // coalesces.
     void select(core::Range range, bool byUser = true);
+    // A move by a key or an action: the moving end is then scrolled into view.
     void moveTo(qsizetype index, bool extend);
+    // Page Up and Page Down: the caret and the visible area move by the visible height less
+    // one line.
+    void pageMove(double direction, bool extend);
     [[nodiscard]] qsizetype length() const;
     [[nodiscard]] QString text() const;
     [[nodiscard]] qsizetype previousGrapheme(qsizetype index) const;

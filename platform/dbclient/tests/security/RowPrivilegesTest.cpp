@@ -299,13 +299,38 @@ TEST(RowPrivileges, DefaultPrivilegesOfNewRows)
         seen << textAt(defaults, i, 0) + QLatin1Char('=') + textAt(defaults, i, 1);
     EXPECT_EQ(seen.join(QLatin1Char(' ')), QStringLiteral("BOB=0 ALICE=3 =15"));
 
-    // A dropped table takes its defaults along.
+    // A dropped column leaves the table's defaults and key counter; a dropped table takes
+    // them along.
     const QString all =
         QStringLiteral("SELECT \"MASK\" FROM \"INFORMATION_SCHEMA\".\"ROW_PRIVILEGES_DEFAULTS\"");
+    const auto counters = [&] {
+        auto rows =
+            rowsOf(*system, QStringLiteral("SELECT COUNT(*) FROM \"_FB\".\"UNIQUE_COUNTERS\""));
+        return rows && rows->count() == 1 ? core::cast<core::Number>(cell(rows, 0, 0))->intValue()
+                                          : -1;
+    };
+    const auto nextKey = [&] {
+        auto next = rowsOf(*system, QStringLiteral("SELECT UNIQUE FROM \"D\";"));
+        return next && next->count() == 1 ? core::cast<core::Number>(cell(next, 0, 0))->intValue()
+                                          : -1;
+    };
+    EXEC_OK(system, QStringLiteral("SET UNIQUE FOR \"D\" (PK);"));
+    const int key = nextKey();
+    ASSERT_GT(key, 0) << errorsOf(*system);
     const int before = count(*system, all);
+    const int countersBefore = counters();
+    ASSERT_GT(countersBefore, 0) << errorsOf(*system);
+    EXEC_OK(system, QStringLiteral("DROP VIEW \"D_EXTRA\""));
+    EXEC_OK(system, QStringLiteral("ALTER TABLE \"D\" DROP COLUMN \"NAME\""));
+    EXEC_OK(system, QStringLiteral("COMMIT"));
+    EXPECT_EQ(count(*system, all), before);
+    EXPECT_EQ(counters(), countersBefore);
+    EXPECT_EQ(nextKey(), key + 1);
+    EXPECT_EQ(hidden(QStringLiteral("\"D\""), 2), QStringLiteral("ALICE|G|3"));
     EXEC_OK(system, QStringLiteral("DROP TABLE \"D\" CASCADE"));
     EXEC_OK(system, QStringLiteral("COMMIT"));
     EXPECT_EQ(count(*system, all), before - 3);
+    EXPECT_EQ(counters(), countersBefore - 1);
 }
 
 // Key counters are taken from every row, also those the caller cannot see.

@@ -319,13 +319,13 @@ TEST(Users, WithoutRowPrivilegesEveryRowIsEverybodys)
 // A member who takes up his group's role on a server connection of his own (which this
 // server cannot forbid) writes no row as the group, gives none away and does no role
 // work; back in his own role he reads and writes by the group's rights as before. The
-// database is made by the previous kit, where the group could write, and upgraded by the
+// database is made by kit 2, where the group could write, and upgraded by the
 // launcher at its next start.
 TEST(Users, AGroupsRoleWritesNothing)
 {
     const QString name = QStringLiteral("Kit");
     dbclient::testing::TestLauncher l(
-        {QStringLiteral("--test-kit-version"), QString::number(dbclient::ServerKit::Version - 1)});
+        {QStringLiteral("--test-kit-version"), QStringLiteral("2")}); // before groups were refused
     ASSERT_TRUE(l.ok());
     auto h = dbclient::FBExecHandler::handlerForHost(QStringLiteral("localhost"));
     ASSERT_TRUE(h);
@@ -348,7 +348,7 @@ TEST(Users, AGroupsRoleWritesNothing)
                            "UPDATE \"T\" SET PRIVILEGES (USER = *,GROUP = *) WHERE \"PK\" = 1"));
         EXEC_OK(alice, QStringLiteral("COMMIT"));
     }
-    // The fault under the previous kit: a row that belongs to the group.
+    // The fault under kit 2: a row that belongs to the group.
     {
         Raw bob(QStringLiteral("BOB"), QString(), name);
         ASSERT_TRUE(bob.connected());

@@ -80,6 +80,19 @@ TEST(SQLTranslator, RefusesWhatCouldWidenTheStatement)
         {"SELECT X'ABC'", "Invalid bit string literal X'ABC'"},
         {"", "Empty statement"},
         {" ; ;", "Empty statement"},
+        // A name too long says so wherever a user or group is named.
+        {"CREATE USER \"LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL\"",
+         "Name longer than 63 bytes: LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL"},
+        {"CREATE GROUP \"LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL\"",
+         "Name longer than 63 bytes: LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL"},
+        {"ALTER USER \"LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL\" SET "
+         "PASSWD 'x'",
+         "Name longer than 63 bytes: LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL"},
+        {"ALTER GROUP \"G\" ADD USER \"U\", "
+         "\"LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL\"",
+         "Name longer than 63 bytes: LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL"},
+        {"DROP USER \"LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL\"",
+         "Name longer than 63 bytes: LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL"},
     };
     // A NUL would cut the text the server receives.
     QString withNul = QStringLiteral("SELECT \"PK\" FROM \"P\" WHERE \"A\" = 'x");

@@ -36,6 +36,28 @@ TEST(StatementSplitting, EndsWhereTheTranslationReadsAnEnd)
         {"SELECT (1;2);", {"SELECT (1;2);"}, ""},
         {";;\n;", {}, ""},
         {"x'0A;' ;", {"x'0A;' ;"}, ""},
+        // A ";" in a comment ends nothing: the comment stays in its statement, which the
+        // translation then refuses whole.
+        {"-- old cleanup, disabled; DELETE FROM \"DOC\" WHERE \"PK\" = 1;",
+         {},
+         "-- old cleanup, disabled; DELETE FROM \"DOC\" WHERE \"PK\" = 1;"},
+        {"-- note; DELETE FROM T;\nSELECT 1;", {"-- note; DELETE FROM T;\nSELECT 1;"}, ""},
+        {"/* UPDATE T SET A = 1; DELETE FROM \"DOC\"; */ SELECT 1;",
+         {"/* UPDATE T SET A = 1; DELETE FROM \"DOC\"; */ SELECT 1;"},
+         ""},
+        {"SELECT 1 /* ; */ ;", {"SELECT 1 /* ; */ ;"}, ""},
+        {"SELECT 1; -- it's over; DROP TABLE T;\nSELECT 2;",
+         {"SELECT 1;", "-- it's over; DROP TABLE T;\nSELECT 2;"},
+         ""},
+        {"/* it's; */ SELECT 2; SELECT 3;", {"/* it's; */ SELECT 2;", "SELECT 3;"}, ""},
+        {"SELECT '--;' ; SELECT '/*;' ; SELECT 2;",
+         {"SELECT '--;' ;", "SELECT '/*;' ;", "SELECT 2;"},
+         ""},
+        {"/* open; DELETE FROM T;", {}, "/* open; DELETE FROM T;"},
+        {"/* a /* b; */ DELETE FROM T; */ SELECT 1;",
+         {"/* a /* b; */ DELETE FROM T; */ SELECT 1;"},
+         ""},
+        {"SELECT 1 -/ 2; SELECT 2 */ 1;", {"SELECT 1 -/ 2;", "SELECT 2 */ 1;"}, ""},
     };
     for (const Case &c : cases) {
         const auto split = SQLTranslator::splitStatements(QString::fromUtf8(c.text));
@@ -51,7 +73,8 @@ TEST(StatementSplitting, DamagedScriptsNeverCrash)
     const QByteArray script = "CREATE TABLE \"T\" (\"A\" INTEGER, \"B\" VARCHAR(20));\n"
                               "INSERT INTO \"T\" VALUES (1, 'one;\n''two''');\n"
                               "SELECT t0.\"A\" FROM \"T\" t0 WHERE t0.\"B\" LIKE 'o%';\n"
-                              "UPDATE \"T\" SET \"B\" = X'0A1F' WHERE (\"A\" IN (1;2));\nCOMMIT;";
+                              "UPDATE \"T\" SET \"B\" = X'0A1F' WHERE (\"A\" IN (1;2));\n"
+                              "-- it's; not /* here\n/* a /* b; */ 'c; */ COMMIT;";
     forEachDamagedCopy(script, [](const QByteArray &bad) {
         const QString text = QString::fromUtf8(bad);
         const auto split = SQLTranslator::splitStatements(text);
@@ -108,6 +131,12 @@ TEST(Shell, AnswersAndExitStatus)
          "SELECT \"A\" FROM \"T\" ORDER BY \"A\";\n",
          0,
          {"ok, 1 row", "ok, 1 row", "ok, 2 rows", "Number 11", "Number 12", "(2 rows)"}},
+        // Statements in comments do not run: the text that holds a comment is refused.
+        {"-- old cleanup, disabled; DELETE FROM \"T\" WHERE \"A\" = 11;\n"
+         "/* UPDATE \"T\" SET \"A\" = 0; DELETE FROM \"T\"; */ VALUES(1);\n"
+         "SELECT \"A\" FROM \"T\" ORDER BY \"A\";\n",
+         1,
+         {"Comments are not accepted", "Number 11", "Number 12", "(2 rows)"}},
         {"SELECT \"NOPE\" FROM \"NOTHING\";\n\\rollback\nVALUES(1);\n",
          1,
          {"errorsFound 1", "ok", "(1 rows)"}},

@@ -258,7 +258,7 @@ bool showControls(const QString &png)
 
     window->makeKeyAndOrderFront(nullptr);
     ui::testing::drainRunLoop();
-    const QImage picture = ui::testing::snapshot(window.get(), QStringLiteral("ui_demo_controls"));
+    const QImage picture = ui::testing::picture(window.get());
     std::printf(
         "date field: \"%s\"; pop-up: \"%s\"; combo box: \"%s\" of %ld; switches on: %d%d%d\n",
         qPrintable(date->stringValue()), qPrintable(popUp->titleOfSelectedItem()),

@@ -158,7 +158,7 @@ int main(int argc, char **argv)
     window->contentView()->addSubview(outline);
 
     window->makeKeyAndOrderFront(nullptr);
-    const QImage picture = ui::testing::snapshot(window.get(), QStringLiteral("ui_demo_lists"));
+    const QImage picture = ui::testing::picture(window.get());
     std::printf("table: %ld rows, %ld columns; outline: %ld rows shown\n", table->numberOfRows(),
                 table->numberOfColumns(), outline->numberOfRows());
     if (!picture.save(png, "PNG")) {

@@ -16,7 +16,6 @@
 #include <platform/ui/text/TextStorage.h>
 #include <platform/ui/text/TextView.h>
 
-#include <QFileInfo>
 #include <QImage>
 
 #include <cstdio>
@@ -25,7 +24,7 @@ namespace {
 
 bool write(const core::Ref<ui::View> &view, const QString &path)
 {
-    const QImage picture = ui::testing::snapshot(view.get(), QFileInfo(path).completeBaseName());
+    const QImage picture = ui::testing::picture(view.get());
     if (!picture.save(path, "PNG")) {
         std::fprintf(stderr, "ui_demo_text: cannot write %s\n", qPrintable(path));
         return false;

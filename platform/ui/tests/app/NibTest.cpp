@@ -10,11 +10,20 @@
 #include <platform/ui/app/OpenPanel.h>
 #include <platform/ui/app/Panel.h>
 #include <platform/ui/app/Window.h>
+#include <platform/ui/controls/Cell.h>
+#include <platform/ui/controls/TextField.h>
+#include <platform/ui/format/NumberFormatter.h>
+#include <platform/ui/lists/OutlineView.h>
+#include <platform/ui/lists/TableColumn.h>
+#include <platform/ui/lists/TableView.h>
+#include <platform/ui/text/TextView.h>
 #include <platform/ui/testing/Harness.h>
 #include <platform/ui/testing/Input.h>
 
 #include <platform/core/runtime/Class.h>
 #include <platform/core/values/Array.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
 
 #include <QLineEdit>
 
@@ -159,4 +168,66 @@ TEST(Registry, EveryNamedClassAndSelectorResolves)
                                  "pushButton"),
                   QStringLiteral("BrokenPanel: no object nowhere for the target of pushButton_2"),
               }));
+}
+
+// A list window from an interface file: its table, outline and text view are connected to the
+// owner as data source, delegate and target, the table's columns keep the file's identifiers
+// and formatter, and the field formats with the file's formatter; the owner hears the views
+// as a user drives them.
+TEST(Nib, ListsAndTextViewsConnectToTheOwner)
+{
+    auto owner = core::make<TestListsOwner>();
+    ASSERT_TRUE(loadNibNamed(QStringLiteral("TestLists"), owner.get()));
+    auto table = core::cast<TableView>(owner->table);
+    auto outline = core::cast<OutlineView>(owner->outline);
+    auto notes = core::cast<TextView>(owner->notes);
+    auto amount = core::cast<TextField>(owner->amount);
+    ASSERT_TRUE(table && outline && notes && amount && owner->listWindow);
+    EXPECT_EQ(table->classObject(), TableView::staticClass());
+    EXPECT_EQ(table->dataSource(), static_cast<TableViewDataSource *>(owner.get()));
+    EXPECT_EQ(table->delegate(), static_cast<TableViewDelegate *>(owner.get()));
+    EXPECT_EQ(table->target(), owner.get());
+    EXPECT_EQ(table->doubleAction(), core::Selector("openRow:"));
+    EXPECT_EQ(outline->outlineDataSource(), static_cast<OutlineViewDataSource *>(owner.get()));
+    EXPECT_EQ(outline->outlineDelegate(), static_cast<OutlineViewDelegate *>(owner.get()));
+    EXPECT_EQ(notes->delegate(), static_cast<TextViewDelegate *>(owner.get()));
+
+    ASSERT_EQ(table->numberOfColumns(), 2);
+    TableColumn *title = table->tableColumnWithIdentifier(core::str(QStringLiteral("title")));
+    TableColumn *year = table->tableColumnWithIdentifier(core::str(QStringLiteral("year")));
+    ASSERT_TRUE(title && year);
+    EXPECT_EQ(table->indexOfTableColumn(year), 1);
+    EXPECT_EQ(title->title(), QStringLiteral("Title"));
+    EXPECT_EQ(year->width(), 120);
+    EXPECT_FALSE(title->dataCell()->formatter());
+    auto yearFormat = core::cast<NumberFormatter>(year->dataCell()->formatter());
+    ASSERT_TRUE(yearFormat);
+    EXPECT_EQ(yearFormat->format(), QStringLiteral("0"));
+    ASSERT_EQ(outline->numberOfColumns(), 1);
+    EXPECT_EQ(core::describe(
+                  core::cast<TableColumn>(outline->tableColumns()->objectAtIndex(0))->identifier()),
+              QStringLiteral("Chapter"));
+    auto amountFormat = core::cast<NumberFormatter>(amount->formatter());
+    ASSERT_TRUE(amountFormat);
+    EXPECT_EQ(amountFormat->format(), QStringLiteral("#,##0.00"));
+    amount->setObjectValue(core::Number::withDouble(1234.5));
+    EXPECT_EQ(amount->stringValue(),
+              amountFormat->stringForObjectValue(core::Number::withDouble(1234.5)));
+
+    // Driven by a user.
+    Window *window = owner->listWindow.get();
+    window->makeKeyAndOrderFront(nullptr);
+    EXPECT_EQ(table->numberOfRows(), 3);
+    EXPECT_EQ(outline->numberOfRows(), 2);
+    title->setEditable(false);
+    const core::Rect second = table->frameOfCellAtColumnRow(0, 1);
+    click(table.get(), {second.midX(), second.midY()}, 0, 2);
+    const core::Rect chapter = outline->frameOfCellAtColumnRow(0, 1);
+    click(outline.get(), {chapter.maxX() - 10, chapter.midY()});
+    window->makeFirstResponder(notes.get());
+    typeText(window, QStringLiteral("ok"));
+    EXPECT_EQ(owner->heard, (QStringList{"table selection", "open row 1", "outline selection",
+                                         "text changed", "text changed"}));
+    snapshot(window, QStringLiteral("ui.app.nib-lists"));
+    window->orderOut(nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "ui_BrokenPanel.h"
 #include "ui_TestDocument.h"
+#include "ui_TestLists.h"
 #include "ui_TestPanel.h"
 
 #include <platform/ui/app/Application.h>
@@ -10,7 +11,12 @@
 #include <platform/ui/app/NibLoading.h>
 #include <platform/ui/app/Window.h>
 
+#include <platform/ui/lists/TableColumn.h>
+#include <platform/ui/lists/TableView.h>
+
 #include <platform/core/runtime/Class.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
 
 #include <QLineEdit>
 
@@ -53,7 +59,70 @@ CORE_DEFINE_CLASS(TestDocumentOwner, core::Object, "TestDocumentOwner")
         [](TestDocumentOwner &o, const core::Id &v) { o.drawer = core::cast<ui::Drawer>(v); });
 }
 
+CORE_DEFINE_CLASS(TestListsOwner, core::Object, "TestListsOwner")
+{
+    auto outlet = [&c](const char *name, core::Ref<ui::View> TestListsOwner::*field) {
+        c.property(
+            name, [field](TestListsOwner &o) { return o.*field; },
+            [field](TestListsOwner &o, const core::Id &v) { o.*field = core::cast<ui::View>(v); });
+    };
+    outlet("table", &TestListsOwner::table);
+    outlet("outline", &TestListsOwner::outline);
+    outlet("notes", &TestListsOwner::notes);
+    outlet("amount", &TestListsOwner::amount);
+    c.property(
+        "listWindow", [](TestListsOwner &o) { return o.listWindow; },
+        [](TestListsOwner &o, const core::Id &v) { o.listWindow = core::cast<ui::Window>(v); });
+    c.method("openRow:", [](TestListsOwner &o, const core::Id &sender) {
+        auto view = core::cast<ui::TableView>(sender);
+        o.heard << QStringLiteral("open row %1").arg(view ? view->clickedRow() : -1);
+    });
+}
+
+core::Id TestListsOwner::tableViewObjectValueForTableColumnRow(ui::TableView *,
+                                                               ui::TableColumn *column, long row)
+{
+    static const char *titles[] = {"Analysis", "Topology", "Algebra"};
+    if (core::describe(column->identifier()) == QLatin1String("year"))
+        return core::Number::withInt(1990 + int(row));
+    return core::str(QString::fromLatin1(titles[row]));
+}
+
+void TestListsOwner::tableViewSelectionDidChange(core::Notification *)
+{
+    heard << QStringLiteral("table selection");
+}
+
+long TestListsOwner::outlineViewNumberOfChildrenOfItem(ui::OutlineView *, const core::Id &item)
+{
+    return item ? 0 : 2;
+}
+
+core::Id TestListsOwner::outlineViewChildOfItem(ui::OutlineView *, long index, const core::Id &)
+{
+    return core::str(QStringLiteral("Chapter %1").arg(index + 1));
+}
+
+core::Id TestListsOwner::outlineViewObjectValueForTableColumnByItem(ui::OutlineView *,
+                                                                    ui::TableColumn *,
+                                                                    const core::Id &item)
+{
+    return item;
+}
+
+void TestListsOwner::outlineViewSelectionDidChange(core::Notification *)
+{
+    heard << QStringLiteral("outline selection");
+}
+
+void TestListsOwner::textDidChange(const core::Ref<core::Notification> &)
+{
+    heard << QStringLiteral("text changed");
+}
+
 namespace {
+const ui::NibRegistrar testLists("TestLists", "TestListsOwner",
+                                 &ui::designerWidgets<Ui::TestLists>);
 const ui::NibRegistrar testDocument("TestDocument", "TestDocumentOwner",
                                     &ui::designerWidgets<Ui::TestDocument>);
 const ui::NibRegistrar testPanel("TestPanel", "TestPanelOwner",

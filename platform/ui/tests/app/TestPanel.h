@@ -7,6 +7,14 @@
 
 #include <platform/core/runtime/Ref.h>
 
+#include <platform/ui/lists/OutlineViewDataSource.h>
+#include <platform/ui/lists/OutlineViewDelegate.h>
+#include <platform/ui/lists/TableViewDataSource.h>
+#include <platform/ui/lists/TableViewDelegate.h>
+#include <platform/ui/text/TextViewDelegate.h>
+
+#include <QStringList>
+
 class QLineEdit;
 
 namespace ui {
@@ -56,4 +64,36 @@ public:
     core::Ref<ui::Window> mainWin;
     core::Ref<ui::View> page;
     core::Ref<ui::Drawer> drawer;
+};
+
+// The owner of the test interface file "TestLists": a table with two identified columns, an
+// outline and a text view, each connected to the owner as their data source and delegate,
+// and a field with a number formatter. It serves three rows of books and a flat list of
+// chapters, and notes what the views ask and tell.
+class TestListsOwner : public core::Object,
+                       public ui::TableViewDataSource,
+                       public ui::TableViewDelegate,
+                       public ui::OutlineViewDataSource,
+                       public ui::OutlineViewDelegate,
+                       public ui::TextViewDelegate
+{
+    CORE_OBJECT(TestListsOwner)
+public:
+    core::Ref<ui::Window> listWindow;
+    core::Ref<ui::View> table;
+    core::Ref<ui::View> outline;
+    core::Ref<ui::View> notes;
+    core::Ref<ui::View> amount;
+    QStringList heard;
+
+    long numberOfRowsInTableView(ui::TableView *) override { return 3; }
+    core::Id tableViewObjectValueForTableColumnRow(ui::TableView *, ui::TableColumn *column,
+                                                   long row) override;
+    void tableViewSelectionDidChange(core::Notification *) override;
+    long outlineViewNumberOfChildrenOfItem(ui::OutlineView *, const core::Id &item) override;
+    core::Id outlineViewChildOfItem(ui::OutlineView *, long index, const core::Id &item) override;
+    core::Id outlineViewObjectValueForTableColumnByItem(ui::OutlineView *, ui::TableColumn *,
+                                                        const core::Id &item) override;
+    void outlineViewSelectionDidChange(core::Notification *) override;
+    void textDidChange(const core::Ref<core::Notification> &) override;
 };

@@ -3,6 +3,9 @@
 #include <platform/ui/app/Panel.h>
 #include <platform/ui/app/View.h>
 #include <platform/ui/app/Window.h>
+#include <platform/ui/controls/ScrollView.h>
+#include <platform/ui/lists/TableColumn.h>
+#include <platform/ui/lists/TableView.h>
 #include <platform/ui/testing/Harness.h>
 #include <platform/ui/testing/Input.h>
 
@@ -13,6 +16,7 @@
 #include <platform/core/runtime/Class.h>
 #include <platform/core/events/Notification.h>
 #include <platform/core/values/Dictionary.h>
+#include <platform/core/values/String.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -226,6 +230,45 @@ TEST(Window, ChildReportsItsSavedFrame)
     QFile file(result);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(window->frame().toString().toUtf8());
+}
+
+namespace {
+const char *OutliveChild = "QUILLARY_UI_TEST_OUTLIVE_CHILD";
+} // namespace
+
+// A closed window holding a scroll view and a table outlives the application: its last
+// reference going after the application has shut down frees it quietly.
+TEST(Window, AClosedWindowOutlivesTheApplication)
+{
+    qputenv(OutliveChild, "1");
+    auto child = core::Task::launchedTaskWithLaunchPathArguments(
+        core::InstallPaths::executablePath(),
+        {QStringLiteral("--gtest_filter=Window.ChildDropsAWindowAfterShutDown")});
+    child->waitUntilExit();
+    qunsetenv(OutliveChild);
+    EXPECT_EQ(child->terminationReason(), core::Task::TerminationReason::Exit);
+    EXPECT_EQ(child->terminationStatus(), 0);
+}
+
+// The program of the test above (skipped when run on its own).
+TEST(Window, ChildDropsAWindowAfterShutDown)
+{
+    if (qEnvironmentVariableIsEmpty(OutliveChild))
+        GTEST_SKIP() << "runs as the child of AClosedWindowOutlivesTheApplication";
+    auto window = core::make<Window>(core::Rect(100, 100, 300, 200), StandardWindowMask);
+    auto scroll = core::make<ScrollView>(core::Rect(0, 0, 150, 200));
+    scroll->setHasVerticalScroller(true);
+    scroll->setDocumentView(core::make<View>(core::Rect(0, 0, 150, 600)));
+    auto table = core::make<TableView>(core::Rect(150, 0, 150, 200));
+    table->addTableColumn(TableColumn::initWithIdentifier(core::str(QStringLiteral("name"))));
+    window->contentView()->addSubview(scroll);
+    window->contentView()->addSubview(table);
+    window->makeKeyAndOrderFront(nullptr);
+    window->close();
+    scroll = nullptr;
+    table = nullptr;
+    Application::shutDown();
+    window = nullptr;
 }
 
 TEST(Window, ADrawerOpensBesideTheContentAndTheEditedMarkShows)

@@ -261,3 +261,31 @@ TEST(Cell, SecureCellHidesItsText)
     EXPECT_FALSE(cell->description().contains(QStringLiteral("s3cret")));
     EXPECT_EQ(cell->stringValue(), QStringLiteral("s3cret"));
 }
+
+// A switch cell draws "on" as a check mark standing on the mark's bottom, in flipped and
+// unflipped contexts alike, and "mixed" as a bar: the three states differ.
+TEST(Cell, SwitchCellsDrawACheckMarkForOn)
+{
+    for (bool flipped : {true, false}) {
+        std::vector<QImage> pictures;
+        for (int state : {OffState, OnState, MixedState}) {
+            ImageContext drawing({20, 20}, flipped, 1.0, Qt::white);
+            auto cell = core::make<ButtonCell>();
+            cell->setButtonType(ButtonType::Switch);
+            cell->setState(state);
+            cell->drawWithFrameInView({0, 4, 20, 12}, nullptr);
+            pictures.push_back(drawing.takeImage());
+        }
+        EXPECT_NE(pictures[0], pictures[1]);
+        EXPECT_NE(pictures[1], pictures[2]);
+        // The mark spans x 1..13 and y 4..16 of the picture (rows from the top). A check mark
+        // leaves the upper left of the box white and inks its lower middle; a filled square
+        // would ink both.
+        const QImage &on = pictures[1];
+        EXPECT_GT(qGray(on.pixel(4, 7)), 200) << flipped;
+        EXPECT_LT(qGray(on.pixel(6, 12)), 128) << flipped;
+        const QImage &mixed = pictures[2];
+        EXPECT_LT(qGray(mixed.pixel(7, 10)), 128) << flipped;
+        EXPECT_GT(qGray(mixed.pixel(7, 7)), 200) << flipped;
+    }
+}

@@ -56,6 +56,15 @@ TEST(Matrix, SwitchMatrixFromBits)
     click(matrix.get(), {8, (cell.height + gap) * 1 + cell.height / 2});
     EXPECT_EQ(recorder->heard, QStringList{QStringLiteral("act 111")});
     EXPECT_EQ(matrix->selectedRow(), 1);
+
+    // Taller cells move the rows: low in the second row, where the third stood before.
+    matrix->setCellSize({120, 30});
+    EXPECT_EQ(matrix->cellSize(), core::Size(120, 30));
+    const double y = (30 + gap) + 25;
+    ASSERT_GT(y, (cell.height + gap) * 2);
+    click(matrix.get(), {8, y});
+    EXPECT_EQ(matrix->selectedRow(), 1);
+    EXPECT_EQ(recorder->heard.last(), QStringLiteral("act 101"));
     panel->close();
 }
 

@@ -127,10 +127,26 @@ TEST(ScrollView, ScrollsWithinTheDocument)
     scroll->scrollToPoint({-5, -5});
     EXPECT_EQ(scroll->documentVisibleRect().origin, (core::Point{0, 0}));
 
-    // The wheel: upward shows what lies above.
+    // The wheel over the document, as real input: a notch upward shows a line scroll of what
+    // lies above, a notch downward what lies below; a touchpad's pixels are taken as they
+    // come; at 150% the same turn moves the document by as many of its own points.
     scroll->scrollToPoint({0, 100});
-    scroll->scrollWheel(Event::scrollWheelEvent({10, 10}, 0, 0, panel.get(), 0, 30));
+    scrollWheel(document.get(), {40, 140}, 3);
     EXPECT_EQ(scroll->documentVisibleRect().origin.y, 70);
+    scroll->setLineScroll(4);
+    scrollWheel(document.get(), {40, 120}, -2);
+    EXPECT_EQ(scroll->documentVisibleRect().origin.y, 78);
+    scrollTouchpad(document.get(), {40, 120}, 25);
+    EXPECT_EQ(scroll->documentVisibleRect().origin.y, 53);
+    scroll->setLineScroll(10);
+    const core::Size zoomed = scroll->contentView()->frame().size;
+    scroll->contentView()->setBoundsSize({zoomed.width / 1.5, zoomed.height / 1.5});
+    scroll->scrollToPoint({0, 100});
+    scrollWheel(document.get(), {40, 120}, -1);
+    EXPECT_EQ(scroll->documentVisibleRect().origin.y, 110);
+    scrollTouchpad(document.get(), {40, 120}, 15);
+    EXPECT_EQ(scroll->documentVisibleRect().origin.y, 100);
+    scroll->contentView()->setBoundsSize(zoomed);
 
     document->setFrameSize({80, 100});
     EXPECT_EQ(scroll->documentVisibleRect().origin.y, 2);

@@ -40,7 +40,8 @@ public:
     std::map<QString, QStringList> children{
         {"", {"A", "B", "C"}}, {"A", {"A1", "A2"}}, {"A1", {"A1x", "A1y"}}, {"B", {"B1"}}};
     QStringList askedChildrenOf;
-    QStringList refuse; // items that may not expand
+    QStringList refuse;   // items that may not expand
+    QStringList unchosen; // items that may not be selected
     QStringList calls;
     // Retargets every drop onto this item, at this index.
     std::optional<std::pair<QString, long>> retarget;
@@ -66,6 +67,10 @@ public:
     bool outlineViewShouldExpandItem(OutlineView *, const core::Id &item) override
     {
         return !refuse.contains(name(item));
+    }
+    bool outlineViewShouldSelectItem(OutlineView *, const core::Id &item) override
+    {
+        return !unchosen.contains(name(item));
     }
     unsigned outlineViewValidateDropProposedItemProposedChildIndex(OutlineView *outline,
                                                                    DraggingInfo *,
@@ -160,6 +165,11 @@ TEST_F(Outlines, ReloadItemWithChildrenAsksOnlyThatItem)
     EXPECT_EQ(tree.askedChildrenOf, QStringList{"A"});
     EXPECT_EQ(outline->rowForItem(str("A0")), 1);
     EXPECT_EQ(outline->rowForItem(str("B1")), 5);
+    // Without its children only the item is drawn again: no child is asked for.
+    tree.askedChildrenOf.clear();
+    outline->reloadItem(str("B"));
+    EXPECT_TRUE(tree.askedChildrenOf.isEmpty());
+    EXPECT_EQ(outline->rowForItem(str("B1")), 5);
 }
 
 TEST_F(Outlines, ShouldExpandNoKeepsTheRowClosed)
@@ -170,6 +180,23 @@ TEST_F(Outlines, ShouldExpandNoKeepsTheRowClosed)
     EXPECT_EQ(outline->numberOfRows(), 3);
     outline->expandItemExpandChildren(nullptr, true);
     EXPECT_EQ(shownRows(), (QStringList{"A", " A1", "  A1x", "  A1y", " A2", "B", "C"}));
+}
+
+// The keys walk the visible items; an item the delegate keeps from the selection is passed.
+TEST_F(Outlines, KeysWalkTheItemsTheDelegateLetsSelect)
+{
+    outline->expandItemExpandChildren(nullptr, true);
+    tree.unchosen << QStringLiteral("A1x");
+    window->makeFirstResponder(outline.get());
+    const core::Rect a1 = outline->frameOfCellAtColumnRow(0, 1);
+    click(outline.get(), {a1.maxX() - 20, a1.midY()});
+    EXPECT_EQ(name(outline->itemAtRow(outline->selectedRow())), QStringLiteral("A1"));
+    typeKey(window.get(), Qt::Key_Down);
+    EXPECT_EQ(name(outline->itemAtRow(outline->selectedRow())), QStringLiteral("A1y"));
+    typeKey(window.get(), Qt::Key_End);
+    EXPECT_EQ(name(outline->itemAtRow(outline->selectedRow())), QStringLiteral("C"));
+    typeKey(window.get(), Qt::Key_Home);
+    EXPECT_EQ(name(outline->itemAtRow(outline->selectedRow())), QStringLiteral("A"));
 }
 
 // The data source retargets the drop: the drop comes to it at the retargeted place.

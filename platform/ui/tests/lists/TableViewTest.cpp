@@ -24,6 +24,7 @@
 #include <tests/support/Printers.h>
 
 #include <algorithm>
+#include <set>
 
 using namespace ui;
 using namespace ui::testing;
@@ -67,6 +68,19 @@ public:
     {
         events << QStringLiteral("header ") + core::describe(column->identifier());
     }
+};
+
+// 100,000 numbered rows; rows the delegate refuses to select are listed.
+class ManyRows : public TableViewDataSource, public TableViewDelegate
+{
+public:
+    std::set<long> refused;
+    long numberOfRowsInTableView(TableView *) override { return 100'000; }
+    core::Id tableViewObjectValueForTableColumnRow(TableView *, TableColumn *, long row) override
+    {
+        return core::String::with(QStringLiteral("row %1").arg(row));
+    }
+    bool tableViewShouldSelectRow(TableView *, long row) override { return !refused.count(row); }
 };
 
 int doubleActions = 0;
@@ -386,4 +400,103 @@ TEST_F(Tables, GeometryAgrees)
     table->removeTableColumn(name);
     EXPECT_EQ(table->numberOfColumns(), 0);
     EXPECT_EQ(table->tableColumnWithIdentifier(core::String::with("name")), nullptr);
+}
+
+// A person goes through a long table with the keys, from the row they clicked: each move
+// starts at the table's selection, asks the delegate, and shows the row it selected.
+TEST_F(Tables, KeysMoveTheSelectionFromTheClickedRowAndShowIt)
+{
+    ManyRows many;
+    auto table = core::make<TableView>(core::Rect(0, 0, 300, 200));
+    table->addTableColumn(TableColumn::initWithIdentifier(core::String::with("name")));
+    window->contentView()->addSubview(table);
+    table->setDataSource(&many);
+    table->setDelegate(&many);
+    table->setAllowsMultipleSelection(true);
+    window->makeFirstResponder(table.get());
+    // Whole in the rows' area: its top and bottom lines are found there.
+    auto shown = [&](long row) {
+        const core::Rect r = table->rectOfRow(row);
+        return table->rowAtPoint({5, r.minY() + 0.5}) == row &&
+               table->rowAtPoint({5, r.maxY() - 0.5}) == row;
+    };
+    table->scrollRowToVisible(50'000);
+    click(table.get(), cellPoint(table.get(), 0, 50000));
+    ASSERT_EQ(table->selectedRows(), std::vector<long>{50'000});
+    // A page is the rows shown whole, less one.
+    const long page = long(table->frame().size.height / table->rowHeight());
+    typeKey(window.get(), Qt::Key_PageDown);
+    const long down = table->selectedRow();
+    EXPECT_GT(down, 50'000 + 3);
+    EXPECT_LT(down, 50'000 + page);
+    EXPECT_EQ(table->selectedRows(), std::vector<long>{down});
+    EXPECT_TRUE(shown(down));
+    typeKey(window.get(), Qt::Key_PageUp);
+    EXPECT_EQ(table->selectedRows(), std::vector<long>{50'000});
+    EXPECT_TRUE(shown(50'000));
+
+    // Shift extends from the anchor, both ways.
+    for (int i = 0; i < 3; ++i)
+        typeKey(window.get(), Qt::Key_Down, ShiftKeyMask);
+    EXPECT_EQ(table->selectedRows(), (std::vector<long>{50'000, 50'001, 50'002, 50'003}));
+    typeKey(window.get(), Qt::Key_Up, ShiftKeyMask);
+    EXPECT_EQ(table->selectedRows(), (std::vector<long>{50'000, 50'001, 50'002}));
+    EXPECT_EQ(table->selectedRow(), 50'002);
+    typeKey(window.get(), Qt::Key_Home, ShiftKeyMask);
+    EXPECT_EQ(table->numberOfSelectedRows(), 50'001);
+    EXPECT_TRUE(shown(0));
+
+    // Home and End go to the ends and show them; a refused row gives way to its neighbour in
+    // the direction of the move.
+    many.refused = {99'999, 2};
+    typeKey(window.get(), Qt::Key_End);
+    EXPECT_EQ(table->selectedRows(), std::vector<long>{99'998});
+    EXPECT_TRUE(shown(99'998));
+    typeKey(window.get(), Qt::Key_Home);
+    EXPECT_EQ(table->selectedRows(), std::vector<long>{0});
+    EXPECT_TRUE(shown(0));
+    typeKey(window.get(), Qt::Key_Down);
+    typeKey(window.get(), Qt::Key_Down);
+    EXPECT_EQ(table->selectedRows(), std::vector<long>{3});
+    typeKey(window.get(), Qt::Key_Up);
+    EXPECT_EQ(table->selectedRows(), std::vector<long>{1});
+    // A click on a refused row leaves the selection.
+    click(table.get(), cellPoint(table.get(), 0, 2));
+    EXPECT_EQ(table->selectedRows(), std::vector<long>{1});
+
+    // Page by page over many screens: every page selects a row a page further and shows it.
+    long at = table->selectedRow();
+    for (int i = 0; i < 40; ++i) {
+        typeKey(window.get(), Qt::Key_PageDown);
+        EXPECT_EQ(table->selectedRow(), at + (down - 50'000)) << i;
+        at = table->selectedRow();
+        ASSERT_TRUE(shown(at)) << i;
+    }
+    snapshot(table.get(), QStringLiteral("ui.lists.table-keyboard"));
+}
+
+// The editor of a cell shows the text in the cell's font, where the cell drew it.
+TEST_F(Tables, TheCellEditorShowsTheTextWhereTheCellDrewIt)
+{
+    auto table = makeTable();
+    const core::Rect frame = table->frameOfCellAtColumnRow(0, 2);
+    // The ink of the first letters of the cell ("ro"), in the table's pixels.
+    auto ink = [&](const QImage &picture) {
+        QRect box;
+        for (int y = int(frame.minY()); y < int(frame.maxY()); ++y)
+            for (int x = int(frame.minX()); x < int(frame.minX()) + 14; ++x)
+                if (qGray(picture.pixel(x, y)) < 110)
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    const QRect drawn = ink(snapshot(table.get(), QStringLiteral("ui.lists.table-cell")));
+    table->editColumnRowWithEventSelect(0, 2, nullptr, false);
+    const QRect edited = ink(snapshot(table.get(), QStringLiteral("ui.lists.table-cell-editor")));
+    ASSERT_FALSE(drawn.isEmpty());
+    ASSERT_FALSE(edited.isEmpty());
+    EXPECT_NEAR(edited.left(), drawn.left(), 1);
+    EXPECT_NEAR(edited.top(), drawn.top(), 1);
+    EXPECT_NEAR(edited.bottom(), drawn.bottom(), 1);
+    EXPECT_NEAR(edited.width(), drawn.width(), 1);
+    window->makeFirstResponder(nullptr);
 }

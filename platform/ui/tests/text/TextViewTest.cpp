@@ -683,3 +683,96 @@ TEST_F(TextView, InAScrollViewScrollingShowsTheRange)
         scrollView->removeFromSuperview();
     }
 }
+
+// A writer fills many screens of a text view in a scroll view through real keys, at 100% and
+// at "160%": after every key the caret stands inside the visible area; Page Down and Page Up
+// move the caret and the visible area by the visible height less one line; the wheel over the
+// text moves it by the scroll view's line scroll a notch.
+TEST_F(TextView, TheCaretStaysInSightOverManyScreens)
+{
+    for (double scale : {1.0, 1.6}) {
+        SCOPED_TRACE(scale);
+        auto writing = core::make<Window>(core::Rect(60, 60, 420, 400), StandardWindowMask);
+        auto scrollView = core::make<ui::ScrollView>(core::Rect(0, 0, 420, 400));
+        scrollView->setHasVerticalScroller(true);
+        writing->contentView()->addSubview(scrollView);
+        const core::Size content = scrollView->contentSize();
+        scrollView->contentView()->setBoundsSize({content.width / scale, content.height / scale});
+        auto textView = core::make<ui::TextView>(
+            core::Rect(0, 0, content.width / scale, content.height / scale));
+        scrollView->setDocumentView(textView);
+        writing->makeKeyAndOrderFront(nullptr);
+        writing->makeFirstResponder(textView.get());
+        // Where an input method is told the caret stands, in the text view's points.
+        auto caret = [&] {
+            const QRectF r = textView->widget()->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+            return core::Rect(r.x() / scale, r.y() / scale, r.width() / scale, r.height() / scale);
+        };
+        auto visible = [&] { return scrollView->documentVisibleRect(); };
+        auto inSight = [&] {
+            const core::Rect c = caret(), v = visible();
+            return c.minY() >= v.minY() - 0.01 && c.maxY() <= v.maxY() + 0.01;
+        };
+        for (int line = 0; line < 60; ++line) {
+            typeText(writing.get(), QStringLiteral("Line %1 of a text that goes on").arg(line));
+            ASSERT_TRUE(inSight()) << "typing line " << line;
+            typeKey(writing.get(), Qt::Key_Return, 0, u(13));
+            ASSERT_TRUE(inSight()) << "after Return on line " << line;
+        }
+        EXPECT_GT(caret().minY(), 1000);
+        EXPECT_GT(visible().minY(), 600);
+        const double lineHeight = caret().size.height;
+
+        // Ctrl+Home, the arrows over a screen and more, Home and End, Ctrl+End.
+        typeKey(writing.get(), Qt::Key_Home, CommandKeyMask);
+        EXPECT_EQ(textView->selectedRange(), core::Range(0, 0));
+        EXPECT_NEAR(visible().minY(), 0, 0.01);
+        for (int i = 0; i < 40; ++i) {
+            typeKey(writing.get(), Qt::Key_Down);
+            ASSERT_TRUE(inSight()) << "down " << i;
+        }
+        typeKey(writing.get(), Qt::Key_End);
+        EXPECT_TRUE(inSight());
+        for (int i = 0; i < 35; ++i) {
+            typeKey(writing.get(), Qt::Key_Up);
+            ASSERT_TRUE(inSight()) << "up " << i;
+        }
+        typeKey(writing.get(), Qt::Key_End, CommandKeyMask);
+        EXPECT_EQ(textView->selectedRange().location, textView->string().size());
+        EXPECT_TRUE(inSight());
+        const double bottom = visible().minY();
+
+        // Page Up from the end moves both by a page; Page Down over the whole text from the
+        // top keeps the caret where it stands in the visible area until the end is shown.
+        const double page = visible().size.height - lineHeight;
+        const double caretBefore = caret().minY();
+        typeKey(writing.get(), Qt::Key_PageUp);
+        EXPECT_NEAR(visible().minY(), bottom - page, 0.5);
+        EXPECT_NEAR(caret().minY(), caretBefore - page, lineHeight);
+        EXPECT_TRUE(inSight());
+        typeKey(writing.get(), Qt::Key_Home, CommandKeyMask);
+        int pages = 0;
+        while (textView->selectedRange().location < textView->string().size() && pages < 20) {
+            const double top = visible().minY(), at = caret().minY() - top;
+            typeKey(writing.get(), Qt::Key_PageDown);
+            ++pages;
+            ASSERT_TRUE(inSight()) << "page " << pages;
+            if (visible().minY() < bottom - 0.5) {
+                EXPECT_NEAR(visible().minY() - top, page, 0.5) << "page " << pages;
+                EXPECT_NEAR(caret().minY() - visible().minY(), at, lineHeight) << "page " << pages;
+            }
+        }
+        EXPECT_EQ(textView->selectedRange().location, textView->string().size());
+        EXPECT_NEAR(visible().minY(), bottom, 0.5);
+        EXPECT_GE(pages, 2);
+
+        // Two notches toward the top over the text show two line scrolls of what lies above.
+        const core::Rect shownText = visible();
+        scrollWheel(textView.get(), {shownText.midX(), shownText.midY()}, 2);
+        EXPECT_NEAR(visible().minY(), bottom - 2 * scrollView->lineScroll(), 0.01);
+        scrollWheel(textView.get(), {shownText.midX(), shownText.midY()}, -2);
+        EXPECT_NEAR(visible().minY(), bottom, 0.01);
+        snapshot(scrollView.get(), QStringLiteral("ui.text.TextView.scrolled_%1").arg(scale * 100));
+        writing->orderOut(nullptr);
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStringList>
+
+namespace core {
+class AttributedString;
+}
+
+namespace documentdemo {
+
+// The runs of a woken text, one line each: the characters in double quotes (line feeds and
+// tabs as \n and \t), then the attributes by name, each value shown briefly: a stored object
+// as its entity and key ("Body 12"), a font as its name and size, a number as itself, any
+// other object as its class.
+[[nodiscard]] QStringList describeRuns(const core::AttributedString &text);
+
+} // namespace documentdemo
