@@ -5,12 +5,12 @@
 //          key statements and INSERTs (target: within 2 times the bare side).
 // The ratios are printed after the runs.
 #include <persistence/context/FBEditingContext.h>
-#include <persistence/context/FBFetchSpecification.h>
+#include <persistence/fetching/FBFetchSpecification.h>
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBModel.h>
 #include <persistence/objects/FBObject.h>
-#include <persistence/objects/FBQualifier.h>
+#include <persistence/qualifiers/FBQualifier.h>
 #include <persistence/channel/FBDatabaseChannel.h>
 #include <persistence/sql/FBSQLExpression.h>
 
@@ -27,6 +27,7 @@
 #include <platform/dbclient/testing/TestLauncher.h>
 
 #include "BareItems.h"
+#include "Ratios.h"
 
 #include <QCoreApplication>
 
@@ -272,42 +273,17 @@ BENCHMARK(BM_FetchIntoObjects)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveBareLibpq)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveThroughContext)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the real time of every run, for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
-void printRatio(const RatioReporter &r, const char *what, const char *mine, const char *bare,
-                double target)
-{
-    const auto a = r.times.find(mine);
-    const auto b = r.times.find(bare);
-    if (a == r.times.end() || b == r.times.end() || b->second <= 0)
-        return;
-    const double ratio = a->second / b->second;
-    std::printf("%s: %.2f x the bare side (target: within %.0f x) %s\n", what, ratio, target,
-                ratio <= target ? "met" : "MISSED");
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatio(reporter, "fetch into objects", "BM_FetchIntoObjects", "BM_FetchBareLibpq", 3);
-    printRatio(reporter, "save", "BM_SaveThroughContext", "BM_SaveBareLibpq", 2);
+    bench::printRatio(reporter, "fetch into objects", "BM_FetchIntoObjects", "BM_FetchBareLibpq",
+                      3);
+    bench::printRatio(reporter, "save", "BM_SaveThroughContext", "BM_SaveBareLibpq", 2);
     benchmark::Shutdown();
     return 0;
 }

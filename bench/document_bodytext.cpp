@@ -18,9 +18,10 @@
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
 
+#include "Ratios.h"
+
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <vector>
 
 using namespace tessaline;
@@ -121,14 +122,9 @@ BENCHMARK(Store)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
-// Benchmarks lie one folder below the build tree's programs: the library's bundle (the object
-// model) is found from the tree's top.
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QUILLARY_PREFIX")) {
-        const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe");
-        qputenv("QUILLARY_PREFIX", program.parent_path().parent_path().parent_path().c_str());
-    }
+    bench::findBundlesInBuildTree();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

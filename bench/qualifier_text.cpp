@@ -3,7 +3,7 @@
 // is to stay flat as the text grows.
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
-#include <persistence/objects/FBQualifier.h>
+#include <persistence/qualifiers/FBQualifier.h>
 
 #include <platform/core/values/Array.h>
 

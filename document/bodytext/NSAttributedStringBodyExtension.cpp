@@ -5,6 +5,7 @@
 
 #include <document/model/Body.h>
 #include <document/text/NSAttributedStringTessalineExtension.h>
+#include <document/text/NSMutableAttributedStringTessalineNormalisation.h>
 #include <document/text/TextAttributeNames.h>
 
 #include <platform/core/runtime/Class.h>
@@ -37,7 +38,8 @@ attributedStringForBodyTextCountCenterUnarchiverPropertyObserver(
             wakeUpPropertyCarriersOfClassInRangeUnarchiverPropertyObserver(*s, carrierClass, all(),
                                                                            unarchiver, observer);
     wakeUpLinksInRangeUnarchiver(*s, all(), unarchiver);
-    fillLabelsInRangeCountCenter(*s, all(), countCenter);
+    // Numbers the labels too.
+    fixPropertyAttributesInRangeCountCenter(*s, all(), countCenter);
     return s;
 }
 

@@ -73,6 +73,13 @@ void wakeElements(core::MutableAttributedString &s, const QString &name, core::R
         const qsizetype at = s.string().indexOf(search, from);
         if (at < 0 || at + search.size() > end)
             return;
+        // "<formulas>" begins no "formula" element: not even scanned, so nothing is logged.
+        const qsizetype next = at + search.size();
+        if (next < s.length() &&
+            (s.string()[next].isLetterOrNumber() || s.string()[next] == u'_')) {
+            from = next;
+            continue;
+        }
         const std::optional<Element> element = elementAt(s, at, name);
         if (!element) {
             from = at + search.size();

@@ -16,6 +16,11 @@
 //     stored text; nothing is saved.
 //   quillary-document bibtex [--host HOST] [--password-file FILE] DATABASE USER KEY...
 //     prints the BibTeX text of the bibliography entries of those keys, in order.
+//   quillary-document folder-import [--host HOST] [--password-file FILE] DATABASE USER DIR
+//     brings the schema in line, stores the directory as a new folder titled by its name and
+//     signed by the user, and prints "Folder KEY".
+//   quillary-document folder-export [--host HOST] [--password-file FILE] DATABASE USER KEY DIR
+//     writes the files of the folder of that key into the directory (made when missing).
 // Without --password-file the password is asked for. Exit status: 0; 1 when the database
 // cannot be reached, the save fails or no object has the key; 2 for a usage error.
 #include "Outline.h"
@@ -25,11 +30,15 @@
 #include <document/model/Body.h>
 #include <document/model/Book.h>
 #include <document/model/Document.h>
+#include <document/model/Folder.h>
+#include <document/model/FolderFile.h>
+#include <document/signature/Author.h>
 #include <document/testing/DocumentDatabase.h>
 #include <document/testing/DocumentFixtures.h>
 
 #include <persistence/channel/FBDatabaseChannel.h>
 #include <persistence/context/FBEditingContext.h>
+#include <persistence/model/FBEntity.h>
 #include <persistence/model/FBModel.h>
 
 #include <platform/core/io/Terminal.h>
@@ -37,9 +46,12 @@
 #include <platform/core/text/AttributedString.h>
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
+#include <platform/ui/files/FileWrapper.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <functional>
@@ -58,7 +70,11 @@ const char Usage[] =
     "       quillary-document wake [--host HOST] [--password-file FILE] DATABASE USER\n"
     "                              KEY [--section]\n"
     "       quillary-document store [--host HOST] [--password-file FILE] DATABASE USER KEY\n"
-    "       quillary-document bibtex [--host HOST] [--password-file FILE] DATABASE USER KEY...\n";
+    "       quillary-document bibtex [--host HOST] [--password-file FILE] DATABASE USER KEY...\n"
+    "       quillary-document folder-import [--host HOST] [--password-file FILE] DATABASE USER\n"
+    "                                       DIR\n"
+    "       quillary-document folder-export [--host HOST] [--password-file FILE] DATABASE USER\n"
+    "                                       KEY DIR\n";
 
 int usage()
 {
@@ -138,6 +154,7 @@ public:
             login.password = core::readSecretLine(QStringLiteral("Password: "), true);
         model = documenttesting::documentDatabaseModelFor(login.host, login.database, login.user,
                                                           login.password);
+        user = login.user;
         context = FBEditingContext::createEditingContextForModel(model);
     }
     ~Session()
@@ -150,6 +167,7 @@ public:
 
     core::Ref<keelstone::FBModel> model;
     core::Ref<FBEditingContext> context;
+    QString user;
 };
 
 // Runs the work on a session; a refused login or a raised exception ends with status 1.
@@ -165,6 +183,16 @@ int withSession(const Login &login, const std::function<int(Session &)> &work)
     }
 }
 
+// The schema brought in line with the model: an empty text, or what failed.
+QString bringSchemaUp(Session &session)
+{
+    auto channel = keelstone::FBDatabaseChannel::initWithConnectionDictionary(
+        session.model->connectionDictionary());
+    if (!channel)
+        return QStringLiteral("cannot reach the database");
+    return documenttesting::updateSchema(*channel, session.model);
+}
+
 int fixture(const Login &login, const QStringList &args)
 {
     const bool book = !args.isEmpty() && args.first() == QLatin1String("--book");
@@ -176,12 +204,7 @@ int fixture(const Login &login, const QStringList &args)
     if (chapters < 0 || sections < 0)
         return usage();
     return withSession(login, [&](Session &session) {
-        auto channel = keelstone::FBDatabaseChannel::initWithConnectionDictionary(
-            session.model->connectionDictionary());
-        if (!channel)
-            return fail(QStringLiteral("cannot reach the database"));
-        if (const QString refused = documenttesting::updateSchema(*channel, session.model);
-            !refused.isEmpty())
+        if (const QString refused = bringSchemaUp(session); !refused.isEmpty())
             return fail(refused);
         FBEditingContext &context = *session.context;
         const core::Ref<keelstone::FBObject> made =
@@ -293,6 +316,57 @@ int bibtex(const Login &login, const QStringList &args)
     });
 }
 
+int folderImport(const Login &login, const QStringList &args)
+{
+    if (args.size() != 1)
+        return usage();
+    const QString directory = QFileInfo(args.first()).absoluteFilePath();
+    const auto wrapper = ui::FileWrapper::initWithPath(directory);
+    if (!wrapper || !wrapper->isDirectory())
+        return fail(QStringLiteral("%1 is not a directory").arg(directory));
+    return withSession(login, [&](Session &session) {
+        if (const QString refused = bringSchemaUp(session); !refused.isEmpty())
+            return fail(refused);
+        FBEditingContext &context = *session.context;
+        const auto folder = core::cast<Folder>(keelstone::FBObject::createObjectForEntity(
+            session.model->entityNamed(QStringLiteral("Folder"))));
+        if (!folder || !context.insertObject(folder))
+            return fail(QStringLiteral("cannot make a folder"));
+        folder->setTitle(QFileInfo(directory).fileName());
+        folder->createSignatureWithAuthor(
+            Author::authorWithNameOrganization(session.user, QString()));
+        folder->updateFromFileWrapperWithPath(wrapper, directory);
+        context.saveChanges();
+        std::printf("Folder %s\n", qPrintable(core::textOf(folder->primaryKey())));
+        return 0;
+    });
+}
+
+int folderExport(const Login &login, const QStringList &args)
+{
+    const long long key = args.size() == 2 ? keyOf(args.first()) : -1;
+    if (key < 0)
+        return usage();
+    const QString directory = QFileInfo(args.last()).absoluteFilePath();
+    return withSession(login, [&](Session &session) {
+        const auto folder = fetch<Folder>(session, QStringLiteral("Folder"), key);
+        if (!folder)
+            return fail(QStringLiteral("no folder has the key %1").arg(key));
+        if (!QDir().mkpath(directory))
+            return fail(QStringLiteral("cannot make the directory %1").arg(directory));
+        QStringList failed;
+        if (const auto files =
+                core::cast<core::Array>(folder->valueForKey(QStringLiteral("files"))))
+            for (const core::Id &member : *files)
+                if (const auto file = core::cast<FolderFile>(member);
+                    file && !file->writeToDirectory(directory))
+                    failed << file->name();
+        if (!failed.isEmpty())
+            return fail(QStringLiteral("cannot write %1").arg(failed.join(QStringLiteral(", "))));
+        return 0;
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -316,5 +390,9 @@ int main(int argc, char **argv)
         return store(*login, args);
     if (command == QLatin1String("bibtex"))
         return bibtex(*login, args);
+    if (command == QLatin1String("folder-import"))
+        return folderImport(*login, args);
+    if (command == QLatin1String("folder-export"))
+        return folderExport(*login, args);
     return usage();
 }

@@ -6,7 +6,7 @@
 #include <document/signature/Author.h>
 #include <document/signature/Signature.h>
 
-#include <persistence/foundation/FBSortOrdering.h>
+#include <persistence/fetching/FBSortOrdering.h>
 
 #include <platform/core/values/CalendarDate.h>
 #include <platform/core/values/Number.h>

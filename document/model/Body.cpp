@@ -3,8 +3,8 @@
 #include "Section.h"
 
 #include <persistence/context/FBEditingContext.h>
-#include <persistence/context/FBFetchSpecification.h>
-#include <persistence/objects/FBKeyValueQualifier.h>
+#include <persistence/fetching/FBFetchSpecification.h>
+#include <persistence/qualifiers/FBKeyValueQualifier.h>
 
 #include <platform/core/runtime/Class.h>
 #include <platform/core/values/String.h>

@@ -11,7 +11,7 @@
 #include <document/settings/FBUserDefaults.h>
 #include <document/text/NSStringTessalineExtension.h>
 
-#include <persistence/context/FBGlobalID.h>
+#include <persistence/objects/FBGlobalID.h>
 #include <persistence/foundation/FBStringHTMLExtension.h>
 #include <persistence/foundation/FBStringLatexExtension.h>
 

@@ -1,6 +1,6 @@
 #include "SortIndex_p.h"
 
-#include <persistence/foundation/FBSortOrdering.h>
+#include <persistence/fetching/FBSortOrdering.h>
 #include <persistence/objects/FBObject.h>
 
 #include <platform/core/values/Number.h>

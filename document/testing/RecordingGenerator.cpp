@@ -2,7 +2,7 @@
 
 #include <document/text/NSStringBibliographyExtension.h>
 
-#include <persistence/context/FBGlobalID.h>
+#include <persistence/objects/FBGlobalID.h>
 
 #include <platform/core/values/Null.h>
 #include <platform/core/values/String.h>

@@ -1,7 +1,7 @@
 #include "FBPickTextAssociation.h"
 
-#include <persistence/objects/FBKeyValueQualifier.h>
-#include <persistence/objects/FBOrQualifier.h>
+#include <persistence/qualifiers/FBKeyValueQualifier.h>
+#include <persistence/qualifiers/FBOrQualifier.h>
 #include <persistence/observation/FBDisplayGroup.h>
 
 #include <platform/ui/controls/Control.h>

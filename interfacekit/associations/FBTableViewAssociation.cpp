@@ -4,11 +4,12 @@
 #include "FBColumnAssociation.h"
 #include "FBComboColumnAssociation.h"
 #include "FBSwitchColumnAssociation.h"
+#include "SelectedObjects_p.h"
 #include "TableCellManagerProtocol.h"
 
 #include <persistence/context/FBEditingContext.h>
-#include <persistence/context/FBObjectID.h>
-#include <persistence/foundation/FBSortOrdering.h>
+#include <persistence/objects/FBObjectID.h>
+#include <persistence/fetching/FBSortOrdering.h>
 #include <persistence/objects/FBObject.h>
 #include <persistence/observation/FBDataSource.h>
 #include <persistence/observation/FBDisplayGroup.h>
@@ -227,21 +228,7 @@ void FBTableViewAssociation::delete_(const core::Id &)
     if (!group)
         return;
     const core::Ref<FBTableViewAssociation> keep(this);
-    const keelstone::FBDataSource *source = group->dataSource().get();
-    if (source && source->editingContext()) {
-        if (group->checkDeletePrivilege())
-            group->delete_();
-        return;
-    }
-    if (_editingContextEditable) {
-        const core::Ref<core::Array> selected = group->selectedObjects();
-        const auto last = core::cast<keelstone::FBObject>(selected->lastObject());
-        if (const core::Ref<keelstone::FBEditingContext> context =
-                last ? last->editingContext() : nullptr)
-            for (const core::Id &object : selected->items())
-                context->deleteObject(core::cast<keelstone::FBObject>(object));
-    }
-    group->delete_();
+    detail::deleteSelection(*group, _editingContextEditable);
 }
 
 QStringList FBTableViewAssociation::pboardTypes() const
@@ -252,19 +239,8 @@ QStringList FBTableViewAssociation::pboardTypes() const
 void FBTableViewAssociation::pasteboardProvideDataForType(ui::Pasteboard *pasteboard,
                                                           const QString &type)
 {
-    const core::Ref<FBDisplayGroup> group = displayGroupForAspect(detail::SourceAspect);
-    if (!pasteboard || type != FBObjectIDPboardType || !group ||
-        group->numberOfSelectedObjects() == 0)
-        return;
-    std::vector<core::Id> ids;
-    const core::Ref<core::Array> selected = group->selectedObjects();
-    for (const core::Id &object : selected->items())
-        if (auto stored = core::cast<keelstone::FBObject>(object))
-            if (core::Ref<keelstone::FBObjectID> id = stored->objectID())
-                ids.push_back(id);
-    pasteboard->setDataForType(core::Data::with(core::Archiver::archivedDataWithRootObject(
-                                   core::Array::with(std::move(ids)))),
-                               type);
+    if (const core::Ref<FBDisplayGroup> group = displayGroupForAspect(detail::SourceAspect))
+        detail::provideSelectedObjectIDs(*group, pasteboard, type);
 }
 
 long FBTableViewAssociation::numberOfRowsInTableView(ui::TableView *)

@@ -2,6 +2,8 @@
 
 #include "FBAssociation.h"
 
+#include <interfacekit/views/FBTableViewProtocols.h>
+
 #include <platform/ui/lists/TableViewDataSource.h>
 #include <platform/ui/lists/TableViewDelegate.h>
 
@@ -35,7 +37,8 @@ inline const QString FBObjectIDPboardType = QStringLiteral("FBObjectIDPboardType
 // cell edits) do not come back as refreshes.
 class PANELORE_EXPORT FBTableViewAssociation : public FBAssociation,
                                                public ui::TableViewDataSource,
-                                               public ui::TableViewDelegate
+                                               public ui::TableViewDelegate,
+                                               public FBTableViewDelegateQuestions
 {
     CORE_OBJECT(FBTableViewAssociation)
 public:
@@ -71,10 +74,11 @@ public:
     // group's selection, without coming back as a refresh.
     void populateSelectionToDisplayGroup();
 
-    [[nodiscard]] bool isDeleteEnabled();
-    void delete_(const core::Id &sender);
-    [[nodiscard]] QStringList pboardTypes() const;
-    void pasteboardProvideDataForType(ui::Pasteboard *pasteboard, const QString &type);
+    [[nodiscard]] bool answersDeletion() const override { return true; }
+    [[nodiscard]] bool isDeleteEnabled() override;
+    void delete_(const core::Id &sender) override;
+    [[nodiscard]] QStringList pboardTypes() const override;
+    void pasteboardProvideDataForType(ui::Pasteboard *pasteboard, const QString &type) override;
 
     // Data source and delegate of the table.
     long numberOfRowsInTableView(ui::TableView *tableView) override;

@@ -3,6 +3,7 @@
 #include <interfacekit/PaneloreExport.h>
 
 #include <platform/core/runtime/Ref.h>
+#include <platform/core/runtime/Object.h>
 
 namespace ui {
 class Cell;

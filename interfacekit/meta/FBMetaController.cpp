@@ -6,11 +6,11 @@
 
 #include <persistence/channel/FBDatabaseChannel.h>
 #include <persistence/context/FBEditingContext.h>
-#include <persistence/context/FBFetchSpecification.h>
+#include <persistence/fetching/FBFetchSpecification.h>
 #include <persistence/foundation/FBErrorManager.h>
 #include <persistence/model/FBModel.h>
-#include <persistence/objects/FBAndQualifier.h>
-#include <persistence/objects/FBKeyValueQualifier.h>
+#include <persistence/qualifiers/FBAndQualifier.h>
+#include <persistence/qualifiers/FBKeyValueQualifier.h>
 #include <persistence/objects/FBObject.h>
 #include <persistence/sql/FBSQLExpression.h>
 

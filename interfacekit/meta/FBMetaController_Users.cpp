@@ -7,10 +7,10 @@
 #include <interfacekit/base/Panelore.h>
 
 #include <persistence/context/FBEditingContext.h>
-#include <persistence/context/FBFetchSpecification.h>
+#include <persistence/fetching/FBFetchSpecification.h>
 #include <persistence/model/FBModel.h>
 #include <persistence/objects/FBObject.h>
-#include <persistence/objects/FBQualifier.h>
+#include <persistence/qualifiers/FBQualifier.h>
 
 #include <platform/dbclient/client/FBPasswordDigest.h>
 

@@ -5,6 +5,8 @@
 #include "PreferencesPageProtocol.h"
 
 #include <platform/core/runtime/Object.h>
+#include <platform/ui/app/View.h>
+#include <platform/ui/controls/Button.h>
 
 namespace ui {
 class Button;

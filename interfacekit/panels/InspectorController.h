@@ -4,6 +4,8 @@
 
 #include <platform/core/runtime/Object.h>
 #include <platform/core/values/Geometry.h>
+#include <platform/ui/app/Panel.h>
+#include <platform/ui/app/View.h>
 
 namespace core {
 class MutableDictionary;

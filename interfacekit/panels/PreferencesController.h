@@ -6,6 +6,9 @@
 #include <platform/core/values/Geometry.h>
 
 #include <vector>
+#include <platform/ui/app/Window.h>
+#include <platform/ui/controls/Box.h>
+#include <platform/ui/controls/PopUpButton.h>
 
 namespace ui {
 class Box;

@@ -5,6 +5,7 @@
 #include <platform/core/runtime/Object.h>
 
 #include <QString>
+#include <platform/ui/app/Window.h>
 
 namespace core {
 class Notification;

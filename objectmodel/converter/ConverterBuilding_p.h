@@ -1,7 +1,7 @@
 #pragma once
 
-#include <persistence/extras/FBAction.h>
-#include <persistence/extras/FBValue.h>
+#include <persistence/model/FBAction.h>
+#include <persistence/model/FBValue.h>
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBJoin.h>

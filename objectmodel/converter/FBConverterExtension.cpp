@@ -7,7 +7,7 @@
 #include <objectmodel/model/OBClass.h>
 #include <objectmodel/model/OBType.h>
 
-#include <persistence/channel/FrontBaseTypes.h>
+#include <persistence/model/FrontBaseTypes.h>
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBModel.h>

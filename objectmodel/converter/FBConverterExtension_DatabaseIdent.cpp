@@ -1,8 +1,8 @@
 #include "FBConverterExtension.h"
 
 #include <persistence/context/FBEditingContext.h>
-#include <persistence/context/FBFetchSpecification.h>
-#include <persistence/objects/FBKeyValueQualifier.h>
+#include <persistence/fetching/FBFetchSpecification.h>
+#include <persistence/qualifiers/FBKeyValueQualifier.h>
 
 #include <platform/core/runtime/Class.h>
 #include <platform/core/runtime/Exception.h>

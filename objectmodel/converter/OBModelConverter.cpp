@@ -8,8 +8,8 @@
 #include <objectmodel/model/OBModel.h>
 #include <objectmodel/temporal/FBEntityRoleExtension.h>
 
-#include <persistence/extras/FBAction.h>
-#include <persistence/extras/FBValue.h>
+#include <persistence/model/FBAction.h>
+#include <persistence/model/FBValue.h>
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBJoin.h>

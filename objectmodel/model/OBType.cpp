@@ -4,7 +4,7 @@
 #include "OBModel.h"
 #include "ModelSupport_p.h"
 
-#include <persistence/foundation/FBSortOrdering.h>
+#include <persistence/fetching/FBSortOrdering.h>
 
 #include <platform/core/runtime/Class.h>
 #include <platform/core/values/Array.h>

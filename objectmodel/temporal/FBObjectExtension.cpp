@@ -6,7 +6,7 @@
 #include <objectmodel/model/OBAttributeCategory.h>
 
 #include <persistence/context/FBEditingContext.h>
-#include <persistence/foundation/FBSortOrdering.h>
+#include <persistence/fetching/FBSortOrdering.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBRelationship.h>
 #include <persistence/objects/FBObject.h>

@@ -9,15 +9,15 @@
 
 #include <persistence/channel/FBDatabaseChannel.h>
 #include <persistence/context/FBEditingContext.h>
-#include <persistence/context/FBFetchSpecification.h>
-#include <persistence/extras/FBAction.h>
-#include <persistence/extras/FBValue.h>
+#include <persistence/fetching/FBFetchSpecification.h>
+#include <persistence/model/FBAction.h>
+#include <persistence/model/FBValue.h>
 #include <persistence/foundation/FBErrorManager.h>
-#include <persistence/foundation/FBSortOrdering.h>
+#include <persistence/fetching/FBSortOrdering.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBModel.h>
 #include <persistence/objects/FBObject.h>
-#include <persistence/objects/FBQualifier.h>
+#include <persistence/qualifiers/FBQualifier.h>
 #include <persistence/sql/FBSQLExpression.h>
 
 #include <platform/core/runtime/Exception.h>

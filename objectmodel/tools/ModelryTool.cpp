@@ -6,8 +6,8 @@
 #include <objectmodel/model/OBClass.h>
 #include <objectmodel/model/OBModel.h>
 
-#include <persistence/extras/FBAction.h>
-#include <persistence/extras/FBValue.h>
+#include <persistence/model/FBAction.h>
+#include <persistence/model/FBValue.h>
 #include <persistence/foundation/FBErrorManager.h>
 #include <persistence/foundation/Keelstone.h>
 #include <persistence/model/FBAttribute.h>

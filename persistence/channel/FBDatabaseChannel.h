@@ -2,6 +2,8 @@
 
 #include <persistence/KeelstoneExport.h>
 
+#include <persistence/channel/FBStatement.h>
+#include <persistence/channel/FBStatementResult.h>
 #include <persistence/channel/FBTransactionMode.h>
 
 #include <platform/core/runtime/Fwd.h>
@@ -41,19 +43,21 @@ inline const QString FBTransactionDidRollback = QStringLiteral("FBTransactionDid
 // Transactions. The server opens a transaction by itself before the first statement when
 // none is open, in the mode last set; a mode set with setTransactionMode stays in force
 // for every later transaction. hasTransaction() is YES after any accepted statement but
-// SET TRANSACTION, NO after an accepted commit or rollback; a commit or rollback with
-// nothing open is accepted (and posts). Statement texts that begin with COMMIT or
-// ROLLBACK (any case, no leading blank) are not sent: they commit or roll back through
-// the connection, as commit() and rollback() do.
+// a transaction-mode statement, NO after an accepted commit or rollback; a commit or
+// rollback with nothing open is accepted (and posts). A statement is run by its kind
+// (FBStatement): a commit or rollback goes through the connection, as commit() and
+// rollback() do; the text operations take a text that begins with COMMIT or ROLLBACK for
+// one (FBStatement::fromText).
 //
-// A refused statement or commit rolls back the whole open transaction at once: the
-// server's messages go into errorMetaData() and (but for the pre-fetching statements)
-// into FBErrorManager's collected messages, the rollback posts FBTransactionDidRollback,
-// and the statement answers NO. The caller raises with the collected messages; the
-// channel raises nothing for a refusal. A refused rollback is logged and answers NO with
-// the transaction flag unchanged. A connection that dropped is reconnected once per
-// request (the open transaction is lost with it); one that cannot be reconnected is
-// dropped, and every statement then answers NO with "No connection to the database".
+// A refused statement or commit rolls back the whole open transaction at once: its
+// result carries the refusal (statement, SQLSTATE, the server's messages), the messages
+// go into errorMetaData() and (but for the pre-fetching statements) into FBErrorManager's
+// collected messages, the rollback posts FBTransactionDidRollback, and the text
+// operations answer NO. The channel raises nothing for a refusal. A refused rollback is
+// logged (its refusal carries no messages) and leaves the transaction flag unchanged. A
+// connection that dropped is reconnected once per request (the open transaction is lost
+// with it); one that cannot be reconnected is dropped, and every statement then is
+// refused with "No connection to the database".
 //
 // The statement log: a versatile statement, and every statement (commit and rollback
 // included) while the environment variable QUILLARY_STATEMENT_LOG is set to anything but
@@ -95,7 +99,18 @@ public:
     // Deletes a stopped database.
     bool removeDatabaseFile();
 
-    // Statements: YES when the server accepted it. `meta` receives the client's answer.
+    // Runs the statement by its kind. A transaction-mode statement with a mode value is
+    // that of setTransactionMode: nothing is sent for the mode in force. An accepted
+    // statement's rows stay on the connection until its cursor goes. `versatile` logs the
+    // statement and its refusal.
+    FBStatementResult execute(const FBStatement &statement, bool versatile = false);
+    // A query whose first batch of at most rowCount rows comes with the answer; its
+    // refusal is logged, not collected in the error manager.
+    FBStatementResult executePreFetching(const QString &sql, unsigned rowCount,
+                                         bool versatile = false);
+
+    // Statements as texts: YES when the server accepted it. `meta` receives the client's
+    // answer; the statement's rows stay for the meta's fetch handle.
     bool executeSQL(const QString &sql);
     bool executeSQLMeta(const QString &sql, core::Ref<dbclient::FBMetaData> *meta);
     bool executeSQLMetaVersatile(const QString &sql, core::Ref<dbclient::FBMetaData> *meta,
@@ -168,8 +183,13 @@ public:
     [[nodiscard]] static bool logsAllStatements();
 
 private:
-    bool noConnection(core::Ref<dbclient::FBMetaData> *meta);
-    void keepErrors(dbclient::FBDatabaseConnection &connection);
+    FBStatementResult noConnection(const QString &statement);
+    FBStatementResult refusal(const core::Ref<dbclient::FBMetaData> &answer,
+                              dbclient::FBDatabaseConnection &connection, const QString &statement);
+    FBStatementResult commitTransaction();
+    FBStatementResult rollbackTransaction(bool notify);
+    FBStatementResult changeTransactionMode(FBTransactionMode mode);
+    FBStatementResult send(const FBStatement &statement, bool versatile);
     int launcherStatus();
 
     QString _database;

@@ -1,6 +1,6 @@
 #include "FBDatabaseChannel.h"
 
-#include "FrontBaseTypes.h"
+#include <persistence/model/FrontBaseTypes.h>
 
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>

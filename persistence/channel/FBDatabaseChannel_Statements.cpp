@@ -79,11 +79,6 @@ QString statementForLog(const QString &sql)
     return sql;
 }
 
-bool startsWith(const QString &sql, const char *word)
-{
-    return sql.left(20).toUpper().startsWith(QLatin1String(word));
-}
-
 void post(const QString &name, FBDatabaseChannel *channel)
 {
     core::NotificationCenter::defaultCenter()->postNotificationNameObject(name, core::Id(channel));
@@ -97,19 +92,171 @@ bool FBDatabaseChannel::logsAllStatements()
     return !value.isEmpty() && value != "0";
 }
 
-// The connection empties its error list at every call: keep a copy of this one.
-void FBDatabaseChannel::keepErrors(dbclient::FBDatabaseConnection &connection)
+// The connection empties its error list at every call: the refusal keeps a copy.
+FBStatementResult FBDatabaseChannel::refusal(const core::Ref<dbclient::FBMetaData> &answer,
+                                             dbclient::FBDatabaseConnection &connection,
+                                             const QString &statement)
 {
-    _errorMetaData = core::make<dbclient::FBErrorMetaData>(connection.errorMetaData()->messages());
+    const core::Ref<dbclient::FBErrorMetaData> errors = connection.errorMetaData();
+    _errorMetaData = core::make<dbclient::FBErrorMetaData>(errors->messages(), errors->sqlState());
+    return FBStatementResult::refused(answer,
+                                      FBRefusal{statement, errors->sqlState(), errors->messages()});
 }
 
-bool FBDatabaseChannel::noConnection(core::Ref<dbclient::FBMetaData> *meta)
+FBStatementResult FBDatabaseChannel::noConnection(const QString &statement)
 {
     _errorMetaData = core::make<dbclient::FBErrorMetaData>(QStringList{NoConnection});
-    if (meta)
-        *meta = core::make<dbclient::FBMetaData>(1);
     logString(NoConnection);
-    return false;
+    return FBStatementResult::refused(core::make<dbclient::FBMetaData>(1),
+                                      FBRefusal{statement, QString(), {NoConnection}});
+}
+
+FBStatementResult FBDatabaseChannel::execute(const FBStatement &statement, bool versatile)
+{
+    switch (statement.kind()) {
+    case FBStatementKind::Commit:
+        return commitTransaction();
+    case FBStatementKind::Rollback:
+        return rollbackTransaction(true);
+    case FBStatementKind::TransactionMode:
+        if (statement.mode())
+            return changeTransactionMode(*statement.mode());
+        break;
+    case FBStatementKind::Sql:
+        break;
+    }
+    return send(statement, versatile);
+}
+
+// A statement for the server: a transaction-mode text from outside is read by the client.
+FBStatementResult FBDatabaseChannel::send(const FBStatement &statement, bool versatile)
+{
+    versatile = versatile || logsAllStatements();
+    // The statement as the log may show it, made only for the log or a refusal.
+    if (versatile)
+        logString(statementForLog(statement.text()));
+    auto connection = databaseConnection();
+    if (!connection) {
+        FBErrorManager::addMessage(NoConnection);
+        return noConnection(statementForLog(statement.text()));
+    }
+    auto answer = connection->executeDirectSQL(statement.text());
+    if (answer->errorsFound() != 0) {
+        FBStatementResult refused = refusal(answer, *connection, statementForLog(statement.text()));
+        const QString messages = refused.refusal().text();
+        FBErrorManager::addMessage(messages);
+        if (versatile)
+            logString(messages);
+        rollback();
+        return refused;
+    }
+    _hasTransaction = statement.kind() != FBStatementKind::TransactionMode;
+    return FBStatementResult::accepted(answer, FBRowCursor(connection, answer->fetchHandle(), {}));
+}
+
+FBStatementResult FBDatabaseChannel::executePreFetching(const QString &sql, unsigned rowCount,
+                                                        bool versatile)
+{
+    versatile = versatile || logsAllStatements();
+    auto connection = databaseConnection();
+    if (!connection)
+        return noConnection(statementForLog(sql));
+    core::Id batch;
+    auto answer = connection->executeDirectSQLPreFetchInto(sql, int(rowCount), &batch);
+    if (versatile)
+        logString(statementForLog(sql));
+    if (answer->errorsFound() != 0) {
+        FBStatementResult refused = refusal(answer, *connection, statementForLog(sql));
+        logString(refused.refusal().text());
+        rollback();
+        return refused;
+    }
+    _hasTransaction = true;
+    return FBStatementResult::accepted(answer,
+                                       FBRowCursor(connection, answer->fetchHandle(), batch));
+}
+
+FBStatementResult FBDatabaseChannel::commitTransaction()
+{
+    const QString statement = QStringLiteral("COMMIT");
+    if (logsAllStatements())
+        logString(statement);
+    auto connection = databaseConnection();
+    if (!connection) {
+        FBErrorManager::addMessage(NoConnection);
+        return noConnection(statement);
+    }
+    auto answer = connection->commit();
+    if (answer->errorsFound() != 0) {
+        FBStatementResult refused = refusal(answer, *connection, statement);
+        const QString messages = refused.refusal().text();
+        FBErrorManager::addMessage(messages);
+        logString(messages);
+        rollback();
+        return refused;
+    }
+    _hasTransaction = false;
+    post(FBTransactionDidCommit, this);
+    return FBStatementResult::accepted(answer, {});
+}
+
+FBStatementResult FBDatabaseChannel::rollbackTransaction(bool notify)
+{
+    const QString statement = QStringLiteral("ROLLBACK");
+    if (logsAllStatements())
+        logString(statement);
+    auto connection = databaseConnection();
+    if (!connection) {
+        FBStatementResult refused = noConnection(statement);
+        return FBStatementResult::refused(refused.meta(), FBRefusal{statement, {}, {}});
+    }
+    auto answer = connection->rollback();
+    if (answer->errorsFound() != 0) {
+        // Logged only: the error record and the caller's reason stay those of the statement
+        // that led here.
+        const core::Ref<dbclient::FBErrorMetaData> errors = connection->errorMetaData();
+        logString(errors->allErrorMessages());
+        return FBStatementResult::refused(answer, FBRefusal{statement, errors->sqlState(), {}});
+    }
+    _hasTransaction = false;
+    if (notify)
+        post(FBTransactionDidRollback, this);
+    return FBStatementResult::accepted(answer, {});
+}
+
+FBStatementResult FBDatabaseChannel::changeTransactionMode(FBTransactionMode mode)
+{
+    if (_mode == mode)
+        return FBStatementResult::accepted({}, {});
+    const FBStatement statement = FBStatement::transactionMode(mode);
+    if (statement.text().isEmpty()) {
+        logString(QStringLiteral("Unknown transaction mode %1").arg(int(mode)));
+        return FBStatementResult::refused(core::make<dbclient::FBMetaData>(1), FBRefusal{});
+    }
+    if (_hasTransaction)
+        rollback();
+    const bool versatile = logsAllStatements();
+    if (versatile)
+        logString(statement.text());
+    auto connection = databaseConnection();
+    if (!connection) {
+        FBErrorManager::addMessage(NoConnection);
+        return noConnection(statement.text());
+    }
+    auto answer = connection->setTransactionMode(mode == FBPessimisticTransaction,
+                                                 mode == FBReadOnlyTransaction);
+    if (answer->errorsFound() != 0) {
+        FBStatementResult refused = refusal(answer, *connection, statement.text());
+        const QString messages = refused.refusal().text();
+        FBErrorManager::addMessage(messages);
+        if (versatile)
+            logString(messages);
+        rollback();
+        return refused;
+    }
+    _hasTransaction = false;
+    _mode = mode;
+    return FBStatementResult::accepted(answer, {});
 }
 
 bool FBDatabaseChannel::executeSQL(const QString &sql)
@@ -126,32 +273,12 @@ bool FBDatabaseChannel::executeSQLMetaVersatile(const QString &sql,
                                                 core::Ref<dbclient::FBMetaData> *meta,
                                                 bool versatile)
 {
-    if (startsWith(sql, "COMMIT"))
-        return commitMeta(meta);
-    if (startsWith(sql, "ROLLBACK"))
-        return rollbackAndNotifyMeta(true, meta);
-    versatile = versatile || logsAllStatements();
-    const bool setTransaction = startsWith(sql, "SET TRANSACTION");
-    if (versatile)
-        logString(statementForLog(sql));
-    auto connection = databaseConnection();
-    if (!connection) {
-        FBErrorManager::addMessage(NoConnection);
-        return noConnection(meta);
-    }
-    auto answer = connection->executeDirectSQL(sql);
+    FBStatementResult result = execute(FBStatement::fromText(sql), versatile);
     if (meta)
-        *meta = answer;
-    if (answer->errorsFound() != 0) {
-        keepErrors(*connection);
-        const QString messages = _errorMetaData->allErrorMessages();
-        FBErrorManager::addMessage(messages);
-        if (versatile)
-            logString(messages);
-        rollback();
+        *meta = result.meta();
+    if (!result)
         return false;
-    }
-    _hasTransaction = !setTransaction;
+    result.rows().release();
     return true;
 }
 
@@ -173,126 +300,56 @@ bool FBDatabaseChannel::executeSQLPreFetchIntoMetaVersatile(const QString &sql, 
                                                             core::Ref<dbclient::FBMetaData> *meta,
                                                             bool versatile)
 {
-    versatile = versatile || logsAllStatements();
-    auto connection = databaseConnection();
-    if (!connection)
-        return noConnection(meta);
-    core::Id batch;
-    auto answer = connection->executeDirectSQLPreFetchInto(sql, int(rowCount), &batch);
-    if (into)
-        *into = batch;
-    if (versatile)
-        logString(statementForLog(sql));
+    FBStatementResult result = executePreFetching(sql, rowCount, versatile);
     if (meta)
-        *meta = answer;
-    if (answer->errorsFound() != 0) {
-        keepErrors(*connection);
-        logString(_errorMetaData->allErrorMessages());
-        rollback();
+        *meta = result.meta();
+    if (into)
+        *into = result ? result.rows().takeFirstBatch() : core::Id();
+    if (!result)
         return false;
-    }
-    _hasTransaction = true;
+    result.rows().release();
     return true;
 }
 
 bool FBDatabaseChannel::commit()
 {
-    return commitMeta(nullptr);
+    return commitTransaction().isAccepted();
 }
 
 bool FBDatabaseChannel::commitMeta(core::Ref<dbclient::FBMetaData> *meta)
 {
-    if (logsAllStatements())
-        logString(QStringLiteral("COMMIT"));
-    auto connection = databaseConnection();
-    if (!connection) {
-        FBErrorManager::addMessage(NoConnection);
-        return noConnection(meta);
-    }
-    auto answer = connection->commit();
+    FBStatementResult result = commitTransaction();
     if (meta)
-        *meta = answer;
-    if (answer->errorsFound() != 0) {
-        keepErrors(*connection);
-        const QString messages = _errorMetaData->allErrorMessages();
-        FBErrorManager::addMessage(messages);
-        logString(messages);
-        rollback();
-        return false;
-    }
-    _hasTransaction = false;
-    post(FBTransactionDidCommit, this);
-    return true;
+        *meta = result.meta();
+    return result.isAccepted();
 }
 
 bool FBDatabaseChannel::rollback()
 {
-    return rollbackAndNotifyMeta(true, nullptr);
+    return rollbackTransaction(true).isAccepted();
 }
 
 bool FBDatabaseChannel::rollbackAndNotifyMeta(bool notify, core::Ref<dbclient::FBMetaData> *meta)
 {
-    if (logsAllStatements())
-        logString(QStringLiteral("ROLLBACK"));
-    auto connection = databaseConnection();
-    if (!connection)
-        return noConnection(meta);
-    auto answer = connection->rollback();
+    FBStatementResult result = rollbackTransaction(notify);
     if (meta)
-        *meta = answer;
-    if (answer->errorsFound() != 0) {
-        logString(connection->errorMetaData()->allErrorMessages());
-        return false;
-    }
-    _hasTransaction = false;
-    if (notify)
-        post(FBTransactionDidRollback, this);
-    return true;
+        *meta = result.meta();
+    return result.isAccepted();
 }
 
 bool FBDatabaseChannel::setTransactionMode(FBTransactionMode mode)
 {
-    if (_mode == mode)
-        return true;
-    QString statement;
-    switch (mode) {
-    case FBReadOnlyTransaction:
-        statement = QStringLiteral(
-            "SET TRANSACTION READ ONLY, ISOLATION LEVEL READ COMMITTED, LOCKING OPTIMISTIC;");
-        break;
-    case FBOptimisticTransaction:
-        statement =
-            QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED, LOCKING OPTIMISTIC;");
-        break;
-    case FBPessimisticTransaction:
-        statement =
-            QStringLiteral("SET TRANSACTION ISOLATION LEVEL SERIALIZABLE, LOCKING PESSIMISTIC;");
-        break;
-    }
-    if (statement.isEmpty()) {
-        logString(QStringLiteral("Unknown transaction mode %1").arg(int(mode)));
-        return false;
-    }
-    if (_hasTransaction)
-        rollback();
-    if (!executeSQL(statement))
-        return false;
-    _mode = mode;
-    return true;
+    return changeTransactionMode(mode).isAccepted();
 }
 
 core::Ref<core::Array> detail::rowsOfQuery(FBDatabaseChannel &channel, const QString &query)
 {
-    core::Id batch;
-    core::Ref<dbclient::FBMetaData> meta;
-    if (!channel.executeSQLPreFetchIntoMeta(query, 1000, &batch, &meta))
+    FBStatementResult result = channel.executePreFetching(query, 1000);
+    if (!result)
         return {};
-    auto connection = channel.databaseConnection();
-    if (!connection)
-        return {};
-    auto rows = connection->buildRowsFrom(batch);
-    connection->cancelFetch(meta->fetchHandle());
-    return rows;
+    // The fetch ends with the result.
+    core::Ref<core::Array> rows = result.rows().nextBatch(1000);
+    return rows ? rows : core::Array::with({});
 }
 
 namespace {

@@ -1,19 +1,20 @@
 #include "FBEditingContext.h"
 
+#include "DeletionWalk_p.h"
 #include "FBEditingContextEditor.h"
-#include "FBEntityManager.h"
-#include "FBFetchSpecification.h"
-#include "FBGlobalID.h"
-#include "FBObjectID.h"
+#include <persistence/objects/FBEntityManager.h>
+#include <persistence/fetching/FBFetchSpecification.h>
+#include <persistence/objects/FBGlobalID.h>
+#include <persistence/objects/FBObjectID.h>
+#include "KeyWindowCache_p.h"
 
 #include <persistence/channel/FBDatabaseChannel.h>
-#include <persistence/foundation/FBErrorManager.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBModel.h>
 #include <persistence/model/FBRelationship.h>
-#include <persistence/objects/FBKeyValueQualifier.h>
+#include <persistence/qualifiers/FBKeyValueQualifier.h>
 #include <persistence/objects/FBObject.h>
-#include <persistence/objects/FBQualifier.h>
+#include <persistence/qualifiers/FBQualifier.h>
 #include <persistence/objects/QualifierGeneration.h>
 #include <persistence/sql/FBSQLExpression.h>
 
@@ -36,19 +37,6 @@ CORE_DEFINE_CLASS(FBEditingContext, core::Object, "FBEditingContext") {}
 
 namespace {
 
-// The messages collected while a statement ran: the error manager's list may hold older
-// ones that belong to their own owners.
-QString messagesSince(const QString &before)
-{
-    const QString after = FBErrorManager::errorMessage();
-    QString added = after;
-    if (!before.isEmpty() && after.startsWith(before))
-        added = after.mid(before.size());
-    while (added.startsWith(u'\n'))
-        added.remove(0, 1);
-    return added.isEmpty() ? QStringLiteral("The database refused the statement.") : added;
-}
-
 void post(const QString &name, FBEditingContext *context)
 {
     core::NotificationCenter::defaultCenter()->postNotificationNameObject(name, core::Id(context));
@@ -56,7 +44,9 @@ void post(const QString &name, FBEditingContext *context)
 
 } // namespace
 
-FBEditingContext::FBEditingContext(const core::Ref<FBModel> &model) : _model(model)
+FBEditingContext::FBEditingContext(const core::Ref<FBModel> &model)
+    : _model(model), _keyWindows(std::make_unique<detail::KeyWindowCache>()),
+      _deletion(std::make_unique<detail::DeletionWalk>(*this))
 {
     // A database on a host named with its domain is reached over the network: smaller
     // windows keep look-ups cheap there.
@@ -140,10 +130,10 @@ void FBEditingContext::shutdown()
     _upgradedObjects->removeAllObjects();
     _deletedObjects->removeAllObjects();
     _flattenedModifications->removeAllObjects();
-    _pendingDeletions.clear();
+    _deletion->forgetPending();
     _connection = nullptr;
     _latestMetaData = nullptr;
-    _fetchedObjectsEntries->removeAllObjects();
+    _keyWindows->removeAll();
     _editors->removeAllObjects();
 }
 
@@ -156,30 +146,28 @@ void FBEditingContext::executeDirectSQL(const QString &sql)
 {
     if (!_connection)
         return;
-    const QString before = FBErrorManager::errorMessage();
-    core::Ref<dbclient::FBMetaData> meta;
-    const bool accepted = _connection->executeSQLMeta(sql, &meta);
-    _latestMetaData = meta;
-    if (!accepted)
-        core::Exception::raise(QStringLiteral("SQLException"), messagesSince(before));
+    // The statement's rows stay for whoever reads them with latestMetaData's handle.
+    send(FBStatement::fromText(sql)).rows().release();
+}
+
+FBStatementResult FBEditingContext::send(const FBStatement &statement)
+{
+    FBStatementResult result = _connection->execute(statement);
+    _latestMetaData = result.meta();
+    if (!result) {
+        // A refused rollback tells no messages: the log has them.
+        const QString reason = result.refusal().text();
+        core::Exception::raise(
+            QStringLiteral("SQLException"),
+            reason.isEmpty() ? QStringLiteral("The database refused the statement.") : reason);
+    }
+    return result;
 }
 
 void FBEditingContext::sendAll(const std::vector<core::Ref<FBSQLExpression>> &statements)
 {
     for (const auto &statement : statements)
-        executeDirectSQL(statement->statement());
-}
-
-void FBEditingContext::readRows(const std::function<void(const core::Ref<core::Array> &)> &batch)
-{
-    const core::Ref<dbclient::FBDatabaseConnection> connection = fbdc();
-    if (!connection || !_latestMetaData)
-        return;
-    // Kept here: whatever the batches cause may send statements of its own.
-    const int handle = _latestMetaData->fetchHandle();
-    while (const core::Id rows = connection->fetchHandle(1000, handle))
-        batch(connection->buildRowsFrom(rows));
-    connection->cancelFetch(handle);
+        send(FBStatement::sql(statement->statement()));
 }
 
 // Look-ups ----------------------------------------------------------------------------------

@@ -2,7 +2,9 @@
 
 #include <persistence/KeelstoneExport.h>
 
-#include <persistence/context/FBFetchSpecification.h>
+#include <persistence/channel/FBStatement.h>
+#include <persistence/channel/FBStatementResult.h>
+#include <persistence/fetching/FBFetchSpecification.h>
 
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Dictionary.h>
@@ -14,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,6 +36,12 @@ class FBObjectID;
 class FBQualifier;
 class FBRelationship;
 class FBSQLExpression;
+
+namespace detail {
+class DeletionWalk;
+class KeyWindowCache;
+class SaveStatements;
+} // namespace detail
 
 // The unit of work through which stored objects are read and changed, on a database
 // channel of its own made from the model's connection dictionary. It holds one object per
@@ -67,7 +76,8 @@ public:
     static core::Ref<FBEditingContext>
     createEditingContextForModel(const core::Ref<FBModel> &model);
     static core::Ref<FBEditingContext> initWithModel(const core::Ref<FBModel> &model);
-    // Kept for callers of the class operations: no shared context, no settable margin.
+    // Kept for callers of the class operations, and no-ops: there is no shared context
+    // (nil), and the margin follows the model's host (fetchMargin).
     static core::Ref<FBEditingContext> context() { return {}; }
     static void setFetchMargin(std::uint32_t) {}
     // Detaches every held object and editor, stops listening to the channel and lets go of
@@ -176,38 +186,18 @@ public:
     }
 
     // Fetching. A nil query answers no objects; a union answers each object of its members
-    // once; a detail key answers each distinct value under it once. Raises "SQLException"
-    // when the server refuses the SELECT or the transaction mode.
+    // once; a detail key answers each distinct value under it once. A look-up by primary
+    // key of a context that is not edited fetches a window of neighbouring keys and answers
+    // later look-ups inside it from the registry. Raises "SQLException" when the server
+    // refuses the SELECT or the transaction mode.
     [[nodiscard]] virtual core::Ref<core::Array>
     objectsWithFetchSpecification(const core::Ref<FBFetchSpecification> &fetchSpecification);
-    // The objects of one fetch by row: "<root entity>_<key>[_<key>]" -> object.
-    using RowTable = QHash<QString, core::Ref<FBObject>>;
-    // The SELECTs of the entity and its sub-entities (deepest first); appends the objects
-    // the query admits.
-    void fetchRowsForEntityFetchSpecificationResultRowDic(
-        const core::Ref<FBEntity> &entity,
-        const core::Ref<FBFetchSpecification> &fetchSpecification, core::MutableArray &result,
-        RowTable &rowDic);
-    // Key windows: what was fetched around keys looked up before. "entityName", "key",
-    // "range" (a range value) and "globalIDs" per window.
-    [[nodiscard]] core::Ref<core::Array>
-    alreadyFetchedObjectsForFetchSpecification(const core::Ref<FBFetchSpecification> &fetchSpec);
-    void registerObjectsFetchSpecificationRange(const core::Ref<core::Array> &objects,
-                                                const core::Ref<FBFetchSpecification> &fetchSpec,
-                                                FBFetchSpecification::Range range);
-    [[nodiscard]] core::Ref<FBQualifier>
-    entryQualifierForFetchSpecification(const core::Ref<FBFetchSpecification> &fetchSpec) const;
+    // The key windows: "entityName", "key", "range" (a range value) and "globalIDs" per
+    // window. Survive commits and rollbacks; forgotten here and by refetch.
     void removeFetchedObjectsEntries();
-    [[nodiscard]] const core::Ref<core::MutableArray> &fetchedObjectsEntries() const
-    {
-        return _fetchedObjectsEntries;
-    }
+    [[nodiscard]] const core::Ref<core::MutableArray> &fetchedObjectsEntries() const;
     // Reads the object's row again (without scheduling a rollback).
     virtual void validateAttributesOfObject(FBObject &object);
-    // The implicit transaction of fetches.
-    void initiateAutoRollback();
-    void autoRollback();
-    void suppressAutoRollbackAtEndOfEventLoop() { _suppressAutoRollbackAtEndOfEventLoop = true; }
 
     // Changes reported by stored objects.
     // YES when the object is (now) one of this context's; NO with Keelstone's message 3
@@ -239,6 +229,8 @@ public:
     // refused deletion shows its message through the error manager and answers NO. A
     // deletion that fails part way sends none of its DELETEs.
     bool deleteObject(const core::Ref<FBObject> &object);
+    // The list of relationships a deletion walks: the walk never goes back along an inverse
+    // of one on the list.
     void addDeleteRelationship(const core::Ref<FBRelationship> &relationship);
     void removeDeleteRelationship(const core::Ref<FBRelationship> &relationship);
     // A relationship on the walk list for the scope's life, however it ends.
@@ -254,30 +246,20 @@ public:
         FBEditingContext &_context;
         core::Ref<FBRelationship> _relationship;
     };
-    void setDeleting(bool deleting) { _deleteCounter += deleting ? 1 : -1; }
-    [[nodiscard]] bool isDeleting() const { return _deleteCounter > 0; }
+    // The depth of deletions in progress (cascades nest).
+    void setDeleting(bool deleting);
+    [[nodiscard]] bool isDeleting() const;
 
     // Saving. Validates every inserted and changed object (raising the first refusal before
     // anything is sent), writes inserts, upgrades, join rows and updates, commits and posts
     // "FBEditingContextDidSaveChangesNotification". Raises "SQLException" when the server
     // refuses a statement; the unsaved work is gone then.
     void saveChanges();
-    // One INSERT per inheritance level, the most derived first.
-    [[nodiscard]] std::vector<core::Ref<FBSQLExpression>>
-    insertStatementsForObject(FBObject &object);
-    // The INSERT of the direct sub-entity's row; empty when there is no such sub-entity.
-    [[nodiscard]] std::vector<core::Ref<FBSQLExpression>>
-    upgradeStatementsForObjectToEntityNamed(FBObject &object, const QString &entityName);
-    // The join rows of flattened relationships among the keys, then one UPDATE per table.
-    // Raises the internal-inconsistency exception for join rows of a flattened relationship
-    // whose path is not exactly two relationships.
-    [[nodiscard]] std::vector<core::Ref<FBSQLExpression>>
-    updateStatementsForChangesKeysObject(const core::Ref<core::Dictionary> &changes,
-                                         const QStringList &keys, FBObject &object);
-    // Draws a key from the root table's counter when the object has none; NO when the
-    // database gave none.
-    bool generatePrimaryKeyForObject(FBObject &object);
+    // Sets the server's key counter of the entity's root table.
     void fixPrimaryKeyCounterForEntity(const core::Ref<FBEntity> &entity);
+    // Kept for their callers, and no-ops: an object draws its key from the root table's
+    // counter when it is inserted, so there is no counter to fix and no temporary ID for
+    // a saved object to replace.
     void fixPrimaryKeyCounters() {}
     void replaceTemporaryGlobalIDWithGlobalID(const core::Ref<FBGlobalID> &,
                                               const core::Ref<FBGlobalID> &)
@@ -287,11 +269,6 @@ public:
     void rollback();
     // Throws away the transaction and everything known of the database.
     void refetch();
-    // The channel's transaction ended.
-    void transactionDidCommit();
-    void transactionDidRollback();
-    // Every registered object reads its row again before its next change.
-    void transactionDidEnd();
 
 protected:
     // A context without a database, for unit tests that stand in for the fetches: it sends
@@ -307,12 +284,30 @@ protected:
     void notifyObserversAboutInvalidation();
 
 private:
-    struct PendingDeletion
-    {
-        core::Ref<FBObject> object;
-        std::vector<core::Ref<FBSQLExpression>> statements;
-        bool inserted = false;
-    };
+    friend class detail::DeletionWalk;
+    friend class detail::SaveStatements;
+
+    // The objects of one fetch by row: "<root entity>_<key>[_<key>]" -> object.
+    using RowTable = QHash<QString, core::Ref<FBObject>>;
+    // The SELECTs of the entity and its sub-entities (deepest first); appends the objects
+    // the query admits.
+    void fetchRowsForEntityFetchSpecificationResultRowDic(
+        const core::Ref<FBEntity> &entity,
+        const core::Ref<FBFetchSpecification> &fetchSpecification, core::MutableArray &result,
+        RowTable &rowDic);
+    // The implicit transaction of fetches: its rollback at the end of the run-loop pass,
+    // which an edited context does not send.
+    void initiateAutoRollback();
+    void autoRollback();
+    void suppressAutoRollbackAtEndOfEventLoop() { _suppressAutoRollbackAtEndOfEventLoop = true; }
+    // Draws a key from the root table's counter when the object has none; NO when the
+    // database gave none.
+    bool generatePrimaryKeyForObject(FBObject &object);
+    // The channel's transaction ended.
+    void transactionDidCommit();
+    void transactionDidRollback();
+    // Every registered object reads its row again before its next change.
+    void transactionDidEnd();
 
     void observeChannel();
     void stopObservingChannel();
@@ -321,22 +316,15 @@ private:
     void changeRowRoles(FBObject &object,
                         const std::function<core::Ref<FBSQLExpression>(
                             const core::Ref<FBQualifier> &, const core::Ref<FBEntity> &)> &make);
+    // Runs the statement through the channel and keeps its answer as latestMetaData; a
+    // refusal raises "SQLException" with the refusal's messages.
+    FBStatementResult send(const FBStatement &statement);
     void sendAll(const std::vector<core::Ref<FBSQLExpression>> &statements);
-    // The rows of the statement just sent, 1000 a batch, handed over batch by batch; the
-    // fetch is ended afterwards.
-    void readRows(const std::function<void(const core::Ref<core::Array> &)> &batch);
     template <class ID> core::Ref<core::Array> objectsForIDs(const core::Ref<core::Array> &ids);
     void markRemoved(const core::Id &globalID);
     void compactRegistry();
     [[nodiscard]] bool holdsUnsavedWork(const core::Id &globalID, FBObject &object) const;
     [[nodiscard]] bool isDeletedOrPending(FBObject &object) const;
-    [[nodiscard]] bool isWalking(const FBRelationship &relationship) const;
-    // Hands `handle` every relationship the deletion walk takes from the object, each on the
-    // walk list while it is handled; stops at the first NO and answers it.
-    bool walkRelationships(FBObject &object, const std::function<bool(FBRelationship &)> &handle);
-    bool applyDeleteRules(FBObject &object);
-    void finishDeletions(bool succeeded);
-    void checkFlattenedChanges();
 
     core::Ref<core::MutableDictionary> _objectDic = core::MutableDictionary::with();
     core::Ref<core::MutableDictionary> _insertedObjects = core::MutableDictionary::with();
@@ -350,15 +338,11 @@ private:
     QString _databaseIdent;
     bool _suppressAutoRollbackAtEndOfEventLoop = false;
     bool _autoRollbackInitiated = false;
-    std::int32_t _deleteCounter = 0;
     std::uint32_t _accesslevel = 2;
-    std::vector<core::Ref<FBRelationship>> _deleteRelationships;
-    core::Ref<core::MutableArray> _fetchedObjectsEntries = core::MutableArray::with();
     core::Ref<core::MutableArray> _editors = core::MutableArray::with();
     std::uint32_t _fetchMargin = 75;
-    // Deletions of the outermost deleteObject in progress, sent once all of it succeeded.
-    std::vector<PendingDeletion> _pendingDeletions;
-    bool _deletionFailed = false;
+    std::unique_ptr<detail::KeyWindowCache> _keyWindows;
+    std::unique_ptr<detail::DeletionWalk> _deletion;
 };
 
 } // namespace keelstone

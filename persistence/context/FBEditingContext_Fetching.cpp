@@ -1,24 +1,24 @@
 #include "FBEditingContext.h"
 
-#include "FBEntityManager.h"
-#include "FBFetchSpecification.h"
-#include "FBGlobalID.h"
+#include <persistence/objects/FBEntityManager.h>
+#include <persistence/fetching/FBFetchSpecification.h>
+#include <persistence/objects/FBGlobalID.h>
+#include "KeyWindowCache_p.h"
 
 #include <persistence/channel/FBDatabaseChannel.h>
-#include <persistence/channel/FrontBaseTypes.h>
+#include <persistence/model/FrontBaseTypes.h>
 #include <persistence/foundation/FBArrayExtension.h>
 #include <persistence/foundation/FBDictionaryExtension.h>
-#include <persistence/foundation/FBErrorManager.h>
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBModel.h>
-#include <persistence/objects/FBAndQualifier.h>
-#include <persistence/objects/FBIntermediateQualifier.h>
-#include <persistence/objects/FBKeyValueQualifier.h>
+#include <persistence/qualifiers/FBAndQualifier.h>
+#include <persistence/qualifiers/FBIntermediateQualifier.h>
+#include <persistence/qualifiers/FBKeyValueQualifier.h>
 #include <persistence/objects/FBObject.h>
-#include <persistence/objects/FBOrQualifier.h>
+#include <persistence/qualifiers/FBOrQualifier.h>
 #include <persistence/objects/FBRelationCarrier.h>
-#include <persistence/objects/FBSQLQualifier.h>
+#include <persistence/qualifiers/FBSQLQualifier.h>
 #include <persistence/objects/QualifierGeneration.h>
 #include <persistence/sql/FBSQLExpression.h>
 
@@ -36,76 +36,28 @@ namespace keelstone {
 
 namespace {
 
-// One object of a fetched row, as the SELECT lays it out.
-struct LayoutEntry
+// What the fetch needs of a layout entry beyond the layout itself.
+struct EntryIdentity
 {
-    core::Ref<FBEntity> entity;
-    std::vector<core::Ref<FBAttribute>> attributes;
-    qsizetype location = 0;
-    qsizetype ownerIndex = -1;
-    QString detailKey;
     QString rootName;
     std::int32_t identifier = 0;
-    // Where the key values stand among the entry's columns, in the entity's key order:
-    // found by name, since the columns need not begin with the keys in that order.
-    std::vector<qsizetype> keyColumns;
     bool hasTimeColumns = false;
 };
 
-std::vector<qsizetype> keyColumnsOf(const FBEntity &entity,
-                                    const std::vector<core::Ref<FBAttribute>> &attributes)
+std::vector<EntryIdentity> identitiesOf(const FBRowLayout &layout)
 {
-    const auto positions = [&](const QStringList &names) {
-        std::vector<qsizetype> found;
-        for (const QString &name : names) {
-            const auto it = std::find_if(
-                attributes.begin(), attributes.end(),
-                [&](const core::Ref<FBAttribute> &a) { return a && a->name() == name; });
-            if (it == attributes.end())
-                return std::vector<qsizetype>{};
-            found.push_back(it - attributes.begin());
-        }
-        return found;
-    };
-    std::vector<qsizetype> keys = positions(entity.primaryKeyAttributeNames());
-    if (keys.empty())
-        keys = positions(entity.rootEntity()->primaryKeyAttributeNames());
-    if (keys.empty()) {
-        // The layout puts the root's keys first.
-        const qsizetype count = entity.rootEntity()->primaryKeyAttributeNames().size();
-        for (qsizetype i = 0; i < count && i < qsizetype(attributes.size()); ++i)
-            keys.push_back(i);
-    }
-    return keys;
-}
-
-std::vector<LayoutEntry> layoutOf(const core::Ref<core::Array> &entries)
-{
-    std::vector<LayoutEntry> layout;
-    if (!entries)
-        return layout;
-    for (const core::Id &item : entries->items()) {
-        auto entry = core::cast<core::Dictionary>(item);
-        LayoutEntry e;
-        e.entity = core::cast<FBEntity>(entry->objectForKey("entity"));
-        if (auto attributes = core::cast<core::Array>(entry->objectForKey("attributes")))
-            for (const core::Id &a : attributes->items())
-                e.attributes.push_back(core::cast<FBAttribute>(a));
-        if (auto range = core::cast<core::Value>(entry->objectForKey("range")))
-            e.location = range->rangeValue().location;
-        if (auto owner = core::cast<core::Number>(entry->objectForKey("ownerIndex")))
-            e.ownerIndex = qsizetype(owner->longLongValue());
-        if (auto key = core::cast<core::String>(entry->objectForKey("detailKey")))
-            e.detailKey = key->string();
-        e.rootName = e.entity->rootEntity()->name();
-        e.identifier = FBEntityManager::manager()->identifierForEntityName(e.entity->name());
-        e.keyColumns = keyColumnsOf(*e.entity, e.attributes);
+    std::vector<EntryIdentity> out;
+    out.reserve(layout.size());
+    for (const FBRowLayoutEntry &e : layout) {
+        EntryIdentity id;
+        id.rootName = e.entity->rootEntity()->name();
+        id.identifier = FBEntityManager::manager()->identifierForEntityName(e.entity->name());
         for (const auto &a : e.attributes)
             if (a && FrontBaseTypes::columnTypeFor(a->externalType()) == FBColumnType::Time)
-                e.hasTimeColumns = true;
-        layout.push_back(std::move(e));
+                id.hasTimeColumns = true;
+        out.push_back(std::move(id));
     }
-    return layout;
+    return out;
 }
 
 // Whether an object with unsaved changes still belongs to the answer, judged by its current
@@ -128,12 +80,6 @@ bool admitsInMemory(const FBQualifier *qualifier, const core::Id &object)
         dynamic_cast<const FBIntermediateQualifier *>(qualifier))
         return true;
     return qualifier->evaluateWithObject(object);
-}
-
-core::Range rangeOf(const core::Id &window)
-{
-    return core::cast<core::Value>(static_cast<core::Dictionary &>(*window).objectForKey("range"))
-        ->rangeValue();
 }
 
 core::Ref<core::Array> elementsOf(const core::Ref<core::MutableSet> &set)
@@ -163,13 +109,12 @@ FBEditingContext::objectsWithFetchSpecification(const core::Ref<FBFetchSpecifica
         return result;
     }
     if (!_connection->hasTransaction()) {
-        const QString before = FBErrorManager::errorMessage();
         // Without its transaction mode the fetch cannot run as the context expects: an
         // empty answer would pass for "no rows".
-        if (!_connection->setOptimistic()) {
-            QString reason = FBErrorManager::errorMessage();
-            if (reason.startsWith(before))
-                reason = reason.mid(before.size()).trimmed();
+        const FBStatementResult mode =
+            _connection->execute(FBStatement::transactionMode(FBOptimisticTransaction));
+        if (!mode) {
+            const QString reason = mode.refusal().text().trimmed();
             core::Exception::raise(QStringLiteral("SQLException"),
                                    reason.isEmpty()
                                        ? QStringLiteral("The transaction mode could not be set.")
@@ -183,7 +128,8 @@ FBEditingContext::objectsWithFetchSpecification(const core::Ref<FBFetchSpecifica
         keyQualifier ? entity->attributeNamed(keyQualifier->key()) : nullptr;
     if (!isContextEdited() && _fetchMargin != 0 && fetchSpec->isExpandable() && keyAttribute &&
         keyAttribute->isPrimaryKey()) {
-        if (core::Ref<core::Array> known = alreadyFetchedObjectsForFetchSpecification(fetchSpec)) {
+        if (core::Ref<core::Array> known =
+                _keyWindows->alreadyFetchedObjectsForFetchSpecification(fetchSpec, _objectDic)) {
             result->addObjectsFromArray(known);
         } else {
             initiateAutoRollback();
@@ -195,7 +141,7 @@ FBEditingContext::objectsWithFetchSpecification(const core::Ref<FBFetchSpecifica
             for (const core::Id &object : windowList->items())
                 if (qualifier->evaluateWithObject(object))
                     result->addObject(object);
-            registerObjectsFetchSpecificationRange(windowList, fetchSpec, range);
+            _keyWindows->registerObjectsFetchSpecificationRange(windowList, fetchSpec, range);
         }
     } else {
         initiateAutoRollback();
@@ -218,26 +164,28 @@ void FBEditingContext::fetchRowsForEntityFetchSpecificationResultRowDic(
         fetchRowsForEntityFetchSpecificationResultRowDic(sub, fetchSpec, result, rowDic);
     const core::Ref<FBSQLExpression> select =
         FBSQLExpression::selectStatementForFetchSpecificationEntity(fetchSpec, entity);
-    executeDirectSQL(select->statement());
-    const std::vector<LayoutEntry> layout = layoutOf(select->entityAttributesArray());
+    FBStatementResult selected = send(FBStatement::sql(select->statement()));
+    const FBRowLayout &layout = select->rowLayout();
     if (layout.empty())
         return;
+    const std::vector<EntryIdentity> identities = identitiesOf(layout);
     FBQualifier *qualifier = fetchSpec ? fetchSpec->qualifier().get() : nullptr;
     const core::Ref<FBEditingContext> self(this);
     std::vector<core::Ref<FBObject>> rowObjects;
     std::vector<core::Id> slice;
-    readRows([&](const core::Ref<core::Array> &rows) {
+    while (const core::Ref<core::Array> rows = selected.rows().nextBatch(1000)) {
         for (const core::Id &rowItem : rows->items()) {
             const std::vector<core::Id> &values = static_cast<core::Array &>(*rowItem).items();
             rowObjects.clear();
             for (size_t i = 0; i < layout.size(); ++i) {
-                const LayoutEntry &e = layout[i];
-                const size_t end = size_t(e.location) + e.attributes.size();
+                const FBRowLayoutEntry &e = layout[i];
+                const EntryIdentity &identity = identities[i];
+                const size_t end = size_t(e.end());
                 if (end > values.size()) {
                     rowObjects.emplace_back();
                     continue;
                 }
-                QString rowKey = e.rootName;
+                QString rowKey = identity.rootName;
                 std::int32_t keys[2] = {0, -1};
                 for (size_t k = 0; k < e.keyColumns.size(); ++k) {
                     const core::Id &value = values[size_t(e.location + e.keyColumns[k])];
@@ -258,11 +206,12 @@ void FBEditingContext::fetchRowsForEntityFetchSpecificationResultRowDic(
                     rowObjects.emplace_back();
                     continue;
                 }
-                const core::Id globalID(core::make<FBGlobalID>(e.identifier, keys[0], keys[1]));
+                const core::Id globalID(
+                    core::make<FBGlobalID>(identity.identifier, keys[0], keys[1]));
                 bool answered = i == 0;
                 const auto deliver = [&](FBObject &object) {
                     slice.assign(values.begin() + e.location, values.begin() + qsizetype(end));
-                    if (e.hasTimeColumns) {
+                    if (identity.hasTimeColumns) {
                         const core::Ref<core::Array> converted =
                             _connection->convertRowToInternalAttributes(core::Array::with(slice),
                                                                         e.attributes);
@@ -295,94 +244,19 @@ void FBEditingContext::fetchRowsForEntityFetchSpecificationResultRowDic(
                             carrier->setValue(object);
             }
         }
-    });
+    }
 }
 
 // Key windows ---------------------------------------------------------------------------------
 
-core::Ref<FBQualifier> FBEditingContext::entryQualifierForFetchSpecification(
-    const core::Ref<FBFetchSpecification> &fetchSpec) const
-{
-    auto *keyQualifier = dynamic_cast<const FBKeyValueQualifier *>(fetchSpec->qualifier().get());
-    const core::Selector equal("isEqualTo:");
-    return FBAndQualifier::qualifierWithQualifierArray(
-        {FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValue(
-             QStringLiteral("entityName"), equal, core::str(fetchSpec->entityName())),
-         FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValue(
-             QStringLiteral("key"), equal,
-             core::str(keyQualifier ? keyQualifier->key() : QString()))});
-}
-
-core::Ref<core::Array> FBEditingContext::alreadyFetchedObjectsForFetchSpecification(
-    const core::Ref<FBFetchSpecification> &fetchSpec)
-{
-    auto *keyQualifier = dynamic_cast<const FBKeyValueQualifier *>(fetchSpec->qualifier().get());
-    if (!keyQualifier)
-        return {};
-    const auto v = std::uint32_t(FBGlobalID::intValueOfKey(keyQualifier->value()));
-    const core::Ref<core::Array> windows = filteredArrayUsingQualifier(
-        _fetchedObjectsEntries, entryQualifierForFetchSpecification(fetchSpec));
-    for (const core::Id &item : windows->items()) {
-        const core::Range range = rangeOf(item);
-        if (v - std::uint32_t(range.location) >= std::uint32_t(range.length))
-            continue;
-        const core::Ref<core::Array> objects = objectsForKeys(
-            _objectDic, core::cast<core::Array>(
-                            static_cast<core::Dictionary &>(*item).objectForKey("globalIDs")));
-        if (!objects)
-            return {};
-        const core::Ref<core::Array> found =
-            filteredArrayUsingQualifier(objects, fetchSpec->qualifier());
-        // No object of the window has the key: another context may have made that row
-        // since, so the database is asked.
-        if (found->isEmpty())
-            return {};
-        return found;
-    }
-    return {};
-}
-
-void FBEditingContext::registerObjectsFetchSpecificationRange(
-    const core::Ref<core::Array> &objects, const core::Ref<FBFetchSpecification> &fetchSpec,
-    FBFetchSpecification::Range range)
-{
-    std::vector<core::Id> ids;
-    for (const core::Id &o : objects->items())
-        ids.push_back(static_cast<FBObject &>(*o).globalID());
-    const qint64 low = range.location;
-    const qint64 high = qint64(range.location) + range.length;
-    const core::Ref<core::Array> windows = filteredArrayUsingQualifier(
-        _fetchedObjectsEntries, entryQualifierForFetchSpecification(fetchSpec));
-    for (const core::Id &item : windows->items()) {
-        const core::Range known = rangeOf(item);
-        const qint64 knownLow = known.location;
-        const qint64 knownHigh = known.location + known.length;
-        const bool overlaps = std::max(low, knownLow) < std::min(high, knownHigh);
-        const bool touches = high == knownLow || knownHigh == low;
-        if (!overlaps && !touches)
-            continue;
-        auto window = core::cast<core::MutableDictionary>(item);
-        auto all = core::make<core::MutableSet>();
-        all->addObjectsFromArray(core::cast<core::Array>(window->objectForKey("globalIDs")));
-        all->addObjectsFromArray(core::Array::with(ids));
-        window->setObjectForKey(all->allObjects(), QStringLiteral("globalIDs"));
-        const qint64 from = std::min(low, knownLow);
-        window->setObjectForKey(
-            core::Value::valueWithRange(core::Range(from, std::max(high, knownHigh) - from)),
-            QStringLiteral("range"));
-        return;
-    }
-    auto *keyQualifier = dynamic_cast<const FBKeyValueQualifier *>(fetchSpec->qualifier().get());
-    _fetchedObjectsEntries->addObject(core::MutableDictionary::with(
-        {{QStringLiteral("entityName"), core::str(fetchSpec->entityName())},
-         {QStringLiteral("key"), core::str(keyQualifier ? keyQualifier->key() : QString())},
-         {QStringLiteral("range"), core::Value::valueWithRange(core::Range(low, high - low))},
-         {QStringLiteral("globalIDs"), core::Array::with(std::move(ids))}}));
-}
-
 void FBEditingContext::removeFetchedObjectsEntries()
 {
-    _fetchedObjectsEntries->removeAllObjects();
+    _keyWindows->removeAll();
+}
+
+const core::Ref<core::MutableArray> &FBEditingContext::fetchedObjectsEntries() const
+{
+    return _keyWindows->windows();
 }
 
 // The re-read of an invalidated object -----------------------------------------------------------
@@ -399,12 +273,11 @@ void FBEditingContext::validateAttributesOfObject(FBObject &object)
             FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
                 entity->name(), qualifierForObject(*entity, object), {}),
             entity);
-    executeDirectSQL(select->statement());
+    FBStatementResult selected = send(FBStatement::sql(select->statement()));
     core::Ref<core::Array> first;
-    readRows([&](const core::Ref<core::Array> &rows) {
+    while (const core::Ref<core::Array> rows = selected.rows().nextBatch(1000))
         if (!first && !rows->isEmpty())
             first = core::cast<core::Array>(rows->firstObject());
-    });
     if (!first) {
         core::Log::warning(QStringLiteral("Could not validate - no rows"));
         return;

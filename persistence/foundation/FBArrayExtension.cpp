@@ -1,7 +1,5 @@
 #include "FBArrayExtension.h"
 
-#include <persistence/objects/FBQualifier.h>
-
 #include <platform/core/values/Array.h>
 #include <platform/core/runtime/Class.h>
 #include <platform/core/values/Dictionary.h>
@@ -136,18 +134,6 @@ core::Ref<core::MutableArray> arrayForIndexes(const core::Ref<core::Array> &arra
     auto out = core::MutableArray::with();
     for (qsizetype p : positions)
         out->addObject(array->objectAtIndex(p));
-    return out;
-}
-
-core::Ref<core::Array> filteredArrayUsingQualifier(const core::Ref<core::Array> &array,
-                                                   const core::Ref<FBQualifier> &qualifier)
-{
-    if (!qualifier)
-        return array;
-    auto out = core::MutableArray::with();
-    for (const core::Id &o : *array)
-        if (qualifier->evaluateWithObject(o))
-            out->addObject(o);
     return out;
 }
 

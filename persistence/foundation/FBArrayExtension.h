@@ -9,8 +9,6 @@
 
 namespace keelstone {
 
-class FBQualifier;
-
 // Array helpers shared by the framework and the libraries above it. None changes its
 // array argument; "array order" is the order of the first argument's elements. Equality of
 // elements is their own isEqual (identity for stored objects).
@@ -49,11 +47,6 @@ indexesOfObjects(const core::Ref<core::Array> &array, const core::Ref<core::Arra
 // outside the array raises "Invalid parameter not satisfying: index >= 0 && index < [self count]".
 [[nodiscard]] KEELSTONE_EXPORT core::Ref<core::MutableArray>
 arrayForIndexes(const core::Ref<core::Array> &array, const core::Ref<core::Array> &indexes);
-// A nil qualifier answers the array itself; otherwise a new array of the elements the
-// qualifier's evaluateWithObject accepts, in array order.
-[[nodiscard]] core::Ref<core::Array>
-    KEELSTONE_EXPORT filteredArrayUsingQualifier(const core::Ref<core::Array> &array,
-                                                 const core::Ref<FBQualifier> &qualifier);
 // Sends the registered two-argument operation to every element, in array order.
 KEELSTONE_EXPORT void
 makeObjectsPerformSelectorWithObjectWithObject(const core::Ref<core::Array> &array,

@@ -7,7 +7,7 @@
 #include "ModelResources_p.h"
 #include "PropertyListValues_p.h"
 
-#include <persistence/channel/FrontBaseTypes.h>
+#include <persistence/model/FrontBaseTypes.h>
 
 #include <platform/core/values/Array.h>
 #include <platform/core/runtime/Class.h>

@@ -7,9 +7,8 @@
 #include "ModelResources_p.h"
 #include "PropertyListValues_p.h"
 
-#include <persistence/extras/FBAction.h>
-#include <persistence/extras/FBValue.h>
-#include <persistence/foundation/FBSortOrdering.h>
+#include <persistence/model/FBAction.h>
+#include <persistence/model/FBValue.h>
 
 #include <platform/core/values/Array.h>
 #include <platform/core/runtime/Class.h>
@@ -316,15 +315,46 @@ std::vector<core::Ref<FBRelationship>> FBEntity::allOptionalToOneClassRelationsh
     return all;
 }
 
-// Actions and values
+// Actions and values: one registry of entity operations, a table by name per kind, the
+// find and all forms searched through the parents.
+
+namespace {
+
+template <class T>
+void addOperation(FBEntity &entity, core::MutableDictionary &table, const core::Ref<T> &op)
+{
+    CORE_ASSERT(op);
+    if (entryOf<T>(table, op->name()))
+        detail::raiseModelText(QStringLiteral("PropertyExistsMessage"),
+                               {op->name(), entity.name()});
+    table.setObjectForKey(op, keyFor(op->name()));
+    op->setEntity(&entity);
+}
+
+template <class T, class Table>
+core::Ref<T> findOperation(const FBEntity *entity, const QString &name, Table table)
+{
+    for (; entity; entity = entity->parentEntity())
+        if (auto op = entryOf<T>(*table(entity), name))
+            return op;
+    return nullptr;
+}
+
+template <class T, class Table>
+std::vector<core::Ref<T>> allOperations(const FBEntity *entity, Table table)
+{
+    std::vector<core::Ref<T>> all;
+    if (auto parent = entity->parentEntity())
+        all = allOperations<T>(parent, table);
+    append(all, entriesOf<T>(*table(entity)));
+    return all;
+}
+
+} // namespace
 
 void FBEntity::addAction(const core::Ref<FBAction> &action)
 {
-    CORE_ASSERT(action);
-    if (actionNamed(action->name()))
-        detail::raiseModelText(QStringLiteral("PropertyExistsMessage"), {action->name(), _name});
-    _actionDic->setObjectForKey(action, keyFor(action->name()));
-    action->setEntity(this);
+    addOperation(*this, *_actionDic, action);
 }
 
 void FBEntity::removeAction(const core::Ref<FBAction> &action)
@@ -345,27 +375,17 @@ core::Ref<FBAction> FBEntity::actionNamed(const QString &name) const
 
 core::Ref<FBAction> FBEntity::findActionNamed(const QString &name) const
 {
-    if (auto a = actionNamed(name))
-        return a;
-    return _parentEntity ? _parentEntity->findActionNamed(name) : nullptr;
+    return findOperation<FBAction>(this, name, [](const FBEntity *e) { return e->_actionDic; });
 }
 
 std::vector<core::Ref<FBAction>> FBEntity::allActions() const
 {
-    std::vector<core::Ref<FBAction>> all;
-    if (_parentEntity)
-        all = _parentEntity->allActions();
-    append(all, actions());
-    return all;
+    return allOperations<FBAction>(this, [](const FBEntity *e) { return e->_actionDic; });
 }
 
 void FBEntity::addValue(const core::Ref<FBValue> &value)
 {
-    CORE_ASSERT(value);
-    if (valueNamed(value->name()))
-        detail::raiseModelText(QStringLiteral("PropertyExistsMessage"), {value->name(), _name});
-    _valueDic->setObjectForKey(value, keyFor(value->name()));
-    value->setEntity(this);
+    addOperation(*this, *_valueDic, value);
 }
 
 void FBEntity::removeValue(const core::Ref<FBValue> &value)
@@ -386,18 +406,12 @@ core::Ref<FBValue> FBEntity::valueNamed(const QString &name) const
 
 core::Ref<FBValue> FBEntity::findValueNamed(const QString &name) const
 {
-    if (auto v = valueNamed(name))
-        return v;
-    return _parentEntity ? _parentEntity->findValueNamed(name) : nullptr;
+    return findOperation<FBValue>(this, name, [](const FBEntity *e) { return e->_valueDic; });
 }
 
 std::vector<core::Ref<FBValue>> FBEntity::allValues() const
 {
-    std::vector<core::Ref<FBValue>> all;
-    if (_parentEntity)
-        all = _parentEntity->allValues();
-    append(all, values());
-    return all;
+    return allOperations<FBValue>(this, [](const FBEntity *e) { return e->_valueDic; });
 }
 
 // Keys, class properties, user info
@@ -524,18 +538,6 @@ bool FBEntity::isViewEntity() const
 bool FBEntity::isValidPropertyKey(const QString &key) const
 {
     return findAttributeNamed(key, true) || findRelationshipNamed(key);
-}
-
-bool FBEntity::checkSortOrderings(const core::Ref<core::Array> &orderings) const
-{
-    if (!orderings)
-        return true;
-    for (const core::Id &o : *orderings) {
-        auto ordering = core::cast<FBSortOrdering>(o);
-        if (!ordering || !findAttributeNamed(ordering->key(), true))
-            return false;
-    }
-    return true;
 }
 
 core::Class *FBEntity::objectClass() const

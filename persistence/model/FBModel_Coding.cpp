@@ -6,8 +6,8 @@
 #include "FBRelationship.h"
 #include "ModelCoding_p.h"
 
-#include <persistence/extras/FBAction.h>
-#include <persistence/extras/FBValue.h>
+#include <persistence/model/FBAction.h>
+#include <persistence/model/FBValue.h>
 
 #include <unordered_set>
 

@@ -2,16 +2,16 @@
 
 #include "FBChangePropertyRule.h"
 #include "FBDeleteObjectRule.h"
-#include "FBAndQualifier.h"
+#include <persistence/qualifiers/FBAndQualifier.h>
 #include "QualifierGeneration.h"
 #include "FBRelationCarrier.h"
 
 #include <persistence/channel/FBDatabaseChannel.h>
-#include <persistence/channel/FrontBaseTypes.h>
+#include <persistence/model/FrontBaseTypes.h>
 #include <persistence/context/FBEditingContext.h>
-#include <persistence/context/FBFetchSpecification.h>
-#include <persistence/context/FBGlobalID.h>
-#include <persistence/context/FBObjectID.h>
+#include <persistence/fetching/FBFetchSpecification.h>
+#include <persistence/objects/FBGlobalID.h>
+#include <persistence/objects/FBObjectID.h>
 #include <persistence/foundation/FBDictionaryExtension.h>
 #include <persistence/foundation/FBErrorManager.h>
 #include <persistence/model/FBAttribute.h>

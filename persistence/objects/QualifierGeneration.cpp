@@ -1,11 +1,11 @@
 #include "QualifierGeneration.h"
 
-#include "FBAndQualifier.h"
-#include "FBIntermediateQualifier.h"
-#include "FBKeyValueQualifier.h"
+#include <persistence/qualifiers/FBAndQualifier.h>
+#include <persistence/qualifiers/FBIntermediateQualifier.h>
+#include <persistence/qualifiers/FBKeyValueQualifier.h>
 #include "FBObject.h"
 
-#include <persistence/context/FBGlobalID.h>
+#include <persistence/objects/FBGlobalID.h>
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBJoin.h>

@@ -5,7 +5,7 @@
 #include <persistence/context/FBEditingContext.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/objects/FBObject.h>
-#include <persistence/objects/FBQualifier.h>
+#include <persistence/qualifiers/FBQualifier.h>
 
 #include <platform/core/runtime/Class.h>
 #include <platform/core/values/Dictionary.h>

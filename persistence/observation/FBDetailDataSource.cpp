@@ -1,10 +1,10 @@
 #include "FBDetailDataSource.h"
 
 #include <persistence/context/FBEditingContext.h>
-#include <persistence/context/FBFetchSpecification.h>
+#include <persistence/fetching/FBFetchSpecification.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBRelationship.h>
-#include <persistence/objects/FBAndQualifier.h>
+#include <persistence/qualifiers/FBAndQualifier.h>
 #include <persistence/objects/FBObject.h>
 #include <persistence/objects/QualifierGeneration.h>
 

@@ -8,10 +8,10 @@
 
 #include <persistence/context/FBEditingContext.h>
 #include <persistence/foundation/FBArrayExtension.h>
-#include <persistence/foundation/FBSortOrdering.h>
+#include <persistence/fetching/FBSortOrdering.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/objects/FBObject.h>
-#include <persistence/objects/FBQualifier.h>
+#include <persistence/qualifiers/FBQualifier.h>
 
 #include <platform/core/events/Notification.h>
 #include <platform/core/events/NotificationCenter.h>

@@ -3,7 +3,8 @@
 #include <persistence/KeelstoneExport.h>
 
 #include <persistence/model/FBJoinSemantic.h>
-#include <persistence/objects/FBQualifierSQLRenderer.h>
+#include <persistence/qualifiers/FBQualifierSQLRenderer.h>
+#include <persistence/sql/FBRowLayout.h>
 
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Dictionary.h>
@@ -14,7 +15,7 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -29,6 +30,16 @@ class FBModel;
 class FBObject;
 class FBQualifier;
 class FBRelationship;
+
+namespace detail {
+class CascadeGenerator;
+class SchemaGenerator;
+class SchemaUpdateGenerator;
+class SelectGenerator;
+class SQLAliases;
+class WriteGenerator;
+struct AttributePath;
+} // namespace detail
 
 // One generated FrontBase SQL statement. The class operations are the only way the
 // library makes SQL from the model: each builds a fresh expression for one entity, which
@@ -45,21 +56,16 @@ class FBRelationship;
 // every relationship path that a key, a sort key or a joined object follows has a branch
 // of its own with an alias for each level it reaches, however the paths share tables. A
 // path met again is joined once. Outside a SELECT no aliases are used.
+//
+// Behind the class operations an alias and branch builder keeps the aliases, and one
+// generator per kind of statement (SELECT, writes, schema, schema update, cascading
+// deletes) fills in the expression.
 class KEELSTONE_EXPORT FBSQLExpression : public core::Object, public FBQualifierSQLRenderer
 {
     CORE_OBJECT(FBSQLExpression)
 public:
     // The branch index that selects no branch.
     static constexpr int NoBranch = 2147483647;
-
-    // An ordered name table: table name or relationship path -> alias.
-    using AliasTable = std::vector<std::pair<QString, QString>>;
-    // Relationships followed from the expression's entity, then the attribute reached.
-    struct AttributePath
-    {
-        std::vector<core::Ref<FBRelationship>> relationships;
-        core::Ref<FBAttribute> attribute;
-    };
 
     explicit FBSQLExpression(const core::Ref<FBEntity> &entity = {});
     ~FBSQLExpression() override;
@@ -81,30 +87,21 @@ public:
         const core::Ref<FBEntity> &entity);
 
     [[nodiscard]] const QString &statement() const { return _statement; }
-    void setStatement(const QString &statement) { _statement = statement; }
     [[nodiscard]] const core::Ref<FBEntity> &entity() const { return _entity; }
+    // The column list of a SELECT or INSERT, the assignments of an UPDATE.
     [[nodiscard]] const QString &listString() const { return _listString; }
-    [[nodiscard]] const QString &valueString() const { return _valueString; }
     // A null text when there is no condition.
     [[nodiscard]] const QString &whereClauseString() const { return _whereClauseString; }
-    [[nodiscard]] const QString &joinClauseString() const { return _joinClauseString; }
-    [[nodiscard]] const QString &orderByString() const { return _orderByString; }
-    // The row layout of a SELECT: one dictionary per object of a fetched row, in column
-    // order, with "attributes" (array of FBAttribute), "entity", "range" (a range value of
-    // the object's columns) and, for a joined object, "ownerIndex" (the index of the entry
-    // that refers to it) and "detailKey" (the name of that entry's relationship).
-    [[nodiscard]] core::Ref<core::Array> entityAttributesArray() const
-    {
-        return _entityAttributesArray;
-    }
-
+    // The row layout of a SELECT: one entry per object of a fetched row, in column order.
+    [[nodiscard]] const FBRowLayout &rowLayout() const { return _rowLayout; }
+    // The row layout as dictionaries, one per entry: "attributes" (array of FBAttribute),
+    // "entity", "range" (a range value of the object's columns) and, for a joined object,
+    // "ownerIndex" and "detailKey".
+    [[nodiscard]] core::Ref<core::Array> entityAttributesArray() const;
+    // Whether column references carry table aliases: while a SELECT is prepared.
     [[nodiscard]] bool useAliases() const { return _useAliases > 0; }
-    void setUseAliases(bool useAliases) { _useAliases = useAliases ? 1 : 0; }
-    // Appends the item to a comma-separated list.
-    static void appendItemToListString(const QString &item, QString &list);
 
     // Aliases and branches.
-    void registerTableName(const QString &tableName);
     void registerEntity(const FBEntity *entity);
     // The entity and each parent up to the root; each entity with a parent enters the
     // inheritance set, so that its table is joined to its parent's by key.
@@ -112,65 +109,18 @@ public:
     // The alias in the selected branch, else the first found from the last branch back;
     // a null text when none has one.
     [[nodiscard]] QString aliasForEntity(const FBEntity *entity) const;
-    [[nodiscard]] QString aliasForTableName(const QString &tableName) const;
     // The alias in the branch at the index, which must exist.
     [[nodiscard]] QString aliasForEntityAtIndex(const FBEntity *entity, int index) const;
-    [[nodiscard]] QString aliasForTableNameAtIndex(const QString &tableName, int index) const;
     // Alias -> table name over all branches.
     [[nodiscard]] core::Ref<core::Dictionary> aliasToTableNameDic() const;
-    // The current branch's tables; opens the first branch when there is none.
-    AliasTable &aliasesByTableNameDic();
-    AliasTable &aliasesByRelationshipPath();
+    // The current branch's entities whose table is joined to their parent's; opens the
+    // first branch when there is none.
     std::vector<core::Ref<FBEntity>> &inheritanceSet();
     void newBranch();
-    [[nodiscard]] int currentBranchIndex() const { return int(_branches.size()) - 1; }
-    void setBranchIndex(int index) { _branchIndex = index; }
+    [[nodiscard]] int currentBranchIndex() const;
+    void setBranchIndex(int index);
     // The first branch that knows the path; NoBranch when none does.
     [[nodiscard]] int indexForRelationshipPath(const QString &path) const;
-    [[nodiscard]] bool shouldCreateNewBranchForAttributePath(const AttributePath &path);
-
-    // Column references.
-    [[nodiscard]] QString sqlStringForAttributeNamed(const QString &key);
-    [[nodiscard]] QString sqlStringForAttribute(const core::Ref<FBAttribute> &attribute);
-    // A null text for an empty path.
-    [[nodiscard]] QString sqlStringForAttributePath(const AttributePath &path);
-
-    // Column list and row layout.
-    [[nodiscard]] qsizetype startIndexForNextAttributes() const;
-    void addSelectListAttributesForEntityKeyPathOwnerIndexDetailKey(
-        const core::Ref<FBEntity> &entity, const QString &keyPath, int ownerIndex,
-        const QString &detailKey);
-    void addSelectListAttribute(const core::Ref<FBAttribute> &attribute);
-
-    // SELECT; a nil query selects every row, unsorted.
-    void prepareSelectExpressionWithFetchSpecification(
-        const core::Ref<FBFetchSpecification> &fetchSpecification);
-    void prepareSelectExpressionWithAttributesLockFetchSpecification(
-        const std::vector<core::Ref<FBAttribute>> &attributes, bool lock,
-        const core::Ref<FBFetchSpecification> &fetchSpecification);
-    // "SELECT columns FROM tables[ WHERE joins AND condition][ ordering];". The other
-    // arguments do not enter the text: no locking clause is ever written.
-    [[nodiscard]] QString
-    assembleSelectStatementWithAttributesLockQualifierFetchOrderSelectStringColumnListTableListWhereClauseJoinClauseOrderByClauseLockClause(
-        const std::vector<core::Ref<FBAttribute>> &attributes, bool lock,
-        const core::Ref<FBQualifier> &qualifier, const core::Ref<core::Array> &fetchOrder,
-        const QString &selectString, const QString &columnList, const QString &tableList,
-        const QString &whereClause, const QString &joinClause, const QString &orderByClause,
-        const QString &lockClause) const;
-
-    // Join conditions and the table list.
-    void joinExpression();
-    void addJoinClauseWithLeftNameRightNameJoinSemantic(const QString &leftName,
-                                                        const QString &rightName,
-                                                        FBJoinSemantic semantic);
-    // Every semantic is written as an equality among the conditions.
-    [[nodiscard]] QString assembleJoinClauseWithLeftNameRightNameJoinSemantic(
-        const QString &leftName, const QString &rightName, FBJoinSemantic semantic) const;
-    // Always a null text: no join text is placed inside single conditions.
-    [[nodiscard]] QString joinClauseForBranchIndex(int index) const;
-    [[nodiscard]] QString tableListWithRootEntity(const FBEntity *entity) const;
-    [[nodiscard]] QString tableListWithRootEntityAllowJoins(const FBEntity *entity,
-                                                            bool allowJoins) const;
     // "table as tN" for the entity and each parent, N from startIndex upward.
     [[nodiscard]] static QStringList joinEntriesForEntityStartIndex(const FBEntity *entity,
                                                                     int startIndex);
@@ -180,11 +130,11 @@ public:
     relatedEntitiesForEntityNextRelationship(const core::Ref<FBEntity> &entity,
                                              const core::Ref<FBRelationship> &relationship);
 
-    // Conditions (each answers the condition text, or a null text for none). Values are
-    // written as literals for the key's attribute, texts prepared first. A list condition
-    // over no values is written as a condition that is never true ("1 = 0"), or always
-    // true ("1 = 1") where the list's negation or every-member test is asked.
-    [[nodiscard]] QString sqlStringForQualifier(const core::Ref<FBQualifier> &qualifier);
+    // Conditions, rendered by the qualifiers through these (each answers the condition
+    // text, or a null text for none). Values are written as literals for the key's
+    // attribute, texts prepared first. A list condition over no values is written as a
+    // condition that is never true ("1 = 0"), or always true ("1 = 1") where the list's
+    // negation or every-member test is asked.
     QString sqlStringForKeyValueQualifier(const FBKeyValueQualifier &qualifier) override;
     QString sqlStringForKeyComparisonQualifier(const FBKeyComparisonQualifier &qualifier) override;
     QString sqlStringForKeyIsNullQualifier(const FBKeyIsNullQualifier &qualifier) override;
@@ -205,7 +155,6 @@ public:
     // The SQL operator of a comparison selector; a null text for any other.
     [[nodiscard]] static QString sqlStringForSelectorValue(core::Selector selector,
                                                            const core::Id &value);
-    void registerKeyPath(const QString &key);
 
     // Literals and formats.
     // The literal of a value by its attribute's column type; FBNull gives NULL.
@@ -258,30 +207,6 @@ public:
     static core::Ref<FBSQLExpression>
     selectStatementForPrimaryKey(const core::Ref<FBEntity> &entity);
 
-    void prepareInsertExpressionWithRow(const core::Ref<core::Dictionary> &row);
-    void addInsertListAttributeValue(const core::Ref<FBAttribute> &attribute,
-                                     const core::Id &value);
-    [[nodiscard]] QString assembleInsertStatementWithRowTableListColumnListValueList(
-        const core::Ref<core::Dictionary> &row, const QString &tableList, const QString &columnList,
-        const QString &valueList) const;
-    void prepareUpdateExpressionWithRowQualifier(const core::Ref<core::Dictionary> &row,
-                                                 const core::Ref<FBQualifier> &qualifier);
-    void addUpdateListAttributeValue(const core::Ref<FBAttribute> &attribute,
-                                     const core::Id &value);
-    [[nodiscard]] QString assembleUpdateStatementWithRowQualifierTableListUpdateListWhereClause(
-        const core::Ref<core::Dictionary> &row, const core::Ref<FBQualifier> &qualifier,
-        const QString &tableList, const QString &updateList, const QString &whereClause) const;
-    void prepareDeleteExpressionForQualifier(const core::Ref<FBQualifier> &qualifier);
-    [[nodiscard]] QString
-    assembleDeleteStatementTableListWhereClause(const QString &tableList,
-                                                const QString &whereClause) const;
-    void preparePrivilegesExpressionForQualifierMask(const core::Ref<FBQualifier> &qualifier,
-                                                     std::uint32_t mask);
-    void prepareSetOwnerExpressionForQualifierOwner(const core::Ref<FBQualifier> &qualifier,
-                                                    const QString &owner);
-    void prepareSetGroupExpressionForQualifierGroup(const core::Ref<FBQualifier> &qualifier,
-                                                    const QString &group);
-
     // The statements that delete the object and everything its Cascade relationships
     // reach, without fetching: for each Cascade relationship with a value, the statements of
     // the paths below it, then its own DELETE statements; the object's own rows, one DELETE
@@ -294,28 +219,13 @@ public:
     deleteStatementsForObjectSelectStatementsRecursionsExpression(
         FBObject &object, const core::Ref<core::MutableDictionary> &selectStatements,
         std::uint32_t recursions, core::Ref<FBSQLExpression> *expression);
-    static std::vector<core::Ref<FBSQLExpression>>
-    deleteStatementsForObjectPathSelectStatementsRecursionsExpression(
-        FBObject &object, const std::vector<core::Ref<FBRelationship>> &path,
-        const core::Ref<core::MutableDictionary> &selectStatements, std::uint32_t recursions,
-        core::Ref<FBSQLExpression> *expression);
     // Cascading deletes along relationship paths, without fetching: the DELETE of every
     // table of the destination's inheritance tree (sub-entities before their parents, the
     // destination's own table last), and the SELECT of the destination keys.
     static std::vector<core::Ref<FBSQLExpression>>
     deleteStatementsForPathKey(const std::vector<core::Ref<FBRelationship>> &path, int key);
-    static std::vector<core::Ref<FBSQLExpression>>
-    deleteStatementsForPathAnchorEntityKey(const std::vector<core::Ref<FBRelationship>> &path,
-                                           const core::Ref<FBEntity> &anchor,
-                                           const core::Ref<FBEntity> &entity, int key);
     static core::Ref<FBSQLExpression>
     selectStatementForPathKey(const std::vector<core::Ref<FBRelationship>> &path, int key);
-    void prepareDeleteExpressionForPathKey(const std::vector<core::Ref<FBRelationship>> &path,
-                                           int key);
-    void prepareSelectExpressionForPathKey(const std::vector<core::Ref<FBRelationship>> &path,
-                                           int key);
-    [[nodiscard]] static QString assembleSelectStatementForEntityTableListWhereClause(
-        const FBEntity *entity, const QString &tableList, const QString &whereClause);
 
     // Schema statements, in the order they are to be run.
     static std::vector<core::Ref<FBSQLExpression>>
@@ -343,13 +253,6 @@ public:
     foreignKeyConstraintStatementsForRelationship(const core::Ref<FBRelationship> &relationship);
     static std::vector<core::Ref<FBSQLExpression>>
     statementsToConvertTypeOfAttribute(const core::Ref<FBAttribute> &attribute);
-    // The declared type: "T(precision,scale)", "T(width)", a type that takes a precision
-    // with it where the attribute has one ("TIME(3)", "TIMESTAMP(3) WITH TIME ZONE",
-    // "INTERVAL DAY(w) TO SECOND(p)"), else the type as the model spells it.
-    [[nodiscard]] static QString columnTypeStringForAttribute(const FBAttribute &attribute);
-    // "NOT NULL" for a column that does not allow null, else empty.
-    [[nodiscard]] QString allowsNullClauseForConstraint(bool allowsNull) const;
-    void addCreateClauseForAttribute(const core::Ref<FBAttribute> &attribute);
 
     // Schema update: the statements above that bring the schema (nil: the session's
     // current one) in line with the model, read from the server through the channel;
@@ -393,51 +296,51 @@ public:
     QString description() const override { return _statement; }
 
 private:
-    struct Branch
-    {
-        AliasTable aliasesByTableName;
-        AliasTable aliasesByRelationshipPath;
-        std::vector<core::Ref<FBEntity>> inheritanceEntities;
-    };
+    friend class detail::CascadeGenerator;
+    friend class detail::SchemaGenerator;
+    friend class detail::SchemaUpdateGenerator;
+    friend class detail::SelectGenerator;
+    friend class detail::WriteGenerator;
 
-    [[nodiscard]] const Branch *selectedBranch() const;
-    Branch &currentBranch();
-    [[nodiscard]] const QString &tableNameOf(const FBEntity *entity) const;
-    [[nodiscard]] core::Ref<FBAttribute> findAttribute(const FBEntity *entity,
-                                                       const QString &name) const;
-    AttributePath resolveKeyPath(const QString &key) const;
-    size_t branchOfPath(const std::vector<core::Ref<FBRelationship>> &relationships, size_t steps);
-    QString registerInBranch(size_t branch, const FBEntity *entity);
-    QString aliasOfLevel(size_t branch, const FBEntity *object, const FBEntity *level);
+    void setStatement(const QString &statement) { _statement = statement; }
+    void setUseAliases(bool useAliases) { _useAliases = useAliases ? 1 : 0; }
+    [[nodiscard]] const QString &valueString() const { return _valueString; }
+    [[nodiscard]] const QString &joinClauseString() const { return _joinClauseString; }
+    [[nodiscard]] const QString &orderByString() const { return _orderByString; }
+    // A no-op: no join text is placed inside single conditions (a null text).
+    [[nodiscard]] QString joinClauseForBranchIndex(int) const { return {}; }
+    // Appends the item to a comma-separated list.
+    static void appendItemToListString(const QString &item, QString &list);
+    // The alias and branch builder, made on first use: most statements but SELECTs need
+    // none.
+    detail::SQLAliases &aliases() const;
+
+    // Column references: a key (or key path) of the expression's entity, an attribute, a
+    // resolved path. With aliases, a path's column carries the alias of its branch.
+    [[nodiscard]] QString sqlStringForAttributeNamed(const QString &key);
+    [[nodiscard]] QString sqlStringForAttribute(const core::Ref<FBAttribute> &attribute);
+    // A null text for an empty path.
+    [[nodiscard]] QString sqlStringForAttributePath(const detail::AttributePath &path);
+    // The column of a key; the attribute reached when asked for.
+    QString columnReference(const QString &key, core::Ref<FBAttribute> *resolved);
     QString columnInBranch(size_t branch, const FBEntity *object, const FBAttribute &attribute);
+    // The tables of the statement: with aliases, "table as alias" for every alias; without,
+    // the entity's table.
+    [[nodiscard]] QString tableListWithRootEntity(const FBEntity *entity) const;
+    [[nodiscard]] QString tableListWithRootEntityAllowJoins(const FBEntity *entity,
+                                                            bool allowJoins) const;
+
+    // Conditions.
+    [[nodiscard]] QString sqlStringForQualifier(const core::Ref<FBQualifier> &qualifier);
+    void registerKeyPath(const QString &key);
     // The branch of a key's to-one steps and the entity of the object they reach; the
     // fetched object's (branch 0) when it has none.
     std::pair<size_t, const FBEntity *> branchOfToOneSteps(const QString &key);
-    struct ResolvedPath
-    {
-        QString path;
-        const FBRelationship *relationship;
-        const FBEntity *prefixDestination;
-    };
-    const ResolvedPath &resolvedPath(const QString &path) const;
-    void rememberPath(const QString &path, const FBRelationship *relationship,
-                      const FBEntity *prefixDestination) const;
-    // The qualifier's condition text; raises when it renders none, so that a write
-    // statement never goes out without its condition.
-    QString conditionForQualifier(const core::Ref<FBQualifier> &qualifier);
-    // The column of a key; the attribute reached when asked for.
-    QString columnReference(const QString &key, core::Ref<FBAttribute> *resolved);
     QString columnOperand(const QString &key, bool allowPaths,
                           core::Ref<FBAttribute> *attribute = nullptr);
     QString literalForAttribute(const core::Id &value, const core::Ref<FBAttribute> &attribute);
     QString compound(const std::vector<core::Ref<FBQualifier>> &qualifiers,
                      const QString &connective);
-    void addSortOrderings(const core::Ref<core::Array> &sortOrderings);
-    void finishSelect(const core::Ref<FBQualifier> &qualifier,
-                      const std::vector<core::Ref<FBAttribute>> &attributes, bool lock);
-    void addSelectListAttributes(const core::Ref<FBEntity> &entity, const QString &keyPath,
-                                 int ownerIndex, const QString &detailKey,
-                                 std::vector<const FBEntity *> &owners);
 
     core::Ref<FBEntity> _entity;
     QString _listString;
@@ -446,20 +349,9 @@ private:
     QString _joinClauseString;
     QString _whereClauseString;
     QString _statement;
-    std::vector<Branch> _branches;
-    core::Ref<core::MutableArray> _entityAttributesArray;
+    mutable std::unique_ptr<detail::SQLAliases> _aliases;
+    FBRowLayout _rowLayout;
     std::int32_t _useAliases = 0;
-    std::int32_t _aliasCounter = 0;
-    std::int32_t _branchIndex = NoBranch;
-    mutable std::vector<std::pair<const FBEntity *, QString>> _tableNames;
-    struct FoundAttribute
-    {
-        const FBEntity *entity;
-        QString name;
-        core::Ref<FBAttribute> attribute;
-    };
-    mutable std::vector<FoundAttribute> _foundAttributes;
-    mutable std::deque<ResolvedPath> _resolvedPaths; // a deque: answered references stay valid
 };
 
 } // namespace keelstone

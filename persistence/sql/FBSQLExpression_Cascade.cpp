@@ -7,7 +7,7 @@
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBRelationship.h>
 #include <persistence/objects/FBObject.h>
-#include <persistence/objects/FBQualifier.h>
+#include <persistence/qualifiers/FBQualifier.h>
 #include <persistence/objects/QualifierGeneration.h>
 
 #include <platform/core/runtime/Exception.h>
@@ -57,15 +57,52 @@ int keyOf(const core::Id &value, const FBRelationship &relationship)
 
 } // namespace
 
+namespace detail {
+
+// The cascading deletes of an object, without fetching: one DELETE per table of each
+// destination's inheritance tree along every Cascade path, each under the nested condition
+// of its path and the object's key, and the SELECT of the destination keys.
+class CascadeGenerator
+{
+public:
+    explicit CascadeGenerator(FBSQLExpression &expression) : _e(expression) {}
+
+    static std::vector<core::Ref<FBSQLExpression>>
+    deleteStatementsForObjectPathSelectStatementsRecursionsExpression(
+        FBObject &object, const std::vector<core::Ref<FBRelationship>> &path,
+        const core::Ref<core::MutableDictionary> &selectStatements, std::uint32_t recursions,
+        core::Ref<FBSQLExpression> *expression);
+    // The DELETE of every level of the tree below `entity` but the anchor's own,
+    // sub-entities before their parents.
+    static std::vector<core::Ref<FBSQLExpression>>
+    deleteStatementsForPathAnchorEntityKey(const std::vector<core::Ref<FBRelationship>> &path,
+                                           const core::Ref<FBEntity> &anchor,
+                                           const core::Ref<FBEntity> &entity, int key);
+    void prepareDeleteExpressionForPathKey(const std::vector<core::Ref<FBRelationship>> &path,
+                                           int key);
+    void prepareSelectExpressionForPathKey(const std::vector<core::Ref<FBRelationship>> &path,
+                                           int key);
+
+private:
+    [[nodiscard]] static QString assembleSelectStatementForEntityTableListWhereClause(
+        const FBEntity *entity, const QString &tableList, const QString &whereClause);
+
+    FBSQLExpression &_e;
+};
+
+} // namespace detail
+
 Statements FBSQLExpression::deleteStatementsForObjectSelectStatementsRecursionsExpression(
     FBObject &object, const core::Ref<core::MutableDictionary> &selectStatements,
     std::uint32_t recursions, core::Ref<FBSQLExpression> *expression)
 {
-    return deleteStatementsForObjectPathSelectStatementsRecursionsExpression(
-        object, {}, selectStatements, recursions, expression);
+    return detail::CascadeGenerator::
+        deleteStatementsForObjectPathSelectStatementsRecursionsExpression(
+            object, {}, selectStatements, recursions, expression);
 }
 
-Statements FBSQLExpression::deleteStatementsForObjectPathSelectStatementsRecursionsExpression(
+Statements
+detail::CascadeGenerator::deleteStatementsForObjectPathSelectStatementsRecursionsExpression(
     FBObject &object, const Path &path, const core::Ref<core::MutableDictionary> &selectStatements,
     std::uint32_t recursions, core::Ref<FBSQLExpression> *expression)
 {
@@ -92,8 +129,9 @@ Statements FBSQLExpression::deleteStatementsForObjectPathSelectStatementsRecursi
         switch (r->deleteRule()) {
         case FBDeleteRuleCascade: {
             const int key = keyOf(value, *r);
-            const Statements deletes = deleteStatementsForPathKey(extended, key);
-            const core::Ref<FBSQLExpression> select = selectStatementForPathKey(extended, key);
+            const Statements deletes = FBSQLExpression::deleteStatementsForPathKey(extended, key);
+            const core::Ref<FBSQLExpression> select =
+                FBSQLExpression::selectStatementForPathKey(extended, key);
             if (limitReached) {
                 if (expression)
                     *expression = select;
@@ -126,7 +164,7 @@ Statements FBSQLExpression::deleteStatementsForObjectPathSelectStatementsRecursi
     }
     if (path.empty()) {
         // The object's own rows come last, one per level, most derived first.
-        const Statements own = deleteStatementsWithQualifierEntity(
+        const Statements own = FBSQLExpression::deleteStatementsWithQualifierEntity(
             qualifierForObject(*object.entity()->rootEntity(), object), object.entity());
         out.insert(out.end(), own.begin(), own.end());
     }
@@ -136,16 +174,16 @@ Statements FBSQLExpression::deleteStatementsForObjectPathSelectStatementsRecursi
 Statements FBSQLExpression::deleteStatementsForPathKey(const Path &path, int key)
 {
     FBEntity *anchor = anchorOf(path);
-    Statements out = deleteStatementsForPathAnchorEntityKey(
+    Statements out = detail::CascadeGenerator::deleteStatementsForPathAnchorEntityKey(
         path, core::Ref<FBEntity>(anchor), core::Ref<FBEntity>(anchor->rootEntity()), key);
     // The anchor's own rows go last: the other levels' conditions read its table.
     auto own = core::make<FBSQLExpression>(core::Ref<FBEntity>(anchor));
-    own->prepareDeleteExpressionForPathKey(path, key);
+    detail::CascadeGenerator(*own).prepareDeleteExpressionForPathKey(path, key);
     out.push_back(own);
     return out;
 }
 
-Statements FBSQLExpression::deleteStatementsForPathAnchorEntityKey(
+Statements detail::CascadeGenerator::deleteStatementsForPathAnchorEntityKey(
     const Path &path, const core::Ref<FBEntity> &anchor, const core::Ref<FBEntity> &entity, int key)
 {
     CORE_ASSERT(entity);
@@ -156,7 +194,7 @@ Statements FBSQLExpression::deleteStatementsForPathAnchorEntityKey(
     }
     if (entity != anchor) {
         auto level = core::make<FBSQLExpression>(entity);
-        level->prepareDeleteExpressionForPathKey(path, key);
+        CascadeGenerator(*level).prepareDeleteExpressionForPathKey(path, key);
         out.push_back(level);
     }
     return out;
@@ -165,37 +203,37 @@ Statements FBSQLExpression::deleteStatementsForPathAnchorEntityKey(
 core::Ref<FBSQLExpression> FBSQLExpression::selectStatementForPathKey(const Path &path, int key)
 {
     auto select = core::make<FBSQLExpression>(core::Ref<FBEntity>(anchorOf(path)));
-    select->prepareSelectExpressionForPathKey(path, key);
+    detail::CascadeGenerator(*select).prepareSelectExpressionForPathKey(path, key);
     return select;
 }
 
-void FBSQLExpression::prepareDeleteExpressionForPathKey(const Path &path, int key)
+void detail::CascadeGenerator::prepareDeleteExpressionForPathKey(const Path &path, int key)
 {
-    CORE_ASSERT(_entity);
+    CORE_ASSERT(_e._entity);
     const FBEntity *anchor = anchorOf(path);
     QString condition = closedCondition(path, key);
-    if (_entity.get() != anchor) {
+    if (_e._entity.get() != anchor) {
         // Another level of the anchor's tree: its rows are those with the anchor's keys.
         condition = keyColumnOf(*anchor) + QStringLiteral(" in (") +
                     assembleSelectStatementForEntityTableListWhereClause(
                         anchor, tableNameOfEntity(*anchor), condition) +
                     u')';
     }
-    _whereClauseString = condition;
-    _statement = QStringLiteral("DELETE FROM ") + tableNameOfEntity(*_entity) +
-                 QStringLiteral(" WHERE ") + condition;
+    _e._whereClauseString = condition;
+    _e._statement = QStringLiteral("DELETE FROM ") + tableNameOfEntity(*_e._entity) +
+                    QStringLiteral(" WHERE ") + condition;
 }
 
-void FBSQLExpression::prepareSelectExpressionForPathKey(const Path &path, int key)
+void detail::CascadeGenerator::prepareSelectExpressionForPathKey(const Path &path, int key)
 {
-    CORE_ASSERT(_entity);
+    CORE_ASSERT(_e._entity);
     const FBEntity *anchor = anchorOf(path);
-    _whereClauseString = closedCondition(path, key);
-    _statement = assembleSelectStatementForEntityTableListWhereClause(
-        anchor, tableNameOfEntity(*anchor), _whereClauseString);
+    _e._whereClauseString = closedCondition(path, key);
+    _e._statement = assembleSelectStatementForEntityTableListWhereClause(
+        anchor, tableNameOfEntity(*anchor), _e._whereClauseString);
 }
 
-QString FBSQLExpression::assembleSelectStatementForEntityTableListWhereClause(
+QString detail::CascadeGenerator::assembleSelectStatementForEntityTableListWhereClause(
     const FBEntity *entity, const QString &tableList, const QString &whereClause)
 {
     CORE_ASSERT(entity);

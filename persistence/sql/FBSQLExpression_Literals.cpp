@@ -3,7 +3,7 @@
 #include "FBSQLFormatting.h"
 #include "SQLErrors_p.h"
 
-#include <persistence/channel/FrontBaseTypes.h>
+#include <persistence/model/FrontBaseTypes.h>
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
 

@@ -1,24 +1,25 @@
 #include "FBSQLExpression.h"
 
 #include "FBSQLFormatting.h"
+#include "SQLAliases_p.h"
 #include "SQLErrors_p.h"
 
-#include <persistence/channel/FrontBaseTypes.h>
+#include <persistence/model/FrontBaseTypes.h>
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBJoin.h>
 #include <persistence/model/FBRelationship.h>
-#include <persistence/objects/FBInQualifier.h>
-#include <persistence/objects/FBIntermediateQualifier.h>
-#include <persistence/objects/FBKeyArrayQualifier.h>
-#include <persistence/objects/FBKeyComparisonQualifier.h>
-#include <persistence/objects/FBKeyIsNotNullQualifier.h>
-#include <persistence/objects/FBKeyIsNullQualifier.h>
-#include <persistence/objects/FBKeyValueQualifier.h>
-#include <persistence/objects/FBNotInQualifier.h>
+#include <persistence/qualifiers/FBInQualifier.h>
+#include <persistence/qualifiers/FBIntermediateQualifier.h>
+#include <persistence/qualifiers/FBKeyArrayQualifier.h>
+#include <persistence/qualifiers/FBKeyComparisonQualifier.h>
+#include <persistence/qualifiers/FBKeyIsNotNullQualifier.h>
+#include <persistence/qualifiers/FBKeyIsNullQualifier.h>
+#include <persistence/qualifiers/FBKeyValueQualifier.h>
+#include <persistence/qualifiers/FBNotInQualifier.h>
 #include <persistence/objects/FBObject.h>
-#include <persistence/objects/FBQualifier.h>
-#include <persistence/objects/FBSQLQualifier.h>
+#include <persistence/qualifiers/FBQualifier.h>
+#include <persistence/qualifiers/FBSQLQualifier.h>
 
 #include <platform/core/runtime/Exception.h>
 #include <platform/core/values/String.h>
@@ -254,7 +255,7 @@ std::pair<size_t, const FBEntity *> FBSQLExpression::branchOfToOneSteps(const QS
     }
     if (steps.empty())
         return {0, _entity.get()};
-    return {branchOfPath(steps, steps.size()), e};
+    return {aliases().branchOfPath(steps, steps.size()), e};
 }
 
 void FBSQLExpression::registerKeyPath(const QString &key)

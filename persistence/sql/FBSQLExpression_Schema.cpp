@@ -2,7 +2,7 @@
 
 #include "FBSQLFormatting.h"
 
-#include <persistence/channel/FrontBaseTypes.h>
+#include <persistence/model/FrontBaseTypes.h>
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBRelationship.h>
@@ -39,7 +39,31 @@ QString withPrecision(const QString &type, std::uint32_t precision)
 
 } // namespace
 
-QString FBSQLExpression::columnTypeStringForAttribute(const FBAttribute &attribute)
+namespace detail {
+
+// The column declarations of the schema statements.
+class SchemaGenerator
+{
+public:
+    explicit SchemaGenerator(FBSQLExpression &expression) : _e(expression) {}
+
+    // The declared type: "T(precision,scale)", "T(width)", a type that takes a precision
+    // with it where the attribute has one ("TIME(3)", "TIMESTAMP(3) WITH TIME ZONE",
+    // "INTERVAL DAY(w) TO SECOND(p)"), else the type as the model spells it.
+    [[nodiscard]] static QString columnTypeStringForAttribute(const FBAttribute &attribute);
+    // "name type NOT NULL" (or without the constraint) appended to the column list.
+    void addCreateClauseForAttribute(const core::Ref<FBAttribute> &attribute);
+
+private:
+    // "NOT NULL" for a column that does not allow null, else empty.
+    [[nodiscard]] static QString allowsNullClauseForConstraint(bool allowsNull);
+
+    FBSQLExpression &_e;
+};
+
+} // namespace detail
+
+QString detail::SchemaGenerator::columnTypeStringForAttribute(const FBAttribute &attribute)
 {
     const QString &type = attribute.externalType();
     if (FrontBaseTypes::hasPrecision(type) && FrontBaseTypes::hasScale(type))
@@ -62,18 +86,18 @@ QString FBSQLExpression::columnTypeStringForAttribute(const FBAttribute &attribu
     return type;
 }
 
-QString FBSQLExpression::allowsNullClauseForConstraint(bool allowsNull) const
+QString detail::SchemaGenerator::allowsNullClauseForConstraint(bool allowsNull)
 {
     return allowsNull ? QString() : QStringLiteral("NOT NULL");
 }
 
-void FBSQLExpression::addCreateClauseForAttribute(const core::Ref<FBAttribute> &attribute)
+void detail::SchemaGenerator::addCreateClauseForAttribute(const core::Ref<FBAttribute> &attribute)
 {
     CORE_ASSERT(attribute);
-    appendItemToListString(quoted(attribute->columnName()) + u' ' +
-                               columnTypeStringForAttribute(*attribute) + u' ' +
-                               allowsNullClauseForConstraint(attribute->allowsNull()),
-                           _listString);
+    FBSQLExpression::appendItemToListString(
+        quoted(attribute->columnName()) + u' ' + columnTypeStringForAttribute(*attribute) + u' ' +
+            allowsNullClauseForConstraint(attribute->allowsNull()),
+        _e._listString);
 }
 
 Statements
@@ -97,7 +121,7 @@ Statements FBSQLExpression::createTableStatementsForEntity(const core::Ref<FBEnt
     CORE_ASSERT(entity);
     auto create = core::make<FBSQLExpression>(entity);
     for (const auto &a : entity->attributes())
-        create->addCreateClauseForAttribute(a);
+        detail::SchemaGenerator(*create).addCreateClauseForAttribute(a);
     const QString table = tableNameOfEntity(*entity);
     create->setStatement(QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (") +
                          create->listString() + u')');
@@ -110,7 +134,7 @@ FBSQLExpression::statementsToInsertColumnForAttribute(const core::Ref<FBAttribut
     CORE_ASSERT(attribute && attribute->entity());
     core::Ref<FBEntity> entity(attribute->entity());
     auto add = core::make<FBSQLExpression>(entity);
-    add->addCreateClauseForAttribute(attribute);
+    detail::SchemaGenerator(*add).addCreateClauseForAttribute(attribute);
     const QString table = tableNameOfEntity(*entity);
     add->setStatement(QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD COLUMN ") +
                       add->listString() + u';');
@@ -218,7 +242,8 @@ FBSQLExpression::statementsToConvertTypeOfAttribute(const core::Ref<FBAttribute>
         QStringLiteral("ALTER COLUMN ") +
         FBSQLFormatting::fullyQualifiedNameForColumnTableSchema(
             attribute->columnName(), attribute->entity()->externalName(), QString()) +
-        QStringLiteral(" TO ") + columnTypeStringForAttribute(*attribute) + u';')};
+        QStringLiteral(" TO ") + detail::SchemaGenerator::columnTypeStringForAttribute(*attribute) +
+        u';')};
 }
 
 } // namespace keelstone

@@ -5,7 +5,7 @@
 
 #include <persistence/channel/ChannelQuery_p.h>
 #include <persistence/channel/FBDatabaseChannel.h>
-#include <persistence/channel/FrontBaseTypes.h>
+#include <persistence/model/FrontBaseTypes.h>
 #include <persistence/foundation/FBArrayExtension.h>
 #include <persistence/foundation/FBStringExtension.h>
 #include <persistence/model/FBAttribute.h>
@@ -31,20 +31,6 @@ using Answer = core::Ref<core::Dictionary>;
 void append(Statements &to, const Statements &more)
 {
     to.insert(to.end(), more.begin(), more.end());
-}
-
-// The answer of an EXTRACT statement as a property list; nil when the server refused it
-// (the channel has rolled back) or the answer is no dictionary.
-Answer extract(FBDatabaseChannel &channel, const QString &statement)
-{
-    core::Ref<dbclient::FBMetaData> meta;
-    if (!channel.executeSQLMeta(statement, &meta))
-        return {};
-    auto plist = core::readPropertyList(fixPropertyListString(meta->message()).toUtf8());
-    Answer answer = plist ? core::cast<core::Dictionary>(plist.value()) : Answer();
-    if (!answer)
-        core::Log::error(QStringLiteral("Unreadable answer to %1").arg(statement));
-    return answer;
 }
 
 QString extractStatement(const char *kind, const QString &name)
@@ -113,27 +99,37 @@ QString tableNameIn(const FBEntity &entity, const QString &schema)
     return FBSQLFormatting::tableNameForExternalNameSchema(entity.externalName(), schema);
 }
 
-// The schema's answer to EXTRACT SCHEMA, once the schema is known to be there; the
-// schema name used goes to `schema`.
-Answer findSchema(FBDatabaseChannel &channel, QString &schema)
-{
-    if (schema.isEmpty()) {
-        schema = channel.currentSchema();
-        if (schema.isEmpty())
-            return {};
-    } else {
-        auto rows = detail::rowsOfQuery(
-            channel,
-            QStringLiteral("SELECT \"SCHEMA_NAME\" FROM \"Information_Schema\".\"Schemata\" "
-                           "WHERE \"SCHEMA_NAME\" = '%1';")
-                .arg(FBSQLFormatting::preparedSQLString(schema.toUpper())));
-        if (!rows || rows->isEmpty())
-            return {};
-    }
-    return extract(channel, extractStatement("SCHEMA", schema.toUpper()));
-}
-
 } // namespace
+
+namespace detail {
+
+// The comparison of a model with the schema a live server holds, read through a channel
+// with EXTRACT statements: the statements that bring the schema in line, and those of its
+// key constraints. Nothing is changed on the server.
+class SchemaUpdateGenerator
+{
+public:
+    // The schema named, or (a null or empty name) the session's current one.
+    SchemaUpdateGenerator(FBDatabaseChannel &channel, QString schema)
+        : _channel(channel), _schema(std::move(schema))
+    {
+    }
+
+    std::optional<std::vector<core::Ref<FBSQLExpression>>> schemaStatements(const FBModel &model,
+                                                                            bool allowDestruction);
+    std::optional<std::vector<core::Ref<FBSQLExpression>>>
+    constraintStatements(const FBModel &model);
+
+private:
+    bool findSchema();
+    core::Ref<core::Dictionary> extract(const QString &statement);
+
+    FBDatabaseChannel &_channel;
+    QString _schema;
+    core::Ref<core::Dictionary> _schemaAnswer;
+};
+
+} // namespace detail
 
 bool FBSQLExpression::declarationDiffersForAttribute(const core::Ref<core::Dictionary> &column,
                                                      const FBAttribute &attribute)
@@ -228,30 +224,83 @@ std::optional<Statements> FBSQLExpression::statementsToUpdateSchemaForModelDatab
 
 std::optional<Statements>
 FBSQLExpression::statementsToUpdateSchemaForModelDatabaseChannelAllowDestruction(
-    const QString &schemaName, const core::Ref<FBModel> &model,
+    const QString &schema, const core::Ref<FBModel> &model,
     const core::Ref<FBDatabaseChannel> &channel, bool allowDestruction)
 {
     CORE_ASSERT(model && channel);
-    QString schema = schemaName;
-    const Answer schemaAnswer = findSchema(*channel, schema);
-    if (!schemaAnswer)
+    return detail::SchemaUpdateGenerator(*channel, schema)
+        .schemaStatements(*model, allowDestruction);
+}
+
+std::optional<Statements> FBSQLExpression::statementsToUpdateConstraintsForModelDatabaseChannel(
+    const QString &schema, const core::Ref<FBModel> &model,
+    const core::Ref<FBDatabaseChannel> &channel)
+{
+    CORE_ASSERT(model && channel);
+    return detail::SchemaUpdateGenerator(*channel, schema).constraintStatements(*model);
+}
+
+namespace detail {
+
+// The answer of an EXTRACT statement as a property list; nil when the server refused it
+// (the channel has rolled back) or the answer is no dictionary.
+Answer SchemaUpdateGenerator::extract(const QString &statement)
+{
+    const FBStatementResult described = _channel.execute(FBStatement::sql(statement));
+    if (!described)
+        return {};
+    auto plist =
+        core::readPropertyList(fixPropertyListString(described.meta()->message()).toUtf8());
+    Answer answer = plist ? core::cast<core::Dictionary>(plist.value()) : Answer();
+    if (!answer)
+        core::Log::error(QStringLiteral("Unreadable answer to %1").arg(statement));
+    return answer;
+}
+
+// The schema's answer to EXTRACT SCHEMA, once the schema is known to be there (the
+// session's current one when none was named); NO when it is not there or cannot be read.
+bool SchemaUpdateGenerator::findSchema()
+{
+    if (_schema.isEmpty()) {
+        _schema = _channel.currentSchema();
+        if (_schema.isEmpty())
+            return false;
+    } else {
+        auto rows = detail::rowsOfQuery(
+            _channel,
+            QStringLiteral("SELECT \"SCHEMA_NAME\" FROM \"Information_Schema\".\"Schemata\" "
+                           "WHERE \"SCHEMA_NAME\" = '%1';")
+                .arg(FBSQLFormatting::preparedSQLString(_schema.toUpper())));
+        if (!rows || rows->isEmpty())
+            return false;
+    }
+    _schemaAnswer = extract(extractStatement("SCHEMA", _schema.toUpper()));
+    return bool(_schemaAnswer);
+}
+
+std::optional<Statements> SchemaUpdateGenerator::schemaStatements(const FBModel &model,
+                                                                  bool allowDestruction)
+{
+    if (!findSchema())
         return std::nullopt;
+    const Answer &schemaAnswer = _schemaAnswer;
+    const QString &schema = _schema;
     const QStringList tables = texts(schemaAnswer->objectForKey("TABLES"));
     const QStringList views = texts(schemaAnswer->objectForKey("VIEWS"));
     QStringList tablesLeft = tables;
     QStringList viewsLeft = views;
     Statements out;
 
-    for (const auto &entity : model->entities()) {
+    for (const auto &entity : model.entities()) {
         if (entity->isViewEntity())
             continue;
         const QString table = tableNameIn(*entity, schema);
         if (table.isEmpty() || views.contains(table))
             continue;
         const Answer answer =
-            tables.contains(table) ? extract(*channel, extractStatement("TABLE", table)) : Answer();
+            tables.contains(table) ? extract(extractStatement("TABLE", table)) : Answer();
         if (!answer) {
-            append(out, createTableStatementsForEntity(entity));
+            append(out, FBSQLExpression::createTableStatementsForEntity(entity));
             tablesLeft.removeAll(table);
             continue;
         }
@@ -263,30 +312,30 @@ FBSQLExpression::statementsToUpdateSchemaForModelDatabaseChannelAllowDestruction
                 continue;
             auto column = columnNamed(left, attribute->columnName());
             if (!column) {
-                append(out, statementsToInsertColumnForAttribute(attribute));
+                append(out, FBSQLExpression::statementsToInsertColumnForAttribute(attribute));
                 continue;
             }
-            if (declarationDiffersForAttribute(column, *attribute))
-                append(out, statementsToConvertTypeOfAttribute(attribute));
+            if (FBSQLExpression::declarationDiffersForAttribute(column, *attribute))
+                append(out, FBSQLExpression::statementsToConvertTypeOfAttribute(attribute));
             const QString name = column->stringForKey(u"NAME");
-            const QString check = notNullConstraintColumn(checks, name);
+            const QString check = FBSQLExpression::notNullConstraintColumn(checks, name);
             if (!attribute->allowsNull() && check.isEmpty())
-                out.push_back(
-                    expressionForString(QStringLiteral("ALTER TABLE %1 ADD CHECK(%2 IS NOT NULL);")
-                                            .arg(FBSQLFormatting::quotedName(table),
-                                                 FBSQLFormatting::quotedName(name))));
+                out.push_back(FBSQLExpression::expressionForString(
+                    QStringLiteral("ALTER TABLE %1 ADD CHECK(%2 IS NOT NULL);")
+                        .arg(FBSQLFormatting::quotedName(table),
+                             FBSQLFormatting::quotedName(name))));
             else if (attribute->allowsNull() && !check.isEmpty())
-                append(out, statementsToDropConstraintFromTable(check, table));
+                append(out, FBSQLExpression::statementsToDropConstraintFromTable(check, table));
             left->removeObjectIdenticalTo(column);
         }
         if (allowDestruction)
             for (const core::Id &o : *left)
-                append(out, statementsToDeleteColumnNamedInTableNamed(
+                append(out, FBSQLExpression::statementsToDeleteColumnNamedInTableNamed(
                                 core::cast<core::Dictionary>(o)->stringForKey(u"NAME"), table));
         tablesLeft.removeAll(table);
     }
 
-    for (const auto &entity : model->entities()) {
+    for (const auto &entity : model.entities()) {
         if (!entity->isViewEntity())
             continue;
         const QString view =
@@ -294,9 +343,9 @@ FBSQLExpression::statementsToUpdateSchemaForModelDatabaseChannelAllowDestruction
         if (view.isEmpty())
             continue;
         const Answer answer =
-            views.contains(view) ? extract(*channel, extractStatement("VIEW", view)) : Answer();
+            views.contains(view) ? extract(extractStatement("VIEW", view)) : Answer();
         if (!answer) {
-            append(out, createViewStatementsForEntity(entity));
+            append(out, FBSQLExpression::createViewStatementsForEntity(entity));
         } else {
             // Columns of the server's view that no attribute names do not count.
             const auto columns = arrayFor(answer, "COLUMNS");
@@ -305,14 +354,15 @@ FBSQLExpression::statementsToUpdateSchemaForModelDatabaseChannelAllowDestruction
                 if (attribute->isFlattened())
                     continue;
                 auto column = columnNamed(columns, attribute->columnName());
-                if (!column || declarationDiffersForAttribute(column, *attribute)) {
+                if (!column ||
+                    FBSQLExpression::declarationDiffersForAttribute(column, *attribute)) {
                     matches = false;
                     break;
                 }
             }
             if (!matches) {
-                append(out, dropViewStatementsForViewNamed(view));
-                append(out, createViewStatementsForEntity(entity));
+                append(out, FBSQLExpression::dropViewStatementsForViewNamed(view));
+                append(out, FBSQLExpression::createViewStatementsForEntity(entity));
             }
         }
         viewsLeft.removeAll(view);
@@ -320,22 +370,19 @@ FBSQLExpression::statementsToUpdateSchemaForModelDatabaseChannelAllowDestruction
 
     if (allowDestruction) {
         for (const QString &view : viewsLeft)
-            append(out, dropViewStatementsForViewNamed(view));
+            append(out, FBSQLExpression::dropViewStatementsForViewNamed(view));
         for (const QString &table : tablesLeft)
-            append(out, dropTableStatementsForTableNamed(table));
+            append(out, FBSQLExpression::dropTableStatementsForTableNamed(table));
     }
     return out;
 }
 
-std::optional<Statements> FBSQLExpression::statementsToUpdateConstraintsForModelDatabaseChannel(
-    const QString &schemaName, const core::Ref<FBModel> &model,
-    const core::Ref<FBDatabaseChannel> &channel)
+std::optional<Statements> SchemaUpdateGenerator::constraintStatements(const FBModel &model)
 {
-    CORE_ASSERT(model && channel);
-    QString schema = schemaName;
-    const Answer schemaAnswer = findSchema(*channel, schema);
-    if (!schemaAnswer)
+    if (!findSchema())
         return std::nullopt;
+    const Answer &schemaAnswer = _schemaAnswer;
+    const QString &schema = _schema;
     const QStringList views = texts(schemaAnswer->objectForKey("VIEWS"));
     struct Kept
     {
@@ -344,39 +391,40 @@ std::optional<Statements> FBSQLExpression::statementsToUpdateConstraintsForModel
         Answer answer;
     };
     std::vector<Kept> kept;
-    for (const auto &entity : model->entities()) {
+    for (const auto &entity : model.entities()) {
         const QString table = tableNameIn(*entity, schema);
         if (table.isEmpty() || views.contains(table))
             continue;
-        if (Answer answer = extract(*channel, extractStatement("TABLE", table)))
+        if (Answer answer = extract(extractStatement("TABLE", table)))
             kept.push_back({entity, table, answer});
     }
 
     Statements out;
     for (const Kept &k : kept) {
-        for (const QString &name :
-             invalidForeignKeyConstraintsEntity(arrayFor(k.answer, "FOREIGN KEY"), *k.entity))
-            append(out, statementsToDropConstraintFromTable(name, k.table));
-        const QString key = invalidPrimaryKeyConstraintEntity(
+        for (const QString &name : FBSQLExpression::invalidForeignKeyConstraintsEntity(
+                 arrayFor(k.answer, "FOREIGN KEY"), *k.entity))
+            append(out, FBSQLExpression::statementsToDropConstraintFromTable(name, k.table));
+        const QString key = FBSQLExpression::invalidPrimaryKeyConstraintEntity(
             core::cast<core::Dictionary>(k.answer->objectForKey("PRIMARY KEY")), *k.entity);
         if (!key.isEmpty())
-            append(out, statementsToDropConstraintFromTable(key, k.table));
+            append(out, FBSQLExpression::statementsToDropConstraintFromTable(key, k.table));
     }
     for (const Kept &k : kept)
-        if (primaryKeyConstraintEntity(
+        if (FBSQLExpression::primaryKeyConstraintEntity(
                 core::cast<core::Dictionary>(k.answer->objectForKey("PRIMARY KEY")), *k.entity)
                 .isNull())
-            append(out, primaryKeyConstraintStatementsForEntity(k.entity));
+            append(out, FBSQLExpression::primaryKeyConstraintStatementsForEntity(k.entity));
     for (const Kept &k : kept) {
         const auto foreignKeys = arrayFor(k.answer, "FOREIGN KEY");
         for (const auto &r : joinedRelationships(*k.entity)) {
             if (r->isToMany() || !r->destinationEntity() || r->destinationEntity()->isViewEntity())
                 continue;
-            if (foreignKeyConstraintRelationship(foreignKeys, *r).isNull())
-                append(out, foreignKeyConstraintStatementsForRelationship(r));
+            if (FBSQLExpression::foreignKeyConstraintRelationship(foreignKeys, *r).isNull())
+                append(out, FBSQLExpression::foreignKeyConstraintStatementsForRelationship(r));
         }
     }
     return out;
 }
 
+} // namespace detail
 } // namespace keelstone

@@ -5,7 +5,7 @@
 
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
-#include <persistence/objects/FBQualifier.h>
+#include <persistence/qualifiers/FBQualifier.h>
 
 #include <platform/core/runtime/Exception.h>
 #include <platform/core/runtime/Log.h>
@@ -51,13 +51,50 @@ QString userName(const QString &name)
 
 } // namespace
 
-QString FBSQLExpression::conditionForQualifier(const core::Ref<FBQualifier> &qualifier)
+namespace detail {
+
+// The INSERT, UPDATE and DELETE statements of one expression, and its statements that set
+// a row's privileges, owner or group. Column references carry no aliases; a condition
+// must render.
+class WriteGenerator
 {
-    QString condition = sqlStringForQualifier(qualifier);
-    if (condition.isEmpty())
-        invalidArgument(QStringLiteral("qualifier has no SQL condition!"));
-    return condition;
-}
+public:
+    explicit WriteGenerator(FBSQLExpression &expression) : _e(expression) {}
+
+    void prepareInsertExpressionWithRow(const core::Ref<core::Dictionary> &row);
+    void prepareUpdateExpressionWithRowQualifier(const core::Ref<core::Dictionary> &row,
+                                                 const core::Ref<FBQualifier> &qualifier);
+    void prepareDeleteExpressionForQualifier(const core::Ref<FBQualifier> &qualifier);
+    void preparePrivilegesExpressionForQualifierMask(const core::Ref<FBQualifier> &qualifier,
+                                                     std::uint32_t mask);
+    void prepareSetOwnerExpressionForQualifierOwner(const core::Ref<FBQualifier> &qualifier,
+                                                    const QString &owner);
+    void prepareSetGroupExpressionForQualifierGroup(const core::Ref<FBQualifier> &qualifier,
+                                                    const QString &group);
+
+private:
+    // The qualifier's condition text; raises when it renders none, so that a write
+    // statement never goes out without its condition.
+    QString conditionForQualifier(const core::Ref<FBQualifier> &qualifier);
+    void addInsertListAttributeValue(const core::Ref<FBAttribute> &attribute,
+                                     const core::Id &value);
+    [[nodiscard]] static QString assembleInsertStatementWithRowTableListColumnListValueList(
+        const core::Ref<core::Dictionary> &row, const QString &tableList, const QString &columnList,
+        const QString &valueList);
+    void addUpdateListAttributeValue(const core::Ref<FBAttribute> &attribute,
+                                     const core::Id &value);
+    [[nodiscard]] static QString
+    assembleUpdateStatementWithRowQualifierTableListUpdateListWhereClause(
+        const core::Ref<core::Dictionary> &row, const core::Ref<FBQualifier> &qualifier,
+        const QString &tableList, const QString &updateList, const QString &whereClause);
+    [[nodiscard]] static QString
+    assembleDeleteStatementTableListWhereClause(const QString &tableList,
+                                                const QString &whereClause);
+
+    FBSQLExpression &_e;
+};
+
+} // namespace detail
 
 core::Ref<FBSQLExpression>
 FBSQLExpression::insertStatementForRowEntity(const core::Ref<core::Dictionary> &row,
@@ -66,7 +103,7 @@ FBSQLExpression::insertStatementForRowEntity(const core::Ref<core::Dictionary> &
     if (!entity)
         invalidArgument(QStringLiteral("entity must not be nil!"));
     auto expression = core::make<FBSQLExpression>(entity);
-    expression->prepareInsertExpressionWithRow(row);
+    detail::WriteGenerator(*expression).prepareInsertExpressionWithRow(row);
     return expression;
 }
 
@@ -80,7 +117,7 @@ FBSQLExpression::updateStatementForRowQualifierEntity(const core::Ref<core::Dict
     if (!entity)
         invalidArgument(QStringLiteral("entity must not be nil!"));
     auto expression = core::make<FBSQLExpression>(entity);
-    expression->prepareUpdateExpressionWithRowQualifier(row, qualifier);
+    detail::WriteGenerator(*expression).prepareUpdateExpressionWithRowQualifier(row, qualifier);
     return expression;
 }
 
@@ -90,7 +127,7 @@ FBSQLExpression::deleteStatementWithQualifierEntity(const core::Ref<FBQualifier>
 {
     checkQualifierAndEntity(qualifier, entity);
     auto expression = core::make<FBSQLExpression>(entity);
-    expression->prepareDeleteExpressionForQualifier(qualifier);
+    detail::WriteGenerator(*expression).prepareDeleteExpressionForQualifier(qualifier);
     return expression;
 }
 
@@ -110,7 +147,8 @@ core::Ref<FBSQLExpression> FBSQLExpression::privilegesStatementWithQualifierEnti
 {
     checkQualifierAndEntity(qualifier, entity);
     auto expression = core::make<FBSQLExpression>(entity);
-    expression->preparePrivilegesExpressionForQualifierMask(qualifier, mask);
+    detail::WriteGenerator(*expression)
+        .preparePrivilegesExpressionForQualifierMask(qualifier, mask);
     return expression;
 }
 
@@ -121,7 +159,8 @@ FBSQLExpression::setOwnerStatementWithQualifierEntityOwner(const core::Ref<FBQua
 {
     checkQualifierAndEntity(qualifier, entity);
     auto expression = core::make<FBSQLExpression>(entity);
-    expression->prepareSetOwnerExpressionForQualifierOwner(qualifier, owner);
+    detail::WriteGenerator(*expression)
+        .prepareSetOwnerExpressionForQualifierOwner(qualifier, owner);
     return expression;
 }
 
@@ -132,7 +171,8 @@ FBSQLExpression::setGroupStatementWithQualifierEntityGroup(const core::Ref<FBQua
 {
     checkQualifierAndEntity(qualifier, entity);
     auto expression = core::make<FBSQLExpression>(entity);
-    expression->prepareSetGroupExpressionForQualifierGroup(qualifier, group);
+    detail::WriteGenerator(*expression)
+        .prepareSetGroupExpressionForQualifierGroup(qualifier, group);
     return expression;
 }
 
@@ -154,35 +194,48 @@ FBSQLExpression::selectStatementForPrimaryKey(const core::Ref<FBEntity> &entity)
                                tableNameOfEntity(*entity->rootEntity()) + u';');
 }
 
+namespace detail {
+
+// Conditions
+
+QString WriteGenerator::conditionForQualifier(const core::Ref<FBQualifier> &qualifier)
+{
+    QString condition = _e.sqlStringForQualifier(qualifier);
+    if (condition.isEmpty())
+        invalidArgument(QStringLiteral("qualifier has no SQL condition!"));
+    return condition;
+}
+
 // INSERT
 
-void FBSQLExpression::prepareInsertExpressionWithRow(const core::Ref<core::Dictionary> &row)
+void WriteGenerator::prepareInsertExpressionWithRow(const core::Ref<core::Dictionary> &row)
 {
-    CORE_ASSERT(_entity);
+    CORE_ASSERT(_e._entity);
     if (row) {
         for (const auto &entry : *row) {
             // Keys of other levels of the object belong to other statements.
-            if (core::Ref<FBAttribute> attribute = _entity->attributeNamed(core::textOf(entry.key)))
+            if (core::Ref<FBAttribute> attribute =
+                    _e._entity->attributeNamed(core::textOf(entry.key)))
                 addInsertListAttributeValue(attribute, entry.value);
         }
     }
-    _statement = assembleInsertStatementWithRowTableListColumnListValueList(
-        row, tableListWithRootEntity(_entity.get()), _listString, _valueString);
+    _e._statement = assembleInsertStatementWithRowTableListColumnListValueList(
+        row, _e.tableListWithRootEntity(_e._entity.get()), _e._listString, _e._valueString);
 }
 
-void FBSQLExpression::addInsertListAttributeValue(const core::Ref<FBAttribute> &attribute,
-                                                  const core::Id &value)
+void WriteGenerator::addInsertListAttributeValue(const core::Ref<FBAttribute> &attribute,
+                                                 const core::Id &value)
 {
-    appendItemToListString(sqlStringForAttribute(attribute), _listString);
-    appendItemToListString(
-        formatSQLStringFormat(sqlStringForValueAttributeNamed(value, attribute->name()),
-                              attribute->writeFormat()),
-        _valueString);
+    FBSQLExpression::appendItemToListString(_e.sqlStringForAttribute(attribute), _e._listString);
+    FBSQLExpression::appendItemToListString(
+        FBSQLExpression::formatSQLStringFormat(
+            _e.sqlStringForValueAttributeNamed(value, attribute->name()), attribute->writeFormat()),
+        _e._valueString);
 }
 
-QString FBSQLExpression::assembleInsertStatementWithRowTableListColumnListValueList(
+QString WriteGenerator::assembleInsertStatementWithRowTableListColumnListValueList(
     const core::Ref<core::Dictionary> &, const QString &tableList, const QString &columnList,
-    const QString &valueList) const
+    const QString &valueList)
 {
     if (columnList.isNull())
         return QStringLiteral("INSERT INTO ") + tableList + QStringLiteral(" VALUES (") +
@@ -195,38 +248,41 @@ QString FBSQLExpression::assembleInsertStatementWithRowTableListColumnListValueL
 
 // UPDATE
 
-void FBSQLExpression::prepareUpdateExpressionWithRowQualifier(
+void WriteGenerator::prepareUpdateExpressionWithRowQualifier(
     const core::Ref<core::Dictionary> &row, const core::Ref<FBQualifier> &qualifier)
 {
-    CORE_ASSERT(_entity && row);
+    CORE_ASSERT(_e._entity && row);
     for (const auto &entry : *row) {
         const QString key = core::textOf(entry.key);
-        core::Ref<FBAttribute> attribute = _entity->attributeNamed(key);
+        core::Ref<FBAttribute> attribute = _e._entity->attributeNamed(key);
         if (!attribute)
             core::Exception::raise(core::InternalInconsistencyException,
-                                   _entity->name() + QStringLiteral(" has not attribute ") + key);
+                                   _e._entity->name() + QStringLiteral(" has not attribute ") +
+                                       key);
         addUpdateListAttributeValue(attribute, entry.value);
     }
-    _whereClauseString = conditionForQualifier(qualifier);
-    _statement = assembleUpdateStatementWithRowQualifierTableListUpdateListWhereClause(
-        row, qualifier, tableListWithRootEntity(_entity.get()), _listString, _whereClauseString);
+    _e._whereClauseString = conditionForQualifier(qualifier);
+    _e._statement = assembleUpdateStatementWithRowQualifierTableListUpdateListWhereClause(
+        row, qualifier, _e.tableListWithRootEntity(_e._entity.get()), _e._listString,
+        _e._whereClauseString);
 }
 
-void FBSQLExpression::addUpdateListAttributeValue(const core::Ref<FBAttribute> &attribute,
-                                                  const core::Id &value)
+void WriteGenerator::addUpdateListAttributeValue(const core::Ref<FBAttribute> &attribute,
+                                                 const core::Id &value)
 {
     if (attribute->columnName().isEmpty())
         sqlerrors::raiseInvalidPath(attribute->name());
-    appendItemToListString(
+    FBSQLExpression::appendItemToListString(
         u'"' + attribute->columnName() + QStringLiteral("\" = ") +
-            formatSQLStringFormat(sqlStringForValueAttributeNamed(value, attribute->name()),
-                                  attribute->writeFormat()),
-        _listString);
+            FBSQLExpression::formatSQLStringFormat(
+                _e.sqlStringForValueAttributeNamed(value, attribute->name()),
+                attribute->writeFormat()),
+        _e._listString);
 }
 
-QString FBSQLExpression::assembleUpdateStatementWithRowQualifierTableListUpdateListWhereClause(
+QString WriteGenerator::assembleUpdateStatementWithRowQualifierTableListUpdateListWhereClause(
     const core::Ref<core::Dictionary> &, const core::Ref<FBQualifier> &, const QString &tableList,
-    const QString &updateList, const QString &whereClause) const
+    const QString &updateList, const QString &whereClause)
 {
     return QStringLiteral("UPDATE ") + tableList + QStringLiteral(" SET ") + updateList +
            QStringLiteral(" WHERE ") + whereClause + u';';
@@ -234,26 +290,25 @@ QString FBSQLExpression::assembleUpdateStatementWithRowQualifierTableListUpdateL
 
 // DELETE, privileges, owner and group
 
-void FBSQLExpression::prepareDeleteExpressionForQualifier(const core::Ref<FBQualifier> &qualifier)
+void WriteGenerator::prepareDeleteExpressionForQualifier(const core::Ref<FBQualifier> &qualifier)
 {
-    CORE_ASSERT(_entity);
-    _whereClauseString = conditionForQualifier(qualifier);
-    _statement = assembleDeleteStatementTableListWhereClause(tableListWithRootEntity(_entity.get()),
-                                                             _whereClauseString);
+    CORE_ASSERT(_e._entity);
+    _e._whereClauseString = conditionForQualifier(qualifier);
+    _e._statement = assembleDeleteStatementTableListWhereClause(
+        _e.tableListWithRootEntity(_e._entity.get()), _e._whereClauseString);
 }
 
-QString
-FBSQLExpression::assembleDeleteStatementTableListWhereClause(const QString &tableList,
-                                                             const QString &whereClause) const
+QString WriteGenerator::assembleDeleteStatementTableListWhereClause(const QString &tableList,
+                                                                    const QString &whereClause)
 {
     return QStringLiteral("DELETE FROM ") + tableList + QStringLiteral(" WHERE ") + whereClause;
 }
 
-void FBSQLExpression::preparePrivilegesExpressionForQualifierMask(
+void WriteGenerator::preparePrivilegesExpressionForQualifierMask(
     const core::Ref<FBQualifier> &qualifier, std::uint32_t mask)
 {
-    CORE_ASSERT(_entity);
-    _whereClauseString = conditionForQualifier(qualifier);
+    CORE_ASSERT(_e._entity);
+    _e._whereClauseString = conditionForQualifier(qualifier);
     QStringList items;
     // The owner always keeps SELECT; bit 0x1 is not consulted.
     items << QStringLiteral("USER = ") + privilegeText(true, mask & 0x2, mask & 0x4);
@@ -263,29 +318,30 @@ void FBSQLExpression::preparePrivilegesExpressionForQualifierMask(
     const QString everybody = privilegeText(mask & 0x40, mask & 0x80, mask & 0x100);
     if (!everybody.isEmpty())
         items << QStringLiteral("* = ") + everybody;
-    _statement = QStringLiteral("UPDATE ") + tableListWithRootEntity(_entity.get()) +
-                 QStringLiteral(" SET PRIVILEGES (") + items.join(u',') +
-                 QStringLiteral(") WHERE ") + _whereClauseString;
+    _e._statement = QStringLiteral("UPDATE ") + _e.tableListWithRootEntity(_e._entity.get()) +
+                    QStringLiteral(" SET PRIVILEGES (") + items.join(u',') +
+                    QStringLiteral(") WHERE ") + _e._whereClauseString;
 }
 
-void FBSQLExpression::prepareSetOwnerExpressionForQualifierOwner(
+void WriteGenerator::prepareSetOwnerExpressionForQualifierOwner(
     const core::Ref<FBQualifier> &qualifier, const QString &owner)
 {
-    CORE_ASSERT(_entity);
-    _whereClauseString = conditionForQualifier(qualifier);
-    _statement = QStringLiteral("UPDATE ") + tableListWithRootEntity(_entity.get()) +
-                 QStringLiteral(" SET USER ") + userName(owner) + QStringLiteral(" WHERE ") +
-                 _whereClauseString;
+    CORE_ASSERT(_e._entity);
+    _e._whereClauseString = conditionForQualifier(qualifier);
+    _e._statement = QStringLiteral("UPDATE ") + _e.tableListWithRootEntity(_e._entity.get()) +
+                    QStringLiteral(" SET USER ") + userName(owner) + QStringLiteral(" WHERE ") +
+                    _e._whereClauseString;
 }
 
-void FBSQLExpression::prepareSetGroupExpressionForQualifierGroup(
+void WriteGenerator::prepareSetGroupExpressionForQualifierGroup(
     const core::Ref<FBQualifier> &qualifier, const QString &group)
 {
-    CORE_ASSERT(_entity);
-    _whereClauseString = conditionForQualifier(qualifier);
-    _statement = QStringLiteral("UPDATE ") + tableListWithRootEntity(_entity.get()) +
-                 QStringLiteral(" SET GROUP ") + userName(group) + QStringLiteral(" WHERE ") +
-                 _whereClauseString;
+    CORE_ASSERT(_e._entity);
+    _e._whereClauseString = conditionForQualifier(qualifier);
+    _e._statement = QStringLiteral("UPDATE ") + _e.tableListWithRootEntity(_e._entity.get()) +
+                    QStringLiteral(" SET GROUP ") + userName(group) + QStringLiteral(" WHERE ") +
+                    _e._whereClauseString;
 }
 
+} // namespace detail
 } // namespace keelstone

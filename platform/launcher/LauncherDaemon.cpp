@@ -112,13 +112,16 @@ public:
         if (!local)
             return local;
         int tcpPort = 0;
+        QString address;
         if (!o.listenAddress.isEmpty()) {
-            QString address = o.listenAddress;
+            address = o.listenAddress;
             int port = dbclient::ExecProtocol::DefaultTcpPort;
             if (address.contains(QLatin1Char(':'))) {
                 port = address.section(QLatin1Char(':'), -1).toInt();
                 address = address.section(QLatin1Char(':'), 0, -2);
             }
+            if (address.isEmpty() || address == QLatin1String("*"))
+                address = QStringLiteral("0.0.0.0");
             auto tcp = clients.listenTcp(address, port);
             if (!tcp)
                 return tcp.failure();
@@ -132,6 +135,7 @@ public:
         c.hostName = hostName;
         c.account = *account;
         c.network = !o.listenAddress.isEmpty();
+        c.listenAddress = address;
         c.testMode = o.testMode;
         c.kitVersion = o.kitVersion;
         c.portBase = o.portBase;

@@ -339,6 +339,7 @@ bool ServerProcesses::portFree(int port, const QString &forName) const
         sin.sin_family = AF_INET;
         sin.sin_port = htons(uint16_t(port));
         sin.sin_addr.s_addr = htonl(INADDR_ANY);
+        ::inet_pton(AF_INET, _c.listenAddress.toLatin1().constData(), &sin.sin_addr);
         int one = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
         const bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&sin), sizeof(sin)) == 0;
@@ -362,8 +363,13 @@ bool ServerProcesses::writeServerConfig(const Database &db) const
     const QString data = pgData(db);
     QStringList conf;
     conf << QStringLiteral("port = %1").arg(db.port);
-    conf << QStringLiteral("listen_addresses = %1")
-                .arg(_c.network ? QStringLiteral("'*'") : QStringLiteral("''"));
+    // The servers are reached where the launcher is, and nowhere else.
+    QString listen = QStringLiteral("''");
+    if (_c.network)
+        listen = _c.listenAddress == QLatin1String("0.0.0.0")
+                     ? QStringLiteral("'*'")
+                     : SQLTranslator::quoteLiteral(_c.listenAddress);
+    conf << QStringLiteral("listen_addresses = %1").arg(listen);
     conf << QStringLiteral("unix_socket_directories = %1")
                 .arg(SQLTranslator::quoteLiteral(_c.socketFolder));
     conf << QStringLiteral("unix_socket_permissions = 0700");
@@ -394,8 +400,11 @@ bool ServerProcesses::writeServerConfig(const Database &db) const
     QStringList hba;
     hba << QStringLiteral("local fbdata,postgres fbexec peer map=fbexec");
     hba << QStringLiteral("local fbdata all scram-sha-256");
+    // Until "_SYSTEM" has a password, the users are not in fbremote and the network is
+    // refused to all of them.
     if (_c.network)
-        hba << QStringLiteral("hostssl fbdata all all scram-sha-256");
+        hba << QStringLiteral("hostssl fbdata +fbremote all scram-sha-256")
+            << QStringLiteral("hostssl fbdata all all reject");
     if (!writePrivateFile(data + QStringLiteral("/pg_hba.conf"),
                           hba.join(QLatin1Char('\n')).toUtf8() + '\n', 0600, _c.account.uid,
                           _c.account.gid))

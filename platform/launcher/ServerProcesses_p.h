@@ -63,6 +63,7 @@ public:
         QString hostName;
         Account account;
         bool network = false;
+        QString listenAddress; // with network: the launcher's own address; 0.0.0.0 is all
         bool testMode = false;
         int kitVersion = 0;
         int portBase = 54320;

@@ -128,8 +128,8 @@ TEST(TagReader, AGoodTextWakesAndStoresBackToItsOwnForm)
               QString::fromUtf8("A text \xc3\xa9t\xc3\xa9 with Untitled section, (Eq. 1) and "
                                 "[see Knuth 1984, p. 3].\n<theorem propertyId=4>Lemma  x "
                                 "<emphasis kind=0>y</emphasis></theorem><target not found> a < "
-                                "b, <formula propertyId=5 isNumbered=1><apply><eq/><ci>x</ci>"
-                                "<cn>2</cn></apply></formula>[Knuth 1984] "
+                                // The formula wakes (outside a context, without label).
+                                "b, \xef\xbf\xbc[Knuth 1984] "
                                 "<link form=0></link> end Untitled section"));
     auto stored = core::cast<core::MutableAttributedString>(woken->mutableCopy());
     preparePropertiesForSave(*stored, archive.body.get());

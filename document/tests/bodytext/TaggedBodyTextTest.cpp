@@ -112,13 +112,9 @@ TEST_F(TaggedBodyText, StoredTextsWakeAndStoreAgain)
          "a < b, <b>x</b>, <link, <linkage>x</linkage>, <formulas> and </link>", nullptr, 0},
         // Elements of carriers the library does not have yet stay text, byte for byte.
         {"<theorem propertyId=4>Theorem  A</theorem> <emphasis kind=2>\\LaTeX</emphasis> "
-         "<formula propertyId=5 isNumbered=1><apply><plus/><ci>x</ci><cn>1</cn></apply>"
-         "</formula><figure propertyId=6 captionPosition=0 figureBoxed=0></figure>"
-         "<enumerate>\u2022 a</enumerate><wrapper propertyId=7></wrapper>",
+         "<enumerate>\u2022 a</enumerate>",
          "<theorem propertyId=4>Theorem  A</theorem> <emphasis kind=2>\\LaTeX</emphasis> "
-         "<formula propertyId=5 isNumbered=1><apply><plus/><ci>x</ci><cn>1</cn></apply>"
-         "</formula><figure propertyId=6 captionPosition=0 figureBoxed=0></figure>"
-         "<enumerate>\u2022 a</enumerate><wrapper propertyId=7></wrapper>",
+         "<enumerate>\u2022 a</enumerate>",
          nullptr, 0},
         {"See <link linkId=%S form=1></link>.", "See Intro & <Basics>.", nullptr, 0},
         // Without "form" a link takes form 0; its element is written with it.

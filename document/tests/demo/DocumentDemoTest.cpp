@@ -169,7 +169,8 @@ TEST_F(DemoTexts, WakeStoreAndBibTeX)
     ASSERT_EQ(woken.status, 0) << woken.errors.toStdString();
     EXPECT_EQ(woken.lines.size(), 3) << woken.lines.join(u'\n').toStdString();
     EXPECT_EQ(woken.lines.value(1),
-              QStringLiteral("\"Intro\" %1; %2%3; QYLinkAttributeName=Reference ")
+              // The link's colour comes from the wake-up's font step.
+              QStringLiteral("\"Intro\" NSColor=Color; %1; %2%3; QYLinkAttributeName=Reference ")
                       .arg(font, bodyOf, body) +
                   woken.lines.value(1).section(u' ', -1));
     EXPECT_EQ(woken.lines.value(2), QStringLiteral("\".\\n\" %1; %2%3").arg(font, bodyOf, body));

@@ -11,11 +11,12 @@
 #include <document/settings/FBUserDefaults.h>
 #include <document/settings/FactorySettings.h>
 #include <document/testing/DocumentFixtures.h>
+#include <document/testing/InstalledSettings.h>
 #include <document/testing/RecordingGenerator.h>
 #include <document/text/NSAttributedStringTessalineExtension.h>
 #include <document/text/TextAttributeNames.h>
 
-#include <persistence/context/FBGlobalID.h>
+#include <persistence/objects/FBGlobalID.h>
 
 #include <platform/core/text/AttributedString.h>
 #include <platform/core/values/Dictionary.h>
@@ -35,18 +36,10 @@ using core::Id;
 using core::Range;
 using core::Ref;
 using documenttesting::detached;
+using documenttesting::InstalledSettings;
 using documenttesting::RecordingGenerator;
 
 namespace {
-
-struct Installed
-{
-    explicit Installed(const Ref<core::Dictionary> &settings)
-    {
-        FBUserDefaults::standardUserDefaults()->setDictionary(settings);
-    }
-    ~Installed() { FBUserDefaults::standardUserDefaults()->setDictionary({}); }
-};
 
 Ref<Body> bodyWith(long long key, const QString &text)
 {
@@ -128,7 +121,7 @@ TEST(Link, CitationsInLaTeX)
 
 TEST(Link, ReferencesInLaTeXAndHTML)
 {
-    Installed settings(latexPageFactoryValues());
+    InstalledSettings settings(latexPageFactoryValues());
     Targets t;
     const QString documentID = QStringLiteral("Document 1");
     const struct

@@ -8,6 +8,7 @@
 #include <document/settings/FBUserDefaults.h>
 #include <document/settings/FactorySettings.h>
 #include <document/testing/DocumentFixtures.h>
+#include <document/testing/InstalledSettings.h>
 #include <document/text/TextAttributeNames.h>
 
 #include <platform/core/io/InstallPaths.h>
@@ -28,6 +29,7 @@
 using namespace tessaline;
 using core::Id;
 using core::Ref;
+using documenttesting::InstalledSettings;
 
 namespace {
 
@@ -42,16 +44,6 @@ Ref<ui::FileWrapper> file(const QString &name, const QByteArray &contents = "con
     wrapper->setPreferredFilename(name);
     return wrapper;
 }
-
-// The settings read while it lives.
-struct Installed
-{
-    explicit Installed(const Ref<core::Dictionary> &settings)
-    {
-        FBUserDefaults::standardUserDefaults()->setDictionary(settings);
-    }
-    ~Installed() { FBUserDefaults::standardUserDefaults()->setDictionary({}); }
-};
 
 } // namespace
 
@@ -134,12 +126,12 @@ TEST(Property, LaTeXReferencesComeFromTheSettings)
     auto figure = make<Figure>("Figure", 7);
     auto formula = make<Formula>("Formula", 7);
     {
-        Installed factory(latexPageFactoryValues());
+        InstalledSettings factory(latexPageFactoryValues());
         EXPECT_EQ(core::textOf(figure->latexLinkRepresentation()),
                   "Figure \\ref{figure7}{ on page \\pageref{figure7}}");
         EXPECT_EQ(core::textOf(formula->latexLinkRepresentation()), "Eq. \\ref{formula7}");
     }
-    Installed job(core::Dictionary::with(
+    InstalledSettings job(core::Dictionary::with(
         {{QStringLiteral("latex_figureLabel"), core::str(QStringLiteral("Abb.~<ref>"))}}));
     EXPECT_EQ(core::textOf(figure->latexLinkRepresentation()), "Abb.~\\ref{figure7}");
     EXPECT_FALSE(make<Wrapper>("Wrapper", 7)->latexLinkRepresentation());
@@ -150,7 +142,7 @@ TEST(Property, AMovieShownInPlaceIsWrittenToThePrivateTemporaryFolder)
     const QString folder = core::InstallPaths::temporaryFolder();
     ASSERT_FALSE(folder.isEmpty());
     for (const int presentation : {0, 1}) {
-        Installed settings(core::Dictionary::with(
+        InstalledSettings settings(core::Dictionary::with(
             {{QStringLiteral("moviePresentation"), core::Number::withInt(presentation)}}));
         const QString name = QStringLiteral("movie-%1-%2.mov").arg(::getpid()).arg(presentation);
         const QString path = folder + u'/' + name;

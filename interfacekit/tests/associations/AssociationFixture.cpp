@@ -2,7 +2,7 @@
 
 #include <persistence/channel/FBDatabaseChannel.h>
 #include <persistence/context/FBEditingContext.h>
-#include <persistence/foundation/FBSortOrdering.h>
+#include <persistence/fetching/FBSortOrdering.h>
 #include <persistence/sql/FBSQLExpression.h>
 
 #include <interfacekit/associations/FBImageAssociation.h>

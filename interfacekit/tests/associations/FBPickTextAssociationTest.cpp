@@ -2,7 +2,7 @@
 
 #include <interfacekit/associations/FBPickTextAssociation.h>
 
-#include <persistence/objects/FBQualifier.h>
+#include <persistence/qualifiers/FBQualifier.h>
 
 #include <platform/ui/app/Window.h>
 #include <platform/ui/controls/TextField.h>

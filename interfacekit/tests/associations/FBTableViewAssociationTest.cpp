@@ -7,9 +7,9 @@
 #include <interfacekit/associations/TableCellManagerProtocol.h>
 
 #include <persistence/context/FBEditingContext.h>
-#include <persistence/context/FBObjectID.h>
+#include <persistence/objects/FBObjectID.h>
 #include <persistence/foundation/FBErrorManager.h>
-#include <persistence/foundation/FBSortOrdering.h>
+#include <persistence/fetching/FBSortOrdering.h>
 #include <persistence/observation/FBObserverCenter.h>
 
 #include <platform/ui/app/Event.h>

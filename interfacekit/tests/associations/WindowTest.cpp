@@ -17,7 +17,7 @@
 #include <interfacekit/associations/FBTextViewAssociation.h>
 
 #include <persistence/context/FBEditingContext.h>
-#include <persistence/foundation/FBSortOrdering.h>
+#include <persistence/fetching/FBSortOrdering.h>
 
 #include <platform/ui/app/Event.h>
 #include <platform/ui/app/Window.h>

@@ -11,13 +11,13 @@
 #include <objectmodel/temporal/FBEntityRoleExtension.h>
 
 #include <persistence/context/FBEditingContext.h>
-#include <persistence/context/FBFetchSpecification.h>
+#include <persistence/fetching/FBFetchSpecification.h>
 #include <persistence/foundation/Keelstone.h>
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBModel.h>
 #include <persistence/model/FBRelationship.h>
-#include <persistence/objects/FBKeyValueQualifier.h>
+#include <persistence/qualifiers/FBKeyValueQualifier.h>
 
 #include <platform/core/runtime/Class.h>
 #include <platform/core/runtime/Exception.h>

@@ -1,7 +1,7 @@
 #include "TemporalFixture.h"
 
-#include <persistence/extras/FBAction.h>
-#include <persistence/extras/FBValue.h>
+#include <persistence/model/FBAction.h>
+#include <persistence/model/FBValue.h>
 
 #include <platform/core/values/Number.h>
 

@@ -10,7 +10,7 @@
 #include <objectmodel/temporal/FBEntityRoleExtension.h>
 #include <objectmodel/temporal/FBObjectExtension.h>
 
-#include <persistence/foundation/FBSortOrdering.h>
+#include <persistence/fetching/FBSortOrdering.h>
 #include <persistence/tests/context/ContextFixture.h>
 
 #include <platform/core/values/CalendarDate.h>

@@ -230,6 +230,98 @@ TEST(FBDatabaseChannel, StatementsRunInTransactions)
     FBErrorManager::clear();
 }
 
+// A statement answers its rows, batch by batch through a cursor that ends the fetch when
+// it goes, or its refusal: the statement as the log may show it, the server's SQLSTATE and
+// messages (also kept as errorMetaData and collected in the error manager, but for the
+// pre-fetching statements). Commit, rollback and the transaction mode are run by kind.
+TEST(FBDatabaseChannel, StatementsAnswerRowsOrTheirRefusal)
+{
+    using keelstone::FBStatement;
+    auto ch = liveChannel();
+    ASSERT_TRUE(ch);
+    Posts posts(ch.get());
+    RUN_ALL(ch, (QStringList{QStringLiteral("CREATE TABLE \"S\" (\"N\" INTEGER NOT NULL)"),
+                             QStringLiteral("INSERT INTO \"S\" VALUES (1), (2), (3)"),
+                             QStringLiteral("COMMIT")}));
+
+    const QString select = QStringLiteral("SELECT \"N\" FROM \"S\" ORDER BY \"N\"");
+    int handle = 0;
+    {
+        keelstone::FBStatementResult result = ch->execute(FBStatement::sql(select));
+        ASSERT_TRUE(result);
+        handle = result.meta()->fetchHandle();
+        EXPECT_NE(handle, 0);
+        QStringList seen;
+        int batches = 0;
+        while (auto rows = result.rows().nextBatch(2)) {
+            ++batches;
+            for (const core::Id &row : rows->items())
+                seen << core::textOf(core::cast<core::Array>(row)->firstObject());
+        }
+        EXPECT_EQ(seen, QStringList({"1", "2", "3"}));
+        EXPECT_EQ(batches, 2);
+    }
+    EXPECT_FALSE(ch->databaseConnection()->fetchHandle(1, handle)) << "the fetch has ended";
+    {
+        keelstone::FBStatementResult first = ch->executePreFetching(select, 2);
+        ASSERT_TRUE(first);
+        auto rows = first.rows().nextBatch(1000);
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(rows->count(), 2) << "the batch fetched with the statement";
+    }
+
+    FBErrorManager::clear();
+    const QString refused = QStringLiteral("SELECT \"N\" FROM \"NOPE\"");
+    keelstone::FBStatementResult result = ch->execute(FBStatement::sql(refused));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.refusal().statement, refused);
+    EXPECT_EQ(result.refusal().sqlState, "42P01");
+    EXPECT_EQ(result.refusal().messages, ch->errorMetaData()->messages());
+    EXPECT_EQ(ch->errorMetaData()->sqlState(), "42P01");
+    EXPECT_EQ(result.refusal().text(), FBErrorManager::errorMessage());
+    FBErrorManager::clear();
+    keelstone::FBStatementResult logged = ch->executePreFetching(refused, 1000);
+    ASSERT_FALSE(logged);
+    EXPECT_EQ(logged.refusal().sqlState, "42P01");
+    EXPECT_EQ(FBErrorManager::errorMessage(), QString()) << "logged, not collected";
+
+    // The password of a refused statement stays out of its refusal.
+    keelstone::FBStatementResult secret =
+        ch->execute(FBStatement::sql(QStringLiteral("ALTER USER \"NOBODY\" SET PASSWD 's3cret'")));
+    ASSERT_FALSE(secret);
+    EXPECT_EQ(secret.refusal().statement, "ALTER USER \"NOBODY\" SET PASSWD <password withheld>");
+    EXPECT_FALSE(secret.refusal().text().contains(QStringLiteral("s3cret")));
+    FBErrorManager::clear();
+
+    // Kinds, not texts: only a text from outside is read for its kind; the kinds end the
+    // transaction, and the mode goes to the connection as a value.
+    EXPECT_EQ(FBStatement::fromText(QStringLiteral("commit;")).kind(),
+              keelstone::FBStatementKind::Commit);
+    EXPECT_EQ(FBStatement::fromText(QStringLiteral("Rollback work")).kind(),
+              keelstone::FBStatementKind::Rollback);
+    EXPECT_EQ(FBStatement::fromText(QStringLiteral(" COMMIT")).kind(),
+              keelstone::FBStatementKind::Sql);
+    EXPECT_FALSE(FBStatement::fromText(QStringLiteral("SET TRANSACTION READ ONLY")).mode());
+    RUN_ALL(ch, QStringList{select});
+    const int commits = posts.commits;
+    EXPECT_TRUE(ch->execute(FBStatement::commit()));
+    EXPECT_EQ(posts.commits, commits + 1);
+    EXPECT_FALSE(ch->hasTransaction());
+    EXPECT_TRUE(ch->execute(FBStatement::transactionMode(keelstone::FBReadOnlyTransaction)));
+    EXPECT_TRUE(ch->isReadOnly());
+    EXPECT_FALSE(ch->hasTransaction());
+    RUN_ALL(ch, QStringList{select});
+    keelstone::FBStatementResult readOnly =
+        ch->execute(FBStatement::sql(QStringLiteral("INSERT INTO \"S\" VALUES (4)")));
+    ASSERT_FALSE(readOnly);
+    EXPECT_EQ(readOnly.refusal().sqlState, "25006");
+    FBErrorManager::clear();
+    const int rollbacks = posts.rollbacks;
+    EXPECT_TRUE(ch->execute(FBStatement::transactionMode(keelstone::FBOptimisticTransaction)));
+    EXPECT_TRUE(ch->execute(FBStatement::rollback()));
+    EXPECT_EQ(posts.rollbacks, rollbacks + 1);
+}
+
 // The session switch makes a user the server does not know (names with quotes are
 // written doubled), and a password given for the switch never reaches a log or an error
 // text. A switch that cannot be made raises.

@@ -6,8 +6,8 @@
 
 #include <persistence/channel/FBDatabaseChannel.h>
 #include <persistence/context/FBEditingContext.h>
-#include <persistence/context/FBFetchSpecification.h>
-#include <persistence/context/FBGlobalID.h>
+#include <persistence/fetching/FBFetchSpecification.h>
+#include <persistence/objects/FBGlobalID.h>
 #include <persistence/foundation/FBErrorManager.h>
 #include <persistence/foundation/Keelstone.h>
 #include <persistence/model/FBAttribute.h>
@@ -15,7 +15,7 @@
 #include <persistence/model/FBJoin.h>
 #include <persistence/model/FBModel.h>
 #include <persistence/model/FBRelationship.h>
-#include <persistence/objects/FBKeyValueQualifier.h>
+#include <persistence/qualifiers/FBKeyValueQualifier.h>
 #include <persistence/objects/FBObject.h>
 #include <persistence/sql/FBSQLExpression.h>
 

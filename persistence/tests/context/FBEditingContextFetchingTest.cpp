@@ -1,7 +1,7 @@
 #include "ContextFixture.h"
 
 #include <persistence/objects/FBRelationCarrier.h>
-#include <persistence/objects/FBSQLQualifier.h>
+#include <persistence/qualifiers/FBSQLQualifier.h>
 
 #include <platform/core/runtime/Class.h>
 #include <platform/core/values/Value.h>
@@ -309,4 +309,44 @@ TEST_F(LiveContext, AFetchWithoutTransactionModeRaises)
     ctx->fbdc()->close();
     EXPECT_EQ(raised([&] { (void)ctx->objectsWithFetchSpecification(query("Shelf")); }),
               "SQLException: No connection to the database");
+}
+
+// A SELECT the server refuses (a table the database lacks) raises "SQLException" with the
+// server's messages for it alone: a message another owner collected in the error manager
+// before the fetch, or collects while the refusal rolls back, stays out of the reason and
+// stays collected. The transaction is gone.
+TEST_F(LiveContext, ARefusedSelectRaisesWithItsOwnMessagesOnly)
+{
+    auto ghost = entity(library.model, "Ghost", "GHOST");
+    attribute(ghost, "pk", "PK");
+    attribute(ghost, "name", "NAME", "VARCHAR", 20);
+    keyedBy(ghost, {"pk"});
+    Context ctx(library.model);
+    ASSERT_TRUE(ctx);
+    ASSERT_EQ(ctx->objectsWithFetchSpecification(query("Shelf"))->count(), 0);
+    ASSERT_TRUE(ctx->databaseChannel()->hasTransaction());
+
+    const QString before = QStringLiteral("a message another owner collected before");
+    const QString during = QStringLiteral("a message another owner collects on the rollback");
+    FBErrorManager::clear();
+    FBErrorManager::addMessage(before);
+    int rollbacks = 0;
+    core::NotificationCenter::defaultCenter()->addObserver(&rollbacks, FBTransactionDidRollback,
+                                                           ctx->databaseChannel().get(),
+                                                           [&](const Ref<core::Notification> &) {
+                                                               ++rollbacks;
+                                                               FBErrorManager::addMessage(during);
+                                                           });
+    const QString reason =
+        raised([&] { (void)ctx->objectsWithFetchSpecification(query("Ghost")); });
+    core::NotificationCenter::defaultCenter()->removeObserver(&rollbacks);
+    const QString server = ctx->databaseChannel()->errorMetaData()->allErrorMessages();
+    EXPECT_TRUE(server.contains(QStringLiteral("GHOST")) &&
+                server.endsWith(QStringLiteral("SQLSTATE: 42P01")))
+        << server.toStdString();
+    EXPECT_EQ(reason, QStringLiteral("SQLException: ") + server);
+    EXPECT_EQ(rollbacks, 1);
+    EXPECT_EQ(FBErrorManager::errorMessage(), before + u'\n' + server + u'\n' + during);
+    EXPECT_FALSE(ctx->databaseChannel()->hasTransaction());
+    FBErrorManager::clear();
 }

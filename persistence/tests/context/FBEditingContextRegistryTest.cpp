@@ -1,7 +1,7 @@
 #include "ContextFixture.h"
 
 #include <persistence/context/FBEditingContextEditor.h>
-#include <persistence/context/FBObjectID.h>
+#include <persistence/objects/FBObjectID.h>
 
 using namespace contexttest;
 

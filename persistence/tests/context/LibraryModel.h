@@ -2,11 +2,7 @@
 
 // The library the context tests store, and the helpers that build it; shared with the
 // second process of the tests.
-#include <persistence/model/FBAttribute.h>
-#include <persistence/model/FBEntity.h>
-#include <persistence/model/FBJoin.h>
-#include <persistence/model/FBModel.h>
-#include <persistence/model/FBRelationship.h>
+#include <persistence/testing/ModelBuilders.h>
 
 #include <platform/core/values/Array.h>
 
@@ -22,36 +18,19 @@ inline Ref<FBAttribute> attribute(const Ref<FBEntity> &e, const QString &name,
                                   const QString &column, const QString &type = "INTEGER",
                                   unsigned width = 0)
 {
-    auto a = core::make<FBAttribute>();
-    a->setName(name);
-    a->setColumnName(column);
-    a->setExternalType(type);
-    a->setWidth(width);
-    e->addAttribute(a);
-    return a;
+    return testkit::attribute(name, column, type, width, e.get());
 }
 
 // An entity of table `table` keyed by "pk" (column PK) unless other keys are named.
 inline Ref<FBEntity> entity(const Ref<FBModel> &model, const QString &name, const QString &table,
                             const QString &className = "FBObject")
 {
-    auto e = core::make<FBEntity>();
-    e->setName(name);
-    e->setClassName(className);
-    e->setExternalName(table);
-    model->addEntity(e);
-    return e;
+    return testkit::entity(name, table, className, model.get());
 }
 
 inline void keyedBy(const Ref<FBEntity> &e, const QStringList &names)
 {
-    std::vector<Id> keys;
-    for (const QString &n : names) {
-        auto a = e->attributeNamed(n);
-        a->setAllowsNull(false);
-        keys.push_back(a);
-    }
-    e->setPrimaryKeyAttributes(core::Array::with(keys));
+    testkit::keyedBy(*e, names, true);
 }
 
 inline Ref<FBRelationship> relate(const Ref<FBEntity> &from, const QString &name,
@@ -60,27 +39,13 @@ inline Ref<FBRelationship> relate(const Ref<FBEntity> &from, const QString &name
                                   bool toMany, FBDeleteRule rule = FBDeleteRuleNullify,
                                   bool owns = false)
 {
-    auto r = core::make<FBRelationship>();
-    r->setName(name);
-    r->setToMany(toMany);
+    auto r = testkit::relationship(from, name, to, joins, toMany);
     r->setDeleteRule(rule);
     r->setOwnsDestination(owns);
-    for (const auto &[source, destination] : joins)
-        r->addJoin(FBJoin::initWithSourceAttributeDestinationAttribute(
-            from->findAttributeNamed(source), to->findAttributeNamed(destination)));
-    from->addRelationship(r);
     return r;
 }
 
-inline Ref<FBRelationship> flattened(const Ref<FBEntity> &from, const QString &name,
-                                     const QString &path)
-{
-    auto r = core::make<FBRelationship>();
-    r->setName(name);
-    from->addRelationship(r);
-    r->setDefinition(path);
-    return r;
-}
+using testkit::flattened;
 
 // The library:
 //   Shelf (pk; name, featuredKey) --books-->> Book (deny), --notes-->> Note (cascade, owned),

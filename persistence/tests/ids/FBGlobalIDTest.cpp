@@ -1,7 +1,7 @@
-#include <persistence/context/FBEntityManager.h>
-#include <persistence/context/FBGlobalID.h>
-#include <persistence/context/FBObjectID.h>
-#include <persistence/context/FBTemporaryGlobalID.h>
+#include <persistence/objects/FBEntityManager.h>
+#include <persistence/objects/FBGlobalID.h>
+#include <persistence/objects/FBObjectID.h>
+#include <persistence/objects/FBTemporaryGlobalID.h>
 
 #include <platform/core/serialization/Archiver.h>
 #include <platform/core/values/Array.h>

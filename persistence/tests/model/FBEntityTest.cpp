@@ -1,8 +1,7 @@
 #include "ModelFixture.h"
 
-#include <persistence/extras/FBAction.h>
-#include <persistence/extras/FBValue.h>
-#include <persistence/foundation/FBSortOrdering.h>
+#include <persistence/model/FBAction.h>
+#include <persistence/model/FBValue.h>
 
 #include <platform/core/runtime/Class.h>
 #include <platform/core/values/Dictionary.h>
@@ -76,13 +75,6 @@ TEST(FBEntity, LookUpsFollowKeyPathsParentsAndSubEntities)
     };
     for (const RelationshipCase &c : relationshipCases)
         EXPECT_EQ(c.found, c.expected) << c.what;
-
-    auto by = [](const char *key) { return FBSortOrdering::sortOrderingWithKey(key, true); };
-    EXPECT_TRUE(
-        m.image->checkSortOrderings(core::Array::with({by("fileName"), by("format.name")})));
-    EXPECT_FALSE(m.image->checkSortOrderings(core::Array::with({by("fileName"), by("versions")})));
-    EXPECT_TRUE(m.image->checkSortOrderings(core::make<core::Array>()));
-    EXPECT_TRUE(m.image->checkSortOrderings(nullptr));
 
     EXPECT_TRUE(m.image->isValidPropertyKey("format.name"));
     EXPECT_TRUE(m.image->isValidPropertyKey("versions"));

@@ -2,7 +2,7 @@
 
 #include <tests/support/DamagedInput.h>
 
-#include <persistence/channel/FrontBaseTypes.h>
+#include <persistence/model/FrontBaseTypes.h>
 #include <persistence/foundation/FBErrorManager.h>
 
 #include <platform/core/values/Dictionary.h>

@@ -1,6 +1,6 @@
 #include "ModelFixture.h"
 
-#include <persistence/extras/FBAction.h>
+#include <persistence/model/FBAction.h>
 #include <persistence/foundation/FBBundleExtension.h>
 #include <persistence/foundation/Keelstone.h>
 

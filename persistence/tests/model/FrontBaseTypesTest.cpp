@@ -1,5 +1,5 @@
-#include <persistence/channel/FBType.h>
-#include <persistence/channel/FrontBaseTypes.h>
+#include <persistence/model/FBType.h>
+#include <persistence/model/FrontBaseTypes.h>
 
 #include <QStringList>
 

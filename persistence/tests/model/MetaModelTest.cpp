@@ -1,6 +1,6 @@
 #include "ModelFixture.h"
 
-#include <persistence/channel/FrontBaseTypes.h>
+#include <persistence/model/FrontBaseTypes.h>
 #include <persistence/foundation/FBBundleExtension.h>
 #include <persistence/foundation/Keelstone.h>
 

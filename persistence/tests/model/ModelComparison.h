@@ -2,9 +2,9 @@
 
 #include "ModelFixture.h"
 
-#include <persistence/channel/FrontBaseTypes.h>
-#include <persistence/extras/FBAction.h>
-#include <persistence/extras/FBValue.h>
+#include <persistence/model/FrontBaseTypes.h>
+#include <persistence/model/FBAction.h>
+#include <persistence/model/FBValue.h>
 
 #include <platform/core/values/Dictionary.h>
 

@@ -5,6 +5,7 @@
 #include <persistence/model/FBJoin.h>
 #include <persistence/model/FBModel.h>
 #include <persistence/model/FBRelationship.h>
+#include <persistence/testing/ModelBuilders.h>
 
 #include <platform/core/values/Array.h>
 #include <platform/core/runtime/Exception.h>
@@ -38,34 +39,18 @@ inline Ref<FBAttribute> column(const QString &name, const QString &column,
 
 inline Ref<FBEntity> entity(const QString &name, const QString &table)
 {
-    auto e = core::make<FBEntity>();
-    e->setName(name);
-    e->setClassName(name);
-    e->setExternalName(table);
-    return e;
+    return testkit::entity(name, table, name);
 }
 
 inline void setKeys(const Ref<FBEntity> &e, std::initializer_list<QString> names)
 {
-    std::vector<core::Id> keys;
-    for (const QString &n : names)
-        keys.push_back(e->attributeNamed(n));
-    e->setPrimaryKeyAttributes(core::Array::with(keys));
+    testkit::keyedBy(*e, names, false);
 }
 
 inline Ref<FBRelationship> joined(const Ref<FBEntity> &from, const QString &name,
-                                  const Ref<FBEntity> &to,
-                                  std::initializer_list<std::pair<QString, QString>> pairs,
-                                  bool toMany)
+                                  const Ref<FBEntity> &to, testkit::Joins pairs, bool toMany)
 {
-    auto r = core::make<FBRelationship>();
-    r->setName(name);
-    r->setToMany(toMany);
-    for (const auto &[s, d] : pairs)
-        r->addJoin(FBJoin::initWithSourceAttributeDestinationAttribute(from->attributeNamed(s),
-                                                                       to->attributeNamed(d)));
-    from->addRelationship(r);
-    return r;
+    return testkit::relationship(from, name, to, pairs, toMany);
 }
 
 // Folders of files: Folder (key FOLDERID) holds FolderFiles through the to-many "files",

@@ -1,7 +1,7 @@
 #include "ObjectsFixture.h"
 
-#include <persistence/context/FBObjectID.h>
-#include <persistence/context/FBTemporaryGlobalID.h>
+#include <persistence/objects/FBObjectID.h>
+#include <persistence/objects/FBTemporaryGlobalID.h>
 
 using namespace objectstest;
 

@@ -1,9 +1,9 @@
 #include "ObjectsFixture.h"
 #include "TestClasses.h"
 
-#include <persistence/foundation/FBSortOrdering.h>
+#include <persistence/fetching/FBSortOrdering.h>
 #include <persistence/foundation/FBStringPlaceHolderExtension.h>
-#include <persistence/objects/FBKeyValueQualifier.h>
+#include <persistence/qualifiers/FBKeyValueQualifier.h>
 #include <persistence/objects/FBRelationCarrier.h>
 
 #include <platform/core/values/CalendarDate.h>

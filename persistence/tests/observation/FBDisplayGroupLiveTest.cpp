@@ -1,7 +1,7 @@
 // Display groups and data sources on the test program's own database.
 #include "ObservationFixture.h"
 
-#include <persistence/foundation/FBSortOrdering.h>
+#include <persistence/fetching/FBSortOrdering.h>
 #include <persistence/observation/FBDatabaseDataSource.h>
 #include <persistence/observation/FBDetailDataSource.h>
 

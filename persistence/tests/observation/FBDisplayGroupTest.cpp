@@ -3,8 +3,8 @@
 #include "ObservationFixture.h"
 
 #include <persistence/foundation/FBErrorManager.h>
-#include <persistence/foundation/FBSortOrdering.h>
-#include <persistence/objects/FBKeyValueQualifier.h>
+#include <persistence/fetching/FBSortOrdering.h>
+#include <persistence/qualifiers/FBKeyValueQualifier.h>
 #include <persistence/observation/FBDataSource.h>
 
 #include <tests/support/Raised.h>

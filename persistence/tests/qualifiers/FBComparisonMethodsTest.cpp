@@ -1,4 +1,4 @@
-#include <persistence/objects/FBComparisonMethods.h>
+#include <persistence/qualifiers/FBComparisonMethods.h>
 
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Date.h>

@@ -1,13 +1,14 @@
-#include <persistence/tests/objects/ObjectsFixture.h>
+#include <persistence/testing/ObjectsLibrary.h>
 
-#include <persistence/objects/FBAndQualifier.h>
-#include <persistence/objects/FBKeyComparisonQualifier.h>
-#include <persistence/objects/FBKeyIsNotNullQualifier.h>
-#include <persistence/objects/FBKeyIsNullQualifier.h>
-#include <persistence/objects/FBKeyValueQualifier.h>
-#include <persistence/objects/FBOrQualifier.h>
-#include <persistence/objects/NSStringQualifierExtension.h>
+#include <persistence/qualifiers/FBAndQualifier.h>
+#include <persistence/qualifiers/FBKeyComparisonQualifier.h>
+#include <persistence/qualifiers/FBKeyIsNotNullQualifier.h>
+#include <persistence/qualifiers/FBKeyIsNullQualifier.h>
+#include <persistence/qualifiers/FBKeyValueQualifier.h>
+#include <persistence/qualifiers/FBOrQualifier.h>
+#include <persistence/qualifiers/NSStringQualifierExtension.h>
 
+#include <platform/core/runtime/Exception.h>
 #include <platform/core/values/CalendarDate.h>
 #include <platform/core/values/DecimalNumber.h>
 
@@ -73,6 +74,8 @@ TEST(NSStringQualifierExtension, ReadingConditions)
         {"(size = 1) AND (docId = 2)", "and(kv(size = Number:1),kv(docId = Number:2))"},
         {"((size = 1)) OR ((docId <> 2))", "or(kv(size = Number:1),kv(docId != Number:2))"},
         {"  ((size >= -4))  ", "kv(size >= Number:-4)"},
+        {"name = \"A\" OR size > 3 AND kind IS NOT NULL",
+         "and(or(kv(name = String:A),kv(size > Number:3)),notnull(kind))"},
         {"title is null", "null(title)"},
         {"title IS NOT NULL", "notnull(title)"},
         {"title = \"Atlas of Maps\"", "kv(title = String:Atlas of Maps)"},
@@ -150,73 +153,4 @@ TEST(NSStringQualifierExtension, TextHelpers)
     EXPECT_EQ(left, QStringLiteral("a"));
     EXPECT_EQ(right, QStringLiteral("3"));
     EXPECT_TRUE(operatorSelectorForLeftRight("a<=3", &left, &right).isNull());
-}
-
-TEST(NSStringQualifierExtension, AReadConditionFiltersStoredObjectsAndDictionaries)
-{
-    LibraryModel m;
-    const auto q = FBQualifier::qualifierWithQualifierStringEntity(
-        "name = \"A\" OR size > 3 AND kind IS NOT NULL", *m.document);
-    EXPECT_EQ(shape(q),
-              QStringLiteral("and(or(kv(name = String:A),kv(size > Number:3)),notnull(kind))"));
-
-    struct Row
-    {
-        const char *label;
-        Id name, size, kind;
-        bool expected;
-    };
-    const Row rows[] = {
-        {"A with kind", s("A"), {}, s("essay"), true},
-        {"A without kind", s("A"), core::num(9), {}, false},
-        {"big with kind", s("B"), core::num(4), s("essay"), true},
-        {"small with kind", s("B"), core::num(3), s("essay"), false},
-        {"nothing", {}, {}, {}, false},
-    };
-    std::vector<Id> objects, dictionaries;
-    QStringList expected;
-    for (const Row &r : rows) {
-        auto o = make(m.document, {{"title", s(r.label)}});
-        auto d = core::MutableDictionary::with({{"title", s(r.label)}});
-        for (const auto &[key, v] :
-             {std::pair{"name", r.name}, std::pair{"size", r.size}, std::pair{"kind", r.kind}})
-            if (v) {
-                o->valueDic()->setObjectForKey(v, QString::fromUtf8(key));
-                d->setObjectForKey(v, QString::fromUtf8(key));
-            }
-        objects.push_back(o);
-        dictionaries.push_back(d);
-        if (r.expected)
-            expected << QString::fromUtf8(r.label);
-    }
-    for (const auto &list : {objects, dictionaries}) {
-        auto kept = filteredArrayUsingQualifier(core::Array::with(list), q);
-        QStringList titles;
-        for (const Id &o : *kept)
-            titles << core::textOf(o->valueForKey("title"));
-        EXPECT_EQ(titles, expected);
-    }
-}
-
-TEST(NSStringQualifierExtension, StoredObjectsCompareByIdentity)
-{
-    LibraryModel m;
-    ContextScope ctx(m.model);
-    auto mine = fetched(*ctx, m.folder, {{"folderId", core::num(1)}});
-    auto theirs = fetched(*ctx, m.folder, {{"folderId", core::num(2)}});
-    auto a = fetched(*ctx, m.document, {{"docId", core::num(1)}});
-    auto b = fetched(*ctx, m.document, {{"docId", core::num(2)}});
-    a->takeValueForKey(mine, "folder");
-    b->takeValueForKey(theirs, "folder");
-    const auto notMine = FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValue(
-        "folder", core::Selector("isNotEqualTo:"), mine);
-    const auto isMine = FBKeyValueQualifier::qualifierWithKeyOperatorSelectorValue(
-        "folder", core::Selector("isEqualTo:"), mine);
-    EXPECT_FALSE(notMine->evaluateWithObject(a));
-    EXPECT_TRUE(notMine->evaluateWithObject(b));
-    EXPECT_TRUE(isMine->evaluateWithObject(a));
-    EXPECT_FALSE(isMine->evaluateWithObject(b));
-    const auto sameFolder = FBKeyComparisonQualifier::qualifierWithLeftKeyOperatorSelectorRightKey(
-        "folder", core::Selector("isNotEqualTo:"), "folder");
-    EXPECT_FALSE(sameFolder->evaluateWithObject(a));
 }

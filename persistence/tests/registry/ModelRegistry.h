@@ -7,8 +7,8 @@
 // not when a user's row reads as nothing or an action is dropped.
 #include <tests/support/Printers.h>
 
-#include <persistence/extras/FBAction.h>
-#include <persistence/extras/FBValue.h>
+#include <persistence/model/FBAction.h>
+#include <persistence/model/FBValue.h>
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBModel.h>

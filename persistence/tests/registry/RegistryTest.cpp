@@ -1,9 +1,9 @@
 #include "ModelRegistry.h"
 
-#include <persistence/channel/FrontBaseTypes.h>
+#include <persistence/model/FrontBaseTypes.h>
 #include <persistence/foundation/Keelstone.h>
 #include <persistence/objects/FBObject.h>
-#include <persistence/objects/FBQualifier.h>
+#include <persistence/qualifiers/FBQualifier.h>
 
 #include <platform/core/runtime/Class.h>
 #include <platform/core/values/Dictionary.h>

@@ -2,7 +2,7 @@
 // every column type against a live server.
 #include "SchemaFixture.h"
 
-#include <persistence/channel/FrontBaseTypes.h>
+#include <persistence/model/FrontBaseTypes.h>
 
 using namespace channeltest;
 using namespace schematest;

@@ -1,6 +1,6 @@
 #include "SchemaFixture.h"
 
-#include <persistence/channel/FrontBaseTypes.h>
+#include <persistence/model/FrontBaseTypes.h>
 #include <persistence/foundation/Keelstone.h>
 #include <persistence/sql/FBSQLFormatting.h>
 

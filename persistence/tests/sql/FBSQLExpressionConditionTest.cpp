@@ -1,4 +1,4 @@
-#include "SQLCases.h"
+#include <persistence/testing/SQLCases.h>
 
 #include <persistence/objects/FBObject.h>
 

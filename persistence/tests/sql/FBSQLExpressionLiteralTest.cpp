@@ -1,4 +1,4 @@
-#include "SQLTestModel.h"
+#include <persistence/testing/SQLTestModel.h>
 
 #include <platform/core/values/CalendarDate.h>
 #include <platform/core/values/Data.h>

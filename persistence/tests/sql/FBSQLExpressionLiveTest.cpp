@@ -1,5 +1,5 @@
 // Every kind of generated statement runs on a live database and is accepted.
-#include "SQLCases.h"
+#include <persistence/testing/SQLCases.h>
 
 #include <persistence/objects/FBObject.h>
 #include <persistence/sql/FBSQLFormatting.h>

@@ -1,6 +1,6 @@
-#include "SQLCases.h"
+#include <persistence/testing/SQLCases.h>
 
-#include <persistence/objects/FBKeyIsNullQualifier.h>
+#include <persistence/qualifiers/FBKeyIsNullQualifier.h>
 
 #include <platform/core/values/Value.h>
 

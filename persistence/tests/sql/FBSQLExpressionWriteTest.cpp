@@ -1,4 +1,4 @@
-#include "SQLTestModel.h"
+#include <persistence/testing/SQLTestModel.h>
 
 #include <persistence/sql/FBSQLFormatting.h>
 

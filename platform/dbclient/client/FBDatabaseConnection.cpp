@@ -150,6 +150,7 @@ public:
     bool readOnly = false;
 
     QStringList errors;
+    QString sqlState; // of the server's refusal that set `errors`
     std::map<int, Fetch> fetches;
     int nextHandle = 1;
     // Declared value kinds per table and column number.
@@ -159,7 +160,11 @@ public:
 
     void finish() { conn.reset(); }
 
-    void fail(const QString &text) { errors = QStringList{text}; }
+    void fail(const QString &text, const char *state = nullptr)
+    {
+        errors = QStringList{text};
+        sqlState = state ? QString::fromLatin1(state) : QString();
+    }
 
     PgConnection open(const QString &user, const QString &secret) const
     {
@@ -183,7 +188,8 @@ public:
         const ExecStatusType st = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
         if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
             return res;
-        fail(resultMessages(res.get(), conn.get()));
+        fail(resultMessages(res.get(), conn.get()),
+             res ? PQresultErrorField(res.get(), PG_DIAG_SQLSTATE) : nullptr);
         return {};
     }
 
@@ -742,6 +748,18 @@ void FBDatabaseConnection::cancelFetch(int handle)
     d->fetches.erase(handle);
 }
 
+core::Ref<FBMetaData> FBDatabaseConnection::setTransactionMode(bool serializable, bool readOnly)
+{
+    d->errors.clear();
+    if (!d->conn) {
+        d->fail(QStringLiteral("The database connection is closed"));
+        return core::make<FBMetaData>(1);
+    }
+    d->serializable = serializable;
+    d->readOnly = readOnly;
+    return core::make<FBMetaData>(0);
+}
+
 core::Ref<FBMetaData> FBDatabaseConnection::commit()
 {
     d->errors.clear();
@@ -782,7 +800,7 @@ core::Ref<FBMetaData> FBDatabaseConnection::stopDatabase()
 
 core::Ref<FBErrorMetaData> FBDatabaseConnection::errorMetaData() const
 {
-    return core::make<FBErrorMetaData>(d->errors);
+    return core::make<FBErrorMetaData>(d->errors, d->errors.isEmpty() ? QString() : d->sqlState);
 }
 
 bool FBDatabaseConnection::connected() const

@@ -59,6 +59,9 @@ public:
     core::Ref<core::Array> buildRowsFrom(const core::Id &batch);
     void cancelFetch(int handle);
 
+    // The mode of the transactions begun from now on, as SET TRANSACTION sets it: whether
+    // they are serializable (else read committed) and read only.
+    core::Ref<FBMetaData> setTransactionMode(bool serializable, bool readOnly);
     core::Ref<FBMetaData> commit();
     core::Ref<FBMetaData> rollback();
     // Asks the launcher to stop the database, with this session's credentials.

@@ -570,7 +570,11 @@ core::Result<void> FBExecHandler::stopDatabaseAt(const QString &name, const Loca
         where.database.isEmpty() ? ServerKit::databaseName() : where.database, login,
         FBPasswordDigest::effectivePassword(digest, login), QStringLiteral("stop"));
     if (!detail::connected(session)) {
-        setError(QStringLiteral("The credentials of the system user were refused"));
+        // A server that is not trusted, or takes no network login yet, says so.
+        const QString why = detail::connectionError(session);
+        setError(why.contains(QLatin1String("password authentication failed"))
+                     ? QStringLiteral("The credentials of the system user were refused")
+                     : why);
         return core::fail(errorMessage());
     }
     detail::Query lock(session.get(), "SELECT pg_advisory_lock($1::integer, $2::integer)",

@@ -20,8 +20,9 @@ public:
     // Version 1: configuration, "_SYSTEM", key counters. Version 2: users, groups, row
     // privileges, catalogs and the compatibility views. Version 3: a session whose role
     // is a group writes no row and does no role work. Version 4: dropping a column keeps
-    // the table's key counter and default privileges.
-    static constexpr int Version = 4;
+    // the table's key counter and default privileges. Version 5: no network login while
+    // "_SYSTEM" has no password.
+    static constexpr int Version = 5;
     // The name of the one server database of each cluster.
     static QString databaseName() { return QStringLiteral("fbdata"); }
     // The internal bootstrap superuser (peer authentication only).

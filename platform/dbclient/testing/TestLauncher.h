@@ -10,6 +10,7 @@
 #include <platform/dbclient/launcherprotocol/StreamSocket.h>
 
 #include <QDir>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +38,14 @@ public:
         socketPath = root + QStringLiteral("/run/launcher.sock");
         dataFolder = root + QStringLiteral("/data");
         setEnvironment("QUILLARY_LAUNCHER_SOCKET", socketPath.toLocal8Bit());
+        // Certificates kept for this test's servers stay with it, as ports come back with
+        // other certificates: in this test's folder, or (a test harness's private settings
+        // folder, which the test may read) forgotten there first.
+        if (const char *config = ::getenv("QUILLARY_CONFIG_HOME"))
+            QDir(QFile::decodeName(config) + QStringLiteral("/certificates")).removeRecursively();
+        else
+            setEnvironment("QUILLARY_CONFIG_HOME",
+                           (root + QStringLiteral("/config")).toLocal8Bit());
         // A launcher that went away is never replaced by one on the user's folders.
         setEnvironment("QUILLARY_LAUNCHERD", "/dev/null");
         restart(extraArgs);

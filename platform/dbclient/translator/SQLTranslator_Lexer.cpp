@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace dbclient::detail {
 
 const QSet<QString> &keywords()
@@ -187,8 +189,14 @@ core::Result<Tokens> lex(const QString &s)
                 digits.append(s.at(j++));
             if (j >= n)
                 return bad(QStringLiteral("Unterminated bit string literal"));
-            static const QRegularExpression hex(QStringLiteral("^([0-9A-Fa-f]{2})*$"));
-            if (!hex.match(digits).hasMatch())
+            // Checked by hand: a repeated group in a pattern gives up on the literals of
+            // large values (a file of 64 KB is 128 K digits).
+            const bool hex =
+                digits.size() % 2 == 0 && std::all_of(digits.cbegin(), digits.cend(), [](QChar d) {
+                    return (d >= u'0' && d <= u'9') || (d >= u'A' && d <= u'F') ||
+                           (d >= u'a' && d <= u'f');
+                });
+            if (!hex)
                 return bad(QStringLiteral("Invalid bit string literal X'%1'").arg(digits.left(40)));
             t.kind = Token::Hex;
             t.text = digits.toUpper();

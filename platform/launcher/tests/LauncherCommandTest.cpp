@@ -2,6 +2,7 @@
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/values/String.h>
 #include <platform/dbclient/client/FBExecHandler.h>
+#include <platform/dbclient/client/FBPasswordDigest.h>
 #include <platform/dbclient/launcherprotocol/LauncherKey.h>
 #include <platform/dbclient/launcherprotocol/LauncherProcess.h>
 #include <platform/dbclient/testing/TestLauncher.h>
@@ -175,7 +176,15 @@ TEST(LauncherCommand, RemoteCreateTakesTheLauncherPassword)
                                       QStringLiteral("create"), QStringLiteral("Far")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("2 running\n"));
+    // No network login, a stop's included, before "_SYSTEM" has a password.
     r = launcher(remote + QStringList{QStringLiteral("stop"), QStringLiteral("Far")}, "\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QLatin1String("set a password first"))) << r.err.toStdString();
+    ASSERT_EQ(setSystemPassword(QStringLiteral("Far"),
+                                FBPasswordDigest::digestPassword(QStringLiteral("sys pw"),
+                                                                 QStringLiteral("_SYSTEM"))),
+              QString());
+    r = launcher(remote + QStringList{QStringLiteral("stop"), QStringLiteral("Far")}, "sys pw\n");
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("0 stopped\n"));
     r = launcher(remote + QStringList{QStringLiteral("delete"), QStringLiteral("Far")},

@@ -17,12 +17,21 @@
 
 #include "LauncherTestSupport.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <libpq-fe.h>
 
+#include <csignal>
 #include <pwd.h>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 
@@ -224,9 +233,41 @@ TEST(LauncherPeers, ClientTrustsOnlyItsOwnLauncher)
     ::setenv("QUILLARY_LAUNCHER_SOCKET", l.socketPath.toLocal8Bit(), 1);
 }
 
-// A database opened to the network takes TLS connections only; the client's own work,
-// a stop included, goes through with channel binding, and what a launcher (or anybody in
-// its place) receives for a stop holds neither the password nor its digest.
+// Logs in as "_SYSTEM" straight at a server (the launcher bypassed), as a stranger would.
+// The error of a plain TCP connect, 0 when something answers: libpq's own text for it is
+// translated in the user's language.
+int tcpConnectError(const char *host, int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, host, &address.sin_addr);
+    const int result = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    const int error = result == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+QByteArray rawLogin(const char *host, int port, const char *sslmode, const QString &password)
+{
+    const QByteArray info = "host=" + QByteArray(host) + " port=" + QByteArray::number(port) +
+                            " dbname=fbdata user=_SYSTEM channel_binding=prefer connect_timeout=60"
+                            " sslmode=" +
+                            sslmode + " password=" + password.toUtf8();
+    PGconn *c = PQconnectdb(info.constData());
+    const QByteArray result = PQstatus(c) == CONNECTION_OK
+                                  ? QByteArray(PQsslInUse(c) ? "tls" : "plain")
+                                  : QByteArray(PQerrorMessage(c));
+    PQfinish(c);
+    return result;
+}
+
+// A database opened to the network listens on the launcher's address only, refuses every
+// network login while "_SYSTEM" has no password and then takes TLS connections only; the
+// client's own work, a stop included, goes through with channel binding, and what a
+// launcher (or anybody in its place) receives for a stop holds neither the password nor
+// its digest.
 TEST(LauncherPeers, NetworkTrafficIsEncryptedAndStopsCarryNoSecret)
 {
     const QString name = QStringLiteral("Net");
@@ -236,38 +277,99 @@ TEST(LauncherPeers, NetworkTrafficIsEncryptedAndStopsCarryNoSecret)
     ASSERT_TRUE(l.ok());
     ASSERT_TRUE(localHandler()->startDatabaseNamedWithOptions(name, QStringLiteral("-create")));
     const int port = localHandler()->locateDatabase(name, QString())->port;
+    const QString remote = QStringLiteral("127.0.0.1:%1").arg(l.tcpPort);
+
+    // Another address of this machine (all of 127/8 is on lo) reaches no server.
+    const QString empty = FBPasswordDigest::emptyToken(QStringLiteral("_SYSTEM"));
+    EXPECT_EQ(tcpConnectError("127.0.0.2", port), ECONNREFUSED);
+
+    // Without a password of "_SYSTEM", no login over the network, of any user.
+    EXPECT_TRUE(rawLogin("127.0.0.1", port, "require", empty).contains("rejects"));
+    {
+        auto conn = FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(name, remote, {});
+        QString refused = FBDatabaseConnection::errorMessage();
+        if (conn) {
+            EXPECT_NE(conn->createSessionSessionUserPasswordSystemUser(QStringLiteral("t"),
+                                                                       QStringLiteral("_SYSTEM"),
+                                                                       {}, QStringLiteral("t"))
+                          ->errorsFound(),
+                      0);
+            refused = conn->errorMetaData()->allErrorMessages();
+        }
+        EXPECT_TRUE(refused.contains(QLatin1String("set a password first")))
+            << refused.toStdString();
+    }
+    ASSERT_EQ(setSystemPassword(name, digest), QString());
 
     // A plain connection is refused; one with TLS and channel binding is served.
-    const QByteArray token = FBPasswordDigest::emptyToken(QStringLiteral("_SYSTEM")).toUtf8();
-    for (const char *mode : {"disable", "require"}) {
-        const QByteArray info =
-            "host=127.0.0.1 port=" + QByteArray::number(port) +
-            " dbname=fbdata user=_SYSTEM channel_binding=prefer sslmode=" + mode +
-            " password=" + token;
-        PGconn *c = PQconnectdb(info.constData());
-        const bool plain = QByteArray(mode) == "disable";
-        EXPECT_EQ(PQstatus(c) == CONNECTION_OK, !plain) << PQerrorMessage(c);
-        if (plain) {
-            EXPECT_TRUE(QByteArray(PQerrorMessage(c)).contains("no encryption"));
-        } else {
-            EXPECT_EQ(PQsslInUse(c), 1);
-        }
-        PQfinish(c);
-    }
-    const QString remote = QStringLiteral("127.0.0.1:%1").arg(l.tcpPort);
+    EXPECT_TRUE(rawLogin("127.0.0.1", port, "disable", digest).contains("no encryption"));
+    EXPECT_EQ(rawLogin("127.0.0.1", port, "require", digest), QByteArray("tls"));
     auto conn = FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(name, remote, {});
     ASSERT_TRUE(conn) << FBDatabaseConnection::errorMessage().toStdString();
     ASSERT_EQ(conn->createSessionSessionUserPasswordSystemUser(
-                      QStringLiteral("t"), QStringLiteral("_SYSTEM"), {}, QStringLiteral("t"))
-                  ->errorsFound(),
-              0)
-        << conn->errorMetaData()->allErrorMessages().toStdString();
-    ASSERT_EQ(conn->executeDirectSQL(
-                      QStringLiteral("ALTER USER \"_SYSTEM\" SET PASSWD '%1';COMMIT;").arg(digest))
+                      QStringLiteral("t"), QStringLiteral("_SYSTEM"), digest, QStringLiteral("t"))
                   ->errorsFound(),
               0)
         << conn->errorMetaData()->allErrorMessages().toStdString();
     conn->close();
+
+    // That first connection kept the server's certificate, for this user alone.
+    const QString pins =
+        qEnvironmentVariable("QUILLARY_CONFIG_HOME") + QStringLiteral("/certificates");
+    const QString pin = pins + QStringLiteral("/127.0.0.1-%1.pem").arg(port);
+    EXPECT_EQ(modeOf(pin), mode_t(0600));
+    EXPECT_EQ(modeOf(pins), mode_t(0700));
+
+    // Another server on that port (the same one with a new certificate) is refused, by
+    // the connection and by a stop alike, and named; forgetting the old one lets it in.
+    const QString pgdata = l.dataFolder + QLatin1Char('/') + name + QStringLiteral("/pgdata");
+    QProcess openssl;
+    openssl.start(QStringLiteral("/usr/bin/openssl"),
+                  QStringList{QStringLiteral("req"), QStringLiteral("-new"),
+                              QStringLiteral("-x509"), QStringLiteral("-nodes"),
+                              QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                              QStringLiteral("-subj"), QStringLiteral("/CN=other"),
+                              QStringLiteral("-keyout"), pgdata + QStringLiteral("/server.key"),
+                              QStringLiteral("-out"), pgdata + QStringLiteral("/server.crt")});
+    ASSERT_TRUE(openssl.waitForFinished(120000));
+    ASSERT_EQ(openssl.exitCode(), 0);
+    for (const char *file : {"/server.key", "/server.crt"})
+        ASSERT_EQ(::chown(QFile::encodeName(pgdata + QLatin1String(file)).constData(),
+                          ownerOf(pgdata), uid_t(-1)),
+                  0);
+    ASSERT_EQ(::chmod(QFile::encodeName(pgdata + QStringLiteral("/server.key")).constData(), 0600),
+              0);
+    ASSERT_EQ(::kill(postmasterOf(l, name), SIGHUP), 0);
+    auto remoteLogin = [&] {
+        auto c = FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(name, remote, {});
+        if (!c)
+            return FBDatabaseConnection::errorMessage();
+        const bool in = c->createSessionSessionUserPasswordSystemUser(QStringLiteral("t"),
+                                                                      QStringLiteral("_SYSTEM"),
+                                                                      digest, QStringLiteral("t"))
+                            ->errorsFound() == 0;
+        const QString errors = c->errorMetaData()->allErrorMessages();
+        c->close();
+        return in ? QString() : errors;
+    };
+    // The server takes the new certificate when it has read the signal.
+    QString refused;
+    for (QDeadlineTimer until(120000); !until.hasExpired();) {
+        refused = remoteLogin();
+        if (!refused.isEmpty())
+            break;
+    }
+    EXPECT_TRUE(refused.contains(QStringLiteral("127.0.0.1:%1").arg(port)) && refused.contains(pin))
+        << refused.toStdString();
+    {
+        auto h = FBExecHandler::handlerForHost(remote);
+        ASSERT_TRUE(h);
+        EXPECT_FALSE(h->stopDatabase(name, QStringLiteral("_SYSTEM"), digest).ok());
+        EXPECT_TRUE(FBExecHandler::errorMessage().contains(pin))
+            << FBExecHandler::errorMessage().toStdString();
+    }
+    ASSERT_TRUE(QFile::remove(pin));
+    EXPECT_EQ(remoteLogin(), QString());
 
     // A listener in the launcher's place, which answers as a launcher would and points
     // the client at the real database.

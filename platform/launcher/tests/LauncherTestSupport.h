@@ -2,7 +2,10 @@
 
 // What the launcher's tests share: files and processes as the system sees them, and the
 // command-line client run as a user runs it.
+#include <platform/dbclient/client/FBDatabaseConnection.h>
+#include <platform/dbclient/client/FBErrorMetaData.h>
 #include <platform/dbclient/client/FBExecHandler.h>
+#include <platform/dbclient/client/FBMetaData.h>
 #include <platform/dbclient/testing/TestLauncher.h>
 
 #include <QByteArray>
@@ -104,6 +107,24 @@ inline Outcome run(const char *program, const QStringList &args, const QByteArra
 inline core::Ref<dbclient::FBExecHandler> localHandler()
 {
     return dbclient::FBExecHandler::handlerForHost(QStringLiteral("localhost"));
+}
+
+// Gives "_SYSTEM" of a database a password (as a digest), over the local socket: until
+// then the database takes no network login. Empty on success, else the server's words.
+inline QString setSystemPassword(const QString &name, const QString &digest)
+{
+    auto c = dbclient::FBDatabaseConnection::connectToDatabaseNamedOnHostPassword(
+        name, QStringLiteral("localhost"), {});
+    if (!c)
+        return dbclient::FBDatabaseConnection::errorMessage();
+    if (c->createSessionSessionUserPasswordSystemUser(
+             QStringLiteral("t"), QStringLiteral("_SYSTEM"), {}, QStringLiteral("t"))
+            ->errorsFound() == 0)
+        c->executeDirectSQL(
+            QStringLiteral("ALTER USER \"_SYSTEM\" SET PASSWD '%1';COMMIT;").arg(digest));
+    const QString errors = c->errorMetaData()->allErrorMessages();
+    c->close();
+    return errors;
 }
 
 } // namespace launchertest

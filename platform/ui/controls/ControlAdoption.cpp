@@ -171,7 +171,7 @@ struct ControlAdopters
     }
 };
 
-const ControlAdopters registrar;
+const ControlAdopters controlAdopters;
 
 } // namespace
 

@@ -56,7 +56,7 @@ struct FormatterProperty
     }
 };
 
-const FormatterProperty registrar;
+const FormatterProperty formatterProperty;
 
 } // namespace
 

@@ -91,7 +91,7 @@ struct ListAdopters
     }
 };
 
-const ListAdopters registrar;
+const ListAdopters listAdopters;
 
 } // namespace
 

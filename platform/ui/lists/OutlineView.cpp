@@ -277,16 +277,30 @@ struct OutlineView::Nodes
     }
 
     // The rows changed: the selected items stay selected where they are still shown.
-    void applyRows()
+    // The items of the selected rows, the last selected one's last; taken before nodes go.
+    struct Selected
     {
-        TableView::Impl &t = self->tableImpl();
-        std::vector<core::Id> selected;
+        std::vector<core::Id> items;
+        core::Id last;
+    };
+    [[nodiscard]] Selected selectedItems() const
+    {
+        const TableView::Impl &t = self->tableImpl();
+        Selected out;
         for (long row : t.selection)
             if (row >= 0 && size_t(row) < rows.size())
-                selected.push_back(rows[size_t(row)]->item);
-        const core::Id last = t.lastSelected >= 0 && size_t(t.lastSelected) < rows.size()
-                                  ? rows[size_t(t.lastSelected)]->item
-                                  : nullptr;
+                out.items.push_back(rows[size_t(row)]->item);
+        if (t.lastSelected >= 0 && size_t(t.lastSelected) < rows.size())
+            out.last = rows[size_t(t.lastSelected)]->item;
+        return out;
+    }
+
+    void applyRows() { applyRows(selectedItems()); }
+    void applyRows(const Selected &before)
+    {
+        TableView::Impl &t = self->tableImpl();
+        const std::vector<core::Id> &selected = before.items;
+        const core::Id &last = before.last;
         rows.clear();
         load(root);
         collectRows(root);
@@ -561,13 +575,15 @@ void OutlineView::reloadItemReloadChildren(const core::Id &item, bool reloadChil
         core::Ref<OutlineView> keep(this);
         std::vector<core::Id> open;
         o->collectExpanded(*node, open);
+        // The rows still point at the children about to go.
+        const Nodes::Selected selected = o->selectedItems();
         node->children.clear();
         node->loaded = false;
         if (node->expanded) {
             o->load(*node);
             o->reopen(*node, open);
         }
-        o->applyRows();
+        o->applyRows(selected);
     }
     if (auto *widget = tableImpl().widget.data())
         widget->viewport()->update();

@@ -72,8 +72,9 @@ void DocumentLayout::resizeInlineObject(QTextInlineObject item, int position, co
     const core::Size size =
         _owner.attachmentSize(_owner.attachmentAt(position), _width - 2 * _padding, &depth);
     item.setWidth(size.width);
-    item.setAscent(size.height - depth);
-    item.setDescent(depth);
+    const bool flat = position - document()->findBlock(position).position() == _flatObject;
+    item.setAscent(flat ? 0 : size.height - depth);
+    item.setDescent(flat ? 0 : depth);
 }
 
 void DocumentLayout::layoutBlock(int number)
@@ -100,18 +101,36 @@ void DocumentLayout::layoutBlock(int number)
                                    format.doubleProperty(LayoutManager::Impl::TailIndentProperty));
     const double spacing =
         format.lineHeightType() == QTextBlockFormat::LineDistanceHeight ? format.lineHeight() : 0;
+    // Qt counts the height of an attachment that did not fit on the line it was tried on,
+    // and keeps a line's height when it is laid out again. Such lines are found, then the
+    // paragraph is laid out again with the attachment flat while each of them is made: it
+    // breaks alike, and the attachment keeps its height on its own line.
+    std::vector<int> tried; // per line, the attachment it left (a layout offset), or -1
     double y = 0, used = 0;
-    bool first = true;
-    layout->beginLayout();
-    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-        const double indent = first ? format.textIndent() : 0;
-        line.setPosition(QPointF(left + indent, y));
-        line.setLineWidth(std::max(1.0, _width - left - right - indent));
-        y += line.height() + spacing;
-        used = std::max(used, line.cursorToX(line.textStart() + line.textLength()));
-        first = false;
+    const QString text = block.text();
+    for (int pass = 0; pass < 2 && (pass == 0 || !tried.empty()); ++pass) {
+        y = used = 0;
+        _flatObject = -1;
+        layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            const size_t n = size_t(line.lineNumber());
+            const double indent = n == 0 ? format.textIndent() : 0;
+            _flatObject = n < tried.size() ? tried[n] : -1;
+            line.setPosition(QPointF(left + indent, y));
+            line.setLineWidth(std::max(1.0, _width - left - right - indent));
+            _flatObject = -1;
+            const int end = line.textStart() + line.textLength();
+            const int at = _owner.fromLayout(block, end);
+            if (pass == 0 && line.textLength() > 0 && at < text.size() &&
+                text.at(at) == QChar::ObjectReplacementCharacter) {
+                tried.resize(n + 1, -1);
+                tried[n] = end;
+            }
+            y += line.height() + spacing;
+            used = std::max(used, line.cursorToX(end));
+        }
+        layout->endLayout();
     }
-    layout->endLayout();
     info.height = y + format.bottomMargin();
     info.usedWidth = used;
     info.stale = false;

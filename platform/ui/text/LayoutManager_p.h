@@ -79,6 +79,7 @@ private:
     int _staleTops = 0;        // _tops is right up to this block
     double _width = 0;
     double _padding = 0;
+    int _flatObject = -1; // the attachment laid out without height, by its offset in the layout
 };
 
 class LayoutManager::Impl

@@ -14,11 +14,14 @@
 #include <platform/core/text/AttributedString.h>
 #include <platform/core/values/Data.h>
 #include <platform/core/values/Dictionary.h>
+#include <platform/core/values/String.h>
 
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <vector>
 
@@ -60,6 +63,13 @@ struct Paragraph
     int firstIndent = 0, leftIndent = 0, rightIndent = 0, spaceAfter = 0, leading = 0; // twips
     std::vector<TextTab> tabs;
     TextTabType nextTabType = TextTabType::LeftTab;
+
+    [[nodiscard]] bool sameStyle(const Paragraph &o) const
+    {
+        return alignment == o.alignment && firstIndent == o.firstIndent &&
+               leftIndent == o.leftIndent && rightIndent == o.rightIndent &&
+               spaceAfter == o.spaceAfter && leading == o.leading && tabs == o.tabs;
+    }
 };
 
 struct State
@@ -117,13 +127,19 @@ public:
                 _error = QStringLiteral("Data after the end of the RTF document");
         if (!_error.isEmpty())
             return core::Error{_error};
-        auto result = core::MutableAttributedString::with(_text);
-        for (size_t k = 0; k < _runs.size(); ++k) {
+        // The first run's attributes cover the text at once; only runs unlike it are set.
+        auto result = core::MutableAttributedString::with(
+            _text, _runs.empty() ? core::Ref<core::Dictionary>() : _runs.front().second);
+        for (size_t k = 1; k < _runs.size(); ++k) {
+            if (_runs[k].second == _runs.front().second)
+                continue;
             const qsizetype start = _runs[k].first;
             const qsizetype end = k + 1 < _runs.size() ? _runs[k + 1].first : _text.size();
             result->setAttributes(_runs[k].second, core::Range(start, end - start));
         }
-        if (result->length() > 0)
+        // Attachments sit only on their characters here; paragraph styles need fixing only
+        // where one changed inside a paragraph.
+        if (_mixedParagraphStyles)
             fixAttributesInRange(*result, core::Range(0, result->length()));
         return core::cast<core::AttributedString>(result->copy());
     }
@@ -462,16 +478,41 @@ private:
         core::Ref<TextAttachment> attachment = _attachments(name);
         if (!attachment)
             return;
-        auto attributes = core::cast<core::MutableDictionary>(currentAttributes()->mutableCopy());
-        attributes->setObjectForKey(attachment, AttachmentAttributeName);
-        append(AttachmentCharacter, attributes);
+        // Built immutable at once: the text keeps it without another copy.
+        const core::Ref<core::Dictionary> base = currentAttributes();
+        QVarLengthArray<core::Id, 8> keys, objects;
+        for (const core::Dictionary::Entry &e : *base) {
+            keys.push_back(e.key);
+            objects.push_back(e.value);
+        }
+        if (!_attachmentKey)
+            _attachmentKey = core::String::with(AttachmentAttributeName);
+        keys.push_back(_attachmentKey);
+        objects.push_back(attachment);
+        append(AttachmentCharacter,
+               core::Dictionary::withObjectsForKeys({objects.data(), size_t(objects.size())},
+                                                    {keys.data(), size_t(keys.size())}));
     }
 
     void append(QChar c, const core::Ref<core::Dictionary> &attributes)
     {
-        if (_runs.empty() || _runs.back().second != attributes)
-            _runs.emplace_back(_text.size(), attributes);
+        const qsizetype n = _text.size();
+        // A "\n" after "\r" ends the paragraph the "\r" ends.
+        const bool paragraphStarts = n == 0 || (isParagraphSeparator(_text[n - 1]) &&
+                                                !(_text[n - 1] == u'\r' && c == u'\n'));
+        if (_runs.empty() || _runs.back().second != attributes) {
+            if (!paragraphStarts && !_mixedParagraphStyles)
+                _mixedParagraphStyles = !_state.paragraph.sameStyle(_paragraphStart);
+            _runs.emplace_back(n, attributes);
+        }
+        if (paragraphStarts)
+            _paragraphStart = _state.paragraph;
         _text += c;
+    }
+
+    static bool isParagraphSeparator(QChar c)
+    {
+        return c == u'\n' || c == u'\r' || c == QChar(0x2029);
     }
 
     core::Ref<core::Dictionary> currentAttributes()
@@ -481,25 +522,24 @@ private:
         _dirty = false;
         const State &s = _state;
         const Paragraph &p = s.paragraph;
-        // The state's bytes are the key: groups open and close around every attachment and
+        // The state's values are the key: groups open and close around every attachment and
         // field, and most of them end where they began.
-        QByteArray key;
-        key.reserve(64);
-        auto put = [&key](const auto &value) {
-            key.append(reinterpret_cast<const char *>(&value), sizeof value);
-        };
-        for (int v : {s.font, s.halfPoints, int(s.bold) * 2 + int(s.italic), s.foreground,
-                      s.background, int(p.alignment), p.firstIndent, p.leftIndent, p.rightIndent,
-                      p.spaceAfter, p.leading})
-            put(v);
+        Key key{s.font,        s.halfPoints, int(s.bold) * 2 + int(s.italic),
+                s.foreground,  s.background, int(p.alignment),
+                p.firstIndent, p.leftIndent, p.rightIndent,
+                p.spaceAfter,  p.leading};
         for (const TextTab &t : p.tabs) {
-            put(int(t.type));
-            put(t.location);
+            key.append(int(t.type));
+            const qint64 bits = std::bit_cast<qint64>(double(t.location));
+            key.append(int(bits >> 32));
+            key.append(int(bits));
         }
         if (_current && key == _currentKey)
             return _current;
         _currentKey = key;
-        if (auto it = _cache.find(key); it != _cache.end())
+        const QByteArray bytes(reinterpret_cast<const char *>(key.data()),
+                               key.size() * qsizetype(sizeof(int)));
+        if (auto it = _cache.find(bytes); it != _cache.end())
             return _current = *it;
         auto attributes = core::MutableDictionary::with();
         auto font = _fonts.find(s.font);
@@ -527,7 +567,7 @@ private:
             attributes->setObjectForKey(style->copy(), ParagraphStyleAttributeName);
         _current = core::cast<core::Dictionary>(attributes->copy());
         if (_cache.size() < 1024)
-            _cache.insert(key, _current);
+            _cache.insert(bytes, _current);
         return _current;
     }
 
@@ -552,7 +592,11 @@ private:
     std::vector<std::pair<qsizetype, core::Ref<core::Dictionary>>> _runs;
     core::Ref<core::Dictionary> _current;
     bool _dirty = true;
-    QByteArray _currentKey;
+    using Key = QVarLengthArray<int, 16>;
+    Key _currentKey;
+    Paragraph _paragraphStart; // the state of the paragraph's first character
+    bool _mixedParagraphStyles = false;
+    core::Id _attachmentKey;
     QHash<QByteArray, core::Ref<core::Dictionary>> _cache;
 };
 
@@ -574,13 +618,19 @@ core::Result<core::Ref<core::AttributedString>> readRTFD(const FileWrapper &wrap
         return core::Error{QStringLiteral("No TXT.rtf in the RTFD folder")};
     // Every reference to a file shares its picture, which none reads before it is shown.
     const auto images = core::make<AttachmentImages>();
+    QHash<QString, core::Ref<FileWrapper>> resolved;
     return readRTF(text->regularFileContents()->bytes(),
                    [&](const QString &name) -> core::Ref<TextAttachment> {
-                       // Names come from outside: only a plain name of this folder serves.
-                       if (!FileWrapper::isValidFilename(name) || name == QStringLiteral("TXT.rtf"))
-                           return nullptr;
-                       const auto file = core::cast<FileWrapper>(files->objectForKey(name));
-                       return file ? core::make<TextAttachment>(file, images) : nullptr;
+                       auto it = resolved.find(name);
+                       if (it == resolved.end()) {
+                           // Names come from outside: only a plain name of this folder serves.
+                           core::Ref<FileWrapper> file;
+                           if (FileWrapper::isValidFilename(name) &&
+                               name != QStringLiteral("TXT.rtf"))
+                               file = core::cast<FileWrapper>(files->objectForKey(name));
+                           it = resolved.insert(name, file);
+                       }
+                       return *it ? core::make<TextAttachment>(*it, images) : nullptr;
                    });
 }
 

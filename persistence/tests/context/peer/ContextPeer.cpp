@@ -13,8 +13,8 @@
 #include "../LibraryModel.h"
 
 #include <persistence/context/FBEditingContext.h>
-#include <persistence/context/FBFetchSpecification.h>
-#include <persistence/objects/FBKeyValueQualifier.h>
+#include <persistence/fetching/FBFetchSpecification.h>
+#include <persistence/qualifiers/FBKeyValueQualifier.h>
 #include <persistence/objects/FBObject.h>
 
 #include <platform/core/events/RunLoop.h>

@@ -16,8 +16,8 @@
 #include <persistence/archive/FBSerializer.h>
 #include <persistence/archive/FBUnarchiver.h>
 #include <persistence/context/FBEditingContext.h>
-#include <persistence/context/FBEntityManager.h>
-#include <persistence/context/FBObjectID.h>
+#include <persistence/objects/FBEntityManager.h>
+#include <persistence/objects/FBObjectID.h>
 #include <persistence/model/FBAttribute.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBModel.h>

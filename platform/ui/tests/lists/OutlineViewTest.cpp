@@ -172,6 +172,19 @@ TEST_F(Outlines, ReloadItemWithChildrenAsksOnlyThatItem)
     EXPECT_EQ(outline->rowForItem(str("B1")), 5);
 }
 
+// A selected child of the reloaded item stays selected when it is still there.
+TEST_F(Outlines, ReloadItemKeepsTheSelectedChildren)
+{
+    outline->setAllowsMultipleSelection(true);
+    outline->expandItem(str("A"));
+    outline->selectRowByExtendingSelection(outline->rowForItem(str("A2")), false);
+    outline->selectRowByExtendingSelection(outline->rowForItem(str("C")), true);
+    tree.children["A"] = QStringList{"A0", "A2"};
+    outline->reloadItemReloadChildren(str("A"), true);
+    EXPECT_EQ(outline->selectedRows(),
+              (std::vector<long>{outline->rowForItem(str("A2")), outline->rowForItem(str("C"))}));
+}
+
 TEST_F(Outlines, ShouldExpandNoKeepsTheRowClosed)
 {
     tree.refuse << QStringLiteral("B");

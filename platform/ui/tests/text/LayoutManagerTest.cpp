@@ -357,3 +357,50 @@ TEST(LayoutManager, PreeditTextLivesInTheLayoutOnly)
     EXPECT_DOUBLE_EQ(s.manager->rectForCharacterAtIndex(2).origin.x, c.origin.x);
     EXPECT_EQ(glyphsDrawn(), 4);
 }
+
+TEST(LayoutManager, AWrappedAttachmentLeavesItsHeightOffTheLineItLeft)
+{
+    Laid s(300);
+    const double textLine = [&] {
+        Laid plain(300);
+        plain.storage->setAttributedString(core::AttributedString::with("words", helvetica()));
+        return plain.manager->lineFragmentRectForGlyphAtIndexEffectiveRange(0, nullptr).size.height;
+    }();
+    s.storage->setAttributedString(core::AttributedString::with("some words before ", helvetica()));
+    auto attachment = core::make<TextAttachment>();
+    attachment->setAttachmentCell(core::make<DepthCell>(Size(250, 200), 0));
+    s.storage->appendAttributedString(attributedStringWithAttachment(attachment));
+    s.storage->appendAttributedString(core::AttributedString::with(" after", helvetica()));
+    const qsizetype at = 18;
+    Range first, second;
+    const Rect r1 = s.manager->lineFragmentRectForGlyphAtIndexEffectiveRange(0, &first);
+    const Rect r2 = s.manager->lineFragmentRectForGlyphAtIndexEffectiveRange(at, &second);
+    EXPECT_EQ(first, Range(0, at));
+    EXPECT_EQ(second.location, at);
+    EXPECT_DOUBLE_EQ(r1.size.height, textLine);
+    EXPECT_DOUBLE_EQ(r2.origin.y, r1.maxY());
+    EXPECT_GE(r2.size.height, 200);
+    EXPECT_LT(r2.size.height, 200 + textLine);
+    // Carets and points agree with the lines.
+    for (qsizetype i : {qsizetype(0), qsizetype(5), at - 1}) {
+        const Rect caret = s.manager->rectForCharacterAtIndex(i);
+        EXPECT_EQ(caret.origin.y, r1.origin.y) << i;
+        EXPECT_EQ(caret.size.height, r1.size.height) << i;
+        EXPECT_EQ(s.manager->characterIndexForPoint({caret.midX(), caret.midY()}), i) << i;
+    }
+    const Rect object = s.manager->rectForCharacterAtIndex(at);
+    EXPECT_EQ(object.origin.y, r2.origin.y);
+    EXPECT_EQ(object.size.height, r2.size.height);
+    EXPECT_EQ(s.manager->characterIndexForPoint({object.origin.x + 10, r2.midY()}), at);
+    EXPECT_EQ(
+        s.manager->glyphIndexForPointInTextContainer({290, r1.maxY() + 1}, s.container.get()),
+        s.manager->glyphIndexForPointInTextContainer({290, r2.maxY() - 1}, s.container.get()));
+    EXPECT_LE(s.manager->characterIndexForPoint({290, r1.maxY() - 1}), at);
+    // The text of the first line sits on its own baseline.
+    RecordingCanvas canvas(true);
+    GraphicsContext context(canvas);
+    GraphicsContext::Scope current(context);
+    s.manager->drawGlyphsForGlyphRangeAtPoint({0, at}, {0, 0});
+    EXPECT_LT(drawnBaseline(canvas), textLine);
+    EXPECT_EQ(s.manager->usedRectForTextContainer(s.container.get()).size.height, r2.maxY());
+}

@@ -266,3 +266,32 @@ TEST(RTF, DamagedInputNeverCrashes)
         [&](const QByteArray &bad) { (void)initWithRTFDDocumentAttributes(core::Data::with(bad)); },
         Damage{.copies = 1000, .truncationStep = 7});
 }
+
+// A paragraph takes the style of its first character wherever the style changes inside it.
+TEST(RTF, AParagraphKeepsTheStyleItBeganWith)
+{
+    struct Case
+    {
+        QByteArray rtf;
+        QString text;
+        std::vector<bool> centred; // per character
+    };
+    const Case cases[] = {
+        {"{\\rtf1 ab \\qc cd\\par ef}", "ab cd\nef", {0, 0, 0, 0, 0, 0, 1, 1}},
+        {"{\\rtf1 \\qc ab {\\ql cd}\\par\\pard ef}", "ab cd\nef", {1, 1, 1, 1, 1, 1, 0, 0}},
+        {"{\\rtf1 \\qc a\\par\\pard b}", "a\nb", {1, 1, 0}},
+        {"{\\rtf1 \\qc a\\u13?\\pard\\u10?b}", "a\r\nb", {1, 1, 1, 0}},
+    };
+    for (const Case &c : cases) {
+        auto read = readRTF(c.rtf);
+        ASSERT_TRUE(read.ok()) << c.rtf.toStdString();
+        const Ref<core::AttributedString> s = read.value();
+        ASSERT_EQ(s->string(), c.text) << c.rtf.toStdString();
+        for (qsizetype i = 0; i < s->length(); ++i) {
+            auto style =
+                core::cast<ParagraphStyle>(s->attributeAtIndex(ParagraphStyleAttributeName, i));
+            EXPECT_EQ(style && style->alignment() == TextAlignment::Center, c.centred[size_t(i)])
+                << c.rtf.toStdString() << " at " << i;
+        }
+    }
+}

@@ -1,0 +1,328 @@
+// Stored texts with formulas, figures and attached files woken with a document's count centre
+// and stored again on the real server; the keystroke road from a stroke to the stored MathML;
+// and the stored rows that must come through a save unharmed (formulas the reader refuses,
+// another body's properties named by typed text).
+#include <document/carriers/FigureCarrier.h>
+#include <document/carriers/FormulaCarrier.h>
+#include <document/carriers/FormulaCell.h>
+#include <document/carriers/FormulaRelayoutProtocol.h>
+#include <document/carriers/WrapperCarrier.h>
+#include <document/model/Body.h>
+#include <document/model/Document.h>
+#include <document/model/Figure.h>
+#include <document/model/Formula.h>
+#include <document/model/Wrapper.h>
+#include <document/numbering/CountCenter.h>
+#include <document/testing/DocumentFixture.h>
+#include <document/text/TextAttributeNames.h>
+
+#include <formula/parts/ExpressionPart.h>
+#include <formula/strokes/QYStroke.h>
+
+#include <platform/core/events/RunLoop.h>
+#include <platform/core/text/AttributedString.h>
+#include <platform/core/values/Data.h>
+#include <platform/core/values/Number.h>
+#include <platform/core/values/String.h>
+#include <platform/ui/files/FileWrapper.h>
+#include <platform/ui/graphics/TestFontScope.h>
+#include <platform/ui/text/ParagraphStyle.h>
+#include <platform/ui/text/TextAttachment.h>
+
+#include <tests/support/LogCapture.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+
+using namespace documenttest;
+using namespace tessaline;
+using core::Range;
+
+namespace {
+
+void drainRunLoop()
+{
+    core::RunLoop *loop = core::RunLoop::currentRunLoop();
+    EXPECT_TRUE(
+        loop->runUntil([&] { return loop->pendingPerformCount() == 0; }, QDeadlineTimer(10000)));
+}
+
+QString keyOf(const Ref<FBObject> &object)
+{
+    return core::textOf(object->primaryKey());
+}
+
+Id keyNumber(const QString &key)
+{
+    return core::Number::withLongLong(key.toLongLong());
+}
+
+Ref<ui::FileWrapper> fileNamed(const QString &name, const QByteArray &bytes)
+{
+    auto file = ui::FileWrapper::initRegularFileWithContents(core::Data::with(bytes));
+    file->setPreferredFilename(name);
+    return file;
+}
+
+QByteArray smallPdf()
+{
+    return QByteArrayLiteral("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                             "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                             "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 20 10]>>endobj\n"
+                             "trailer<</Root 1 0 R>>\n%%EOF\n");
+}
+
+template <class T> Ref<T> addProperty(FBEditingContext &context, Body &body, const QString &entity)
+{
+    auto object = insert<T>(context, entity);
+    body.addObjectToBothSidesOfRelationshipWithKey(object, QStringLiteral("properties"));
+    return object;
+}
+
+struct RelayoutObserver : FormulaRelayoutProtocol
+{
+    void relayoutFormulaEdited(FormulaCarrier *, bool edited) override { calls.push_back(edited); }
+    std::vector<bool> calls;
+};
+
+// The carrier of the class under its attribute at the index.
+template <class T>
+T *carrierAt(const core::AttributedString &s, const QString &attribute, qsizetype index)
+{
+    return dynamic_cast<T *>(s.attributeAtIndex(attribute, index, nullptr).get());
+}
+
+class BodyRoundTrip : public LiveDocuments
+{
+protected:
+    ui::TestFontScope fonts;
+};
+
+} // namespace
+
+TEST_F(BodyRoundTrip, StoredTextsWakeAndStoreBack)
+{
+    Context context(model);
+    auto document = makeFixtureDocument(*context, 1);
+    auto body = document->body();
+    auto formula = addProperty<Formula>(*context, *body, QStringLiteral("Formula"));
+    auto figure = addProperty<Figure>(*context, *body, QStringLiteral("Figure"));
+    figure->setFileWrapper(fileNamed(QStringLiteral("figure.pdf"), smallPdf()));
+    auto second = addProperty<Figure>(*context, *body, QStringLiteral("Figure"));
+    auto wrapper = addProperty<Wrapper>(*context, *body, QStringLiteral("Wrapper"));
+    wrapper->setFileWrapper(fileNamed(QStringLiteral("notes.txt"), "notes"));
+    context->saveChanges();
+    const auto withKeys = [&](QString text) {
+        return text.replace(QStringLiteral("%F"), keyOf(formula))
+            .replace(QStringLiteral("%G"), keyOf(figure))
+            .replace(QStringLiteral("%H"), keyOf(second))
+            .replace(QStringLiteral("%W"), keyOf(wrapper));
+    };
+
+    const struct
+    {
+        const char *name;
+        QString stored;
+        QString woken;
+        QString storedBack; // empty: the stored text
+    } cases[] = {
+        {"numbered formula alone on its line",
+         "a\n<formula propertyId=%F isNumbered=1><apply><eq/><ci>x</ci><cn>1</cn></apply>"
+         "</formula>\nb",
+         u"a\n\uFFFC\t\t(1)\nb"_qs,
+         {}},
+        {"numbered formula among words: no label",
+         "a <formula propertyId=%F isNumbered=1><ci>x</ci></formula> b",
+         u"a \uFFFC b"_qs,
+         {}},
+        {"empty element", "<formula/>", u"\uFFFC"_qs, "<formula isNumbered=0></formula>"},
+        {"formula ending the text",
+         "x <formula propertyId=%F isNumbered=0><ci>y</ci></formula>",
+         u"x \uFFFC"_qs,
+         {}},
+        {"two adjacent figures",
+         "<figure propertyId=%G captionPosition=0 figureBoxed=0></figure><figure propertyId=%H "
+         "placementOptions=!ht figureOptions= captionPosition=2 captionWidth=5cm "
+         "figureBoxed=1></figure>",
+         u"\uFFFC\uFFFC"_qs,
+         {}},
+        {"wrapper", "see <wrapper propertyId=%W></wrapper>.", u"see \uFFFC."_qs, {}},
+        // Each woken beside an element woken before it, the wrapper ending the text.
+        {"neighbours",
+         "<figure propertyId=%G captionPosition=0 figureBoxed=0></figure><formula "
+         "propertyId=%F isNumbered=0><ci>y</ci></formula><wrapper propertyId=%W></wrapper>",
+         u"\uFFFC\uFFFC\uFFFC"_qs,
+         {}},
+    };
+    for (const auto &c : cases) {
+        body->setString(withKeys(c.stored));
+        const auto woken = body->attributedStringWithCountCenterPropertyObserver(
+            document->countCenter().get(), nullptr);
+        EXPECT_EQ(woken->string(), c.woken) << c.name;
+        body->setAttributedString(*woken);
+        EXPECT_EQ(body->string(), withKeys(c.storedBack.isEmpty() ? c.stored : c.storedBack))
+            << c.name;
+    }
+
+    // The woken figure shows the Figure's file; the second keeps its options.
+    body->setString(withKeys(cases[4].stored));
+    const auto woken = body->attributedString();
+    auto *first = carrierAt<FigureCarrier>(*woken, QYFigureAttributeName, 0);
+    auto *next = carrierAt<FigureCarrier>(*woken, QYFigureAttributeName, 1);
+    ASSERT_TRUE(first && next);
+    EXPECT_EQ(first->figure().get(), figure.get());
+    EXPECT_EQ(first->fileWrapper()->preferredFilename(), QStringLiteral("figure.pdf"));
+    EXPECT_EQ(next->figureOptions(), std::optional<QString>(QString()));
+    EXPECT_EQ(next->placementOptions(), std::optional<QString>(QStringLiteral("!ht")));
+    EXPECT_EQ(next->captionPosition(), 2);
+    EXPECT_EQ(next->figureBoxed(), 1);
+    EXPECT_TRUE(woken->attributeAtIndex(ui::ParagraphStyleAttributeName, 0, nullptr));
+}
+
+TEST_F(BodyRoundTrip, AKeystrokeReachesTheStoredMathml)
+{
+    Context context(model);
+    auto document = makeFixtureDocument(*context, 1);
+    auto body = document->body();
+    auto formula = addProperty<Formula>(*context, *body, QStringLiteral("Formula"));
+    context->saveChanges();
+    body->setString(QStringLiteral("<formula propertyId=%1 isNumbered=0><ci>x</ci></formula>")
+                        .arg(keyOf(formula)));
+    const auto woken = body->attributedString();
+    auto *carrier = carrierAt<FormulaCarrier>(*woken, QYFormulaAttributeName, 0);
+    ASSERT_TRUE(carrier);
+    drainRunLoop();
+    RelayoutObserver observer;
+    carrier->setObserver(&observer);
+    const core::Size before = carrier->cell()->cellSize();
+    carrier->part()->setCursorToIndex(1);
+    drainRunLoop();
+    observer.calls.clear();
+    EXPECT_TRUE(carrier->handleStroke(QYStroke::strokeWithUnicode(u'+')));
+    EXPECT_TRUE(carrier->handleStroke(QYStroke::strokeWithUnicode(u'y')));
+    drainRunLoop();
+    // The two strokes of one turn of the run loop: one edited notice (the row's notice of its
+    // changed child follows in a later turn, with the size valid), the cell grown with the row.
+    ASSERT_FALSE(observer.calls.empty());
+    EXPECT_EQ(std::count(observer.calls.begin(), observer.calls.end(), true), 1);
+    EXPECT_TRUE(observer.calls.front());
+    EXPECT_GT(carrier->cell()->cellSize().width, before.width);
+    EXPECT_EQ(carrier->cell()->cellSize(), carrier->part()->size().toSize());
+    EXPECT_EQ(carrier->cell()->baselineOffset(), carrier->part()->baselineOffset());
+    body->setAttributedString(*woken);
+    EXPECT_EQ(body->string(), QStringLiteral("<formula propertyId=%1 isNumbered=0>%2</formula>")
+                                  .arg(keyOf(formula), carrier->part()->mathml()));
+    EXPECT_TRUE(carrier->part()->mathml().contains(QLatin1String("<ci>y</ci>")))
+        << carrier->part()->mathml().toStdString();
+}
+
+// The reader refuses MathML nested too deeply: the formula shows empty, but its stored text
+// comes back unchanged until the user types into it.
+TEST_F(BodyRoundTrip, ARefusedFormulaIsStoredBackUntilTypedInto)
+{
+    Context context(model);
+    auto document = makeFixtureDocument(*context, 1);
+    auto body = document->body();
+    auto formula = addProperty<Formula>(*context, *body, QStringLiteral("Formula"));
+    context->saveChanges();
+    QString deep;
+    for (int i = 0; i < 1100; ++i)
+        deep += QStringLiteral("<apply><minus/>");
+    deep += QStringLiteral("<ci>x</ci>");
+    for (int i = 0; i < 1100; ++i)
+        deep += QStringLiteral("</apply>");
+    const QString stored = QStringLiteral("a <formula propertyId=%1 isNumbered=0>%2</formula> b")
+                               .arg(keyOf(formula), deep);
+    body->setString(stored);
+    Ref<core::MutableAttributedString> woken;
+    {
+        LogCapture log;
+        woken = body->attributedString();
+        EXPECT_EQ(log.count(QStringLiteral("Formula nested too deeply")), 1)
+            << log.lines().join(u'\n').toStdString();
+    }
+    auto *carrier = carrierAt<FormulaCarrier>(*woken, QYFormulaAttributeName, 2);
+    ASSERT_TRUE(carrier);
+    EXPECT_EQ(carrier->part()->numberOfParts(), 0);
+    body->setAttributedString(*woken);
+    EXPECT_EQ(body->string(), stored);
+
+    carrier->part()->setCursorToIndex(0);
+    EXPECT_TRUE(carrier->handleStroke(QYStroke::strokeWithUnicode(u'z')));
+    drainRunLoop();
+    body->setAttributedString(*woken);
+    EXPECT_EQ(body->string(), QStringLiteral("a <formula propertyId=%1 isNumbered=0>%2</formula> b")
+                                  .arg(keyOf(formula), carrier->part()->mathml()));
+    EXPECT_TRUE(carrier->part()->mathml().contains(QLatin1String("z")));
+}
+
+// Text typed into body B that names body A's figure, formula or attached file gets new rows;
+// A keeps its own, unchanged.
+TEST_F(BodyRoundTrip, AnotherBodysPropertiesStayWhereTheyBelong)
+{
+    QString figureKey, formulaKey, wrapperKey, otherBody, ownBody;
+    {
+        Context context(model);
+        auto a = insertSection(*context, QStringLiteral("A"))->body();
+        auto figure = addProperty<Figure>(*context, *a, QStringLiteral("Figure"));
+        figure->setFileWrapper(fileNamed(QStringLiteral("a.pdf"), smallPdf()));
+        auto formula = addProperty<Formula>(*context, *a, QStringLiteral("Formula"));
+        auto wrapper = addProperty<Wrapper>(*context, *a, QStringLiteral("Wrapper"));
+        wrapper->setFileWrapper(fileNamed(QStringLiteral("a.txt"), "a"));
+        auto b = insertSection(*context, QStringLiteral("B"))->body();
+        context->saveChanges();
+        figureKey = keyOf(figure);
+        formulaKey = keyOf(formula);
+        wrapperKey = keyOf(wrapper);
+        otherBody = keyOf(b);
+        ownBody = keyOf(a);
+    }
+    StatementLog statements;
+    {
+        Context context(model);
+        auto b = fetch<Body>(*context, QStringLiteral("Body"), keyNumber(otherBody));
+        ASSERT_TRUE(b);
+        b->setString(QStringLiteral("<figure propertyId=%1 captionPosition=0 figureBoxed=0>"
+                                    "</figure><formula propertyId=%2 isNumbered=0><ci>q</ci>"
+                                    "</formula><wrapper propertyId=%3></wrapper>")
+                         .arg(figureKey, formulaKey, wrapperKey));
+        Ref<core::MutableAttributedString> woken;
+        {
+            LogCapture log;
+            woken = b->attributedString();
+            for (const QString &key : {figureKey, formulaKey, wrapperKey})
+                EXPECT_EQ(log.count(QStringLiteral("Property ") + key +
+                                    QStringLiteral(" belongs to another body; a new one is made")),
+                          1)
+                    << log.lines().join(u'\n').toStdString();
+        }
+        auto *figureCarrier = carrierAt<FigureCarrier>(*woken, QYFigureAttributeName, 0);
+        ASSERT_TRUE(figureCarrier && figureCarrier->figure());
+        EXPECT_NE(keyOf(figureCarrier->figure()), figureKey);
+        b->setAttributedString(*woken);
+        statements.mark();
+        context->saveChanges();
+        // The three new rows, and B's text naming them.
+        EXPECT_EQ(statements.count(QStringLiteral("INSERT INTO \"PROPERTY\"")), 3);
+        const QStringList text = statements.starting({QStringLiteral("UPDATE \"BODY\"")});
+        ASSERT_EQ(text.size(), 1);
+        EXPECT_TRUE(text[0].contains(QLatin1String("<wrapper propertyId=")))
+            << text[0].toStdString();
+        for (const QString &line : statements.starting({QStringLiteral("UPDATE")}))
+            for (const QString &key : {figureKey, formulaKey, wrapperKey})
+                EXPECT_FALSE(line.contains(QStringLiteral("= ") + key) ||
+                             line.contains(QStringLiteral("=") + key))
+                    << line.toStdString();
+    }
+    Context context(model);
+    auto figure = fetch<Figure>(*context, QStringLiteral("Figure"), keyNumber(figureKey));
+    ASSERT_TRUE(figure);
+    EXPECT_EQ(keyOf(figure->owningBody()), ownBody);
+    EXPECT_EQ(figure->fileWrapper()->preferredFilename(), QStringLiteral("a.pdf"));
+    EXPECT_EQ(keyOf(fetch<Formula>(*context, QStringLiteral("Formula"), keyNumber(formulaKey))
+                        ->owningBody()),
+              ownBody);
+    EXPECT_EQ(keyOf(fetch<Wrapper>(*context, QStringLiteral("Wrapper"), keyNumber(wrapperKey))
+                        ->owningBody()),
+              ownBody);
+}
