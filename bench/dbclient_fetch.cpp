@@ -1,9 +1,10 @@
 // 10,000 and 100,000 rows of 8 columns fetched and typed through FBDatabaseConnection,
 // beside the same SELECT through bare libpq converting every value to the same types the
-// same way (numbers by from_chars, dates at fixed positions). The client layer should cost
-// at most 1.5 times the bare side in wall-clock time. Each run also reports the peak
-// resident memory of the process while it fetched (peak_MB) over what it held before
-// (base_MB).
+// same way (numbers by from_chars, dates at fixed positions). Each run also reports the
+// peak resident memory of the process while it fetched (peak_MB) over what it held before
+// (base_MB). Printed after the runs: the client's time per row against the bare side's
+// (target: within 1.2 times), and the client's peak above its base at 100,000 rows against
+// that at 10,000 (target: within 1.2 times: the rows come from the server in batches).
 #include <platform/core/values/Array.h>
 #include <platform/core/values/CalendarDate.h>
 #include <platform/core/values/Data.h>
@@ -27,6 +28,7 @@
 #include <libpq-fe.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -79,11 +81,38 @@ Memory &memoryBefore(const char *side, const benchmark::State &state)
     return m;
 }
 
-void reportMemory(benchmark::State &state, Memory &m)
+// What the runs found, by side and row count: nanoseconds per row and the peak above base.
+struct Found
+{
+    double perRow = 0;
+    double aboveBase = 0;
+};
+
+std::map<std::string, Found> &found()
+{
+    static std::map<std::string, Found> all;
+    return all;
+}
+
+void reportMemory(benchmark::State &state, Memory &m, const char *side,
+                  std::chrono::steady_clock::time_point start)
 {
     m.peak = std::max(m.peak, memoryMB("VmHWM:"));
     state.counters["base_MB"] = m.base;
     state.counters["peak_MB"] = m.peak;
+    const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
+    const double rows = double(state.iterations()) * double(state.range(0));
+    found()[side + std::to_string(state.range(0))] = {rows > 0 ? spent.count() / rows : 0,
+                                                      m.peak - m.base};
+}
+
+void printRatio(const char *what, double mine, double other)
+{
+    if (mine <= 0 || other <= 0)
+        return;
+    const double ratio = mine / other;
+    std::printf("%s: %.2f x (target: within 1.2 x) %s\n", what, ratio,
+                ratio <= 1.2 ? "met" : "MISSED");
 }
 
 struct Fixture
@@ -145,6 +174,7 @@ void BM_FetchThroughClient(benchmark::State &state)
     const int wanted = int(state.range(0));
     const QString sql = select(wanted);
     Memory &memory = memoryBefore("client", state);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         core::Id batch;
         auto meta = f.client->executeDirectSQLPreFetchInto(sql, 1000, &batch);
@@ -161,7 +191,7 @@ void BM_FetchThroughClient(benchmark::State &state)
             state.SkipWithError("wrong row count");
     }
     state.SetItemsProcessed(state.iterations() * wanted);
-    reportMemory(state, memory);
+    reportMemory(state, memory, "client", start);
 }
 
 // The same SELECT and the same values, with no client layer in between.
@@ -179,19 +209,21 @@ void BM_FetchBareLibpq(benchmark::State &state)
                            "FROM \"ITEM\" AS t0 WHERE t0.\"PK\" <= " +
                            QByteArray::number(wanted) + " ORDER BY t0.\"PK\" ASC";
     Memory &memory = memoryBefore("bare", state);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         if (bench::fetchItemRows(f.bare, sql.constData()) != wanted)
             state.SkipWithError("wrong row count");
     state.SetItemsProcessed(state.iterations() * wanted);
-    reportMemory(state, memory);
+    reportMemory(state, memory, "bare", start);
 }
 
-BENCHMARK(BM_FetchBareLibpq)
+// The client first: the bare side holds whole results, which the process keeps after.
+BENCHMARK(BM_FetchThroughClient)
     ->Arg(10000)
     ->Arg(MaxRows)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_FetchThroughClient)
+BENCHMARK(BM_FetchBareLibpq)
     ->Arg(10000)
     ->Arg(MaxRows)
     ->Unit(benchmark::kMillisecond)
@@ -204,6 +236,14 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    auto &f = found();
+    for (const char *rows : {"10000", "100000"})
+        printRatio((std::string("client against bare libpq, ") + rows + " rows, per row").c_str(),
+                   f["client" + std::string(rows)].perRow, f["bare" + std::string(rows)].perRow);
+    std::printf("client's peak above base: %.2f MB at 10,000 rows, %.2f MB at 100,000\n",
+                f["client10000"].aboveBase, f["client100000"].aboveBase);
+    printRatio("client's peak above base, 100,000 rows against 10,000", f["client100000"].aboveBase,
+               f["client10000"].aboveBase);
     benchmark::Shutdown();
     return 0;
 }

@@ -3,22 +3,19 @@
 // them unchanged (the directory read into a wrapper and updateFromFileWrapperWithPath), beside
 // reading the same files with plain file I/O and serializing the 100 binary files' wrappers
 // once. The check is to take at most 3 times the plain side, so that a folder never freezes
-// its window. One run on its own launcher and database. The check holds every file at once
-// (about 16 MB); where page faults are dear, memory that the allocator hands back between
-// checks and faults in again dominates (MALLOC_TRIM_THRESHOLD_ set high shows the rest).
+// its window. One run on its own launcher and database. The check holds every file at once;
+// the file wrappers keep the buffers of files they read for the next read, so a check does
+// not take (and fault in) fresh memory for every file each time.
 #include <document/model/Folder.h>
 #include <document/signature/Author.h>
-#include <document/testing/DocumentDatabase.h>
+#include <document/testing/OwnDocumentDatabase.h>
 #include <document/testing/DocumentFixtures.h>
 
-#include <persistence/channel/FBDatabaseChannel.h>
 #include <persistence/context/FBEditingContext.h>
 #include <persistence/model/FBModel.h>
 
 #include <platform/core/io/FileManager.h>
 #include <platform/core/values/Data.h>
-#include <platform/dbclient/client/FBExecHandler.h>
-#include <platform/dbclient/testing/TestLauncher.h>
 #include <platform/ui/files/FileWrapper.h>
 
 #include "Ratios.h"
@@ -35,37 +32,24 @@ using namespace keelstone;
 
 namespace {
 
-const QString Database = QStringLiteral("Bench");
 constexpr int TextFiles = 400;
 constexpr int BinaryFiles = 100;
 
 struct Fixture
 {
-    std::unique_ptr<dbclient::testing::TestLauncher> launcher;
+    documenttesting::OwnDocumentDatabase database{QStringLiteral("Bench")};
     std::unique_ptr<QTemporaryDir> directory;
     QStringList textNames, binaryNames;
-    core::Ref<FBModel> model;
     core::Ref<FBEditingContext> context;
     core::Ref<tessaline::Folder> folder;
-    QString error;
+    QString error = database.error;
 
     Fixture()
     {
-        launcher = std::make_unique<dbclient::testing::TestLauncher>();
-        auto h = dbclient::FBExecHandler::handlerForHost(QStringLiteral("localhost"));
-        if (!launcher->ok() || !h ||
-            !h->startDatabaseNamedWithOptions(Database, QStringLiteral("-create"))) {
-            error = QStringLiteral("no database: ") + dbclient::FBExecHandler::errorMessage();
-            return;
-        }
-        model = documenttesting::documentDatabaseModelFor(QStringLiteral("localhost"), Database,
-                                                          QStringLiteral("_SYSTEM"), QString());
-        auto channel =
-            FBDatabaseChannel::initWithConnectionDictionary(model->connectionDictionary());
-        if (!channel || !(error = documenttesting::updateSchema(*channel, model)).isEmpty())
+        if (!error.isEmpty())
             return;
         makeDirectory();
-        context = FBEditingContext::createEditingContextForModel(model);
+        context = FBEditingContext::createEditingContextForModel(database.model);
         folder = documenttesting::insert<tessaline::Folder>(*context, QStringLiteral("Folder"));
         if (!folder) {
             error = QStringLiteral("no folder");
@@ -112,10 +96,18 @@ struct Fixture
     }
 };
 
+// Made on first use, ended in main while the application object still lives.
+std::unique_ptr<Fixture> &fixtureHolder()
+{
+    static std::unique_ptr<Fixture> f;
+    return f;
+}
+
 Fixture &fixture()
 {
-    static Fixture f;
-    return f;
+    if (!fixtureHolder())
+        fixtureHolder() = std::make_unique<Fixture>();
+    return *fixtureHolder();
 }
 
 // Only the directory read into a wrapper: the part of the check that holds every file at once.
@@ -190,6 +182,7 @@ int main(int argc, char **argv)
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     bench::printRatio(reporter, "folder check", "BM_FolderCheck", "BM_PlainRead", 3);
+    fixtureHolder().reset();
     benchmark::Shutdown();
     return 0;
 }

@@ -37,6 +37,8 @@ function(quillary_library target)
   set_target_properties(${target} PROPERTIES
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   quillary_speed_up(${target} LIBRARY DEPS ${ARG_PUBLIC_DEPS} ${ARG_PRIVATE_DEPS})
+  # Installed programs find their libraries through $ORIGIN/../lib.
+  install(TARGETS ${target} LIBRARY DESTINATION lib)
 endfunction()
 
 # quillary_library_folders(<target> [DIRS dir...])
@@ -158,7 +160,9 @@ function(quillary_resources target bundle_path source_dir)
   add_custom_target(${target}_resources DEPENDS ${stamp})
   add_dependencies(${target} ${target}_resources)
   if(NOT ARG_NO_INSTALL)
-    install(DIRECTORY ${source_dir}/ DESTINATION share/quillary/${bundle_path})
+    # Programs among the resources (filters, converters) stay executable.
+    install(DIRECTORY ${source_dir}/ DESTINATION share/quillary/${bundle_path}
+      USE_SOURCE_PERMISSIONS)
   endif()
 endfunction()
 

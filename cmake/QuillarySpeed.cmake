@@ -30,7 +30,6 @@ set(QUILLARY_NO_UNITY
 # build with -k 0), so that any batching compiles.
 option(QUILLARY_UNITY_SKIPS "Leave the files of QUILLARY_UNITY_SKIP out of their batches" ON)
 set(QUILLARY_UNITY_SKIP
-  document/tests/carriers/FormulaCarrierTest.cpp       # RelayoutObserver, drainRunLoop() (BodyRoundTripTest.cpp)
   persistence/archive/FBUnarchiver.cpp                 # NilMarker (FBArchiver.cpp)
   persistence/objects/FBObject.cpp                     # project (FBEditingContext_Changes.cpp)
   persistence/foundation/FBErrorManager.cpp            # State, state() (FBObserverCenter.cpp)
@@ -63,7 +62,7 @@ set(QUILLARY_UNITY_SKIP
   platform/ui/tests/text/ShapingTest.cpp               # Laid (LayoutManagerTest.cpp)
   platform/ui/tests/text/TextViewTest.cpp              # TextView, helvetica(), u()
   interfacekit/tests/views/FBItemViewTest.cpp          # fixture FBItemView (panelore::)
-  interfacekit/panels/InspectorController.cpp          # shared() (panels/PreferencesController.cpp)
+  interfacekit/panels/InfoPanelController.cpp          # shared() (panels/PreferencesController.cpp)
   interfacekit/session/ConnectController.cpp           # shared() (panels/PreferencesController.cpp)
   interfacekit/monitor/GetExecPasswordController.cpp   # shared() (panels/PreferencesController.cpp)
   interfacekit/monitor/FBDatabasesManager.cpp          # shared() (panels/PreferencesController.cpp)

@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
-# Sets up and builds the tree, then starts the most complete program there is.
+# Sets up and builds the tree, then starts the application. Files named on the command line
+# (".tex", ".qypkg") are opened with it, or handed to the Quillary this user runs already.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-if [[ -x build/bin/Quillary ]]; then
-  exec build/bin/Quillary "$@"
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
+  echo "run-app: no display to show the application on. Start it in a desktop session (or" >&2
+  echo "over ssh -X), or reach it with a VNC viewer on port 5900 after:" >&2
+  echo "  QT_QPA_PLATFORM=vnc:size=1280x800 scripts/run-app.sh" >&2
+  exit 1
 fi
-# Until the application stands, the most complete program is the statement shell on the
-# default database, made (or started) by the host's launcher as the application would.
-echo "Quillary's application is not built yet. Starting the statement shell on the default"
-echo "database Veritome as _SYSTEM: type FrontBase statements ending in ';' (Ctrl-D ends)."
-build/bin/quillary-launcher create Veritome -rlpriv >/dev/null
-exec build/bin/quillary-sql Veritome _SYSTEM
+exec build/bin/Quillary "$@"

@@ -12,7 +12,7 @@ packages=(
   texlive-latex-base texlive-latex-recommended texlive-fonts-recommended lmodern
   ghostscript imagemagick
   fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35 libfontconfig-dev
-  qt6-image-formats-plugins
+  qt6-image-formats-plugins qt6-qpa-plugins xdg-utils
   locales openssl
 )
 

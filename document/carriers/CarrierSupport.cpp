@@ -19,6 +19,7 @@
 #include <platform/ui/graphics/TextAttributes.h>
 #include <platform/ui/text/ParagraphStyle.h>
 #include <platform/ui/text/TextAttachment.h>
+#include <platform/ui/text/TextView.h>
 
 namespace tessaline {
 
@@ -52,8 +53,7 @@ core::Ref<Property> propertyForElement(Body *body, const core::Dictionary &attri
     if (!keyText || !body || !body->editingContext())
         return {};
     const core::Ref<keelstone::FBEditingContext> &context = body->editingContext();
-    const core::Id key =
-        core::Number::withLongLong(core::String(core::textOf(keyText)).longLongValue());
+    const core::Id key = core::Number::withLongLong(leadingNumberOf(keyText));
     core::Ref<keelstone::FBObject> found;
     if (unarchiver) {
         found = Property::propertyForPropertyIndexCoderEditingContext(key, *unarchiver, context);
@@ -66,7 +66,8 @@ core::Ref<Property> propertyForElement(Body *body, const core::Dictionary &attri
         const core::Ref<Body> owner = property ? property->owningBody() : nullptr;
         if (owner && owner.get() != body) {
             core::Log::warning(core::format(
-                QStringLiteral("Property %@ belongs to another body; a new one is made"), key));
+                QStringLiteral("Property %@ belongs to body %@, not to body %@; a new one is made"),
+                key, owner->primaryKey(), body->primaryKey()));
             found = nullptr;
         }
     }
@@ -116,6 +117,46 @@ void wakeAttachmentCharacter(ui::TextAttachment *carrier, const QString &attribu
     string.endEditing();
     if (length)
         *length = 1;
+}
+
+bool textViewAllowsChange(ui::TextView *textView, core::Range range,
+                          const core::Ref<core::String> &replacement)
+{
+    return !textView || textView->shouldChangeTextInRangeReplacementString(range, replacement);
+}
+
+namespace {
+
+core::Ref<core::Dictionary> tagAttributes(const core::AttributedString &string, qsizetype index)
+{
+    if (index < 0 || index >= string.length())
+        return {};
+    auto attributes = core::make<core::MutableDictionary>();
+    attributes->addEntriesFromDictionary(string.attributesAtIndex(index, nullptr));
+    attributes->removeObjectForKey(QYLabelAttributeName);
+    attributes->removeObjectForKey(QYLabelSpaceAttributeName);
+    return attributes;
+}
+
+} // namespace
+
+qsizetype insertTagsAroundRange(core::MutableAttributedString &string, core::Range range,
+                                const QString &openingTag, const QString &closingTag)
+{
+    const auto opening =
+        core::AttributedString::with(openingTag, tagAttributes(string, range.location));
+    const auto closing =
+        core::AttributedString::with(closingTag, tagAttributes(string, range.max() - 1));
+    string.beginEditing();
+    string.replaceCharactersInRangeWithAttributedString(core::Range(range.max(), 0), closing);
+    string.replaceCharactersInRangeWithAttributedString(core::Range(range.location, 0), opening);
+    string.endEditing();
+    return range.length + openingTag.size() + closingTag.size();
+}
+
+long long leadingNumberOf(const core::Id &text)
+{
+    return text ? core::String(core::textOf(text)).longLongValue() : 0;
 }
 
 } // namespace tessaline

@@ -9,7 +9,8 @@
 
 namespace ui {
 class TextAttachment;
-}
+class TextView;
+} // namespace ui
 
 namespace tessaline {
 
@@ -42,5 +43,17 @@ core::Ref<core::MutableDictionary> attributesToWakeAt(const core::AttributedStri
 void wakeAttachmentCharacter(ui::TextAttachment *carrier, const QString &attributeName,
                              core::Range range, core::MutableAttributedString &string, bool centred,
                              bool allAttributes, qsizetype *length);
+
+// What the theorem, emphasis and list carriers share: asking the text view (nil: no view, always
+// YES) before a change, and writing an element's tags around a stretch.
+[[nodiscard]] bool textViewAllowsChange(ui::TextView *textView, core::Range range,
+                                        const core::Ref<core::String> &replacement);
+// Inserts the tags before and behind the range, each with the attributes of the character of
+// the range next to it, but without label attributes (the label spaces are deleted on saving,
+// and a tag must not go with them); answers the tagged stretch's length.
+qsizetype insertTagsAroundRange(core::MutableAttributedString &string, core::Range range,
+                                const QString &openingTag, const QString &closingTag);
+// The text's leading decimal number ("12abc" is 12); 0 for none or no text.
+[[nodiscard]] long long leadingNumberOf(const core::Id &text);
 
 } // namespace tessaline

@@ -10,7 +10,12 @@
 //   quillary-document wake [--host HOST] [--password-file FILE] DATABASE USER KEY [--section]
 //     prints the woken text of the body of that key, or with --section of the section's
 //     subtree (its title included, numbered by its document), one run with its attributes a
-//     line.
+//     line, then each carrier a line: a formula's size, baseline offset, MathML and LaTeX, a
+//     figure's options, an attached file's name; then its theorems, emphases and lists.
+//   quillary-document formulas [--host HOST] [--password-file FILE] DATABASE USER KEY
+//                     [--section] --png FILE [--test-font]
+//     wakes the text as wake does and draws every formula cell of it, one below the other,
+//     into the PNG file; with --test-font under the fixed-metric test faces.
 //   quillary-document store [--host HOST] [--password-file FILE] DATABASE USER KEY
 //     wakes the text of the body of that key, stores it back into the body and prints the
 //     stored text; nothing is saved.
@@ -21,40 +26,71 @@
 //     signed by the user, and prints "Folder KEY".
 //   quillary-document folder-export [--host HOST] [--password-file FILE] DATABASE USER KEY DIR
 //     writes the files of the folder of that key into the directory (made when missing).
+//   quillary-document latex [--host HOST] [--password-file FILE] DATABASE USER [--book] KEY
+//                     OUTDIR [--postscript] [--run] [--style STYLE]
+//     writes the document (with --book the book) of that key into OUTDIR as the LaTeX tool
+//     does: "output.tex" (article class, or book class with a chapter per chapter), the figure
+//     files ("figure<n>.pdf"; with --postscript "figure<n>.eps", boxes of the figure size) and
+//     "output.bib" of the cited entries in the style (factory "plainnat"); with --run it runs
+//     there pdflatex (--postscript: latex and dvips), bibtex and twice more, self-contained.
+//   quillary-document html [--host HOST] [--password-file FILE] DATABASE USER [--book] KEY
+//                     OUTDIR
+//     writes the document or book of that key into OUTDIR as one page, "index.html", with its
+//     images as PNG files.
+//   quillary-document export [--host HOST] [--password-file FILE] DATABASE USER
+//                     (--document KEY | --book KEY | --folder KEY | --bibliography KEY)... FILE
+//     writes the document archive of those objects into FILE.
+//   quillary-document dump FILE
+//     prints the archive dictionary of a document archive as a text property list, or the
+//     reason the archive is refused (status 1).
 // Without --password-file the password is asked for. Exit status: 0; 1 when the database
 // cannot be reached, the save fails or no object has the key; 2 for a usage error.
+#include "Carriers.h"
+#include "ExportWriter.h"
 #include "Outline.h"
 #include "Runs.h"
 
+#include <document/archive/DocumentArchiveData.h>
+#include <document/archive/ObjectArchiver.h>
 #include <document/model/Bibliography.h>
 #include <document/model/Body.h>
 #include <document/model/Book.h>
 #include <document/model/Document.h>
 #include <document/model/Folder.h>
 #include <document/model/FolderFile.h>
+#include <document/settings/FactorySettings.h>
 #include <document/signature/Author.h>
 #include <document/testing/DocumentDatabase.h>
 #include <document/testing/DocumentFixtures.h>
 
 #include <persistence/channel/FBDatabaseChannel.h>
 #include <persistence/context/FBEditingContext.h>
+#include <persistence/foundation/FBErrorManager.h>
 #include <persistence/model/FBEntity.h>
 #include <persistence/model/FBModel.h>
 
 #include <platform/core/io/Terminal.h>
 #include <platform/core/runtime/Exception.h>
+#include <platform/core/serialization/PropertyList.h>
+#include <platform/core/system/UserDefaults.h>
 #include <platform/core/text/AttributedString.h>
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Dictionary.h>
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
 #include <platform/ui/files/FileWrapper.h>
+#include <platform/ui/graphics/TestFontScope.h>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -69,12 +105,22 @@ const char Usage[] =
     "                                 [--book] KEY\n"
     "       quillary-document wake [--host HOST] [--password-file FILE] DATABASE USER\n"
     "                              KEY [--section]\n"
+    "       quillary-document formulas [--host HOST] [--password-file FILE] DATABASE USER\n"
+    "                                  KEY [--section] --png FILE [--test-font]\n"
     "       quillary-document store [--host HOST] [--password-file FILE] DATABASE USER KEY\n"
     "       quillary-document bibtex [--host HOST] [--password-file FILE] DATABASE USER KEY...\n"
     "       quillary-document folder-import [--host HOST] [--password-file FILE] DATABASE USER\n"
     "                                       DIR\n"
     "       quillary-document folder-export [--host HOST] [--password-file FILE] DATABASE USER\n"
-    "                                       KEY DIR\n";
+    "                                       KEY DIR\n"
+    "       quillary-document latex [--host HOST] [--password-file FILE] DATABASE USER [--book]\n"
+    "                               KEY OUTDIR [--postscript] [--run] [--style STYLE]\n"
+    "       quillary-document html [--host HOST] [--password-file FILE] DATABASE USER [--book]\n"
+    "                              KEY OUTDIR\n"
+    "       quillary-document export [--host HOST] [--password-file FILE] DATABASE USER\n"
+    "                                (--document KEY | --book KEY | --folder KEY |\n"
+    "                                 --bibliography KEY)... FILE\n"
+    "       quillary-document dump FILE\n";
 
 int usage()
 {
@@ -258,6 +304,26 @@ template <class T> core::Ref<T> fetch(Session &session, const QString &entity, l
         session.context->objectWithPrimaryKeyEntityName(core::Number::withLongLong(key), entity));
 }
 
+// The woken text of the body of that key, or with `section` of the section's subtree; nil
+// when no object has the key.
+core::Ref<core::AttributedString> wokenText(Session &session, long long key, bool section)
+{
+    if (section) {
+        if (const auto s = fetch<Section>(session, QStringLiteral("Section"), key))
+            return s->attributedStringForLevelIncludeTitlePropertyObserver(0, true, nullptr);
+    } else if (const auto body = fetch<Body>(session, QStringLiteral("Body"), key)) {
+        return body->attributedString();
+    }
+    return nullptr;
+}
+
+int noSuchText(long long key, bool section)
+{
+    return fail(QStringLiteral("no %1 has the key %2")
+                    .arg(section ? QStringLiteral("section") : QStringLiteral("body"))
+                    .arg(key));
+}
+
 int wake(const Login &login, QStringList args)
 {
     const bool section = args.removeAll(QStringLiteral("--section")) > 0;
@@ -265,18 +331,40 @@ int wake(const Login &login, QStringList args)
     if (key < 0)
         return usage();
     return withSession(login, [&](Session &session) {
-        core::Ref<core::AttributedString> text;
-        if (section) {
-            if (const auto s = fetch<Section>(session, QStringLiteral("Section"), key))
-                text = s->attributedStringForLevelIncludeTitlePropertyObserver(0, true, nullptr);
-        } else if (const auto body = fetch<Body>(session, QStringLiteral("Body"), key)) {
-            text = body->attributedString();
-        }
+        const core::Ref<core::AttributedString> text = wokenText(session, key, section);
         if (!text)
-            return fail(QStringLiteral("no %1 has the key %2")
-                            .arg(section ? QStringLiteral("section") : QStringLiteral("body"))
-                            .arg(key));
+            return noSuchText(key, section);
         print(documentdemo::describeRuns(*text));
+        print(documentdemo::describeCarriers(*text));
+        print(documentdemo::describeStructures(*text));
+        return 0;
+    });
+}
+
+int formulas(const Login &login, QStringList args)
+{
+    const bool section = args.removeAll(QStringLiteral("--section")) > 0;
+    const bool testFont = args.removeAll(QStringLiteral("--test-font")) > 0;
+    const qsizetype png = args.indexOf(QStringLiteral("--png"));
+    if (png < 0 || png + 1 >= args.size())
+        return usage();
+    const QString file = args.at(png + 1);
+    args.remove(png, 2);
+    const long long key = args.size() == 1 ? keyOf(args.first()) : -1;
+    if (key < 0)
+        return usage();
+    // Formulas are laid out as they wake: the faces must be switched on before.
+    const std::unique_ptr<ui::TestFontScope> fonts =
+        testFont ? std::make_unique<ui::TestFontScope>() : nullptr;
+    return withSession(login, [&](Session &session) {
+        const core::Ref<core::AttributedString> text = wokenText(session, key, section);
+        if (!text)
+            return noSuchText(key, section);
+        const QImage image = documentdemo::drawFormulaCells(*text);
+        if (image.isNull())
+            return fail(QStringLiteral("the text holds no formula"));
+        if (!image.save(file, "PNG"))
+            return fail(QStringLiteral("cannot write %1").arg(file));
         return 0;
     });
 }
@@ -367,15 +455,171 @@ int folderExport(const Login &login, const QStringList &args)
     });
 }
 
+// The document or book to write and the folder to write it to, off the arguments.
+struct Written
+{
+    long long key = -1;
+    bool book = false;
+    QString folder;
+};
+
+std::optional<Written> readWritten(QStringList &args)
+{
+    Written w;
+    w.book = args.removeAll(QStringLiteral("--book")) > 0;
+    if (args.size() != 2 || (w.key = keyOf(args.first())) < 0)
+        return std::nullopt;
+    w.folder = QFileInfo(args.last()).absoluteFilePath();
+    return w;
+}
+
+// The document or book to write, its folder made; nil after saying why.
+core::Ref<keelstone::FBObject> fetchRoot(Session &session, const Written &w)
+{
+    const auto root = session.context->objectWithPrimaryKeyEntityName(
+        core::Number::withLongLong(w.key),
+        w.book ? QStringLiteral("Book") : QStringLiteral("Section"));
+    if (!root)
+        fail(QStringLiteral("no %1 has the key %2")
+                 .arg(w.book ? QStringLiteral("book") : QStringLiteral("document"))
+                 .arg(w.key));
+    else if (!QDir().mkpath(w.folder))
+        fail(QStringLiteral("cannot make the directory %1").arg(w.folder));
+    else
+        return root;
+    return nullptr;
+}
+
+int latex(const Login &login, QStringList args)
+{
+    const bool postScript = args.removeAll(QStringLiteral("--postscript")) > 0;
+    const bool run = args.removeAll(QStringLiteral("--run")) > 0;
+    QString style = QStringLiteral("plainnat");
+    if (const qsizetype at = args.indexOf(QStringLiteral("--style")); at >= 0) {
+        if (at + 1 >= args.size())
+            return usage();
+        style = args.at(at + 1);
+        args.remove(at, 2);
+    }
+    const std::optional<Written> w = readWritten(args);
+    if (!w)
+        return usage();
+    return withSession(login, [&](Session &session) {
+        const auto root = fetchRoot(session, *w);
+        if (!root)
+            return 1;
+        documentdemo::FileGenerator generator(style, postScript, w->folder, *session.context);
+        const QString body = documentdemo::latexOfRoot(*root, generator);
+        const bool cited = !generator.bibliographyIds().isEmpty();
+        QFile file(QDir(w->folder).filePath(QStringLiteral("output.tex")));
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(documentdemo::wrapInPreamble(body, style, w->book, cited).toUtf8()) < 0 ||
+            (cited && !generator.writeBibliography()))
+            return fail(QStringLiteral("cannot write into %1").arg(w->folder));
+        file.close();
+        if (const QString message = keelstone::FBErrorManager::errorMessage(); !message.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+        if (run)
+            if (const QString failed = documentdemo::compileLatex(w->folder, postScript, cited);
+                !failed.isEmpty())
+                return fail(failed);
+        return 0;
+    });
+}
+
+int html(const Login &login, QStringList args)
+{
+    const std::optional<Written> w = readWritten(args);
+    if (!w)
+        return usage();
+    return withSession(login, [&](Session &session) {
+        const auto root = fetchRoot(session, *w);
+        if (!root)
+            return 1;
+        documentdemo::PageGenerator generator(w->folder);
+        const auto book = core::cast<Book>(root);
+        const auto section = core::cast<Section>(root);
+        const QString title = book ? book->string() : section ? section->string() : QString();
+        const QString page =
+            documentdemo::wrapInPage(documentdemo::htmlOfRoot(*root, generator), title);
+        QFile file(QDir(w->folder).filePath(QStringLiteral("index.html")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(page.toUtf8()) < 0)
+            return fail(QStringLiteral("cannot write into %1").arg(w->folder));
+        return 0;
+    });
+}
+
+// The document archive of the objects named, written to the file.
+int exportArchive(const Login &login, const QStringList &args)
+{
+    static const QHash<QString, QString> entities{
+        {QStringLiteral("--document"), QStringLiteral("Document")},
+        {QStringLiteral("--book"), QStringLiteral("Book")},
+        {QStringLiteral("--folder"), QStringLiteral("Folder")},
+        {QStringLiteral("--bibliography"), QStringLiteral("Bibliography")}};
+    if (args.size() < 3 || args.size() % 2 == 0)
+        return usage();
+    QList<std::pair<QString, long long>> named;
+    for (qsizetype i = 0; i + 1 < args.size(); i += 2) {
+        bool ok = false;
+        const long long key = args.at(i + 1).toLongLong(&ok);
+        if (!entities.contains(args.at(i)) || !ok)
+            return usage();
+        named.append({entities.value(args.at(i)), key});
+    }
+    const QString path = args.last();
+    return withSession(login, [&](Session &session) {
+        auto roots = core::MutableArray::with();
+        for (const auto &[entity, key] : named) {
+            auto root = session.context->objectWithPrimaryKeyEntityName(
+                core::Number::withLongLong(key), entity);
+            if (!root)
+                return fail(QStringLiteral("no %1 with the key %2").arg(entity).arg(key));
+            roots->addObject(root);
+        }
+        const QByteArray bytes = ObjectArchiver::archivedObjects(roots);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            return fail(QStringLiteral("cannot write %1").arg(path));
+        return 0;
+    });
+}
+
+// The archive dictionary of an archive file as a text property list.
+int dumpArchive(const QStringList &args)
+{
+    if (args.size() != 1)
+        return usage();
+    QFile file(args.first());
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read %1").arg(args.first()));
+    const auto archive = readDocumentArchive(file.readAll());
+    if (!archive)
+        return fail(archive.error());
+    std::fputs(core::writePropertyList(archive.value(), core::PlistLayout::Indented).constData(),
+               stdout);
+    std::fputs("\n", stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Formulas are laid out with fonts, which need the GUI application; no window is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return usage();
     const QString command = args.takeFirst();
+    if (command == QLatin1String("dump"))
+        return dumpArchive(args);
+    // The writing commands read the LaTeX and HTML settings: the user's, over the factory
+    // values that the application would have registered.
+    core::UserDefaults::standardUserDefaults()->registerDefaults(latexPageFactoryValues());
+    core::UserDefaults::standardUserDefaults()->registerDefaults(htmlPageFactoryValues());
     QString failure;
     const std::optional<Login> login = readLogin(args, &failure);
     if (!login)
@@ -386,6 +630,8 @@ int main(int argc, char **argv)
         return outline(*login, args);
     if (command == QLatin1String("wake"))
         return wake(*login, args);
+    if (command == QLatin1String("formulas"))
+        return formulas(*login, args);
     if (command == QLatin1String("store"))
         return store(*login, args);
     if (command == QLatin1String("bibtex"))
@@ -394,5 +640,11 @@ int main(int argc, char **argv)
         return folderImport(*login, args);
     if (command == QLatin1String("folder-export"))
         return folderExport(*login, args);
+    if (command == QLatin1String("latex"))
+        return latex(*login, args);
+    if (command == QLatin1String("html"))
+        return html(*login, args);
+    if (command == QLatin1String("export"))
+        return exportArchive(*login, args);
     return usage();
 }

@@ -14,4 +14,9 @@ namespace documentdemo {
 // other object as its class.
 [[nodiscard]] QStringList describeRuns(const core::AttributedString &text);
 
+// The theorems, emphases and lists of a woken text, in text order: a theorem's stored object,
+// key word, label and addition; an emphasis's kind and text; a list's tree, one item a line
+// (kind, counter, level and text), indented by its depth.
+[[nodiscard]] QStringList describeStructures(const core::AttributedString &text);
+
 } // namespace documentdemo

@@ -6,7 +6,6 @@
 #include <persistence/foundation/FBStringLatexExtension.h>
 
 #include <platform/core/runtime/Class.h>
-#include <platform/core/system/Bundle.h>
 #include <platform/core/text/AttributedString.h>
 #include <platform/core/text/Format.h>
 #include <platform/core/values/Array.h>
@@ -437,9 +436,7 @@ core::Ref<core::Exception> Bibliography::validateForSave()
         if (!fieldText(*this, field).isNull())
             continue;
         static const QString key = QStringLiteral("BibliographyValidateForSaveErrorMessage");
-        const core::Ref<core::Bundle> bundle = tessalineBundle();
-        const QString text =
-            bundle ? bundle->localizedStringForKeyValueTable(key, QString(), QString()) : key;
+        const QString text = tessalineLocalizedString(key);
         return core::make<core::Exception>(core::InternalInconsistencyException,
                                            core::format(text, type.mandatoryFields, type.denotation,
                                                         abbreviatedTitle(), abbreviatedAuthors()));

@@ -2,10 +2,12 @@
 
 #include "Body.h"
 
+#include <document/export/NSAttributedStringTessalineLaTeX.h>
 #include <document/text/TextAttributeNames.h>
 
 #include <platform/core/runtime/Class.h>
 #include <platform/core/text/AttributedString.h>
+#include <platform/core/text/Format.h>
 #include <platform/core/values/Dictionary.h>
 #include <platform/ui/graphics/Color.h>
 
@@ -74,6 +76,18 @@ void Footnote::setFontAttributesAttributeSize(
     const core::Ref<core::MutableDictionary> &fontAttributes, const QString &, double)
 {
     fontAttributes->setObjectForKey(ui::Color::grayColor(), QYFontAttributeForegroundColor);
+}
+
+QString Footnote::replacementWithLatexGenerator(LaTeXGeneratorProtocol &generator)
+{
+    const core::Ref<Body> text = body();
+    const QString latex =
+        text ? latexRepresentationWithLaTeXGenerator(
+                   *text->attributedStringWithCountCenterUnarchiverPropertyObserver(
+                       nullptr, nullptr, nullptr),
+                   generator)
+             : QString();
+    return core::format(QStringLiteral("\\footnote{%@}"), latex);
 }
 
 QString Footnote::replacementWithHTMLGenerator(HTMLGeneratorProtocol &)

@@ -43,6 +43,8 @@ public:
     // Grey.
     void setFontAttributesAttributeSize(const core::Ref<core::MutableDictionary> &fontAttributes,
                                         const QString &attribute, double size) override;
+    // "\footnote{...}" with the LaTeX of the footnote's own text.
+    [[nodiscard]] QString replacementWithLatexGenerator(LaTeXGeneratorProtocol &generator) override;
     // "".
     [[nodiscard]] QString replacementWithHTMLGenerator(HTMLGeneratorProtocol &generator) override;
 

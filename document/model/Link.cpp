@@ -1,6 +1,7 @@
 #include "Link.h"
 
 #include "Bibliography.h"
+#include "Body.h"
 #include "LinkTargetProtocol.h"
 
 #include <document/text/NSAttributedStringTessalineExtension.h>
@@ -14,6 +15,9 @@
 #include <platform/core/values/String.h>
 #include <platform/ui/graphics/Color.h>
 #include <platform/ui/graphics/TextAttributes.h>
+#include <platform/ui/text/TextView.h>
+
+#include <QScopeGuard>
 
 namespace tessaline {
 
@@ -78,6 +82,29 @@ void Link::addAttributesInRangeAttributedString(core::Range range,
         return;
     string.removeAttribute(QYMarkAttributeName, range);
     string.addAttribute(QYLinkAttributeName, core::Id(this), range);
+}
+
+bool Link::removeInRangeAttributedStringTextView(core::Range range,
+                                                 core::MutableAttributedString &string,
+                                                 ui::TextView *textView)
+{
+    if (!range.isWithin(string.length()))
+        return false;
+    if (textView && !textView->shouldChangeTextInRangeReplacementString(range, nullptr))
+        return false;
+    const core::Ref<Link> keep(this);
+    {
+        string.beginEditing();
+        const auto end = qScopeGuard([&] { string.endEditing(); });
+        if (const core::Ref<Body> body = bodyAtIndex(string, range.location))
+            body->removeObjectFromBothSidesOfRelationshipWithKey(keep, QStringLiteral("links"));
+        for (const QString &name : {QYLinkAttributeName, ui::ForegroundColorAttributeName,
+                                    QYLabelAttributeName, QYLabelSpaceAttributeName})
+            string.removeAttribute(name, range);
+    }
+    if (textView)
+        textView->didChangeText();
+    return true;
 }
 
 void Link::fillLabelInRangeAttributedStringCountCenterLength(core::Range range,

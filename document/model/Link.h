@@ -60,6 +60,15 @@ public:
     // and "QYLinkAttributeName" holds the link.
     virtual void addAttributesInRangeAttributedString(core::Range range,
                                                       core::MutableAttributedString &string);
+    // Turns the link's characters in the range back into plain text: the link leaves the
+    // "links" of the body at the range's start (both sides) and the range loses the link, its
+    // colour and its label attributes, in one editing bracket of the text; the characters
+    // stay. With a text view (the text is then its storage) the view is asked first, as for
+    // an attribute change, and a refusal answers NO and changes nothing; after the change the
+    // view is told didChangeText.
+    bool removeInRangeAttributedStringTextView(core::Range range,
+                                               core::MutableAttributedString &string,
+                                               ui::TextView *textView);
     // Fills a label placeholder the link's text holds; a link without label leaves the text
     // and reports the range's length.
     virtual void

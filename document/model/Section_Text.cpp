@@ -7,6 +7,7 @@
 
 #include <document/numbering/CountCenter.h>
 #include <document/text/NSAttributedStringTessalineExtension.h>
+#include <document/text/NSMutableAttributedStringTessalineNormalisation.h>
 #include <document/text/TextAttributeNames.h>
 
 #include <platform/core/text/AttributedString.h>
@@ -25,9 +26,12 @@ void appendSubtree(Section &section, core::MutableAttributedString &out, unsigne
         const auto text = title->attributedStringWithCountCenterPropertyObserver(nullptr, nullptr);
         const qsizetype at = out.length();
         out.appendAttributedString(text);
-        if (text->length() > 0)
-            out.addAttributes(attributesForTitleAtLevel(title->string(), level),
-                              core::Range(at, text->length()));
+        if (text->length() > 0) {
+            const core::Range range(at, text->length());
+            out.addAttributes(attributesForTitleAtLevel(title->string(), level), range);
+            // The title's font and size follow from its level.
+            fixFontAttributesInRange(out, range);
+        }
     }
     if (const core::Ref<Body> body = section.body()) {
         const core::Ref<Document> document = section.document();

@@ -16,6 +16,12 @@ core::Ref<core::Bundle> tessalineBundle()
     return core::Bundle::bundleForLibrary(QStringLiteral("Tessaline"));
 }
 
+QString tessalineLocalizedString(const QString &key)
+{
+    const core::Ref<core::Bundle> bundle = tessalineBundle();
+    return bundle ? bundle->localizedStringForKeyValueTable(key, QString(), QString()) : key;
+}
+
 core::Ref<ui::Image> tessalineImageNamed(const QString &name)
 {
     const core::Ref<core::Bundle> bundle = tessalineBundle();

@@ -16,9 +16,9 @@ core::UserDefaults &platformDefaults()
     return *core::UserDefaults::standardUserDefaults();
 }
 
-// The integer value of an installed value: numbers as they are, texts by their leading
-// number; anything else reads as 0.
-long long integerValue(const core::Id &value)
+} // namespace
+
+long long integerValueOfSetting(const core::Id &value)
 {
     if (const auto number = core::cast<core::Number>(value))
         return number->longLongValue();
@@ -26,8 +26,6 @@ long long integerValue(const core::Id &value)
         return text->longLongValue();
     return 0;
 }
-
-} // namespace
 
 FBUserDefaults *FBUserDefaults::standardUserDefaults()
 {
@@ -47,12 +45,14 @@ core::Id FBUserDefaults::objectForKey(const QString &key)
 
 long long FBUserDefaults::integerForKey(const QString &key)
 {
-    return _dic ? integerValue(_dic->objectForKey(key)) : platformDefaults().integerForKey(key);
+    return _dic ? integerValueOfSetting(_dic->objectForKey(key))
+                : platformDefaults().integerForKey(key);
 }
 
 bool FBUserDefaults::boolForKey(const QString &key)
 {
-    return _dic ? integerValue(_dic->objectForKey(key)) > 0 : platformDefaults().boolForKey(key);
+    return _dic ? integerValueOfSetting(_dic->objectForKey(key)) > 0
+                : platformDefaults().boolForKey(key);
 }
 
 void FBUserDefaults::setObjectForKey(const core::Id &value, const QString &key)

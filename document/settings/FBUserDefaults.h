@@ -46,4 +46,8 @@ private:
     core::Ref<core::Dictionary> _dic;
 };
 
+// The integer value of a setting's value: numbers as they are, texts by their leading number;
+// anything else reads as 0.
+[[nodiscard]] TESSALINE_EXPORT long long integerValueOfSetting(const core::Id &value);
+
 } // namespace tessaline

@@ -392,16 +392,23 @@ void setFontAttributesRange(core::MutableAttributedString &s,
 
 void fixFontAttributesInRange(core::MutableAttributedString &s, core::Range range)
 {
+    // The stretches are found walking forward run by run: a text of many runs is not searched
+    // back and ahead again for each stretch.
+    const auto fontAttributesAt = [&s](qsizetype index, core::Range *run) {
+        const core::Ref<core::Dictionary> attributes = s.attributesAtIndex(index, run);
+        auto present = core::make<core::MutableDictionary>();
+        for (const QString &name : fontAttributeNames())
+            if (const core::Id value = attributes->objectForKey(name))
+                present->setObjectForKey(value, name);
+        return present;
+    };
     qsizetype p = range.location;
     while (p < range.max()) {
-        qsizetype stop = range.max();
-        auto present = core::make<core::MutableDictionary>();
-        for (const QString &name : fontAttributeNames()) {
-            core::Range run;
-            if (const core::Id value = runAt(s, name, p, range, &run))
-                present->setObjectForKey(value, name);
-            stop = std::min(stop, run.max());
-        }
+        core::Range run;
+        const core::Ref<core::MutableDictionary> present = fontAttributesAt(p, &run);
+        qsizetype stop = std::min(range.max(), run.max());
+        while (stop < range.max() && present->isEqual(fontAttributesAt(stop, &run).get()))
+            stop = std::min(range.max(), run.max());
         const core::Range stretch(p, stop - p);
         setFontAttributesRange(
             s, fontAttributesForAttributesAtIndex(s, present->count() ? present : nullptr, p),

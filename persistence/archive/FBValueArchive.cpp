@@ -14,6 +14,8 @@
 #include <cstring>
 #include <algorithm>
 #include <charconv>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -31,6 +33,46 @@ constexpr int MaxDepth = 64;
 struct GoTheGeneralWay
 {
 };
+
+// The tables of one call, kept for the next on the same thread: archives come in streams
+// of messages, and tables made anew for each would be faulted in again each time. A call
+// made while they are in use (from inside another) gets tables of its own.
+template <class Tables> class Reused
+{
+public:
+    Reused()
+    {
+        thread_local Tables shared;
+        if (!shared.busy) {
+            _tables = &shared;
+        } else {
+            _own = std::make_unique<Tables>();
+            _tables = _own.get();
+        }
+        _tables->busy = true;
+    }
+    ~Reused()
+    {
+        _tables->clear();
+        _tables->busy = false;
+    }
+    Reused(const Reused &) = delete;
+    Reused &operator=(const Reused &) = delete;
+    Tables &operator*() const { return *_tables; }
+
+private:
+    Tables *_tables = nullptr;
+    std::unique_ptr<Tables> _own;
+};
+
+// Empties a table; one grown past what ordinary messages need gives its memory back.
+template <class T> void emptied(std::vector<T> &table)
+{
+    if (table.capacity() > (size_t(1) << 20))
+        std::vector<T>().swap(table);
+    else
+        table.clear();
+}
 
 using core::plist::isBare;
 using core::plist::isBareByte;
@@ -101,11 +143,46 @@ void putToken(TextOut &out, int n)
         out.put('"');
 }
 
+struct WriterItem
+{
+    const core::Object *object; // held by the graph being written
+    Kind kind;
+    quint32 first = 0; // children labels (arrays: elements; dictionaries: key, value)
+    quint32 count = 0;
+};
+
+struct WriterTables
+{
+    std::vector<WriterItem> items; // by label number; 0 is the root
+    std::vector<Id> ids;           // keeps every object met alive while the text is written
+    std::vector<size_t> hashes;
+    std::vector<int> bySlot; // labels by hash; -1 for a free slot
+    std::vector<int> stack;
+    std::vector<int> children;
+    bool busy = false;
+
+    void clear()
+    {
+        emptied(items);
+        emptied(ids);
+        emptied(hashes);
+        emptied(bySlot);
+        emptied(stack);
+        emptied(children);
+    }
+};
+
 // Labels the graph first (in the order in which FBArchiver meets the objects), then
 // writes the entries in label order into one buffer.
 class ValueWriter
 {
 public:
+    explicit ValueWriter(WriterTables &tables)
+        : _items(tables.items), _ids(tables.ids), _hashes(tables.hashes), _slots(tables.bySlot),
+          _stack(tables.stack), _children(tables.children)
+    {
+    }
+
     QByteArray write(const Id &root)
     {
         (void)labelOf(root);
@@ -123,13 +200,7 @@ public:
     }
 
 private:
-    struct Item
-    {
-        const core::Object *object; // held by the graph being written
-        Kind kind;
-        quint32 first = 0; // children labels (arrays: elements; dictionaries: key, value)
-        quint32 count = 0;
-    };
+    using Item = WriterItem;
 
     void writeEntry(TextOut &out, const Item &item) const
     {
@@ -237,7 +308,8 @@ private:
     {
         if (!object)
             throw GoTheGeneralWay{};
-        const size_t hash = archiveHashOf(object.get());
+        // Mixed: numbers hash to their value, and runs of them would crowd the table.
+        const size_t hash = size_t(FBTextHash::mix(archiveHashOf(object.get())));
         if (int n = known(object, hash); n >= 0)
             return n;
         const Kind kind = archiveKindOf(object.get());
@@ -299,12 +371,12 @@ private:
         return n;
     }
 
-    std::vector<Item> _items; // by label number; 0 is the root
-    std::vector<Id> _ids;     // keeps every object met alive while the text is written
-    std::vector<size_t> _hashes;
-    std::vector<int> _slots; // labels by hash; -1 for a free slot
-    std::vector<int> _stack;
-    std::vector<int> _children;
+    std::vector<Item> &_items;
+    std::vector<Id> &_ids;
+    std::vector<size_t> &_hashes;
+    std::vector<int> &_slots;
+    std::vector<int> &_stack;
+    std::vector<int> &_children;
     qsizetype _textBytes = 0;
     int _depth = 0;
 };
@@ -410,6 +482,14 @@ public:
         return true;
     }
 
+    void clear()
+    {
+        emptied(_entries);
+        emptied(_numbered);
+        _others = 0;
+        _index.clear();
+    }
+
 private:
     std::vector<std::pair<QByteArrayView, T>> _entries;
     std::vector<qsizetype> _numbered; // entry of each label number, -1 for none
@@ -417,10 +497,39 @@ private:
     std::unordered_map<QByteArrayView, size_t, ViewHash> _index;
 };
 
+struct ReaderMade
+{
+    Id object;
+    int height = 0;
+};
+
+struct ReaderTables
+{
+    std::vector<Node> nodes;
+    std::vector<quint32> children;
+    std::vector<quint32> stack;
+    ViewTable<quint32> labels; // the root's entries
+    ViewTable<ReaderMade> made;
+    bool busy = false;
+
+    void clear()
+    {
+        emptied(nodes);
+        emptied(children);
+        emptied(stack);
+        labels.clear();
+        made.clear();
+    }
+};
+
 class ValueReader
 {
 public:
-    explicit ValueReader(QByteArrayView text) : _text(text) {}
+    ValueReader(QByteArrayView text, ReaderTables &tables)
+        : _text(text), _nodes(tables.nodes), _children(tables.children), _stack(tables.stack),
+          _labels(tables.labels), _made(tables.made)
+    {
+    }
 
     Id read()
     {
@@ -843,11 +952,14 @@ private:
             object = dictionary;
             _made.insert(label, Made{object, 0});
             dictionary->reserve(pairs.count);
-            ViewTable<bool> keys;
+            // Equal keys are looked for among the few before; a table only for many.
+            std::optional<ViewTable<bool>> keys;
+            if (pairs.count > 16)
+                keys.emplace();
             for (quint32 i = 0; i < pairs.count; ++i) {
                 const Node &keyLabel = _nodes[_children[pairs.first + 2 * i]];
                 if (keyLabel.type != Node::Text || keyLabel.escaped ||
-                    !keys.insert(view(keyLabel), true))
+                    !firstKey(pairs, i, keys ? &*keys : nullptr))
                     throw GoTheGeneralWay{}; // the general reader keeps the last of equal keys
                 Id key = labelled(keyLabel, "elements", depth, &below);
                 Id value =
@@ -864,19 +976,27 @@ private:
         return object;
     }
 
-    struct Made
+    // Whether the i-th key label of the map differs from those before it.
+    bool firstKey(const Node &pairs, quint32 i, ViewTable<bool> *keys) const
     {
-        Id object;
-        int height = 0;
-    };
+        const QByteArrayView key = view(_nodes[_children[pairs.first + 2 * i]]);
+        if (keys)
+            return keys->insert(key, true);
+        for (quint32 k = 0; k < i; ++k)
+            if (same(view(_nodes[_children[pairs.first + 2 * k]]), key))
+                return false;
+        return true;
+    }
+
+    using Made = ReaderMade;
 
     QByteArrayView _text;
     qsizetype _p = 0;
-    std::vector<Node> _nodes;
-    std::vector<quint32> _children;
-    std::vector<quint32> _stack;
-    ViewTable<quint32> _labels; // the root's entries
-    ViewTable<Made> _made;
+    std::vector<Node> &_nodes;
+    std::vector<quint32> &_children;
+    std::vector<quint32> &_stack;
+    ViewTable<quint32> &_labels;
+    ViewTable<Made> &_made;
 };
 
 } // namespace
@@ -884,7 +1004,8 @@ private:
 std::optional<QByteArray> writeValueArchive(const Id &object)
 {
     try {
-        return ValueWriter().write(object);
+        const Reused<WriterTables> tables;
+        return ValueWriter(*tables).write(object);
     } catch (const GoTheGeneralWay &) {
         return std::nullopt;
     }
@@ -893,7 +1014,8 @@ std::optional<QByteArray> writeValueArchive(const Id &object)
 std::optional<Id> readValueArchive(QByteArrayView text)
 {
     try {
-        return ValueReader(text).read();
+        const Reused<ReaderTables> tables;
+        return ValueReader(text, *tables).read();
     } catch (const GoTheGeneralWay &) {
         return std::nullopt;
     }

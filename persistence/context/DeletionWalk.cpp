@@ -230,7 +230,7 @@ void DeletionWalk::finishDeletions(bool succeeded)
             _context._insertedObjects->removeObjectForKey(core::Id(deletion.object->globalID()));
             continue;
         }
-        _context.sendAll(deletion.statements);
+        _context.sendRowStatements(deletion.statements, *deletion.object);
         _context._deletedObjects->addObject(deletion.object);
     }
     // A copy: an editor may leave the context when it hears of a deletion.

@@ -4,6 +4,7 @@
 #include "FBEditingContextEditor.h"
 #include <persistence/objects/FBEntityManager.h>
 #include <persistence/fetching/FBFetchSpecification.h>
+#include <persistence/foundation/FBErrorManager.h>
 #include <persistence/objects/FBGlobalID.h>
 #include <persistence/objects/FBObjectID.h>
 #include "KeyWindowCache_p.h"
@@ -168,6 +169,24 @@ void FBEditingContext::sendAll(const std::vector<core::Ref<FBSQLExpression>> &st
 {
     for (const auto &statement : statements)
         send(FBStatement::sql(statement->statement()));
+}
+
+void FBEditingContext::sendRowStatements(const std::vector<core::Ref<FBSQLExpression>> &statements,
+                                         const FBObject &object)
+{
+    for (const auto &statement : statements) {
+        const FBStatementResult result = send(FBStatement::sql(statement->statement()));
+        if (!result.meta() || result.meta()->rowsAffected() != 0)
+            continue;
+        // The server accepted it, so the channel rolls back as for a refusal: the window
+        // shows the row as it now is, not a change that went nowhere.
+        const QString reason =
+            core::format(QStringLiteral("The row of %@ was changed or deleted by another user."),
+                         object.entity() ? object.entity()->name() : QString());
+        FBErrorManager::addMessage(reason);
+        rollback();
+        core::Exception::raise(QStringLiteral("SQLException"), reason);
+    }
 }
 
 // Look-ups ----------------------------------------------------------------------------------

@@ -320,6 +320,12 @@ private:
     // refusal raises "SQLException" with the refusal's messages.
     FBStatementResult send(const FBStatement &statement);
     void sendAll(const std::vector<core::Ref<FBSQLExpression>> &statements);
+    // Sends the UPDATE or DELETE statements of one registered object's rows. One that
+    // changes no row (another user changed the row's key or deleted it) is refused as the
+    // server's refusals are: rolled back, and "SQLException" "The row of <entity> was
+    // changed or deleted by another user."
+    void sendRowStatements(const std::vector<core::Ref<FBSQLExpression>> &statements,
+                           const FBObject &object);
     template <class ID> core::Ref<core::Array> objectsForIDs(const core::Ref<core::Array> &ids);
     void markRemoved(const core::Id &globalID);
     void compactRegistry();

@@ -64,8 +64,10 @@ void FBEditingContext::saveChanges()
         QStringList keys;
         for (const auto &name : *core::cast<core::Set>(e.value))
             keys << core::textOf(name.key);
-        sendAll(statements.updateStatementsForChangesKeysObject(object->keyValueDicForKeys(keys),
-                                                                keys, *object));
+        const auto update = statements.updateStatementsForChangesKeysObject(
+            object->keyValueDicForKeys(keys), keys, *object);
+        sendAll(update.joinRows);
+        sendRowStatements(update.rowUpdates, *object);
     }
     commit();
     notifyObserversAboutSave();

@@ -121,12 +121,13 @@ SaveStatements::upgradeStatementsForObjectToEntityNamed(FBObject &object,
     return {FBSQLExpression::insertStatementForRowEntity(row, *sub)};
 }
 
-std::vector<core::Ref<FBSQLExpression>> SaveStatements::updateStatementsForChangesKeysObject(
+SaveStatements::UpdateStatements SaveStatements::updateStatementsForChangesKeysObject(
     const core::Ref<core::Dictionary> &changes, const QStringList &keys, FBObject &object) const
 {
     const FBEntity &entity = *object.entity();
     const core::Ref<FBQualifier> qualifier = qualifierForObject(entity, object);
-    std::vector<core::Ref<FBSQLExpression>> out;
+    UpdateStatements statements;
+    std::vector<core::Ref<FBSQLExpression>> &out = statements.joinRows;
     // One row per table, in the order the tables are first met.
     std::vector<std::pair<FBEntity *, core::Ref<core::MutableDictionary>>> rows;
     const auto rowOf = [&](FBEntity *level) -> core::MutableDictionary & {
@@ -197,10 +198,10 @@ std::vector<core::Ref<FBSQLExpression>> SaveStatements::updateStatementsForChang
         }
     }
     for (auto &[level, row] : rows) {
-        out.push_back(FBSQLExpression::updateStatementForRowQualifierEntity(
+        statements.rowUpdates.push_back(FBSQLExpression::updateStatementForRowQualifierEntity(
             external(row, *level), qualifier, core::Ref<FBEntity>(level)));
     }
-    return out;
+    return statements;
 }
 
 } // namespace keelstone::detail

@@ -30,10 +30,16 @@ public:
     // The INSERT of the direct sub-entity's row; empty when there is no such sub-entity.
     [[nodiscard]] std::vector<core::Ref<FBSQLExpression>>
     upgradeStatementsForObjectToEntityNamed(FBObject &object, const QString &entityName) const;
-    // The join rows of flattened relationships among the keys, then one UPDATE per table.
+    // The join rows of flattened relationships among the keys, and one UPDATE per table of
+    // the object's rows, sent in that order.
+    struct UpdateStatements
+    {
+        std::vector<core::Ref<FBSQLExpression>> joinRows;
+        std::vector<core::Ref<FBSQLExpression>> rowUpdates;
+    };
     // Raises the internal-inconsistency exception for join rows of a flattened relationship
     // whose path is not exactly two relationships.
-    [[nodiscard]] std::vector<core::Ref<FBSQLExpression>>
+    [[nodiscard]] UpdateStatements
     updateStatementsForChangesKeysObject(const core::Ref<core::Dictionary> &changes,
                                          const QStringList &keys, FBObject &object) const;
     // Raises as updateStatementsForChangesKeysObject would, before anything is sent.

@@ -393,7 +393,15 @@ std::optional<QString> stringBetweenBraces(const QString &s)
 
 std::optional<QString> stringBetweenBracesInRange(const QString &s, core::Range *range)
 {
-    qsizetype open = s.indexOf(u'{');
+    return stringBetweenBracesFromIndex(s, 0, range);
+}
+
+std::optional<QString> stringBetweenBracesFromIndex(QStringView s, qsizetype from,
+                                                    core::Range *range)
+{
+    if (from < 0 || from >= s.size())
+        return std::nullopt;
+    qsizetype open = s.indexOf(u'{', from);
     if (open < 0)
         return std::nullopt;
     int depth = 1;
@@ -412,10 +420,10 @@ std::optional<QString> stringBetweenBracesInRange(const QString &s, core::Range 
         return std::nullopt;
     if (range)
         *range = core::Range(open, close - open + 1);
-    QString content = s.mid(open + 1, close - open - 1);
+    QStringView content = s.mid(open + 1, close - open - 1);
     while (content.size() >= 2 && content.front() == u'{' && content.back() == u'}')
         content = content.mid(1, content.size() - 2);
-    return content;
+    return content.toString();
 }
 
 QString stringAfterEmbracingUppercaseCharacters(const QString &s)

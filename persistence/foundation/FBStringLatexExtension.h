@@ -52,6 +52,10 @@ KEELSTONE_EXPORT QString &replaceUnicodesForLaTeX(QString &s, bool textMode);
 [[nodiscard]] KEELSTONE_EXPORT std::optional<QString> stringBetweenBraces(const QString &s);
 [[nodiscard]] KEELSTONE_EXPORT std::optional<QString>
 stringBetweenBracesInRange(const QString &s, core::Range *range);
+// The same from the first "{" at or after `from`, on a view: a scan over a long text costs
+// only the group, never a copy of the rest.
+[[nodiscard]] KEELSTONE_EXPORT std::optional<QString>
+stringBetweenBracesFromIndex(QStringView s, qsizetype from, core::Range *range);
 // Upper-case letters outside $...$ put between braces, the first character excepted.
 [[nodiscard]] KEELSTONE_EXPORT QString stringAfterEmbracingUppercaseCharacters(const QString &s);
 // "{X}" for a single upper-case letter X becomes "X".

@@ -160,11 +160,18 @@ void FBDisplayGroup::fetch()
     setObjectArray(fetched);
 }
 
+// A change of any held object reaches the group by a direct call: the handler is fixed here,
+// and a group holds many objects.
 void FBDisplayGroup::startObserving(const core::Ref<core::Array> &objects)
 {
-    addObserverSelectorNameObjects(*core::NotificationCenter::defaultCenter(), this,
-                                   core::Selector("objectDidChange:"), ObjectDidChangeNotification,
-                                   objects);
+    if (!objects)
+        return;
+    auto *center = core::NotificationCenter::defaultCenter();
+    for (const core::Id &object : objects->items())
+        center->addObserver(this, ObjectDidChangeNotification, object.get(),
+                            [this](const core::Ref<core::Notification> &notification) {
+                                objectDidChange(notification);
+                            });
 }
 
 void FBDisplayGroup::stopObserving(const core::Ref<core::Array> &objects)

@@ -246,12 +246,17 @@ void FBDisplayGroup::objectDidChange(const core::Ref<core::Notification> &notifi
     const core::Id object = notification ? notification->object() : core::Id();
     if (!object)
         return;
-    const core::Ref<core::Dictionary> info = notification->userInfo();
-    const auto userInfo = info ? core::cast<core::MutableDictionary>(info->mutableCopy())
-                               : core::MutableDictionary::with();
-    userInfo->setObjectForKey(object, QStringLiteral("object"));
-    core::NotificationCenter::defaultCenter()->postNotificationNameObjectUserInfo(
-        ObjectDidChangeNotification, core::Id(this), userInfo);
+    // A group holds many objects and is seldom observed by name: the user info is made
+    // only for a post that reaches someone.
+    auto *center = core::NotificationCenter::defaultCenter();
+    if (center->hasObserversForNameObject(ObjectDidChangeNotification, this)) {
+        const core::Ref<core::Dictionary> info = notification->userInfo();
+        const auto userInfo = info ? core::cast<core::MutableDictionary>(info->mutableCopy())
+                                   : core::MutableDictionary::with();
+        userInfo->setObjectForKey(object, QStringLiteral("object"));
+        center->postNotificationNameObjectUserInfo(ObjectDidChangeNotification, core::Id(this),
+                                                   userInfo);
+    }
     Announcement change(*this, DisplayGroupObjectChange);
 }
 

@@ -7,6 +7,8 @@
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Number.h>
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <array>
 #include <unordered_map>
@@ -104,6 +106,9 @@ public:
     ~SilencedRestore()
     {
         State &s = state();
+        // Nothing silenced, the common case: nothing to look up.
+        if (s.silenced.empty())
+            return;
         auto it = s.silenced.find(_object);
         if (it == s.silenced.end())
             return;
@@ -142,15 +147,14 @@ void deliver(const core::Id &object, unsigned mask, bool will)
         return;
     }
     auto it = s.observers.find(key);
-    const bool anySilenced = s.silenced.count(key) != 0;
     if (it == s.observers.end() || it->second.empty()) {
-        if (anySilenced)
+        if (s.silenced.count(key) != 0)
             SilencedRestore restore(key);
         return;
     }
     SilencedRestore restore(key);
     // A snapshot: observers may come and go while they are told.
-    const Observers snapshot = it->second;
+    const QVarLengthArray<Registered, 4> snapshot(it->second.begin(), it->second.end());
     const core::Ref<core::Number> number = mask ? boxed(mask) : core::Ref<core::Number>();
     for (const Registered &r : snapshot) {
         if (!s.silenced.empty()) {

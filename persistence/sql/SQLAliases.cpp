@@ -194,16 +194,46 @@ AttributePath SQLAliases::resolveKeyPath(const QString &key) const
     for (qsizetype dot = key.indexOf(u'.'); dot >= 0; dot = key.indexOf(u'.', start)) {
         core::Ref<FBRelationship> r =
             e ? e->findRelationshipNamed(key.mid(start, dot - start)) : nullptr;
-        if (!r || !r->destinationEntity())
+        if (!r || (!r->isFlattened() && !r->destinationEntity()))
             sqlerrors::raiseInvalidPath(key);
-        e = r->destinationEntity().get();
-        path.relationships.push_back(std::move(r));
+        std::vector<const FBRelationship *> expanding;
+        e = appendJoinedSteps(path.relationships, e, std::move(r), key, expanding);
         start = dot + 1;
     }
     path.attribute = e ? e->findAttributeNamed(key.mid(start)) : nullptr;
     if (!path.attribute)
         sqlerrors::raiseInvalidPath(key);
     return path;
+}
+
+// A flattened relationship is followed through the relationships of its definition, each
+// joined as a plain step is; a relationship that no join condition can follow stops the
+// statement rather than joining its table to every row.
+const FBEntity *SQLAliases::appendJoinedSteps(std::vector<core::Ref<FBRelationship>> &steps,
+                                              const FBEntity *from, core::Ref<FBRelationship> r,
+                                              const QString &key,
+                                              std::vector<const FBRelationship *> &expanding) const
+{
+    if (!r->isFlattened()) {
+        if (r->joins().empty() || !r->destinationEntity())
+            sqlerrors::raiseUnsupportedKeyPath(key);
+        const FBEntity *destination = r->destinationEntity().get();
+        steps.push_back(std::move(r));
+        return destination;
+    }
+    if (r->definitionArray().isEmpty() ||
+        std::find(expanding.begin(), expanding.end(), r.get()) != expanding.end())
+        sqlerrors::raiseUnsupportedKeyPath(key);
+    expanding.push_back(r.get());
+    const FBEntity *e = from;
+    for (const QString &name : r->definitionArray()) {
+        core::Ref<FBRelationship> step = e ? e->findRelationshipNamed(name) : nullptr;
+        if (!step)
+            sqlerrors::raiseUnsupportedKeyPath(key);
+        e = appendJoinedSteps(steps, e, std::move(step), key, expanding);
+    }
+    expanding.pop_back();
+    return e;
 }
 
 // Every relationship path has a branch of its own, which holds the levels of the object

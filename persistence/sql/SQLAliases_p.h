@@ -103,14 +103,19 @@ public:
     [[nodiscard]] core::Ref<FBAttribute> findAttribute(const FBEntity *entity,
                                                        const QString &name) const;
     [[nodiscard]] const ResolvedPath &resolvedPath(const QString &path) const;
-    // A key path from the expression's entity; raises "Invalid path %@!" for a step that
-    // does not resolve.
+    // A key path from the expression's entity, a flattened relationship replaced by the
+    // steps of its definition; raises "Invalid path %@!" for a step that does not resolve
+    // and "Unsupported key path %@" for one that no join condition can follow.
     [[nodiscard]] AttributePath resolveKeyPath(const QString &key) const;
 
 private:
     [[nodiscard]] const Branch *selectedBranch() const;
     Branch &currentBranch();
     QString registerInBranch(size_t branch, const FBEntity *entity);
+    const FBEntity *appendJoinedSteps(std::vector<core::Ref<FBRelationship>> &steps,
+                                      const FBEntity *from, core::Ref<FBRelationship> r,
+                                      const QString &key,
+                                      std::vector<const FBRelationship *> &expanding) const;
     void rememberPath(const QString &path, const FBRelationship *relationship,
                       const FBEntity *prefixDestination) const;
 

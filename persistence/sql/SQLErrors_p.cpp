@@ -10,6 +10,12 @@ void raiseInvalidPath(const QString &key)
                            QStringLiteral("Invalid path ") + key + u'!');
 }
 
+void raiseUnsupportedKeyPath(const QString &key)
+{
+    core::Exception::raise(core::InternalInconsistencyException,
+                           QStringLiteral("Unsupported key path ") + key);
+}
+
 void raiseAdaptor(const QString &reason)
 {
     core::Exception::raise(GeneralAdaptorException, reason);

@@ -11,6 +11,9 @@ inline const QString DeleteFailureException = QStringLiteral("FBDeleteFailureExc
 // The internal-inconsistency exception "Invalid path <key>!": a key that reaches no
 // column through the model.
 [[noreturn]] void raiseInvalidPath(const QString &key);
+// The internal-inconsistency exception "Unsupported key path <key>": a key whose path no
+// join condition can follow.
+[[noreturn]] void raiseUnsupportedKeyPath(const QString &key);
 // "FBGeneralAdaptorException" with the reason.
 [[noreturn]] void raiseAdaptor(const QString &reason);
 // A value that cannot be written for its attribute's column type.

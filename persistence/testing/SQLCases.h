@@ -100,6 +100,42 @@ inline const std::vector<SelectCase> &selectCases()
          [](const Models &m) {
              return select(m.note, kv("volume.name", "isEqualTo:", core::str("b")));
          }},
+        // A flattened relationship in a key path joins through its definition: the same
+        // text, and so the same rows, as the plain path.
+        {"flattened_path", "5",
+         [](const Models &m) {
+             return select(m.document, kv("categories.name", "isEqualTo:", core::str("c3")));
+         }},
+        {"flattened_path_as_plain_path", "5",
+         [](const Models &m) {
+             return select(m.document, kv("toJoin.category.name", "isEqualTo:", core::str("c3")));
+         }},
+        {"flattened_path_of_three_steps", "5",
+         [](const Models &m) {
+             return select(m.document, kv("groups.name", "isEqualTo:", core::str("g")));
+         }},
+        {"flattened_path_joined_on_two_columns", "1/2,2/1",
+         [](const Models &m) {
+             return select(m.volume, kv("tags.pk", "isEqualTo:", core::num(4)));
+         }},
+        // Declared by the parent level, fetched with the levels below, beside conditions on
+        // each level.
+        {"flattened_path_of_a_parent_level", "1",
+         [](const Models &m) {
+             return select(m.x, all({kv("labels.pk", "isEqualTo:", core::num(3)),
+                                     kv("title", "isEqualTo:", core::str("t")),
+                                     kv("size", "isEqualTo:", core::num(5))}));
+         }},
+        {"flattened_path_of_a_parent_level_unmatched", "",
+         [](const Models &m) {
+             return select(m.x, all({kv("labels.pk", "isEqualTo:", core::num(4)),
+                                     kv("title", "isEqualTo:", core::str("t"))}));
+         }},
+        {"flattened_path_inside_or", "6",
+         [](const Models &m) {
+             return select(m.document, any({kv("categories.name", "isEqualTo:", core::str("c4")),
+                                            kv("title", "isEqualTo:", core::str("None"))}));
+         }},
     };
     return cases;
 }

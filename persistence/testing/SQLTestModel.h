@@ -63,6 +63,16 @@ inline Ref<FBRelationship> relate(const Ref<FBEntity> &from, const QString &name
 
 using testkit::flattened;
 
+// An entity without a key, as a join table is.
+inline Ref<FBEntity> keyless(const Ref<FBModel> &model, const QString &name, const QString &table)
+{
+    auto e = core::make<FBEntity>();
+    e->setName(name);
+    e->setExternalName(table);
+    model->addEntity(e);
+    return e;
+}
+
 inline void inherit(const Ref<FBEntity> &child, const Ref<FBEntity> &parent)
 {
     parent->addSubEntity(child);
@@ -89,6 +99,9 @@ struct Models
     // VolumeTag (VOLUME_TAG: volumeSeries, volumeNumber, tagKey) to Tag (pk, name); Note
     // (pk, volumeSeries, volumeNumber) with the to-one volume joined on both columns.
     Ref<FBEntity> volume, volumeTag, tag, note;
+    // B's labels through BTag (B_TAG: bKey, tagKey) to Tag: a flattened relationship that a
+    // parent level declares.
+    Ref<FBEntity> bTag;
 
     Models()
     {
@@ -137,10 +150,7 @@ struct Models
         attribute(category, "groupKey", "GROUP_PK");
         group = entity(model, "Group", "CATGROUP");
         attribute(group, "name", "NAME", "VARCHAR", 40);
-        joinRow = core::make<FBEntity>();
-        joinRow->setName("JoinRow");
-        joinRow->setExternalName("JOIN_TABLE");
-        model->addEntity(joinRow);
+        joinRow = keyless(model, "JoinRow", "JOIN_TABLE");
         attribute(joinRow, "documentKey", "DOCUMENT_PK");
         attribute(joinRow, "categoryKey", "CATEGORY_PK");
         relate(document, "toJoin", joinRow, "pk", "documentKey", true);
@@ -192,10 +202,7 @@ struct Models
         attribute(volume, "name", "NAME", "VARCHAR", 40);
         tag = entity(model, "Tag", "TAG");
         attribute(tag, "name", "NAME", "VARCHAR", 40);
-        volumeTag = core::make<FBEntity>();
-        volumeTag->setName("VolumeTag");
-        volumeTag->setExternalName("VOLUME_TAG");
-        model->addEntity(volumeTag);
+        volumeTag = keyless(model, "VolumeTag", "VOLUME_TAG");
         attribute(volumeTag, "volumeSeries", "VOLUME_SERIES");
         attribute(volumeTag, "volumeNumber", "VOLUME_NUMBER");
         attribute(volumeTag, "tagKey", "TAG_PK");
@@ -210,6 +217,13 @@ struct Models
         auto onVolume = relate(note, "volume", volume, "volumeSeries", "series", false);
         onVolume->addJoin(FBJoin::initWithSourceAttributeDestinationAttribute(
             note->findAttributeNamed("volumeNumber"), number));
+
+        bTag = keyless(model, "BTag", "B_TAG");
+        attribute(bTag, "bKey", "B_PK");
+        attribute(bTag, "tagKey", "TAG_PK");
+        relate(b, "toLabels", bTag, "pk", "bKey", true);
+        relate(bTag, "tag", tag, "tagKey", "pk", false);
+        flattened(b, "labels", "toLabels.tag");
     }
 };
 

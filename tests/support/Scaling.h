@@ -26,3 +26,21 @@ template <class Work> double bestNanosecondsPerUnit(long long units, Work work, 
     }
     return best;
 }
+
+// The cost per unit of the large size against the small one, the two measured in turns so
+// that a stretch of contention on a busy machine falls on both sizes alike; the best of
+// `runs` turns each, after one untimed turn (caches, faults fired on first use).
+template <class Small, class Large>
+double perUnitRatio(long long smallUnits, Small small, long long largeUnits, Large large,
+                    int runs = 5)
+{
+    small();
+    large();
+    double bestSmall = std::numeric_limits<double>::max();
+    double bestLarge = bestSmall;
+    for (int i = 0; i < runs; ++i) {
+        bestSmall = std::min(bestSmall, bestNanosecondsPerUnit(smallUnits, small, 1));
+        bestLarge = std::min(bestLarge, bestNanosecondsPerUnit(largeUnits, large, 1));
+    }
+    return bestLarge / bestSmall;
+}

@@ -126,9 +126,9 @@ TEST(TagReader, AGoodTextWakesAndStoresBackToItsOwnForm)
     const auto woken = archive.wake(QString::fromUtf8(Good));
     EXPECT_EQ(woken->string(),
               QString::fromUtf8("A text \xc3\xa9t\xc3\xa9 with Untitled section, (Eq. 1) and "
-                                "[see Knuth 1984, p. 3].\n<theorem propertyId=4>Lemma  x "
-                                "<emphasis kind=0>y</emphasis></theorem><target not found> a < "
-                                // The formula wakes (outside a context, without label).
+                                // The theorem and the formula wake (outside a context,
+                                // without label).
+                                "[see Knuth 1984, p. 3].\nLemma    x y<target not found> a < "
                                 "b, \xef\xbf\xbc[Knuth 1984] "
                                 "<link form=0></link> end Untitled section"));
     auto stored = core::cast<core::MutableAttributedString>(woken->mutableCopy());

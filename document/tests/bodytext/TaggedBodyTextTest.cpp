@@ -110,12 +110,14 @@ TEST_F(TaggedBodyText, StoredTextsWakeAndStoreAgain)
         {"", "", nullptr, 0},
         {"a < b, <b>x</b>, <link, <linkage>x</linkage>, <formulas> and </link>",
          "a < b, <b>x</b>, <link, <linkage>x</linkage>, <formulas> and </link>", nullptr, 0},
-        // Elements of carriers the library does not have yet stay text, byte for byte.
-        {"<theorem propertyId=4>Theorem  A</theorem> <emphasis kind=2>\\LaTeX</emphasis> "
+        // Emphases and lists wake and come back byte for byte; a theorem element without key
+        // stays its text.
+        {"<theorem>Theorem  A</theorem> <emphasis kind=2>\\LaTeX</emphasis> "
          "<enumerate>\u2022 a</enumerate>",
-         "<theorem propertyId=4>Theorem  A</theorem> <emphasis kind=2>\\LaTeX</emphasis> "
+         "Theorem  A \\LaTeX \u2022\ta",
+         "Theorem  A <emphasis kind=2>\\LaTeX</emphasis> "
          "<enumerate>\u2022 a</enumerate>",
-         nullptr, 0},
+         0},
         {"See <link linkId=%S form=1></link>.", "See Intro & <Basics>.", nullptr, 0},
         // Without "form" a link takes form 0; its element is written with it.
         {"See <link linkId=%S></link>.", "See Intro & <Basics>.",

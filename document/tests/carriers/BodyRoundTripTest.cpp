@@ -2,17 +2,22 @@
 // and stored again on the real server; the keystroke road from a stroke to the stored MathML;
 // and the stored rows that must come through a save unharmed (formulas the reader refuses,
 // another body's properties named by typed text).
+#include "CarrierTexts.h"
+
 #include <document/carriers/FigureCarrier.h>
 #include <document/carriers/FormulaCarrier.h>
 #include <document/carriers/FormulaCell.h>
 #include <document/carriers/FormulaRelayoutProtocol.h>
 #include <document/carriers/WrapperCarrier.h>
 #include <document/model/Body.h>
+#include <document/model/Book.h>
 #include <document/model/Document.h>
 #include <document/model/Figure.h>
 #include <document/model/Formula.h>
 #include <document/model/Wrapper.h>
 #include <document/numbering/CountCenter.h>
+#include <document/testing/ContentFixtures.h>
+#include <document/testing/CarrierTesting.h>
 #include <document/testing/DocumentFixture.h>
 #include <document/text/TextAttributeNames.h>
 
@@ -25,37 +30,28 @@
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
 #include <platform/ui/files/FileWrapper.h>
+#include <platform/ui/graphics/Font.h>
+#include <platform/ui/graphics/TextAttributes.h>
 #include <platform/ui/graphics/TestFontScope.h>
 #include <platform/ui/text/ParagraphStyle.h>
 #include <platform/ui/text/TextAttachment.h>
 
 #include <tests/support/LogCapture.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+
+#include <map>
 
 using namespace documenttest;
+using namespace carriertest;
 using namespace tessaline;
 using core::Range;
 
 namespace {
-
-void drainRunLoop()
-{
-    core::RunLoop *loop = core::RunLoop::currentRunLoop();
-    EXPECT_TRUE(
-        loop->runUntil([&] { return loop->pendingPerformCount() == 0; }, QDeadlineTimer(10000)));
-}
-
-QString keyOf(const Ref<FBObject> &object)
-{
-    return core::textOf(object->primaryKey());
-}
-
-Id keyNumber(const QString &key)
-{
-    return core::Number::withLongLong(key.toLongLong());
-}
 
 Ref<ui::FileWrapper> fileNamed(const QString &name, const QByteArray &bytes)
 {
@@ -72,24 +68,26 @@ QByteArray smallPdf()
                              "trailer<</Root 1 0 R>>\n%%EOF\n");
 }
 
-template <class T> Ref<T> addProperty(FBEditingContext &context, Body &body, const QString &entity)
+// This process's children running Ghostscript, running or ended: a child is reaped only
+// through the run loop, so one started since it last ran is still listed.
+int ghostscriptChildren()
 {
-    auto object = insert<T>(context, entity);
-    body.addObjectToBothSidesOfRelationshipWithKey(object, QStringLiteral("properties"));
-    return object;
-}
-
-struct RelayoutObserver : FormulaRelayoutProtocol
-{
-    void relayoutFormulaEdited(FormulaCarrier *, bool edited) override { calls.push_back(edited); }
-    std::vector<bool> calls;
-};
-
-// The carrier of the class under its attribute at the index.
-template <class T>
-T *carrierAt(const core::AttributedString &s, const QString &attribute, qsizetype index)
-{
-    return dynamic_cast<T *>(s.attributeAtIndex(attribute, index, nullptr).get());
+    int found = 0;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid ...": the name may hold blanks and parentheses.
+        const QString line = QString::fromUtf8(stat.readAll());
+        const qsizetype open = line.indexOf(u'('), close = line.lastIndexOf(u')');
+        if (open < 0 || close < open)
+            continue;
+        const QStringList rest = line.mid(close + 2).split(u' ');
+        if (rest.size() > 1 && rest[1] == self && line.mid(open + 1, close - open - 1) == "gs")
+            ++found;
+    }
+    return found;
 }
 
 class BodyRoundTrip : public LiveDocuments
@@ -204,8 +202,10 @@ TEST_F(BodyRoundTrip, AKeystrokeReachesTheStoredMathml)
     // The two strokes of one turn of the run loop: one edited notice (the row's notice of its
     // changed child follows in a later turn, with the size valid), the cell grown with the row.
     ASSERT_FALSE(observer.calls.empty());
-    EXPECT_EQ(std::count(observer.calls.begin(), observer.calls.end(), true), 1);
-    EXPECT_TRUE(observer.calls.front());
+    EXPECT_EQ(std::count_if(observer.calls.begin(), observer.calls.end(),
+                            [](const auto &call) { return call.second; }),
+              1);
+    EXPECT_EQ(observer.calls.front(), std::make_pair(carrier, true));
     EXPECT_GT(carrier->cell()->cellSize().width, before.width);
     EXPECT_EQ(carrier->cell()->cellSize(), carrier->part()->size().toSize());
     EXPECT_EQ(carrier->cell()->baselineOffset(), carrier->part()->baselineOffset());
@@ -291,8 +291,9 @@ TEST_F(BodyRoundTrip, AnotherBodysPropertiesStayWhereTheyBelong)
             LogCapture log;
             woken = b->attributedString();
             for (const QString &key : {figureKey, formulaKey, wrapperKey})
-                EXPECT_EQ(log.count(QStringLiteral("Property ") + key +
-                                    QStringLiteral(" belongs to another body; a new one is made")),
+                EXPECT_EQ(log.count(QStringLiteral("Property %1 belongs to body %2, not to body "
+                                                   "%3; a new one is made")
+                                        .arg(key, ownBody, otherBody)),
                           1)
                     << log.lines().join(u'\n').toStdString();
         }
@@ -325,4 +326,152 @@ TEST_F(BodyRoundTrip, AnotherBodysPropertiesStayWhereTheyBelong)
     EXPECT_EQ(keyOf(fetch<Wrapper>(*context, QStringLiteral("Wrapper"), keyNumber(wrapperKey))
                         ->owningBody()),
               ownBody);
+}
+
+// The generated document, saved and fetched into a second context: every element of its stored
+// texts wakes to its carrier or link, and the texts store back byte for byte but for the
+// footnotes, which wake to nothing.
+TEST_F(BodyRoundTrip, AGeneratedDocumentWakesAndStoresBack)
+{
+    QString documentKey;
+    GeneratedContent made;
+    {
+        Context context(model);
+        auto document = makeContentDocument(*context, 12, &made);
+        ASSERT_TRUE(document);
+        context->saveChanges();
+        ASSERT_FALSE(context->hasChanges());
+        documentKey = keyOf(document);
+    }
+    // 12 x (3 inline + 1 display) + one array of three; 4 figures; one attached file.
+    EXPECT_EQ(made.formulas, 51);
+    EXPECT_EQ(made.numberedFormulas, 15);
+    EXPECT_EQ(made.figures, 4);
+    EXPECT_EQ(made.wrappers, 1);
+    EXPECT_EQ(made.citations, 24);
+    EXPECT_EQ(made.references, 24);
+    EXPECT_EQ(made.footnotes, 2);
+
+    Context context(model);
+    auto document = fetch<Document>(*context, QStringLiteral("Document"), keyNumber(documentKey));
+    ASSERT_TRUE(document);
+    std::map<QString, int> carriers;
+    std::vector<std::pair<Ref<Body>, QString>> stored;
+    const auto sections = sectionsInReadingOrder(*document);
+    ASSERT_EQ(sections.size(), 12u);
+    for (const auto &section : sections) {
+        auto body = section->body();
+        stored.emplace_back(body, body->string());
+        LogCapture log;
+        const auto woken = body->attributedStringWithCountCenterPropertyObserver(
+            document->countCenter().get(), nullptr);
+        EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
+        EXPECT_FALSE(woken->string().contains(u'<')) << woken->string().toStdString();
+        for (const QString &name : {QYFormulaAttributeName, QYFigureAttributeName,
+                                    QYWrapperAttributeName, QYLinkAttributeName})
+            woken->enumerateAttributeInRange(name, Range(0, woken->length()),
+                                             [&](const Id &value, Range, bool *) {
+                                                 if (value)
+                                                     ++carriers[name];
+                                             });
+        body->setAttributedString(*woken);
+    }
+    EXPECT_EQ(carriers[QYFormulaAttributeName], made.formulas);
+    EXPECT_EQ(carriers[QYFigureAttributeName], made.figures);
+    EXPECT_EQ(carriers[QYWrapperAttributeName], made.wrappers);
+    EXPECT_EQ(carriers[QYLinkAttributeName], made.citations + made.references);
+    const QRegularExpression footnote(QStringLiteral("once<link linkId=\\d+ form=0></link>"));
+    for (auto [body, text] : stored)
+        EXPECT_EQ(body->string(), text.replace(footnote, QStringLiteral("once")));
+
+    // The whole text: each title in the bold face of its level (21 points at level 0, three
+    // fewer a level down), the text below it plain.
+    const auto whole =
+        document->attributedStringForLevelIncludeTitlePropertyObserver(0, true, nullptr);
+    const struct
+    {
+        QString text;
+        const char *font;
+        double size;
+    } titles[] = {{QStringLiteral("Fixture document"), "Helvetica-Bold", 21},
+                  {QStringLiteral("Section 1We begin"), "Helvetica-Bold", 18},
+                  {QStringLiteral("Section 2We begin"), "Helvetica-Bold", 15},
+                  {QStringLiteral("Section 3We begin"), "Helvetica-Bold", 12},
+                  {QStringLiteral("We begin section 3"), "Helvetica", 12}};
+    for (const auto &f : titles) {
+        const qsizetype at = whole->string().indexOf(f.text);
+        ASSERT_GE(at, 0) << f.text.toStdString();
+        const auto font =
+            core::cast<ui::Font>(whole->attributeAtIndex(ui::FontAttributeName, at, nullptr));
+        ASSERT_TRUE(font) << f.text.toStdString();
+        EXPECT_EQ(font->fontName(), QLatin1String(f.font)) << f.text.toStdString();
+        EXPECT_EQ(font->pointSize(), f.size) << f.text.toStdString();
+    }
+}
+
+// Waking a body shows no figure yet: Ghostscript renders a PDF figure only once its cell's
+// size is asked, beside the run loop.
+TEST_F(BodyRoundTrip, WakingAPdfFigureStartsNoGhostscriptUntilItsSizeIsAsked)
+{
+    Context context(model);
+    auto document = makeFixtureDocument(*context, 1);
+    auto body = document->body();
+    auto figure = addProperty<Figure>(*context, *body, QStringLiteral("Figure"));
+    // Content of its own: renderings are kept per content for the process.
+    figure->setFileWrapper(
+        fileNamed(QStringLiteral("lazy.pdf"), smallPdf().replace("0 0 20 10", "0 0 21 11")));
+    context->saveChanges();
+    body->setString(QStringLiteral("<figure propertyId=%1 captionPosition=0 figureBoxed=0>"
+                                   "</figure>")
+                        .arg(keyOf(figure)));
+    drainRunLoop();
+    ASSERT_EQ(ghostscriptChildren(), 0);
+
+    const auto woken = body->attributedStringWithCountCenterPropertyObserver(
+        document->countCenter().get(), nullptr);
+    auto *carrier = carrierAt<FigureCarrier>(*woken, QYFigureAttributeName, 0);
+    ASSERT_TRUE(carrier && carrier->attachmentCell());
+    EXPECT_EQ(ghostscriptChildren(), 0);
+
+    (void)carrier->attachmentCell()->cellSize();
+    EXPECT_EQ(ghostscriptChildren(), 1);
+    const QDeadlineTimer deadline(120'000);
+    EXPECT_TRUE(core::RunLoop::currentRunLoop()->runUntil(
+        [&] { return ghostscriptChildren() == 0; }, deadline));
+}
+
+// The generated book: the sections go to the chapters in turn and are filled in reading
+// order, chapter by chapter; every stored text wakes to carriers and links alone.
+TEST_F(BodyRoundTrip, AGeneratedBookFillsItsChaptersInReadingOrder)
+{
+    Context context(model);
+    GeneratedContent made;
+    auto book = makeContentBook(*context, 5, 10, &made);
+    ASSERT_TRUE(book);
+    context->saveChanges();
+    EXPECT_FALSE(context->hasChanges());
+    ASSERT_EQ(made.sections.size(), 10u);
+    // Sections 2, 5 and 8 of the reading order hold figures, 6 an attached file, 9 an array.
+    EXPECT_EQ(made.formulas, 10 * 4 + 3);
+    EXPECT_EQ(made.figures, 3);
+    EXPECT_EQ(made.wrappers, 1);
+    const auto chapters = core::cast<core::Array>(book->valueForKey(QStringLiteral("chapters")));
+    ASSERT_TRUE(chapters);
+    ASSERT_EQ(chapters->count(), 5);
+    for (const Id &chapter : *chapters) {
+        const auto rows = core::cast<core::Array>(
+            core::cast<FBObject>(chapter)->valueForKey(QStringLiteral("chapter_sections")));
+        EXPECT_EQ(rows ? rows->count() : 0, 2);
+    }
+    // Chapter 1 holds sections 1 and 6 of the outline.
+    EXPECT_EQ(made.sections[0]->titleBody()->string(), QStringLiteral("Section 1"));
+    EXPECT_EQ(made.sections[1]->titleBody()->string(), QStringLiteral("Section 6"));
+    EXPECT_TRUE(
+        made.sections[1]->body()->string().startsWith(QStringLiteral("We begin section 2 ")));
+    for (const auto &section : made.sections) {
+        LogCapture log;
+        const auto woken = section->body()->attributedString();
+        EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
+        EXPECT_FALSE(woken->string().contains(u'<')) << woken->string().toStdString();
+    }
 }

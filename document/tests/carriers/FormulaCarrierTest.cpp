@@ -7,6 +7,7 @@
 #include <document/model/Body.h>
 #include <document/model/Formula.h>
 #include <document/model/Section.h>
+#include <document/testing/CarrierTesting.h>
 #include <document/testing/DocumentFixture.h>
 #include <document/text/TextAttributeNames.h>
 
@@ -32,22 +33,6 @@ using namespace tessaline;
 using core::Range;
 
 namespace {
-
-struct RelayoutObserver : FormulaRelayoutProtocol
-{
-    void relayoutFormulaEdited(FormulaCarrier *carrier, bool edited) override
-    {
-        calls.push_back({carrier, edited});
-    }
-    std::vector<std::pair<FormulaCarrier *, bool>> calls;
-};
-
-void drainRunLoop()
-{
-    core::RunLoop *loop = core::RunLoop::currentRunLoop();
-    EXPECT_TRUE(
-        loop->runUntil([&] { return loop->pendingPerformCount() == 0; }, QDeadlineTimer(10000)));
-}
 
 Ref<core::Dictionary> tagAttributes(std::initializer_list<std::pair<QString, QString>> pairs)
 {

@@ -4,12 +4,26 @@
 #include <document/model/Body.h>
 #include <document/model/Document.h>
 #include <document/model/Reference.h>
+#include <document/model/Section.h>
+#include <document/model/Theorem.h>
+#include <document/carriers/FormulaCarrier.h>
+#include <document/carriers/FormulaCell.h>
+#include <document/model/Figure.h>
+#include <document/model/Wrapper.h>
 #include <document/testing/BibliographyFixtures.h>
+#include <document/testing/ContentFixtures.h>
+#include <document/text/TextAttributeNames.h>
+
+#include <platform/core/text/AttributedString.h>
+#include <platform/ui/graphics/TestFontScope.h>
 #include <document/testing/DocumentFixture.h>
 
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 using namespace documenttest;
 using documenttesting::bibliographyFixtureEntries;
@@ -204,4 +218,119 @@ TEST_F(DemoTexts, WakeStoreAndBibTeX)
     for (const QStringList &arguments :
          {QStringList{"wake"}, QStringList{"store", "x"}, QStringList{"bibtex"}})
         EXPECT_EQ(run(arguments).status, 2) << arguments.join(u' ').toStdString();
+}
+
+// A section whose text holds a theorem, two emphases and a nested list: the program lists them
+// after the runs, the theorem labelled by its document.
+TEST_F(DemoTexts, WakePrintsTheoremsEmphasesAndLists)
+{
+    QString section, theoremKey;
+    {
+        Context context(model);
+        auto document = insert<tessaline::Document>(*context, QStringLiteral("Document"));
+        document->setTitle(QStringLiteral("Paper"));
+        auto s = insertSection(*context, QStringLiteral("Carriers"));
+        document->appendSubsections(core::Array::with({s}));
+        auto theorem = insert<tessaline::Theorem>(*context, QStringLiteral("Theorem"));
+        s->body()->addObjectToBothSidesOfRelationshipWithKey(theorem, QStringLiteral("properties"));
+        theoremKey = core::textOf(theorem->primaryKey());
+        s->body()->setString(
+            QStringLiteral("<theorem propertyId=%1>Lemma (Zorn) Every chain <emphasis "
+                           "kind=0>has</emphasis> a bound.</theorem>\n<emphasis "
+                           "kind=2>\\newpage</emphasis>\n<enumerate>\u2022 a\n - b\n - "
+                           "c\n\u2022 d</enumerate>")
+                .arg(theoremKey));
+        context->saveChanges();
+        section = core::textOf(s->primaryKey());
+    }
+    const Outcome woken = run({"wake", section, "--section"});
+    ASSERT_EQ(woken.status, 0) << woken.errors.toStdString();
+    const qsizetype first = woken.lines.indexOf(QRegularExpression(QStringLiteral("theorem .*")));
+    ASSERT_GE(first, 0) << woken.lines.join(u'\n').toStdString();
+    const QString label =
+        woken.lines.value(first).section(QStringLiteral("label=\""), 1).section(u'"', 0, 0);
+    EXPECT_TRUE(label.endsWith(QStringLiteral(".1"))) << label.toStdString();
+    EXPECT_EQ(woken.lines.mid(first),
+              QStringList({"theorem " + theoremKey + " key=\"Lemma\" label=\"" + label +
+                               "\" addition=\"(Zorn)\"",
+                           "emphasis kind=0 \"has\"", "emphasis kind=2 \"\\newpage\"", "list",
+                           "  item kind=0 counter=0 level=0 \"a\\n\"",
+                           "    item kind=1 counter=0 level=1 \"b\\n\"",
+                           "    item kind=1 counter=0 level=1 \"c\\n\"",
+                           "  item kind=0 counter=0 level=0 \"d\""}));
+}
+
+// A generated section holding formulas, a figure and an attached file: the program prints
+// each carrier after the runs, and draws the formula cells into a PNG one below the other,
+// laid out under the test faces as in this process.
+TEST_F(DemoTexts, CarriersAndTheirFormulaCells)
+{
+    documenttesting::GeneratedContent made;
+    Context context(model);
+    ASSERT_TRUE(documenttesting::makeContentDocument(*context, 21, &made));
+    context->saveChanges();
+    // Section 21: four formulas, a figure (every third) and an attached file (every seventh).
+    auto body = made.sections.at(20)->body();
+    const QString bodyKey = core::textOf(body->primaryKey());
+    QString figureKey, wrapperKey;
+    const auto properties =
+        core::cast<core::Array>(body->valueForKey(QStringLiteral("properties")));
+    ASSERT_TRUE(properties);
+    for (const core::Id &property : *properties) {
+        if (const auto figure = core::cast<tessaline::Figure>(property))
+            figureKey = core::textOf(figure->primaryKey());
+        if (const auto wrapper = core::cast<tessaline::Wrapper>(property))
+            wrapperKey = core::textOf(wrapper->primaryKey());
+    }
+
+    const Outcome woken = run({"wake", bodyKey});
+    ASSERT_EQ(woken.status, 0) << woken.errors.toStdString();
+    const auto starting = [&](const char *word) {
+        return woken.lines.filter(QRegularExpression(u'^' + QLatin1String(word) + u' '));
+    };
+    const QStringList formulas = starting("formula");
+    ASSERT_EQ(formulas.size(), 4) << woken.lines.join(u'\n').toStdString();
+    const QRegularExpression first(QStringLiteral(
+        "^formula \\d+ size [\\d.]+ x [\\d.]+ baseline offset [\\d.]+ mathml "
+        "<apply><power/><ci>x</ci><cn>(\\d)</cn></apply> latex \\{x\\}\\^\\{\\1\\}$"));
+    EXPECT_TRUE(first.match(formulas.first()).hasMatch()) << formulas.first().toStdString();
+    EXPECT_EQ(
+        starting("figure"),
+        QStringList{
+            QStringLiteral("figure %1 options captionPosition=0 figureBoxed=0").arg(figureKey)});
+    EXPECT_EQ(starting("wrapper"),
+              QStringList{QStringLiteral("wrapper %1 file notes21.txt").arg(wrapperKey)});
+
+    QTemporaryDir folder;
+    const QString png = folder.filePath(QStringLiteral("formulas.png"));
+    const Outcome drawn = run({"formulas", bodyKey, "--png", png, "--test-font"});
+    ASSERT_EQ(drawn.status, 0) << drawn.errors.toStdString();
+    const QImage image(png);
+    ASSERT_FALSE(image.isNull());
+    // The cells' sizes under the same faces: 4 points around, 6 between, 2 pixels a point.
+    double width = 0, height = 8 + 3 * 6;
+    {
+        ui::TestFontScope fonts;
+        const auto text = body->attributedString();
+        text->enumerateAttributeInRange(
+            tessaline::QYFormulaAttributeName, core::Range(0, text->length()),
+            [&](const Id &value, core::Range, bool *) {
+                if (const auto carrier = core::cast<tessaline::FormulaCarrier>(value)) {
+                    width = std::max(width, carrier->cell()->cellSize().width);
+                    height += carrier->cell()->cellSize().height;
+                }
+            });
+    }
+    EXPECT_EQ(image.size(), QSize(int(std::lround((width + 8) * 2)), int(std::lround(height * 2))));
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += image.pixelColor(x, y).lightness() < 128 ? 1 : 0;
+    EXPECT_GT(dark, 100);
+
+    EXPECT_EQ(run({"formulas", bodyKey}).status, 2);
+    EXPECT_EQ(run({"formulas", core::textOf(made.sections.at(0)->titleBody()->primaryKey()),
+                   "--png", png})
+                  .status,
+              1);
 }

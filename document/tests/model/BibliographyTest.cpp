@@ -15,6 +15,8 @@
 #include <platform/core/values/String.h>
 #include <platform/ui/graphics/Image.h>
 
+#include <tests/support/SelfContainedTeX.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
@@ -232,35 +234,6 @@ TEST_F(Bibliographies, ASaveWithoutAMandatoryFieldWritesNothing)
 
 namespace {
 
-// Runs a TeX program of the system, as a self-contained run: by its full path, in the folder,
-// reading nothing from standard input, opening and writing files of the folder only, and with
-// an editor command that does nothing. Answers the exit status.
-int runTeX(const QString &program, const QStringList &arguments, const QString &folder)
-{
-    const QString path = QStandardPaths::findExecutable(program);
-    if (path.isEmpty())
-        return -1;
-    auto environment = core::MutableDictionary::with();
-    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
-    for (const QString &key : system.keys())
-        environment->setObjectForKey(core::str(system.value(key)), key);
-    for (const char *name : {"openin_any", "openout_any"})
-        environment->setObjectForKey(core::str(QStringLiteral("p")), QString::fromLatin1(name));
-    for (const char *name : {"TEXEDIT", "MFEDIT"})
-        environment->setObjectForKey(core::str(QStringLiteral("true")), QString::fromLatin1(name));
-    auto task = core::make<core::Task>();
-    task->setLaunchPath(path);
-    task->setArguments(arguments);
-    task->setCurrentDirectoryPath(folder);
-    task->setEnvironment(environment);
-    task->setStandardInput(core::FileHandle::fileHandleWithNullDevice());
-    task->setStandardOutput(core::FileHandle::fileHandleWithNullDevice());
-    task->setStandardError(core::FileHandle::fileHandleWithNullDevice());
-    task->launch();
-    task->waitUntilExit();
-    return task->terminationStatus();
-}
-
 QString contentsOf(const QString &path)
 {
     QFile file(path);
@@ -307,11 +280,12 @@ TEST(Bibliography, BibTeXAndLaTeXTakeTheWrittenBibliography)
         const QStringList latex = {QStringLiteral("-no-shell-escape"),
                                    QStringLiteral("-interaction=nonstopmode"),
                                    QStringLiteral("main.tex")};
-        EXPECT_EQ(runTeX(QStringLiteral("pdflatex"), latex, dir.path()), 0);
-        const int bibtex = runTeX(QStringLiteral("bibtex"), {QStringLiteral("main")}, dir.path());
+        EXPECT_EQ(runSelfContainedTeX(QStringLiteral("pdflatex"), latex, dir.path()), 0);
+        const int bibtex =
+            runSelfContainedTeX(QStringLiteral("bibtex"), {QStringLiteral("main")}, dir.path());
         EXPECT_TRUE(bibtex >= 0 && bibtex < 2) << bibtex;
-        EXPECT_EQ(runTeX(QStringLiteral("pdflatex"), latex, dir.path()), 0);
-        EXPECT_EQ(runTeX(QStringLiteral("pdflatex"), latex, dir.path()), 0);
+        EXPECT_EQ(runSelfContainedTeX(QStringLiteral("pdflatex"), latex, dir.path()), 0);
+        EXPECT_EQ(runSelfContainedTeX(QStringLiteral("pdflatex"), latex, dir.path()), 0);
 
         const QString blg = contentsOf(dir.filePath(QStringLiteral("main.blg")));
         QStringList warnings;

@@ -18,7 +18,7 @@
 
 // Classes of the model whose own class comes with a later part of the library; until then
 // their rows are plain stored objects. Remove a name when its class lands.
-const QStringList Pending = {"Theorem", "Category"};
+const QStringList Pending = {"Category"};
 
 TEST(Registry, EveryClassOfTheObjectModelResolves)
 {

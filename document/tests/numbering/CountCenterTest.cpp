@@ -1,5 +1,5 @@
-// The numbering of a document's theorems, formulas and figures. Theorem rows are plain stored
-// objects here: the count centre reads their "key" and "propertyId" by key-value access.
+// The numbering of a document's theorems, formulas and figures. The count centre reads a
+// theorem's "key" and "propertyId" by key-value access.
 #include <document/model/Document.h>
 #include <document/numbering/CountCenter.h>
 #include <document/testing/DocumentFixtures.h>

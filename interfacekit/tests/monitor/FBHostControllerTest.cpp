@@ -12,6 +12,7 @@
 #include <platform/ui/testing/Input.h>
 
 #include <platform/core/system/UserDefaults.h>
+#include <platform/dbclient/client/FBExecHandler.h>
 
 #include <QFile>
 
@@ -85,6 +86,29 @@ TEST(FBHostController, NetworkLauncherAsksForItsPasswordOnce)
     EXPECT_TRUE(stored.contains("Second"));
     EXPECT_FALSE(stored.contains(right.toUtf8()));
     EXPECT_FALSE(stored.contains(wrong.toUtf8()));
+}
+
+// A launcher password set after this process first reached the host is proved with the
+// launcher's new salt: the create on the network host passes.
+TEST(FBHostController, PasswordSetAfterTheHostWasReachedIsProved)
+{
+    Live live(true);
+    ASSERT_TRUE(live.ok());
+    const QString host = live.tcpHost();
+    const QString right = QStringLiteral("launcher-pw-1618");
+    auto exec = dbclient::FBExecHandler::handlerForHost(host);
+    ASSERT_TRUE(exec);
+    EXPECT_EQ(exec->statusForDatabaseNamed(Veritome), dbclient::FBUnknownStatus);
+    ASSERT_TRUE(live.setLauncherPassword(right));
+
+    auto manager = FBDatabasesManager::sharedManager();
+    {
+        ui::testing::ModalScript script;
+        answerPassword(script, right);
+        manager->createDatabaseOnHost(Veritome, host);
+    }
+    EXPECT_EQ(live.statusOf(), 2);
+    EXPECT_EQ(FBErrorManager::errorMessage(), QString());
 }
 
 // Cancel keeps nothing, an empty confirmed password is kept as empty.

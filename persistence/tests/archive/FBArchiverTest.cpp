@@ -3,6 +3,7 @@
 #include "ArchiveNode.h"
 
 #include <persistence/archive/FBArchiver.h>
+#include <persistence/archive/FBClassInfo.h>
 #include <persistence/archive/FBSerializer.h>
 #include <persistence/archive/FBUnarchiver.h>
 
@@ -321,4 +322,28 @@ TEST(FBArchiver, ArchiveFilesAreWrittenAndReadUnderRootObject)
     EXPECT_EQ(back->items->count(), 2);
     EXPECT_FALSE(FBArchiver::archiveRootObjectToFile(
         root, dir.filePath(QStringLiteral("missing/graph.archive"))));
+}
+
+// A substitution is only recorded on the writing side: "isa" keeps the true class name.
+// An unarchiver reads the archive's version and counts every class at version 1.
+TEST(FBArchiver, WriterSideClassNamesAreRecordedOnly)
+{
+    auto archiver = make<FBArchiver>();
+    archiver->encodeClassNameIntoClassName(QStringLiteral("NSString"), QStringLiteral("Text"));
+    EXPECT_EQ(archiver->classNameEncodedForTrueClassName(QStringLiteral("NSString")),
+              QStringLiteral("Text"));
+    EXPECT_EQ(archiver->classNameEncodedForTrueClassName(QStringLiteral("NSNumber")),
+              QStringLiteral("NSNumber"));
+    archiver->encodeRootObjectWithName(str(QStringLiteral("x")), QStringLiteral("rootObject"));
+    EXPECT_TRUE(textOfList(archiver->propertyList()).contains("isa = NSString;"));
+
+    auto reader = make<FBUnarchiver>(archiver->propertyList());
+    EXPECT_EQ(reader->systemVersion(), 1);
+    EXPECT_EQ(reader->versionForClassName(QStringLiteral("NSString")), 1);
+    EXPECT_EQ(make<FBUnarchiver>()->systemVersion(), 0);
+
+    auto info = FBClassInfo::classInfoWithClassNameVersion(QStringLiteral("Text"), 1);
+    EXPECT_FALSE(info->wasWritten());
+    info->setWasWritten(true);
+    EXPECT_TRUE(info->wasWritten());
 }

@@ -228,3 +228,27 @@ TEST(FBValueArchive, ReadsWhatTheGeneralReaderReads)
     EXPECT_GT(taken, 400);
     EXPECT_GT(damaged, 0); // some damage leaves a readable archive, and both ways agree on it
 }
+
+// A dictionary whose elements name one key label twice stands aside (the general reader
+// keeps the last), whether it holds a few entries or many; its distinct keys read back.
+TEST(FBValueArchive, EqualKeyLabelsStandAsideInSmallAndLargeDictionaries)
+{
+    for (const int entries : {3, 40}) {
+        SCOPED_TRACE(entries);
+        auto dictionary = MutableDictionary::with();
+        for (int i = 0; i < entries; ++i)
+            dictionary->setObjectForKey(num(i), QStringLiteral("k%1").arg(i));
+        const QByteArray text = generalText(dictionary);
+        auto fast = keelstone::detail::readValueArchive(text);
+        ASSERT_TRUE(fast);
+        EXPECT_EQ(shapeOf(*fast), generalRead(text));
+        // The first entry's key label ("Object    1") stands for the last key as well.
+        const qsizetype open = text.indexOf("elements = {");
+        const qsizetype last = text.lastIndexOf("; }", text.indexOf("; }", open));
+        QByteArray damaged = text;
+        const qsizetype lastKey = damaged.lastIndexOf("; \"Object", last) + 2;
+        ASSERT_GT(lastKey, open);
+        damaged.replace(lastKey, 13, "\"Object    1\"");
+        EXPECT_FALSE(keelstone::detail::readValueArchive(damaged)) << damaged.toStdString();
+    }
+}

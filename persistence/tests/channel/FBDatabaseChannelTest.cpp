@@ -152,11 +152,17 @@ TEST(FBDatabaseChannel, StatementsRunInTransactions)
     ch->executeSQL(QStringLiteral(" COMMIT"));
     EXPECT_EQ(posts.commits, 1);
     ch->rollback();
+    // The flag is the channel's own bookkeeping: setting it sends nothing.
+    ch->setHasTransaction(true);
+    EXPECT_TRUE(ch->hasTransaction());
+    ch->setHasTransaction(false);
+    EXPECT_FALSE(ch->hasTransaction());
 
     {
         StatementLog all;
         LogCapture log;
         EXPECT_TRUE(ch->setOptimistic());
+        EXPECT_TRUE(ch->isOptimistic());
         EXPECT_FALSE(ch->hasTransaction()) << "SET TRANSACTION opens none";
         EXPECT_TRUE(ch->setOptimistic());
         EXPECT_EQ(log.count(QStringLiteral(
@@ -221,7 +227,10 @@ TEST(FBDatabaseChannel, StatementsRunInTransactions)
                     QStringLiteral("COMMIT")}));
     RUN_ALL(ch, QStringList{QStringLiteral("INSERT INTO \"R\" VALUES (7)")});
     const int commits = posts.commits;
-    EXPECT_FALSE(ch->commit());
+    core::Ref<dbclient::FBMetaData> commitMeta;
+    EXPECT_FALSE(ch->commitMeta(&commitMeta));
+    ASSERT_TRUE(commitMeta) << "the refusal reaches the caller";
+    EXPECT_GE(commitMeta->errorsFound(), 1);
     EXPECT_EQ(posts.commits, commits);
     EXPECT_EQ(posts.rollbacks, beforeCommit + 1);
     EXPECT_FALSE(FBErrorManager::errorMessage().isEmpty());

@@ -48,6 +48,26 @@ TEST_F(LiveContext, LifeCycleAndLookUps)
     ASSERT_TRUE(two);
     ASSERT_EQ(two->count(), 2);
     EXPECT_EQ(text(core::cast<FBObject>(two->objectAtIndex(0)), "label"), "two");
+    // By global IDs alike; an unloaded object is forgotten and read anew (it keeps its
+    // context: nothing else is told).
+    {
+        auto first = core::cast<FBObject>(two->objectAtIndex(1));
+        auto byGlobal = ctx->objectsForGlobalIDs(core::Array::with({first->globalID()}));
+        ASSERT_TRUE(byGlobal);
+        EXPECT_EQ(byGlobal->objectAtIndex(0).get(), first.get());
+        ctx->unloadObjects(core::Array::with({first}));
+        auto reread = ctx->objectForObjectID(tagID(1));
+        ASSERT_TRUE(reread);
+        EXPECT_NE(reread.get(), first.get());
+        EXPECT_EQ(text(reread, "label"), "one");
+        two = {};
+    }
+    // Access levels: 2 at the start, 0 read only.
+    EXPECT_EQ(ctx->accesslevel(), 2u);
+    ctx->setAccesslevel(0);
+    EXPECT_TRUE(ctx->isReadOnly());
+    EXPECT_EQ(ctx->accesslevel(), 0u);
+    ctx->setAccesslevel(2);
     log.mark();
     EXPECT_FALSE(ctx->objectForObjectID(tagID(3, "elsewhere")));
     EXPECT_EQ(log.lines(), QStringList());
@@ -60,6 +80,13 @@ TEST_F(LiveContext, LifeCycleAndLookUps)
     EXPECT_EQ(ctx->objectWithPrimaryKeyEntityNameIncludeInsertedObjects(core::num(4), "Tag", true),
               fresh);
     EXPECT_FALSE(ctx->objectWithPrimaryKeyEntityName(core::num(4), "Tag"));
+
+    // Key counters and temporary IDs need no fixing: these send nothing.
+    log.mark();
+    FBEditingContext::setFetchMargin(5);
+    ctx->fixPrimaryKeyCounters();
+    ctx->replaceTemporaryGlobalIDWithGlobalID(fresh->globalID(), fresh->globalID());
+    EXPECT_EQ(log.lines(), QStringList());
 
     log.mark();
     ctx->printChanges();

@@ -176,6 +176,15 @@ TEST(FBStringLatexExtension, Braces)
     EXPECT_EQ(stringBetweenBracesInRange(QStringLiteral("{open"), &untouched), std::nullopt);
     EXPECT_EQ(untouched.location, 7);
 
+    // From an offset: the range stays in the whole text's positions; a start past the end
+    // or a group that never closes after it answers nothing.
+    const QString text = QStringLiteral("{a} x {{b}} {c");
+    EXPECT_EQ(stringBetweenBracesFromIndex(text, 1, &range), QStringLiteral("b"));
+    EXPECT_EQ(range, core::Range(6, 5));
+    EXPECT_EQ(stringBetweenBracesFromIndex(text, 0, &range), QStringLiteral("a"));
+    EXPECT_EQ(stringBetweenBracesFromIndex(text, 11, nullptr), std::nullopt);
+    EXPECT_EQ(stringBetweenBracesFromIndex(text, text.size(), nullptr), std::nullopt);
+
     EXPECT_EQ(stringAfterEmbracingUppercaseCharacters(QStringLiteral("The ABC of $X$")),
               QStringLiteral("The {A}{B}{C} of $X$"));
     EXPECT_EQ(stringAfterEmbracingUppercaseCharacters(QStringLiteral("Ünd Ärger")),

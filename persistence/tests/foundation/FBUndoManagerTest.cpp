@@ -25,10 +25,13 @@ public:
     QString text() const { return _text; }
     void setText(const QString &t)
     {
-        if (_undo)
+        if (_undo) {
             _undo->registerUndoWithTarget(Id(this), core::Selector("setText:"), core::str(_text));
+            phases << (_undo->isUndoing() ? "undoing" : _undo->isRedoing() ? "redoing" : "normal");
+        }
         _text = t;
     }
+    QStringList phases; // the manager's condition seen by each change
 
 private:
     core::Ref<FBUndoManager> _undo; // a cycle through the stacks: the tests end with forgetAll
@@ -66,6 +69,10 @@ TEST(FBUndoManager, UndoAndRedoFollowTheStacks)
     EXPECT_EQ(note->text(), QStringLiteral("B"));
     EXPECT_FALSE(undo->canRedo());
     EXPECT_EQ(undo->undoOperations()->count(), 2);
+
+    // A reversal sees the manager undoing, a redone change sees it redoing.
+    EXPECT_EQ(note->phases, QStringList({"normal", "normal", "undoing", "redoing"}));
+    EXPECT_FALSE(undo->isUndoing() || undo->isRedoing());
 
     undo->undoAll();
     EXPECT_EQ(note->text(), QString());

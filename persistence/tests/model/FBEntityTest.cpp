@@ -146,6 +146,9 @@ TEST(FBEntity, ActionsAndValuesAreFoundThroughTheParents)
     EXPECT_EQ(m.file->findActionNamed("show"), nullptr);
     m.file->removeAction(open);
     EXPECT_EQ(m.image->findActionNamed("open"), nullptr);
+    m.file->removeValue(size);
+    EXPECT_EQ(m.image->findValueNamed("size"), nullptr);
+    EXPECT_TRUE(m.file->values().empty());
 }
 
 TEST(FBEntity, RelationshipListsCoverParentsAndChildren)

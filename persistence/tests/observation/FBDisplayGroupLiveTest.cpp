@@ -288,6 +288,10 @@ TEST_F(LiveGroup, MasterDetailFollowsTheMastersSelection)
     endOfEvent();
     EXPECT_EQ(textsOf(books->displayedObjects()), QStringList({"Atlas", "Cosmos"}));
     EXPECT_EQ(refreshes->refreshes.size(), 1);
+    auto detail = core::cast<FBDetailDataSource>(books->dataSource());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->masterDataSource(), shelves->dataSource().get());
+    EXPECT_EQ(core::Id(detail->masterObject()).get(), shelves->selectedObject().get());
     for (const QString &select : log.starting({"SELECT"}))
         EXPECT_TRUE(select.contains(R"("SHELF_PK" = 2)")) << select.toStdString();
 

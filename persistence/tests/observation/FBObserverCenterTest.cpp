@@ -137,6 +137,27 @@ TEST(FBObserverCenter, ObserverOfExactlyAClass)
         derived);
 }
 
+// The array forms register and unregister one observer for each object; a nil observer
+// changes nothing.
+TEST(FBObserverCenter, ArrayFormsCoverEachObject)
+{
+    auto group = named("group");
+    auto other = named("other");
+    auto objects = core::Array::with({group, other});
+    auto observer = core::make<Recorder>();
+    FBObserverCenter::addObserverForObjects(nullptr, objects);
+    EXPECT_EQ(FBObserverCenter::observersForObject(group.get()), nullptr);
+    FBObserverCenter::addObserverForObjects(observer, objects);
+    FBObserverCenter::notifyObserversObjectWillChangeMask(group, 1);
+    FBObserverCenter::notifyObserversObjectWillChangeMask(other, 2);
+    EXPECT_EQ(observer->heard, QStringList({"will group 1", "will other 2"}));
+    FBObserverCenter::removeObserverForObjects(nullptr, objects);
+    EXPECT_EQ(FBObserverCenter::observersForObject(other.get())->count(), 1);
+    FBObserverCenter::removeObserverForObjects(observer.get(), objects);
+    EXPECT_EQ(FBObserverCenter::observersForObject(group.get()), nullptr);
+    EXPECT_EQ(FBObserverCenter::observersForObject(other.get()), nullptr);
+}
+
 // The last removal for an object drops its entry (nil answered); removing an observer from
 // everything leaves empty entries (an empty array answered). One added while the others are
 // told hears from the next announcement on; one removed while told is still told when it

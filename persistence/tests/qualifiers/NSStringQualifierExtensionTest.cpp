@@ -1,5 +1,7 @@
 #include <persistence/testing/ObjectsLibrary.h>
 
+#include <tests/support/DamagedInput.h>
+
 #include <persistence/qualifiers/FBAndQualifier.h>
 #include <persistence/qualifiers/FBKeyComparisonQualifier.h>
 #include <persistence/qualifiers/FBKeyIsNotNullQualifier.h>
@@ -153,4 +155,26 @@ TEST(NSStringQualifierExtension, TextHelpers)
     EXPECT_EQ(left, QStringLiteral("a"));
     EXPECT_EQ(right, QStringLiteral("3"));
     EXPECT_TRUE(operatorSelectorForLeftRight("a<=3", &left, &right).isNull());
+}
+
+// Qualifier texts come from stored settings and typed searches: every damaged copy of a
+// good one reads as a qualifier or raises, and deep brackets do not exhaust the stack.
+TEST(NSStringQualifierExtension, DamagedTextsReadOrRaise)
+{
+    LibraryModel m;
+    const QByteArray good =
+        "((size >= -4) AND name = \"A\") OR (title IS NOT NULL AND (docId <> 2 OR "
+        "folder.name contains \"x\")) OR title like \"A*\" AND done = TRUE";
+    ASSERT_FALSE(read(m, QString::fromUtf8(good)).startsWith(QStringLiteral("raises")))
+        << read(m, QString::fromUtf8(good)).toStdString();
+    forEachDamagedCopy(good, [&](const QByteArray &bad) { (void)read(m, QString::fromUtf8(bad)); });
+
+    for (const char *unit : {"(size = 1 OR ", "(size = 1 AND ", "("}) {
+        QString deep;
+        const int levels = 100000;
+        for (int i = 0; i < levels; ++i)
+            deep += QLatin1String(unit);
+        deep += QStringLiteral("docId = 2") + QString(levels, u')');
+        (void)read(m, deep);
+    }
 }

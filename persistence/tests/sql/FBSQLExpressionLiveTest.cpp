@@ -194,7 +194,8 @@ TEST(FBSQLExpressionLive, SchemaStatementsAreAccepted)
 // Rows that the select cases tell apart, on top of fill(): an S of key 2 (title "s") whose
 // partner X and peer D are the rows of key 1 (title "t", size 5); a document 6 "Copy" of
 // 5 in category 4; category 7 "c7" in group 8 beside 3; volumes (1,1) "a", (1,2) "b" and
-// (2,1) "c" with tags 3, 4 and 4; notes 1 on volume (1,2) and 2 on (2,1).
+// (2,1) "c" with tags 3, 4 and 4; notes 1 on volume (1,2) and 2 on (2,1); B 1 with tag 3
+// and B 2 with tag 4.
 void fillSelectFixture(const Models &m, const Ref<FBDatabaseConnection> &c)
 {
     insert(c, m.b, {{"pk", core::num(2)}, {"title", text("s")}});
@@ -220,8 +221,10 @@ void fillSelectFixture(const Models &m, const Ref<FBDatabaseConnection> &c)
                 {"volumeNumber", core::num(number)},
                 {"tagKey", core::num(tag)}});
     }
-    for (int tag : {3, 4})
+    for (int tag : {3, 4}) {
         insert(c, m.tag, {{"pk", core::num(tag)}, {"name", text("tag")}});
+        insert(c, m.bTag, {{"bKey", core::num(tag - 2)}, {"tagKey", core::num(tag)}});
+    }
     insert(c, m.note,
            {{"pk", core::num(1)}, {"volumeSeries", core::num(1)}, {"volumeNumber", core::num(2)}});
     insert(c, m.note,

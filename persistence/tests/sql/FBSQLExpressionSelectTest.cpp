@@ -101,6 +101,23 @@ TEST(FBSQLExpression, UnknownKeysRaiseInsteadOfReachingTheStatement)
         invalid.arg("byNothing"));
 }
 
+// A path that no join condition can follow stops the statement: joined without one, its
+// table would pair every row with every fetched row.
+TEST(FBSQLExpression, KeyPathsWithoutJoinsRaise)
+{
+    Models m;
+    const QString unsupported =
+        QStringLiteral("NSInternalInconsistencyException: Unsupported key path %1");
+    // A relationship whose only join was removed keeps its destination.
+    auto bare = relate(m.document, "bare", m.category, "pk", "pk", false);
+    bare->removeJoin(bare->joins().front());
+    flattened(m.document, "nowhere", "toJoin.nothing");
+    flattened(m.document, "loop", "loop.category");
+    for (const char *key : {"bare.name", "nowhere.name", "loop.name"})
+        EXPECT_EQ(raised([&] { (void)select(m.document, kv(key, "isEqualTo:", core::str("x"))); }),
+                  unsupported.arg(key));
+}
+
 TEST(FBSQLExpression, AliasesAndBranches)
 {
     const Models m;

@@ -5,11 +5,11 @@
 #include "platform/core/runtime/Exception.h"
 #include "Notification.h"
 
-#include <QHash>
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -19,16 +19,28 @@ CORE_DEFINE_CLASS(NotificationCenter, Object, "NotificationCenter") {}
 
 namespace {
 
+// The hash of a registration's name. Names are short texts of the program's own, hashed on
+// every post: a plain byte hash serves better than Qt's seeded one.
+size_t hashOfName(const QString &name, bool anyName)
+{
+    if (anyName)
+        return 0x9e3779b9u;
+    return std::hash<std::u16string_view>()(
+        std::u16string_view(reinterpret_cast<const char16_t *>(name.utf16()), size_t(name.size())));
+}
+
 // What a registration listens to: a name (or every name) and an object (nil: every object).
+// The name's hash is made once: a post looks its name up twice.
 struct Key
 {
     QString name;
     bool anyName = false;
     const Object *object = nullptr; // not owned: compared by identity only
+    size_t nameHash = 0;
 
     bool operator==(const Key &other) const
     {
-        return object == other.object && anyName == other.anyName &&
+        return object == other.object && anyName == other.anyName && nameHash == other.nameHash &&
                (anyName || name == other.name);
     }
 };
@@ -37,8 +49,7 @@ struct KeyHash
 {
     size_t operator()(const Key &key) const
     {
-        const size_t name = key.anyName ? 0x9e3779b9u : size_t(qHash(key.name));
-        return name ^ (std::hash<const void *>()(key.object) * 31);
+        return key.nameHash ^ (std::hash<const void *>()(key.object) * 31);
     }
 };
 
@@ -88,12 +99,17 @@ struct NotificationCenter::Index
     qsizetype idleObservers = 0;
     quint64 nextSeq = 1;
     qsizetype count = 0;
+    // Registrations for every name; while there are none, a post looks up its name only.
+    qsizetype anyNameCount = 0;
 
     void link(Entry *e)
     {
-        append(byKey[Key{e->name, e->anyName, e->object}], idleKeys, e, &Entry::inKey);
+        append(byKey[Key{e->name, e->anyName, e->object, hashOfName(e->name, e->anyName)}],
+               idleKeys, e, &Entry::inKey);
         append(byObserver[e->observer], idleObservers, e, &Entry::inObserver);
         ++count;
+        if (e->anyName)
+            ++anyNameCount;
     }
 
     // Takes the entry out of its lists; the caller lets go of it once the lists are
@@ -105,6 +121,8 @@ struct NotificationCenter::Index
         remove(idleKeys, e, &Entry::inKey);
         remove(idleObservers, e, &Entry::inObserver);
         --count;
+        if (e->anyName)
+            --anyNameCount;
     }
 
     // Idle lists are swept once they are as many as those in use.
@@ -250,7 +268,7 @@ void NotificationCenter::removeObserverNameObject(const void *observer, const QS
     List *exact = nullptr;
     if (!name.isEmpty() && object) {
         // One key: the shorter of its list and the observer's.
-        auto key = d->byKey.find(Key{name, false, object});
+        auto key = d->byKey.find(Key{name, false, object, hashOfName(name, false)});
         if (key == d->byKey.end() || key->second.count == 0)
             return;
         exact = &key->second;
@@ -272,71 +290,106 @@ void NotificationCenter::removeObserverNameObject(const void *observer, const QS
             delete e;
 }
 
-void NotificationCenter::postNotification(const Ref<Notification> &notification)
+// The registrations that match a post: by its name or every name, by its object or every
+// object, merged in registration order; each is held until the post lets go of it.
+struct NotificationCenter::Matching
 {
-    CORE_ASSERT(notification);
-    CORE_ASSERT(!notification->name().isEmpty());
-    Ref<Notification> keep = notification;
-    // The registrations that match: by its name or every name, by its object or every object.
-    std::array<Entry *, 4> at{};
-    size_t n = 0;
-    auto look = [&](const Key &key) {
-        if (auto it = d->byKey.find(key); it != d->byKey.end() && it->second.count > 0)
-            at[n++] = it->second.first;
-    };
-    const QString &name = notification->name();
-    const Object *object = notification->object().get();
-    look({name, false, nullptr});
-    look({QString(), true, nullptr});
-    if (object) {
-        look({name, false, object});
-        look({QString(), true, object});
-    }
-    // Merged in registration order, and held while they are delivered to.
-    QVarLengthArray<Entry *, 8> matching;
-    for (;;) {
-        size_t next = n;
-        for (size_t i = 0; i < n; ++i)
-            if (at[i] && (next == n || at[i]->seq < at[next]->seq))
-                next = i;
-        if (next == n)
-            break;
-        matching.push_back(at[next]);
-        ++at[next]->holds;
-        at[next] = at[next]->inKey.next;
-    }
-    struct Release
+    QVarLengthArray<Entry *, 8> entries;
+
+    Matching(const Index &index, const QString &name, const Object *object)
     {
-        QVarLengthArray<Entry *, 8> &entries;
-        ~Release()
-        {
-            for (Entry *e : entries)
-                if (--e->holds == 0 && e->removed)
-                    delete e;
+        std::array<Entry *, 4> at{};
+        size_t n = 0;
+        auto look = [&](const Key &key) {
+            if (auto it = index.byKey.find(key); it != index.byKey.end() && it->second.count > 0)
+                at[n++] = it->second.first;
+        };
+        const size_t nameHash = hashOfName(name, false);
+        look({name, false, nullptr, nameHash});
+        if (object)
+            look({name, false, object, nameHash});
+        if (index.anyNameCount > 0) {
+            const size_t anyHash = hashOfName(QString(), true);
+            look({QString(), true, nullptr, anyHash});
+            if (object)
+                look({QString(), true, object, anyHash});
         }
-    } release{matching};
-    for (Entry *e : matching) {
+        if (n == 1) {
+            for (Entry *e = at[0]; e; e = e->inKey.next)
+                hold(e);
+            return;
+        }
+        for (;;) {
+            size_t next = n;
+            for (size_t i = 0; i < n; ++i)
+                if (at[i] && (next == n || at[i]->seq < at[next]->seq))
+                    next = i;
+            if (next == n)
+                break;
+            hold(at[next]);
+            at[next] = at[next]->inKey.next;
+        }
+    }
+    ~Matching()
+    {
+        for (Entry *e : entries)
+            if (--e->holds == 0 && e->removed)
+                delete e;
+    }
+    Matching(const Matching &) = delete;
+    Matching &operator=(const Matching &) = delete;
+
+private:
+    void hold(Entry *e)
+    {
+        entries.push_back(e);
+        ++e->holds;
+    }
+};
+
+void NotificationCenter::deliver(const Matching &matching, const Ref<Notification> &notification)
+{
+    for (Entry *e : matching.entries) {
         if (e->removed)
             continue;
+        // A held entry stays while it is called, also when it is removed meanwhile.
         if (e->callback) {
-            Callback cb = e->callback; // the registration may go during the call
-            cb(keep);
+            e->callback(notification);
         } else {
-            Argument arg{Id(keep)};
+            Argument arg{Id(notification)};
             e->target->perform(e->selector, std::span<const Argument>(&arg, 1));
         }
     }
 }
 
+void NotificationCenter::postNotification(const Ref<Notification> &notification)
+{
+    CORE_ASSERT(notification);
+    CORE_ASSERT(!notification->name().isEmpty());
+    Ref<Notification> keep = notification;
+    const Matching matching(*d, notification->name(), notification->object().get());
+    deliver(matching, keep);
+}
+
+// The notification is made only for a post that reaches someone.
 void NotificationCenter::postNotificationNameObject(const QString &name, const Id &object)
 {
-    postNotification(make<Notification>(name, object));
+    postNotificationNameObjectUserInfo(name, object, nullptr);
 }
 
 void NotificationCenter::postNotificationNameObjectUserInfo(const QString &name, const Id &object,
                                                             const Ref<Dictionary> &userInfo)
 {
-    postNotification(make<Notification>(name, object, userInfo));
+    if (name.isEmpty())
+        return postNotification(make<Notification>(name, object, userInfo)); // refused there
+    const Matching matching(*d, name, object.get());
+    if (!matching.entries.isEmpty())
+        deliver(matching, make<Notification>(name, object, userInfo));
+}
+
+bool NotificationCenter::hasObserversForNameObject(const QString &name, const Object *object) const
+{
+    return !Matching(*d, name, object).entries.isEmpty();
 }
 
 } // namespace core

@@ -54,6 +54,10 @@ public:
     void postNotificationNameObjectUserInfo(const QString &name, const Id &object,
                                             const Ref<Dictionary> &userInfo);
 
+    // Whether a post of the name and object would reach an observer: a poster may then
+    // spare making what only observers read.
+    [[nodiscard]] bool hasObserversForNameObject(const QString &name, const Object *object) const;
+
     // Number of registrations; for tests of removal.
     [[nodiscard]] qsizetype observerCount() const;
 
@@ -61,7 +65,9 @@ private:
     struct Entry;
     struct List;
     struct Index;
+    struct Matching;
     void add(std::unique_ptr<Entry> entry);
+    static void deliver(const Matching &matching, const Ref<Notification> &notification);
     std::unique_ptr<Index> d;
 };
 

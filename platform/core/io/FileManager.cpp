@@ -12,7 +12,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -325,26 +325,62 @@ Ref<Dictionary> FileManager::fileAttributesAtPath(const QString &path, bool trav
     return attributes;
 }
 
+// The new contents go to a fresh file beside the target (made with O_EXCL | O_NOFOLLOW),
+// which is renamed over it: a symbolic link at the target is replaced, never written
+// through, as the file wrappers do.
 bool FileManager::createFileAtPathContents(const QString &path, const Ref<Data> &contents, int mode,
                                            QString *error)
 {
     if (path.isEmpty())
         return failedWith(error, QStringLiteral("no path"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failedWith(error, QStringLiteral("%1: %2").arg(path, file.errorString()));
-    if (mode >= 0 && ::fchmod(file.handle(), mode_t(mode & 07777)) != 0) {
-        int err = errno;
-        file.cancelWriting();
+    const QByteArray target = nativeOf(path);
+    struct stat existing
+    {
+    };
+    const bool replaces = ::lstat(target.constData(), &existing) == 0;
+    if (replaces && S_ISDIR(existing.st_mode))
+        return failed(error, path, EISDIR);
+    if (replaces && S_ISREG(existing.st_mode) && ::access(target.constData(), W_OK) != 0)
+        return failed(error, path, errno);
+    if (mode < 0 && replaces && S_ISREG(existing.st_mode))
+        mode = int(existing.st_mode & 07777);
+
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray() : target.left(slash + 1);
+    const QByteArray name = target.mid(slash + 1);
+    QByteArray fresh;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        fresh = folder + '.' + name + '.' +
+                QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        // The default mode of a new file is what the umask leaves of 0666.
+        fd = ::open(fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return failed(error, path, errno);
+    }
+    if (fd < 0)
+        return failed(error, path, EEXIST);
+    int err = 0;
+    if (mode >= 0 && ::fchmod(fd, mode_t(mode & 07777)) != 0)
+        err = errno;
+    const QByteArray bytes = contents ? contents->bytes() : QByteArray();
+    for (qsizetype done = 0; err == 0 && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno != EINTR)
+            err = errno;
+        else if (n > 0)
+            done += n;
+    }
+    if (err == 0 && ::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && ::rename(fresh.constData(), target.constData()) != 0)
+        err = errno;
+    if (err != 0) {
+        ::unlink(fresh.constData());
         return failed(error, path, err);
     }
-    if (contents && file.write(contents->bytes()) != contents->length()) {
-        QString why = file.errorString();
-        file.cancelWriting();
-        return failedWith(error, QStringLiteral("%1: %2").arg(path, why));
-    }
-    if (!file.commit())
-        return failedWith(error, QStringLiteral("%1: %2").arg(path, file.errorString()));
     return true;
 }
 

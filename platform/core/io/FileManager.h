@@ -54,7 +54,8 @@ public:
     [[nodiscard]] Ref<Dictionary> fileAttributesAtPath(const QString &path,
                                                        bool traverseLink = true) const;
     // Writes the file atomically; mode -1 keeps the mode of a file it replaces (or the
-    // default for a new one).
+    // default for a new one). A symbolic link at the path is replaced by the file, never
+    // written through; a folder there is refused.
     bool createFileAtPathContents(const QString &path, const Ref<Data> &contents, int mode = -1,
                                   QString *error = nullptr);
     // The whole file; nil when it cannot be read.

@@ -5,6 +5,9 @@
 #include "platform/core/runtime/Class.h"
 #include "platform/core/values/Encoding.h"
 #include "platform/core/runtime/Exception.h"
+#include "platform/core/values/Array.h"
+#include "platform/core/values/Dictionary.h"
+#include "platform/core/values/Set.h"
 
 #include <cstring>
 #include <limits>
@@ -29,8 +32,14 @@ Unarchiver::~Unarchiver() = default;
 
 Id Unarchiver::unarchiveObjectWithData(QByteArrayView data)
 {
+    return unarchiveObjectWithData(data, UnarchiverLimits());
+}
+
+Id Unarchiver::unarchiveObjectWithData(QByteArrayView data, const UnarchiverLimits &limits)
+{
     try {
         Unarchiver u(data);
+        u.setLimits(limits);
         Id root = u.decodeObject();
         if (!u.isAtEnd())
             u.fail(QStringLiteral("bytes left after the root object"));
@@ -89,14 +98,17 @@ Class *Unarchiver::readClass()
         fail(QStringLiteral("unknown class %1").arg(name));
     if (!cls->canCreateInstances())
         fail(QStringLiteral("class %1 cannot be made by name").arg(name));
+    if (!_limits.classes.isEmpty() && !_limits.classes.contains(cls->name()))
+        fail(QStringLiteral("class %1 is not allowed here").arg(name));
     _classes.push_back(cls);
     return cls;
 }
 
 Id Unarchiver::readNewObject(int &height)
 {
-    if (int(_frames.size()) >= MaxArchiveDepth)
-        fail(QStringLiteral("objects nested deeper than %1 levels").arg(MaxArchiveDepth));
+    const int maxDepth = std::min(_limits.maxDepth, MaxArchiveDepth);
+    if (int(_frames.size()) >= maxDepth)
+        fail(QStringLiteral("objects nested deeper than %1 levels").arg(maxDepth));
     Class *cls = readClass();
     Id object = cls->createInstance();
     auto *coding = dynamic_cast<Coding *>(object.get());
@@ -140,6 +152,10 @@ Id Unarchiver::decodeObject()
         if (number >= _objects.size())
             fail(QStringLiteral("reference to an object not yet read"));
         result = _objects[size_t(number)];
+        if (_limits.uniqueContainers && result &&
+            (dynamic_cast<Array *>(result.get()) || dynamic_cast<Dictionary *>(result.get()) ||
+             dynamic_cast<Set *>(result.get())))
+            fail(QStringLiteral("a container is referenced twice"));
         height = std::max(_heights[size_t(number)], 0);
         break;
     }

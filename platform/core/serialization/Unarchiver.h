@@ -3,9 +3,11 @@
 #include "platform/core/CoreExport.h"
 
 #include "platform/core/runtime/Coding.h"
+#include "platform/core/serialization/Archiver.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QStringList>
 
 #include <vector>
 
@@ -19,6 +21,15 @@ class Class;
 // counts or kinds, unknown classes, references to objects not yet made, lengths beyond
 // the data, nesting beyond MaxArchiveDepth) raises NSArchiverArchiveInconsistency; no
 // input makes it crash or allocate more than a small multiple of the input's size.
+// What a reader of outside archives allows beyond the format's own checks. Each refusal
+// raises NSArchiverArchiveInconsistency before the refused object exists.
+struct UnarchiverLimits
+{
+    QStringList classes;            // the only classes made (registered names); empty: any
+    bool uniqueContainers = false;  // refuse a reference back to an array, dictionary or set
+    int maxDepth = MaxArchiveDepth; // objects nested inside one another, the root counting 1
+};
+
 class CORE_EXPORT Unarchiver final : public Coder
 {
 public:
@@ -29,6 +40,10 @@ public:
     // The root object; raises as above, also for bytes left after it. Any other named
     // exception raised while objects read themselves is raised as the archiver's.
     [[nodiscard]] static Id unarchiveObjectWithData(QByteArrayView data);
+    [[nodiscard]] static Id unarchiveObjectWithData(QByteArrayView data,
+                                                    const UnarchiverLimits &limits);
+
+    void setLimits(const UnarchiverLimits &limits) { _limits = limits; }
 
     [[nodiscard]] bool isAtEnd() const { return _p == _end; }
 
@@ -56,6 +71,7 @@ private:
     std::vector<int> _heights;
     std::vector<Class *> _classes; // not owned: classes live for the process
     std::vector<int> _frames;      // the tallest child seen by each object being read
+    UnarchiverLimits _limits;
 };
 
 } // namespace core

@@ -132,6 +132,45 @@ TEST_F(FileManagerTest, WholeFilesAreWrittenAtomicallyAndRead)
     EXPECT_TRUE(error.startsWith(path(QStringLiteral("no/such/folder/f")))) << error.toStdString();
 }
 
+// A symbolic link at the target is replaced by the new file, never written through: the
+// file it points to, outside the folder, stays as it was, and so does a missing target.
+TEST_F(FileManagerTest, AtomicWritesReplaceALinkAtTheTarget)
+{
+    makeOutsideTarget();
+    const QString kept = outside.filePath(QStringLiteral("keep/file"));
+    {
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("outside");
+    }
+    ::chmod(QFile::encodeName(kept).constData(), 0644);
+    const QString missing = outside.filePath(QStringLiteral("missing"));
+    for (const QString &pointsTo : {kept, missing}) {
+        SCOPED_TRACE(pointsTo.toStdString());
+        const QString link = path(QStringLiteral("settings.plist"));
+        QFile::remove(link);
+        ASSERT_EQ(
+            ::symlink(QFile::encodeName(pointsTo).constData(), QFile::encodeName(link).constData()),
+            0);
+        EXPECT_TRUE(fm->createFileAtPathContents(link, make<Data>(QByteArray("new")), -1, &error))
+            << error.toStdString();
+        EXPECT_FALSE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(read(QStringLiteral("settings.plist")), "new");
+        EXPECT_EQ(names(fm->contentsOfDirectoryAtPath(dir.path())),
+                  QStringList{QStringLiteral("settings.plist")});
+    }
+    QFile f(kept);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "outside");
+    EXPECT_FALSE(QFileInfo::exists(missing));
+
+    // Nor is a folder at the target written into or replaced.
+    EXPECT_FALSE(
+        fm->createFileAtPathContents(outside.path(), make<Data>(QByteArray("x")), -1, &error));
+    EXPECT_EQ(error, outside.path() + systemMessage(EISDIR));
+    EXPECT_TRUE(QFileInfo::exists(kept));
+}
+
 TEST_F(FileManagerTest, Attributes)
 {
     write(QStringLiteral("f"), "12345");

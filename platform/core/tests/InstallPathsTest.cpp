@@ -10,38 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <tests/support/LogCapture.h>
+#include <tests/support/ScopedEnv.h>
 
 using namespace core;
-
-namespace {
-
-// Sets an environment variable for one test and puts the old state back.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const QByteArray &value)
-        : _name(name), _had(qEnvironmentVariableIsSet(name)), _old(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (_had)
-            qputenv(_name, _old);
-        else
-            qunsetenv(_name);
-    }
-
-private:
-    const char *_name;
-    bool _had;
-    QByteArray _old;
-};
-
-} // namespace
 
 TEST(InstallPaths, TheBuildTreeIsAPrefix)
 {

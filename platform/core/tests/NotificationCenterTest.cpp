@@ -234,3 +234,29 @@ TEST(NotificationCenter, PostsAndRemovalsDoNotGrowWithOtherRegistrations)
     EXPECT_LT(largeRemoval, 8 * smallRemoval)
         << smallRemoval << " ns against " << largeRemoval << " ns";
 }
+
+// Whether a post would reach anyone follows the same filters as delivery, also for the
+// registrations for every name, and ends with the registration.
+TEST(NotificationCenter, TellsWhetherAPostWouldReachAnObserver)
+{
+    NotificationCenter center;
+    auto sender = str(QStringLiteral("sender"));
+    auto other = str(QStringLiteral("other"));
+    int token = 0;
+    auto reaches = [&](const char *name, const Object *object) {
+        return center.hasObserversForNameObject(QString::fromLatin1(name), object);
+    };
+    center.addObserver(&token, QStringLiteral("A"), sender.get(), [](const Ref<Notification> &) {});
+    EXPECT_TRUE(reaches("A", sender.get()));
+    EXPECT_FALSE(reaches("A", other.get()));
+    EXPECT_FALSE(reaches("A", nullptr));
+    EXPECT_FALSE(reaches("B", sender.get()));
+    int anyToken = 0;
+    center.addObserver(&anyToken, QString(), other.get(), [](const Ref<Notification> &) {});
+    EXPECT_TRUE(reaches("B", other.get()));
+    EXPECT_FALSE(reaches("B", sender.get()));
+    center.removeObserver(&token);
+    center.removeObserver(&anyToken);
+    EXPECT_FALSE(reaches("A", sender.get()));
+    EXPECT_FALSE(reaches("B", other.get()));
+}

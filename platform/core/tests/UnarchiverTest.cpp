@@ -243,3 +243,46 @@ TEST(Unarchiver, DamagedArchivesNeverCrash)
     };
     forEachDamagedCopy(good, attempt, {.copies = 4000, .seed = 4321, .maxFlips = 3, .keepHead = 5});
 }
+
+// Limits for outside archives: a refused class or a container reached twice raises before
+// anything of it is made; shared leaves stay allowed.
+TEST(Unarchiver, LimitsRefuseClassesSharedContainersAndDepth)
+{
+    UnarchiverLimits limits;
+    limits.classes = {"Array", "Dictionary", "MutableDictionary", "String", "Number"};
+    limits.uniqueContainers = true;
+    limits.maxDepth = 3;
+    auto shared = str("shared");
+    auto inner = Array::with({num(1)});
+    auto selfHolding = MutableDictionary::with({{"a", num(1)}});
+    selfHolding->setObjectForKey(selfHolding, "self");
+    const QByteArray selfData = Archiver::archivedDataWithRootObject(selfHolding);
+    selfHolding->removeObjectForKey(QStringView(u"self"));
+    struct Case
+    {
+        QByteArray data;
+        QString reason; // empty: reads
+    };
+    const Case cases[] = {
+        {Archiver::archivedDataWithRootObject(Array::with({shared, shared, num(2), num(2)})), {}},
+        {Archiver::archivedDataWithRootObject(Array::with({inner})), {}},
+        {Archiver::archivedDataWithRootObject(Array::with({Data::with("x")})),
+         "class Data is not allowed here (offset 23)"},
+        {selfData, "a container is referenced twice (offset 74)"},
+        {Archiver::archivedDataWithRootObject(Array::with({inner, inner})),
+         "a container is referenced twice (offset 40)"},
+        {Archiver::archivedDataWithRootObject(Array::with({Array::with({Array::with({inner})})})),
+         "objects nested deeper than 3 levels (offset 27)"},
+    };
+    for (const Case &c : cases) {
+        [[maybe_unused]] IgnoreCycleLeaks ignore;
+        QString reason;
+        try {
+            (void)Unarchiver::unarchiveObjectWithData(c.data, limits);
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.name(), ArchiverException);
+            reason = e.reason();
+        }
+        EXPECT_EQ(reason, c.reason) << c.data.toHex().toStdString();
+    }
+}

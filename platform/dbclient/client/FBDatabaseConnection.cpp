@@ -22,9 +22,11 @@
 #include <QDateTime>
 #include <QHash>
 #include <QTimeZone>
+#include <QVarLengthArray>
 
 #include <libpq-fe.h>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -69,25 +71,50 @@ struct HeldResult
 };
 
 // A slice of a held result, as handed out by executeDirectSQL:preFetch:into: and fetch:handle:.
+// A batch may span the end of one read from the server and the start of the next.
 class FetchBatch final : public core::Object
 {
 public:
-    std::shared_ptr<HeldResult> result;
-    int from = 0;
-    int to = 0;
+    struct Piece
+    {
+        std::shared_ptr<HeldResult> result;
+        int from = 0;
+        int to = 0;
+    };
+    QVarLengthArray<Piece, 2> pieces;
     QString description() const override
     {
-        return QStringLiteral("<rows %1..%2>").arg(from).arg(to);
+        int rows = 0;
+        for (const Piece &p : pieces)
+            rows += p.to - p.from;
+        return QStringLiteral("<%1 rows>").arg(rows);
     }
 };
 
+// The rows of one SELECT. A SELECT reads its rows from a cursor of the server, a batch at
+// a time, so that a large result is never held whole beside the values made of it; what a
+// transaction's end would cut off is read first and queued.
 struct Fetch
 {
     std::shared_ptr<HeldResult> result;
     int next = 0;
+    bool handedOut = false;
+    QByteArray cursor; // the server's cursor; empty for a result held whole
+    bool open = false; // the cursor may have rows left
+    std::deque<std::shared_ptr<HeldResult>> queued;
 };
 
 constexpr size_t MaxOpenFetches = 256;
+// The rows a cursor reads from the server at once, however few a caller asks for: each
+// read is a round trip, and the batches handed out are sliced from it.
+constexpr int ServerBatchRows = 2048;
+
+bool isSelect(const QString &sql)
+{
+    const QStringView text = QStringView(sql).trimmed();
+    return text.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) &&
+           (text.size() == 6 || !text.at(6).isLetterOrNumber());
+}
 
 QString resultMessages(const PGresult *res, PGconn *conn)
 {
@@ -276,6 +303,9 @@ public:
             return false;
         }
         case PQTRANS_INTRANS: {
+            readOpenCursors();
+            if (txStatus() != PQTRANS_INTRANS)
+                return commit(); // a cursor's rows were refused: the transaction is lost
             PgResult r = run(QStringLiteral("COMMIT"));
             if (!r) {
                 if (txStatus() != PQTRANS_IDLE)
@@ -316,6 +346,7 @@ public:
             fail(QStringLiteral("The database connection is down"));
             return false;
         }
+        readOpenCursors();
         if (!runOk(QStringLiteral("ROLLBACK")))
             return false;
         afterRollback();
@@ -396,18 +427,115 @@ public:
         return names;
     }
 
-    int keepResult(PgResult res)
+    std::shared_ptr<HeldResult> hold(PgResult res, const std::vector<ValueKind> *kinds = nullptr)
     {
         auto held = std::make_shared<HeldResult>();
         held->rows = PQntuples(res.get());
         held->columns = PQnfields(res.get());
-        held->kinds = columnKinds(res.get());
+        held->kinds = kinds ? *kinds : columnKinds(res.get());
         held->res = std::move(res);
-        while (fetches.size() >= MaxOpenFetches)
+        return held;
+    }
+
+    int keepFetch(Fetch fetch)
+    {
+        while (fetches.size() >= MaxOpenFetches) {
+            closeCursor(fetches.begin()->second);
             fetches.erase(fetches.begin());
+        }
         const int handle = nextHandle++;
-        fetches[handle] = Fetch{held, 0};
+        fetches[handle] = std::move(fetch);
         return handle;
+    }
+
+    // DECLARE and the first FETCH in one round trip: a SELECT of one row costs what it did
+    // before cursors. Both go through the extended protocol, one statement each.
+    PgResult declareCursor(const QString &select, const QByteArray &cursor, int count)
+    {
+        if (!conn) {
+            fail(QStringLiteral("The database connection is closed"));
+            return {};
+        }
+        const QByteArray declare = "DECLARE " + cursor + " NO SCROLL CURSOR FOR " + select.toUtf8();
+        const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(count) + " FROM " + cursor;
+        PGconn *c = conn.get();
+        if (PQenterPipelineMode(c) != 1) {
+            if (!runOk(QString::fromUtf8(declare)))
+                return {};
+            return run(QString::fromUtf8(fetch));
+        }
+        const bool sent = PQsendQueryParams(c, declare.constData(), 0, nullptr, nullptr, nullptr,
+                                            nullptr, 0) == 1 &&
+                          PQsendQueryParams(c, fetch.constData(), 0, nullptr, nullptr, nullptr,
+                                            nullptr, 0) == 1 &&
+                          PQpipelineSync(c) == 1;
+        PgResult refused;
+        PgResult rows;
+        // Every result up to the sync's, whatever happened before it.
+        while (sent) {
+            PgResult r(PQgetResult(c));
+            if (!r) {
+                if (PQstatus(c) != CONNECTION_OK)
+                    break;
+                continue;
+            }
+            const ExecStatusType st = PQresultStatus(r.get());
+            if (st == PGRES_PIPELINE_SYNC)
+                break;
+            if (st == PGRES_TUPLES_OK)
+                rows = std::move(r);
+            else if (st != PGRES_COMMAND_OK && st != PGRES_PIPELINE_ABORTED && !refused)
+                refused = std::move(r);
+        }
+        PQexitPipelineMode(c);
+        if (!sent || refused || !rows) {
+            fail(resultMessages(refused.get(), c),
+                 refused ? PQresultErrorField(refused.get(), PG_DIAG_SQLSTATE) : nullptr);
+            return {};
+        }
+        return rows;
+    }
+
+    // The next rows of the fetch's cursor into its current result; false when none came.
+    bool fetchMore(Fetch &f, int rowCount)
+    {
+        const int wanted = std::max(rowCount, ServerBatchRows);
+        PgResult r = run(QStringLiteral("FETCH FORWARD %1 FROM %2")
+                             .arg(wanted)
+                             .arg(QString::fromLatin1(f.cursor)));
+        if (!r) {
+            f.open = false;
+            return false;
+        }
+        f.result = hold(std::move(r), &f.result->kinds);
+        f.next = 0;
+        f.open = f.result->rows == wanted;
+        return true;
+    }
+
+    // A transaction's end closes its cursors: what they still hold is read first.
+    void readOpenCursors()
+    {
+        const bool live = txStatus() == PQTRANS_INTRANS;
+        for (auto &[handle, f] : fetches) {
+            if (!f.open)
+                continue;
+            f.open = false;
+            if (!live)
+                continue;
+            PgResult rest =
+                run(QStringLiteral("FETCH ALL FROM %1").arg(QString::fromLatin1(f.cursor)));
+            if (!rest)
+                return;
+            f.queued.push_back(hold(std::move(rest), &f.result->kinds));
+        }
+    }
+
+    void closeCursor(Fetch &f)
+    {
+        if (f.open && txStatus() == PQTRANS_INTRANS)
+            runOk(QStringLiteral("CLOSE %1").arg(QString::fromLatin1(f.cursor)));
+        f.open = false;
     }
 
     core::Id batch(int handle, int rowCount)
@@ -416,15 +544,29 @@ public:
         if (it == fetches.end())
             return {};
         Fetch &f = it->second;
-        if (f.next >= f.result->rows && f.next > 0)
-            return {};
         auto b = core::Ref<FetchBatch>(new FetchBatch());
-        b->result = f.result;
-        b->from = f.next;
-        b->to = std::min(f.result->rows, f.next + std::max(rowCount, 1));
-        f.next = b->to;
-        if (f.result->rows == 0)
-            f.next = 1; // the one empty batch has been handed out
+        int wanted = std::max(rowCount, 1);
+        while (wanted > 0) {
+            if (f.next >= f.result->rows) {
+                if (!f.queued.empty()) {
+                    f.result = std::move(f.queued.front());
+                    f.queued.pop_front();
+                    f.next = 0;
+                    continue;
+                }
+                if (!f.open || !fetchMore(f, rowCount))
+                    break;
+                continue;
+            }
+            const int to = std::min(f.result->rows, f.next + wanted);
+            b->pieces.push_back({f.result, f.next, to});
+            wanted -= to - f.next;
+            f.next = to;
+        }
+        // A SELECT without rows answers one empty batch.
+        if (b->pieces.isEmpty() && f.handedOut)
+            return {};
+        f.handedOut = true;
         return b;
     }
 
@@ -586,13 +728,27 @@ public:
                 QByteArray verifier;
                 if (step.withVerifier && !makeVerifier(step, &verifier))
                     return core::make<FBMetaData>(1);
+                if (!step.withVerifier && !step.discardRows && !step.ddl && isSelect(step.sql)) {
+                    Fetch f;
+                    f.cursor = "quillary_fetch_" + QByteArray::number(nextHandle);
+                    const int first = std::max(rowCount, ServerBatchRows);
+                    PgResult firstRows = declareCursor(step.sql, f.cursor, first);
+                    if (!firstRows)
+                        return core::make<FBMetaData>(1);
+                    f.result = hold(std::move(firstRows));
+                    f.open = f.result->rows == first;
+                    handle = keepFetch(std::move(f));
+                    break;
+                }
                 PgResult res = run(step.sql, false, step.withVerifier ? &verifier : nullptr);
                 if (step.ddl)
                     declared.clear();
                 if (!res)
                     return core::make<FBMetaData>(1);
                 if (PQresultStatus(res.get()) == PGRES_TUPLES_OK && !step.discardRows) {
-                    handle = keepResult(std::move(res));
+                    Fetch f;
+                    f.result = hold(std::move(res));
+                    handle = keepFetch(std::move(f));
                 } else {
                     const QByteArray command = PQcmdStatus(res.get());
                     if (command.startsWith("INSERT ") || command.startsWith("UPDATE ") ||
@@ -723,29 +879,38 @@ core::Ref<core::Array> FBDatabaseConnection::buildRowsFrom(const core::Id &batch
     auto b = core::cast<FetchBatch>(batchObject);
     if (!b)
         return core::Array::with({});
-    const HeldResult &r = *b->result;
     std::vector<core::Id> rows;
-    rows.reserve(size_t(b->to - b->from));
+    size_t count = 0;
+    for (const FetchBatch::Piece &p : b->pieces)
+        count += size_t(p.to - p.from);
+    rows.reserve(count);
     const core::Id null = FBNull::null();
-    for (int i = b->from; i < b->to; ++i) {
-        std::vector<core::Id> values;
-        values.reserve(size_t(r.columns));
-        for (int c = 0; c < r.columns; ++c) {
-            if (PQgetisnull(r.res.get(), i, c))
-                values.push_back(null);
-            else
-                values.push_back(detail::buildValue(r.kinds[size_t(c)],
-                                                    PQgetvalue(r.res.get(), i, c),
-                                                    PQgetlength(r.res.get(), i, c)));
+    for (const FetchBatch::Piece &p : b->pieces) {
+        const HeldResult &r = *p.result;
+        for (int i = p.from; i < p.to; ++i) {
+            std::vector<core::Id> values;
+            values.reserve(size_t(r.columns));
+            for (int c = 0; c < r.columns; ++c) {
+                if (PQgetisnull(r.res.get(), i, c))
+                    values.push_back(null);
+                else
+                    values.push_back(detail::buildValue(r.kinds[size_t(c)],
+                                                        PQgetvalue(r.res.get(), i, c),
+                                                        PQgetlength(r.res.get(), i, c)));
+            }
+            rows.push_back(core::Array::with(std::move(values)));
         }
-        rows.push_back(core::Array::with(std::move(values)));
     }
     return core::Array::with(std::move(rows));
 }
 
 void FBDatabaseConnection::cancelFetch(int handle)
 {
-    d->fetches.erase(handle);
+    auto it = d->fetches.find(handle);
+    if (it == d->fetches.end())
+        return;
+    d->closeCursor(it->second);
+    d->fetches.erase(it);
 }
 
 core::Ref<FBMetaData> FBDatabaseConnection::setTransactionMode(bool serializable, bool readOnly)

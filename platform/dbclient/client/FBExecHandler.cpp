@@ -189,23 +189,39 @@ public:
                 launcherPid = *pid;
         }
         listening = !state().ignoreBroadcasts;
-        auto hello = exchange(QStringLiteral("HELLO"),
-                              {QString::number(state().clientType),
-                               listening ? QStringLiteral("0") : QStringLiteral("1")});
-        if (!hello) {
+        if (auto greeted = hello(); !greeted) {
             disconnect();
-            return core::fail(hello.error());
-        }
-        // HELLO answers the launcher's name, then salt and nonce for password proofs.
-        if (hello->size() >= 3) {
-            salt = QByteArray::fromHex(hello->at(1).toLatin1());
-            nonce = hello->at(2);
+            return greeted;
         }
         if (listening && QCoreApplication::instance()) {
             notifier = std::make_unique<QSocketNotifier>(socket.fd(), QSocketNotifier::Read);
             QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { readIdle(); });
         }
         return {};
+    }
+
+    // HELLO answers the launcher's name, then salt and nonce for password proofs.
+    core::Result<void> hello()
+    {
+        auto hello = exchange(QStringLiteral("HELLO"),
+                              {QString::number(state().clientType),
+                               listening ? QStringLiteral("0") : QStringLiteral("1")});
+        if (!hello)
+            return core::fail(hello.error());
+        if (hello->size() >= 3) {
+            salt = QByteArray::fromHex(hello->at(1).toLatin1());
+            nonce = hello->at(2);
+        }
+        return {};
+    }
+
+    // The salt changes when the launcher's password is set again after this connection
+    // greeted it: a proof is made from what the launcher answers now.
+    core::Result<void> openForProof()
+    {
+        if (auto opened = open(false); !opened)
+            return opened;
+        return hello();
     }
 
     // Keeps the broadcasts of the lines read; answers the other lines.
@@ -480,7 +496,7 @@ bool FBExecHandler::startDatabaseNamedWithOptionsFbexecPassword(const QString &n
     const QString n = compactDatabaseName(name);
     QStringList args{n, options.simplified()};
     if (!password.isNull() && !_local) {
-        if (!d->open(false))
+        if (!d->openForProof())
             return false;
         args << LauncherKey::proof(LauncherKey::derive(password, d->salt), d->nonce,
                                    QStringLiteral("START"), n, args.at(1));
@@ -498,7 +514,7 @@ bool FBExecHandler::deleteDatabaseNamedFbexecPassword(const QString &name, const
     const QString n = compactDatabaseName(name);
     QStringList args{n};
     if (!password.isNull() && !_local) {
-        if (!d->open(false))
+        if (!d->openForProof())
             return false;
         args << LauncherKey::proof(LauncherKey::derive(password, d->salt), d->nonce,
                                    QStringLiteral("DELETE"), n);

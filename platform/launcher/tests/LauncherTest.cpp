@@ -341,10 +341,8 @@ TEST(Launcher, NetworkClientsNeedTheLauncherPassword)
     EXPECT_FALSE(
         remote->deleteDatabaseNamedFbexecPassword(QStringLiteral("X"), QStringLiteral("wrong")));
     EXPECT_EQ(FBExecHandler::errorMessage(), QStringLiteral("Launcher password required"));
-    // The right password passes the check (the database is unknown: a different refusal).
-    FBExecHandler::resetHandlers();
-    remote = FBExecHandler::handlerForHost(QStringLiteral("127.0.0.1:%1").arg(port));
-    ASSERT_TRUE(remote);
+    // The right password passes the check (the database is unknown: a different refusal),
+    // also on the connection that greeted the launcher before its password was set.
     EXPECT_FALSE(remote->deleteDatabaseNamedFbexecPassword(QStringLiteral("X"),
                                                            QStringLiteral("launcher pw")));
     EXPECT_EQ(FBExecHandler::errorMessage(), QStringLiteral("No database X"));

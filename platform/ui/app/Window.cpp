@@ -17,6 +17,7 @@
 #include <platform/core/system/UserDefaults.h>
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/values/String.h>
+#include <platform/ui/text/TextView.h>
 
 #include <QAbstractSpinBox>
 #include <QCloseEvent>
@@ -94,6 +95,11 @@ bool textInputUsesKey(QWidget *focus, const QKeyEvent *key)
 {
     if (!focus || !key)
         return false;
+    // An editable text view types and edits with the keys Qt's inputs keep (Backspace is
+    // no menu's "Delete" there); Ctrl with a letter tries the menus first.
+    const auto *textView = dynamic_cast<const TextView *>(View::viewForWidget(focus));
+    if (textView && textView->isEditable())
+        return !(key->modifiers() & Qt::ControlModifier);
     const bool textInput =
         qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) ||
         qobject_cast<QPlainTextEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus) ||

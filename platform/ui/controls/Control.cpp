@@ -4,6 +4,7 @@
 
 #include <platform/ui/app/Application.h>
 #include <platform/ui/app/Guard_p.h>
+#include <platform/ui/app/View_p.h>
 #include <platform/ui/format/Formatter.h>
 #include <platform/ui/graphics/Font.h>
 
@@ -239,6 +240,39 @@ bool Control::sendActionTo(core::Selector action, core::Object *target)
         return false;
     core::Ref<Control> keep(this);
     return Application::sharedApplication()->sendActionToFrom(action, target, this);
+}
+
+void Control::sizeToFit()
+{
+    if (!impl().ownWidget && widget()) {
+        const QSize hint = widget()->sizeHint();
+        if (hint.isValid()) {
+            setFrameSize({double(hint.width()), double(hint.height())});
+            return;
+        }
+    }
+    setFrameSize(_cell->cellSize());
+}
+
+void Control::setRefusesFirstResponder(bool flag)
+{
+    if (flag == _refusesFirstResponder)
+        return;
+    _refusesFirstResponder = flag;
+    QWidget *w = widget();
+    if (!w || impl().ownWidget)
+        return;
+    if (flag) {
+        _focusPolicy = int(w->focusPolicy());
+        w->setFocusPolicy(Qt::NoFocus);
+    } else {
+        w->setFocusPolicy(Qt::FocusPolicy(_focusPolicy));
+    }
+}
+
+bool Control::acceptsFirstResponder() const
+{
+    return !_refusesFirstResponder && View::acceptsFirstResponder();
 }
 
 bool Control::becomeFirstResponder()

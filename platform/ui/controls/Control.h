@@ -84,6 +84,14 @@ public:
     // The cell's value or look changed: the control shows it (not while the user edits).
     virtual void updateCell(Cell *cell);
 
+    // Sizes the control to fit its content: the cell's size, or for a control over a Qt
+    // widget of its own, the widget's preferred size.
+    virtual void sizeToFit();
+
+    // A control that refuses first responder takes clicks but never the keyboard focus.
+    [[nodiscard]] bool refusesFirstResponder() const { return _refusesFirstResponder; }
+    void setRefusesFirstResponder(bool flag);
+    [[nodiscard]] bool acceptsFirstResponder() const override;
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
 
@@ -118,6 +126,8 @@ private:
     core::Selector _action;
     bool _active = false;  // first responder with its text open to the user
     bool _editing = false; // the user changed the text since it became first responder
+    bool _refusesFirstResponder = false;
+    int _focusPolicy = 0; // the widget's focus policy before it was refused
 };
 
 } // namespace ui

@@ -42,7 +42,8 @@ public:
     [[nodiscard]] bool hasVerticalScroller() const { return _hasVertical; }
     void setHasVerticalScroller(bool flag);
     [[nodiscard]] bool hasHorizontalScroller() const { return _hasHorizontal; }
-    void setHasHorizontalScroller(bool flag);
+    // Virtual: a subclass may act before the scroller changes.
+    virtual void setHasHorizontalScroller(bool flag);
     // Hides a scroller while the document fits; NO by default.
     [[nodiscard]] bool autohidesScrollers() const { return _autohides; }
     void setAutohidesScrollers(bool flag);

@@ -25,8 +25,6 @@ CORE_DEFINE_CLASS(FileWrapper, core::Object, "FileWrapper")
     c.alias(QStringLiteral("NSFileWrapper"));
 }
 
-FileWrapper::~FileWrapper() = default;
-
 bool FileWrapper::isValidFilename(const QString &name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&

@@ -35,6 +35,9 @@ class Image;
 // permissions, contents and, for a folder, every wrapper inside it. The one reader,
 // readSerializedRepresentation, refuses damaged or truncated data with an error and reads
 // every older version.
+//
+// The buffers of files read from disk are kept for later reads when their wrappers go (up to
+// 64 MB for the process): a folder read again and again reuses its memory.
 class UI_EXPORT FileWrapper : public core::Object
 {
     CORE_OBJECT(FileWrapper)

@@ -12,9 +12,12 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +54,92 @@ QStringList entriesOf(const QString &path)
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// Buffers of files read from disk, kept when their wrappers go, for the next read. A folder
+// checked every few seconds holds every file at once; without the reserve each check would
+// take fresh pages from the kernel for all of them (the allocator hands a freed heap back)
+// and fault each page in again, which costs far more than reading the files. A buffer is
+// kept only when nothing else shares it, within a bound on what the reserve holds, and is
+// taken for a file that it fits without wasting more than half of it.
+class ContentsReserve
+{
+public:
+    static constexpr qsizetype Limit = qsizetype(64) << 20;
+    static constexpr qsizetype Smallest = 1024;
+
+    // An unshared buffer with room for the size; empty when none fits.
+    QByteArray take(qsizetype size)
+    {
+        if (size <= 0)
+            return {};
+        const std::lock_guard lock(_mutex);
+        const auto it = _buffers.lower_bound(size);
+        if (it == _buffers.end() || it->first > 2 * size + 4096)
+            return {};
+        QByteArray buffer = std::move(it->second);
+        _held -= it->first;
+        _buffers.erase(it);
+        return buffer;
+    }
+
+    void give(QByteArray &&bytes)
+    {
+        const qsizetype capacity = bytes.capacity();
+        if (!bytes.isDetached() || capacity < Smallest || capacity > Limit / 8)
+            return;
+        const std::lock_guard lock(_mutex);
+        if (_held + capacity > Limit)
+            return;
+        _held += capacity;
+        _buffers.emplace(capacity, std::move(bytes));
+    }
+
+private:
+    std::mutex _mutex;
+    std::multimap<qsizetype, QByteArray> _buffers; // by capacity
+    qsizetype _held = 0;
+};
+
+// Never destroyed: wrappers may go after the end of main.
+ContentsReserve &contentsReserve()
+{
+    static auto *reserve = new ContentsReserve;
+    return *reserve;
+}
+
+// The bytes of the regular file of that size (when it was looked at), read through one
+// descriptor that follows no link, into a buffer of the reserve where one fits. A file that
+// grew meanwhile is read to its end. nullopt when it cannot be read.
+std::optional<QByteArray> readContents(const QString &path, qsizetype expected)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray bytes = contentsReserve().take(expected);
+    bytes.resize(expected);
+    qsizetype done = 0;
+    bool failed = false;
+    for (;;) {
+        char more[4096];
+        const bool full = done == bytes.size();
+        const ssize_t n = full ? ::read(fd, more, sizeof more)
+                               : ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            failed = n < 0;
+            break;
+        }
+        if (full)
+            bytes.append(more, n);
+        done += n;
+    }
+    ::close(fd);
+    if (failed)
+        return std::nullopt;
+    bytes.resize(done);
+    return bytes;
+}
+
 bool writeAll(int fd, const QByteArray &bytes)
 {
     qsizetype done = 0;
@@ -79,11 +168,11 @@ public:
             return {};
         core::Ref<FileWrapper> w;
         if (S_ISREG(st.st_mode)) {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
+            std::optional<QByteArray> contents = readContents(path, qsizetype(st.st_size));
+            if (!contents)
                 return {};
             w = core::make<FileWrapper>(FileWrapper::Kind::RegularFile);
-            w->_contents = file.readAll();
+            w->_contents = std::move(*contents);
         } else if (S_ISLNK(st.st_mode)) {
             w = core::make<FileWrapper>(FileWrapper::Kind::SymbolicLink);
             w->_destination = linkDestination(path);
@@ -232,6 +321,12 @@ private:
         return true;
     }
 };
+
+FileWrapper::~FileWrapper()
+{
+    if (_kind == Kind::RegularFile)
+        contentsReserve().give(std::move(_contents));
+}
 
 core::Ref<FileWrapper> FileWrapper::initWithPath(const QString &path)
 {

@@ -50,6 +50,7 @@ public:
         _out.append(utf8);
     }
     void raw(QByteArrayView b) { _out.append(b.data(), b.size()); }
+    void reserve(qsizetype size) { _out.reserve(size); }
     QByteArray take() { return std::move(_out); }
 
 private:
@@ -154,6 +155,26 @@ public:
             }
             break;
         }
+    }
+
+    // At least the size the node takes written (a name's UTF-8 at most three bytes per
+    // UTF-16 unit): the output is allocated once, not grown through a file's contents.
+    static qsizetype sizeAtMost(const FileWrapper &w)
+    {
+        const auto text = [](const QString &s) { return 4 + 3 * s.size(); };
+        qsizetype size = 1 + text(w._preferredFilename) + 1 + 8 + 2;
+        switch (w._kind) {
+        case FileWrapper::Kind::RegularFile:
+            return size + 8 + w._contents.size();
+        case FileWrapper::Kind::SymbolicLink:
+            return size + text(w._destination);
+        case FileWrapper::Kind::Directory:
+            size += 4;
+            for (const auto &[name, child] : w._children)
+                size += text(name) + sizeAtMost(*child);
+            return size;
+        }
+        return size;
     }
 
     static core::Ref<FileWrapper> read(Reader &in, int depth)
@@ -272,6 +293,7 @@ FileWrapper::initWithSerializedRepresentation(const core::Ref<core::Data> &data)
 core::Ref<core::Data> FileWrapper::serializedRepresentation() const
 {
     Writer out;
+    out.reserve(5 + FileWrapperFormat::sizeAtMost(*this));
     out.raw(QByteArrayView(Magic, 4));
     out.u8(Version);
     FileWrapperFormat::write(out, *this);

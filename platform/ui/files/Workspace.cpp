@@ -3,6 +3,7 @@
 #include <platform/ui/graphics/BitmapImageRep.h>
 #include <platform/ui/graphics/Image.h>
 
+#include <platform/core/io/FileHandle.h>
 #include <platform/core/io/Task.h>
 #include <platform/core/runtime/Class.h>
 #include <platform/core/runtime/Exception.h>
@@ -41,9 +42,32 @@ class DesktopOpener final : public WorkspaceOpener
 public:
     bool openURL(const QUrl &url) override
     {
-        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) &&
+            QDesktopServices::openUrl(url))
+            return true;
+        // Qt opens nothing on the offscreen platform, which the job tools use; with a desktop
+        // session the desktop's opener still can. Detached, its streams at the null device.
+        if (!url.isLocalFile() || (qEnvironmentVariableIsEmpty("DISPLAY") &&
+                                   qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
             return false;
-        return QDesktopServices::openUrl(url);
+        const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        if (opener.isEmpty())
+            return false;
+        try {
+            auto task = core::make<core::Task>();
+            task->setLaunchPath(opener);
+            task->setArguments({url.toLocalFile()});
+            const core::Id null(core::FileHandle::fileHandleWithNullDevice());
+            task->setStandardInput(null);
+            task->setStandardOutput(null);
+            task->setStandardError(null);
+            task->setStartsNewSession(true);
+            task->launch();
+            return true;
+        } catch (const core::Exception &e) {
+            core::Log::error(QStringLiteral("Cannot start %1: %2").arg(opener, e.reason()));
+            return false;
+        }
     }
     bool launchApplication(const QString &program, const QStringList &arguments) override
     {

@@ -11,6 +11,16 @@
 
 namespace ui::testing {
 
+QRect areaOf(const QImage &image, const QColor &color)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == color)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
 QByteArray png(int width, int height)
 {
     QImage image(width, height, QImage::Format_ARGB32);

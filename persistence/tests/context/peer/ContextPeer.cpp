@@ -6,6 +6,8 @@
 // Commands on standard input, one answer line each on standard output:
 //   fetch <key>          the shelf of that key; answers its name
 //   set <key> <text>     sets a value of the fetched shelf; answers "ok"
+//   delete               deletes the fetched shelf (its DELETE goes out, the transaction
+//                        stays open); answers "deleted" or "refused: <reason>"
 //   save                 saves the context; answers "saved" or "refused: <reason>"
 //   end                  lets the run-loop pass end (the fetch's rollback runs); "ended"
 //   quit                 ends the process
@@ -73,6 +75,9 @@ int main(int argc, char **argv)
             } else if (command == QLatin1String("set") && shelf) {
                 shelf->takeValueForKey(core::str(line.section(u' ', 2)), line.section(u' ', 1, 1));
                 answer(QStringLiteral("ok"));
+            } else if (command == QLatin1String("delete") && shelf) {
+                answer(context->deleteObject(shelf) ? QStringLiteral("deleted")
+                                                    : QStringLiteral("not deleted"));
             } else if (command == QLatin1String("save")) {
                 context->saveChanges();
                 answer(QStringLiteral("saved"));

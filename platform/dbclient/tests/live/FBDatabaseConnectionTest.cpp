@@ -249,6 +249,80 @@ TEST(FBDatabaseConnection, FetchHandsOutBatches)
     EXPECT_FALSE(c->fetchHandle(1000, meta->fetchHandle()));
 }
 
+// A large result comes from the server in batches, never held whole; fetches read in turns,
+// left open across a commit or a rollback, or cancelled half-way still answer what they did
+// when the whole result was held.
+TEST(FBDatabaseConnection, LargeFetchesAreReadInBatchesWhateverComesBetween)
+{
+    auto c = connectAs();
+    ASSERT_TRUE(c);
+    constexpr int Rows = 6000;
+    EXEC_OK(c, QStringLiteral("CREATE TABLE \"L\" (\"PK\" INTEGER NOT NULL)"));
+    QString inserts;
+    for (int i = 0; i < Rows; ++i)
+        inserts += QStringLiteral("INSERT INTO \"L\" (\"PK\") VALUES (%1);").arg(i);
+    EXEC_OK(c, inserts + QStringLiteral("COMMIT;"));
+    const QString select = QStringLiteral("SELECT \"PK\" FROM \"L\" ORDER BY \"PK\";");
+    struct Open
+    {
+        int handle = 0;
+        core::Id batch;
+        int next = 0; // the key the next row must have
+        bool ok = true;
+    };
+    auto open = [&] {
+        Open o;
+        auto meta = c->executeDirectSQLPreFetchInto(select, 1000, &o.batch);
+        EXPECT_EQ(meta->errorsFound(), 0);
+        o.handle = meta->fetchHandle();
+        return o;
+    };
+    // Reads up to `batches` batches (all with -1); the rows must follow on without a gap.
+    auto read = [&](Open &o, int batches) {
+        for (; o.batch && batches != 0; --batches) {
+            const core::Ref<core::Array> rows = c->buildRowsFrom(o.batch);
+            for (const core::Id &row : rows->items()) {
+                const int pk = core::cast<core::Number>(core::cast<core::Array>(row)->firstObject())
+                                   ->intValue();
+                o.ok = o.ok && pk == o.next;
+                ++o.next;
+            }
+            o.batch = c->fetchHandle(1000, o.handle);
+        }
+    };
+
+    Open first = open();
+    Open second = open();
+    read(first, 2);
+    read(second, 3);
+    read(first, 1);
+    ASSERT_EQ(c->commit()->errorsFound(), 0);
+    Open third = open();
+    read(third, 1);
+    ASSERT_EQ(c->rollback()->errorsFound(), 0);
+    Open cancelled = open();
+    read(cancelled, 1);
+    c->cancelFetch(cancelled.handle);
+    EXPECT_FALSE(c->fetchHandle(1000, cancelled.handle));
+    EXEC_OK(c, QStringLiteral("UPDATE \"L\" SET \"PK\" = \"PK\" WHERE \"PK\" = 0;"));
+    for (Open *o : {&first, &second, &third}) {
+        read(*o, -1);
+        EXPECT_TRUE(o->ok);
+        EXPECT_EQ(o->next, Rows);
+        c->cancelFetch(o->handle);
+    }
+    EXEC_OK(c, QStringLiteral("COMMIT;"));
+
+    // A SELECT the server refuses is refused when it is sent, as before.
+    core::Id none;
+    auto refused =
+        c->executeDirectSQLPreFetchInto(QStringLiteral("SELECT \"NOPE\" FROM \"L\";"), 1000, &none);
+    EXPECT_NE(refused->errorsFound(), 0);
+    EXPECT_FALSE(none);
+    EXPECT_TRUE(c->errorMetaData()->allErrorMessages().contains(QLatin1String("NOPE")))
+        << c->errorMetaData()->allErrorMessages().toStdString();
+}
+
 // like, contains and UNKNOWN keep their FrontBase meaning on the server.
 TEST(FBDatabaseConnection, ExpressionRewritesKeepTheirMeaning)
 {

@@ -9,6 +9,7 @@
 #include <platform/ui/app/Window.h>
 #include <platform/ui/testing/Harness.h>
 #include <platform/ui/testing/Input.h>
+#include <platform/ui/text/TextView.h>
 
 #include "TestPanel.h"
 
@@ -280,6 +281,58 @@ TEST(Action, KeyEquivalentsWorkInWindowsAndPanels)
     EXPECT_EQ(app->runModalForWindow(owner->panel.get()), RunAbortedResponse);
 
     owner->panel->orderOut(nullptr);
+    window->orderOut(nullptr);
+    app->setMainMenu(nullptr);
+}
+
+// A menu item on the Backspace key (no modifier) takes the key from views that do not type,
+// but an editable text view keeps it, as Qt's text inputs keep theirs; Ctrl with a letter
+// still reaches the menu from the text view.
+TEST(Action, EditableTextViewKeepsItsTypingKeysBeforeTheMenu)
+{
+    Application *app = Application::sharedApplication();
+    auto validator = core::make<Validator>();
+    auto edit = core::make<Menu>(QStringLiteral("Edit"));
+    auto remove = edit->addItemWithTitleActionKeyEquivalent(
+        QStringLiteral("Delete"), core::Selector("act:"), QString(QChar(BackspaceCharacter)));
+    remove->setKeyEquivalentModifierMask(0);
+    remove->setTarget(validator.get());
+    auto save = edit->addItemWithTitleActionKeyEquivalent(
+        QStringLiteral("Save"), core::Selector("act:"), QStringLiteral("s"));
+    save->setTarget(validator.get());
+    auto main = core::make<Menu>(QStringLiteral("Main"));
+    main->addItemWithTitleActionKeyEquivalent(QStringLiteral("Edit"), {}, {})->setSubmenu(edit);
+    app->setMainMenu(main);
+
+    auto window = core::make<Window>(core::Rect(100, 100, 300, 200), StandardWindowMask);
+    auto other = core::make<ChainView>(core::Rect(0, 0, 100, 100));
+    auto text = core::make<TextView>(core::Rect(100, 0, 200, 200));
+    window->contentView()->addSubview(other);
+    window->contentView()->addSubview(text);
+    window->makeKeyAndOrderFront(nullptr);
+
+    window->makeFirstResponder(other.get());
+    received.clear();
+    typeKey(window.get(), Qt::Key_Backspace);
+    EXPECT_EQ(received, QStringList{QStringLiteral("act from MenuItem")});
+
+    text->setString(QStringLiteral("abc"));
+    text->setSelectedRange({3, 0});
+    window->makeFirstResponder(text.get());
+    received.clear();
+    typeKey(window.get(), Qt::Key_Backspace);
+    EXPECT_TRUE(received.isEmpty());
+    EXPECT_EQ(text->string(), QStringLiteral("ab"));
+    typeKey(window.get(), Qt::Key_S, CommandKeyMask);
+    EXPECT_EQ(received, QStringList{QStringLiteral("act from MenuItem")});
+
+    // A text view that does not type leaves the key to the menu.
+    text->setEditable(false);
+    received.clear();
+    typeKey(window.get(), Qt::Key_Backspace);
+    EXPECT_EQ(received, QStringList{QStringLiteral("act from MenuItem")});
+    EXPECT_EQ(text->string(), QStringLiteral("ab"));
+
     window->orderOut(nullptr);
     app->setMainMenu(nullptr);
 }

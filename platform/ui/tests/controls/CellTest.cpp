@@ -10,6 +10,7 @@
 #include <platform/ui/graphics/GraphicsContext.h>
 #include <platform/ui/graphics/Image.h>
 #include <platform/ui/graphics/ImageContext.h>
+#include <platform/ui/testing/Pictures.h>
 
 #include <platform/core/runtime/Class.h>
 #include <platform/core/text/AttributedString.h>
@@ -69,16 +70,6 @@ public:
         RectFill({frame.minX(), frame.minY(), 4, 4});
     }
 };
-
-QRect areaOf(const QImage &image, QColor color)
-{
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y) == color)
-                box |= QRect(x, y, 1, 1);
-    return box;
-}
 
 } // namespace
 
@@ -246,9 +237,9 @@ TEST(Cell, DrawsIntoTheCurrentContext)
         cell->drawWithFrameInView({10, 5, 30, 20}, nullptr);
         const QImage image = drawing.takeImage();
         EXPECT_EQ(cell->interior, core::Rect(11, 6, 28, 18));
-        const QRect green = areaOf(image, QColor(0, 255, 0));
+        const QRect green = ui::testing::areaOf(image, QColor(0, 255, 0));
         EXPECT_EQ(green, flipped ? QRect(11, 6, 28, 18) : QRect(11, 16, 28, 18)) << flipped;
-        const QRect blue = areaOf(image, QColor(0, 0, 255));
+        const QRect blue = ui::testing::areaOf(image, QColor(0, 0, 255));
         EXPECT_EQ(blue, flipped ? QRect(11, 6, 4, 4) : QRect(11, 30, 4, 4)) << flipped;
     }
 }

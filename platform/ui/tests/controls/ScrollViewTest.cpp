@@ -7,6 +7,7 @@
 #include <platform/ui/graphics/Color.h>
 #include <platform/ui/graphics/GraphicsContext.h>
 #include <platform/ui/testing/Input.h>
+#include <platform/ui/testing/Pictures.h>
 
 #include <platform/core/runtime/Class.h>
 
@@ -43,16 +44,6 @@ public:
         clicked = convertPointFromView(event->locationInWindow(), nullptr);
     }
 };
-
-QRect areaOf(const QImage &image, QColor color)
-{
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y) == color)
-                box |= QRect(x, y, 1, 1);
-    return box;
-}
 
 } // namespace
 

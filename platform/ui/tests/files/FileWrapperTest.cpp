@@ -378,3 +378,52 @@ TEST(FileWrapper, FoldersAreBuiltFromWrappersWithValidNames)
     EXPECT_FALSE(file->fileWrappers());
     EXPECT_FALSE(folder->regularFileContents());
 }
+
+// Buffers of files read from disk are kept for later reads once their wrappers go: a buffer
+// still shared (contents handed out) is never reused, and a reused one holds only the new
+// file, whatever its earlier contents or length; an empty file and a large one read whole.
+TEST(FileWrapper, BuffersKeptForLaterReadsHoldOnlyTheNewFile)
+{
+    QTemporaryDir dir(core::FileManager::defaultManager()->temporaryDirectory() +
+                      QStringLiteral("/wrapper-XXXXXX"));
+    const QString a = dir.path() + QStringLiteral("/a"), b = dir.path() + QStringLiteral("/b");
+    for (int i = 0; i < 8; ++i) {
+        write(QStringLiteral("%1/f%2").arg(a).arg(i), QByteArray(8192 + i, char('a' + i)));
+        write(QStringLiteral("%1/f%2").arg(b).arg(i), QByteArray(8000 + i, char('A' + i)));
+    }
+    write(b + QStringLiteral("/empty"), QByteArray());
+    QByteArray large(3 << 20, '\0');
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char(i * 7);
+    write(b + QStringLiteral("/large"), large);
+
+    std::vector<Ref<core::Data>> kept;
+    for (int round = 0; round < 3; ++round) {
+        Ref<FileWrapper> first = FileWrapper::initWithPath(a);
+        ASSERT_TRUE(first);
+        // The first file's contents outlive the wrapper.
+        kept.push_back(
+            core::cast<FileWrapper>(first->fileWrappers()->objectForKey(QStringLiteral("f0")))
+                ->regularFileContents());
+        first = nullptr;
+        const Ref<FileWrapper> second = FileWrapper::initWithPath(b);
+        ASSERT_TRUE(second);
+        const Ref<core::Dictionary> files = second->fileWrappers();
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(core::cast<FileWrapper>(files->objectForKey(QStringLiteral("f%1").arg(i)))
+                          ->regularFileContents()
+                          ->bytes(),
+                      QByteArray(8000 + i, char('A' + i)))
+                << round << " " << i;
+        EXPECT_EQ(core::cast<FileWrapper>(files->objectForKey(QStringLiteral("empty")))
+                      ->regularFileContents()
+                      ->length(),
+                  0);
+        EXPECT_EQ(core::cast<FileWrapper>(files->objectForKey(QStringLiteral("large")))
+                      ->regularFileContents()
+                      ->bytes(),
+                  large);
+    }
+    for (const Ref<core::Data> &contents : kept)
+        EXPECT_EQ(contents->bytes(), QByteArray(8192, 'a'));
+}

@@ -5,13 +5,20 @@
 
 #include <platform/core/values/Data.h>
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <tests/support/Printers.h>
+#include <tests/support/ScopedEnv.h>
 
 using namespace ui;
 using core::Ref;
@@ -88,4 +95,61 @@ TEST_F(WorkspaceTest, IconsComeWithoutADisplay)
               workspace->iconForFileType(QStringLiteral("pdf")));
     EXPECT_TRUE(QGuiApplication::topLevelWindows().isEmpty());
     EXPECT_TRUE(calls().empty());
+}
+
+namespace {
+
+// The desktop's opener in place of the test main's recorder while it lives.
+struct DesktopOpener
+{
+    DesktopOpener() { Workspace::setOpener(nullptr); }
+    ~DesktopOpener() { Workspace::setOpener(&WorkspaceRecorder::shared()); }
+};
+
+// What a stand-in writes into the FIFO; empty when nothing comes within a minute.
+QByteArray readFifo(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    QByteArray text;
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, 60000) > 0) {
+        char buffer[512];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, n);
+        if (text.endsWith('\n'))
+            break;
+    }
+    ::close(fd);
+    return text;
+}
+
+} // namespace
+
+TEST_F(WorkspaceTest, WhereQtOpensNothingADesktopSessionsOpenerIsStarted)
+{
+    // A stand-in xdg-open first on PATH that tells what it got through a FIFO.
+    const QString bin = dir.path() + QStringLiteral("/bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    QFile opener(bin + QStringLiteral("/xdg-open"));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" > \"$OPENED\"\n");
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString fifo = dir.path() + QStringLiteral("/opened");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ScopedEnv path("PATH", QFile::encodeName(bin) + ':' + qgetenv("PATH"));
+    ScopedEnv opened("OPENED", QFile::encodeName(fifo));
+    ScopedEnv wayland("WAYLAND_DISPLAY", QByteArray());
+    DesktopOpener desktop;
+    {
+        ScopedEnv display("DISPLAY", QByteArray());
+        EXPECT_FALSE(Workspace::sharedWorkspace()->openFile(file)) << "no desktop session";
+    }
+    ScopedEnv display("DISPLAY", ":77");
+    EXPECT_TRUE(Workspace::sharedWorkspace()->openFile(file));
+    EXPECT_EQ(readFifo(fifo), "1|" + QFile::encodeName(file) + '\n');
 }

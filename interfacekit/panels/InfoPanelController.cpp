@@ -1,4 +1,4 @@
-#include "InspectorController.h"
+#include "InfoPanelController.h"
 
 #include "InspectorProtocol.h"
 #include "ui_Inspector.h"

@@ -1,6 +1,6 @@
 #include "../PaneloreTestEnvironment.h"
 
-#include <interfacekit/panels/InspectorController.h>
+#include <interfacekit/panels/InfoPanelController.h>
 #include <interfacekit/panels/InspectorProtocol.h>
 
 #include <platform/ui/app/Application.h>

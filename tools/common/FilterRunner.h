@@ -1,0 +1,24 @@
+#pragma once
+
+#include <tools/common/JobtoolExport.h>
+
+#include <QString>
+
+namespace jobtool {
+
+class MainController;
+
+// Runs the LaTeX filter of the job's settings over a tree: the last entry of the "filters"
+// setting named `filterName`, its program "path", or that path with "WithIndex" appended
+// when `makeIndex` is set and such a file exists. Prints "CompilingLaTeX", starts the
+// program with the one argument in the directory (standard input and error inherited, so
+// the filter reads what the user types into the job's log), relays its standard output to
+// the gate as UTF-8 text chunk by chunk until it ends, and waits for it; its exit status is
+// not examined. With no such entry, or a program that cannot be started, the task raises.
+JOBTOOL_EXPORT void runFilter(MainController &controller, const QString &filterName, bool makeIndex,
+                              const QString &argument, const QString &directory);
+
+// The filter's program as above; null when no entry has the name.
+[[nodiscard]] JOBTOOL_EXPORT QString filterProgram(const QString &filterName, bool makeIndex);
+
+} // namespace jobtool
