@@ -68,17 +68,26 @@ core::Ref<Operator> TextPart::operator_() const
 {
     if (kind() != PKOPERATOR)
         return {};
-    if (_operatorVersion != _contentsVersion) {
-        _operatorId = OperatorManager::operatorIdForScreenMinArity(_contents, OPUNARY);
-        _operatorVersion = _contentsVersion;
-    }
+    findOperator();
     return OperatorManager::operatorForOperatorId(_operatorId);
 }
 
 bool TextPart::isRelation() const
 {
-    const core::Ref<Operator> op = operator_();
-    return op && op->isRelation();
+    if (kind() != PKOPERATOR)
+        return false;
+    findOperator();
+    return _operatorIsRelation;
+}
+
+void TextPart::findOperator() const
+{
+    if (_operatorVersion == _contentsVersion)
+        return;
+    _operatorId = OperatorManager::operatorIdForScreenMinArity(_contents, OPUNARY);
+    const core::Ref<Operator> op = OperatorManager::operatorForOperatorId(_operatorId);
+    _operatorIsRelation = op && op->isRelation();
+    _operatorVersion = _contentsVersion;
 }
 
 float TextPart::middleline()
@@ -145,24 +154,26 @@ core::Ref<ui::Font> fontOfFace(Face face, float size)
     return font;
 }
 
+Face faceOfKind(PARTKIND kind, bool vector)
+{
+    switch (kind) {
+    case PKNUMBER:
+    case PKFUNCTION:
+    case PKOPERATOR:
+        return Upright;
+    case PKUNKNOWN:
+    case PKIDENTIFIER:
+    case PKNAME:
+        return vector ? BoldItalic : Italic;
+    }
+    return Upright;
+}
+
 } // namespace
 
 core::Ref<ui::Font> TextPart::fontOfKind() const
 {
-    Face face = Upright;
-    switch (kind()) {
-    case PKNUMBER:
-    case PKFUNCTION:
-    case PKOPERATOR:
-        face = Upright;
-        break;
-    case PKUNKNOWN:
-    case PKIDENTIFIER:
-    case PKNAME:
-        face = _vector ? BoldItalic : Italic;
-        break;
-    }
-    return fontOfFace(face, defaultFontSize());
+    return fontOfFace(faceOfKind(kind(), _vector), defaultFontSize());
 }
 
 void TextPart::updateAttributes()
@@ -298,6 +309,12 @@ void TextPart::setFontSize(float fontSize)
     partModified(true);
 }
 
+bool TextPart::runIsCurrent() const
+{
+    return _runVersion == _contentsVersion && _runKindFace == faceOfKind(kind(), _vector) &&
+           _runGeneration == ui::TestFontScope::generation();
+}
+
 TextPart::Laid TextPart::layOutGlyphs(const core::Ref<ui::Font> &font, bool withObjects) const
 {
     // One glyph per character in the kind's font, repaired character by character: the
@@ -314,14 +331,23 @@ TextPart::Laid TextPart::layOutGlyphs(const core::Ref<ui::Font> &font, bool with
         _runGeneration = generation;
         _runVersion = _contentsVersion;
     }
+    // The kind's face gives the same run until the contents or the kind change.
+    _runKindFace = int8_t(faceOfKind(kind(), _vector));
+    return measureRun(font->pointSize(), withObjects ? &font : nullptr);
+}
+
+TextPart::Laid TextPart::measureRun(double pointSize, const core::Ref<ui::Font> *objectsFont) const
+{
+    const bool withObjects = objectsFont;
     if (withObjects)
         _glyphObjects.resize(_run.size());
     Laid laid;
     float pen = 0.0f;
     for (size_t i = 0; i < _run.size(); ++i) {
-        const ui::Font::GlyphBox measured = ui::Font::boxOfUnits(_run[i].units, font->pointSize());
+        const ui::Font::GlyphBox measured = ui::Font::boxOfUnits(_run[i].units, pointSize);
         const FloatRect ink = FloatRect::fromRect(measured.ink);
         if (withObjects) {
+            const core::Ref<ui::Font> &font = *objectsFont;
             // A repaired glyph takes its repair face at the font's size.
             ui::GeneratedGlyph &g = _run[i].generated;
             if (&g.font->face() == &font->face())
@@ -352,8 +378,13 @@ TextPart::Laid TextPart::layOutGlyphs(const core::Ref<ui::Font> &font, bool with
 
 const std::vector<core::Ref<GlyphObject>> &TextPart::glyphObjects() const
 {
-    if (_glyphObjectsStale && _laidOutFont)
-        layOutGlyphs(_laidOutFont, true);
+    if (_glyphObjectsStale) {
+        // The font of the last layout, found now: layout itself needs only the run's units.
+        if (!_laidOutFont || _laidOutFont->pointSize() != double(_laidOutSize))
+            _laidOutFont = fontOfFace(faceOfKind(kind(), _vector), _laidOutSize);
+        if (_laidOutFont)
+            layOutGlyphs(_laidOutFont, true);
+    }
     return _glyphObjects;
 }
 
@@ -362,7 +393,18 @@ FloatSize TextPart::size()
     if (isSizeValid())
         return Part::size();
     const float fs = defaultFontSize();
+    // A change of size alone measures the run again, without looking up a font.
+    if (!_contents.isEmpty() && fs > 0 && runIsCurrent() && _laidOutFont) {
+        const Laid laid = measureRun(double(fs), nullptr);
+        _laidOutSize = fs;
+        _ascender = laid.ascender;
+        _glyphObjectsStale = true;
+        setSize(laid.box.size);
+        validateSize();
+        return Part::size();
+    }
     _laidOutFont = _contents.isEmpty() ? nullptr : fontOfKind();
+    _laidOutSize = fs;
     if (!_laidOutFont) {
         _glyphObjects.clear();
         _glyphObjectsStale = false;

@@ -122,6 +122,12 @@ private:
     // The run in the font (the kind's font at some size): its ink box and ascender, and the
     // glyph objects when asked.
     Laid layOutGlyphs(const core::Ref<ui::Font> &font, bool withObjects) const;
+    // The mapped run at the size; glyph objects in the font when one is given.
+    Laid measureRun(double pointSize, const core::Ref<ui::Font> *objectsFont) const;
+    // The operator entry of the contents, looked up once for them.
+    void findOperator() const;
+    // Whether the run was mapped for the contents in the face of the kind.
+    [[nodiscard]] bool runIsCurrent() const;
 
     QString _contents;
     mutable core::Ref<core::MutableDictionary> _attributes;
@@ -141,6 +147,7 @@ private:
     mutable quint32 _runVersion = 0;
     mutable const ui::FontFace *_runFace = nullptr;
     mutable int _runGeneration = -1;
+    mutable int8_t _runKindFace = -1;
     // Made when asked for (drawing, tests), from the font of the last layout: layout itself
     // needs only the box.
     mutable std::vector<core::Ref<GlyphObject>> _glyphObjects;
@@ -148,9 +155,12 @@ private:
     // The operator entry of the contents, found once for them.
     mutable quint32 _operatorVersion = 0;
     mutable int32_t _operatorId = -1;
+    mutable bool _operatorIsRelation = false;
     // Counts the changes of the contents, from 1; the caches above hold its value.
     quint32 _contentsVersion = 1;
-    core::Ref<ui::Font> _laidOutFont;
+    // The font of the last layout that looked one up; the size of the last layout.
+    mutable core::Ref<ui::Font> _laidOutFont;
+    float _laidOutSize = 0.0f;
 };
 
 } // namespace tessaline
