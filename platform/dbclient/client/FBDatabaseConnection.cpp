@@ -529,8 +529,9 @@ public:
         return handle;
     }
 
-    // DECLARE and the first FETCH in one round trip: a SELECT of one row costs what it did
-    // before cursors. Both go through the extended protocol, one statement each.
+    // The transaction's BEGIN when none is open, DECLARE and the first FETCH in one round
+    // trip: a SELECT of one row costs what it did before cursors. All go through the extended
+    // protocol, one statement each.
     PgResult declareCursor(const QString &select, const QByteArray &cursor, int count)
     {
         if (!conn) {
@@ -540,15 +541,17 @@ public:
         const QByteArray declare = "DECLARE " + cursor + " NO SCROLL CURSOR FOR " + select.toUtf8();
         const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(count) + " FROM " + cursor;
         PGconn *c = idle();
+        const bool begin = PQtransactionStatus(c) == PQTRANS_IDLE;
         if (PQenterPipelineMode(c) != 1) {
-            if (!runOk(QString::fromUtf8(declare)))
+            if (!ensureTransaction() || !runOk(QString::fromUtf8(declare)))
                 return {};
             return run(QString::fromUtf8(fetch));
         }
-        const bool sent = PQsendQueryParams(c, declare.constData(), 0, nullptr, nullptr, nullptr,
-                                            nullptr, 0) == 1 &&
-                          PQsendQueryParams(c, fetch.constData(), 0, nullptr, nullptr, nullptr,
-                                            nullptr, 0) == 1 &&
+        auto send = [c](const QByteArray &statement) {
+            return PQsendQueryParams(c, statement.constData(), 0, nullptr, nullptr, nullptr,
+                                     nullptr, 0) == 1;
+        };
+        const bool sent = (!begin || send(beginText().toUtf8())) && send(declare) && send(fetch) &&
                           PQpipelineSync(c) == 1;
         PgResult refused;
         PgResult rows;
@@ -813,12 +816,15 @@ public:
                     return core::make<FBMetaData>(1);
                 break;
             case SQLStep::Kind::Sql: {
-                if (!ensureTransaction())
+                const bool cursor =
+                    !step.withVerifier && !step.discardRows && !step.ddl && isSelect(step.sql);
+                // A cursor's SELECT opens the transaction itself, in the same round trip.
+                if (!cursor && !ensureTransaction())
                     return core::make<FBMetaData>(1);
                 QByteArray verifier;
                 if (step.withVerifier && !makeVerifier(step, &verifier))
                     return core::make<FBMetaData>(1);
-                if (!step.withVerifier && !step.discardRows && !step.ddl && isSelect(step.sql)) {
+                if (cursor) {
                     Fetch f;
                     f.cursor = "quillary_fetch_" + QByteArray::number(nextHandle);
                     const int first = std::max(rowCount, ServerBatchRows);
