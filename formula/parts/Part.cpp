@@ -11,6 +11,7 @@
 #include <platform/core/runtime/Class.h>
 #include <platform/core/values/Dictionary.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace tessaline {
@@ -25,6 +26,89 @@ CORE_DEFINE_CLASS(Part, core::Object, "Part")
 }
 
 Part::Part() = default;
+
+namespace {
+
+// Address checking sees each part as a block of its own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool PoolParts = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool PoolParts = false;
+#else
+constexpr bool PoolParts = true;
+#endif
+#else
+constexpr bool PoolParts = true;
+#endif
+
+// Blocks of sizes in steps of 16 bytes, cut from slabs and, once freed, linked through their
+// first word in a list per size. The slabs stay for the process.
+class PartPool
+{
+public:
+    static constexpr size_t Step = 16;
+    static constexpr size_t Largest = 1024;
+
+    void *take(size_t size)
+    {
+        void *&first = _free[indexOf(size)];
+        if (void *block = first) {
+            first = *static_cast<void **>(block);
+            return block;
+        }
+        const size_t rounded = (indexOf(size) + 1) * Step;
+        if (_left < rounded) {
+            _slab = static_cast<char *>(::operator new(SlabBytes));
+            _left = SlabBytes;
+        }
+        void *block = _slab;
+        _slab += rounded;
+        _left -= rounded;
+        return block;
+    }
+
+    void give(void *block, size_t size) noexcept
+    {
+        void *&first = _free[indexOf(size)];
+        *static_cast<void **>(block) = first;
+        first = block;
+    }
+
+private:
+    static constexpr size_t SlabBytes = 64 * 1024;
+    static size_t indexOf(size_t size) { return (std::max<size_t>(size, 1) + Step - 1) / Step - 1; }
+
+    void *_free[Largest / Step] = {};
+    char *_slab = nullptr;
+    size_t _left = 0;
+};
+
+PartPool &partPool()
+{
+    // Never destroyed: parts may go while the process exits.
+    static PartPool *pool = new PartPool;
+    return *pool;
+}
+
+} // namespace
+
+void *Part::operator new(size_t size)
+{
+    if (!PoolParts || size > PartPool::Largest)
+        return ::operator new(size);
+    return partPool().take(size);
+}
+
+void Part::operator delete(void *part, size_t size) noexcept
+{
+    if (!part)
+        return;
+    if (!PoolParts || size > PartPool::Largest)
+        ::operator delete(part);
+    else
+        partPool().give(part, size);
+}
 
 // The pending notices of every part, in the order they were scheduled. One perform of the
 // run loop delivers them all: a notice costs a slot in a vector, not a registration of its

@@ -75,6 +75,12 @@ public:
     Part();
     ~Part() override;
 
+    // Parts live in a pool of blocks by size, kept for the next parts once freed: a formula is
+    // built and freed part by part, and the general allocator serves many live blocks of one
+    // size slower the more there are.
+    static void *operator new(size_t size);
+    static void operator delete(void *part, size_t size) noexcept;
+
     [[nodiscard]] bool isSizeValid() const { return _sizeValid; }
     void invalidateSize() { _sizeValid = false; }
     void validateSize() { _sizeValid = true; }
