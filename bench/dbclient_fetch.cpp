@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -34,12 +35,22 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <time.h>
 
 using namespace dbclient;
 
 namespace {
 
 constexpr int MaxRows = 100000;
+
+qint64 threadNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 QString select(int rows)
 {
@@ -164,6 +175,32 @@ Fixture &fixture()
     return f;
 }
 
+// The rows of the SELECT through the client, in batches of 1000 as Keelstone reads them.
+qsizetype fetchThroughClient(FBDatabaseConnection &client, const QString &sql)
+{
+    core::Id batch;
+    auto meta = client.executeDirectSQLPreFetchInto(sql, 1000, &batch);
+    qsizetype rows = 0;
+    while (batch) {
+        auto built = client.buildRowsFrom(batch);
+        rows += built->count();
+        benchmark::DoNotOptimize(built);
+        batch = client.fetchHandle(1000, meta->fetchHandle());
+    }
+    client.cancelFetch(meta->fetchHandle());
+    client.rollback();
+    return rows;
+}
+
+QByteArray bareSelect(int rows)
+{
+    return "SELECT "
+           "t0.\"PK\",t0.\"NAME\",t0.\"NOTE\",t0.\"PRICE\",t0.\"RATIO\",t0.\"DAY\","
+           "t0.\"STAMP\",t0.\"COUNT\" "
+           "FROM \"ITEM\" AS t0 WHERE t0.\"PK\" <= " +
+           QByteArray::number(rows) + " ORDER BY t0.\"PK\" ASC";
+}
+
 void BM_FetchThroughClient(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -175,21 +212,9 @@ void BM_FetchThroughClient(benchmark::State &state)
     const QString sql = select(wanted);
     Memory &memory = memoryBefore("client", state);
     const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        core::Id batch;
-        auto meta = f.client->executeDirectSQLPreFetchInto(sql, 1000, &batch);
-        qsizetype rows = 0;
-        while (batch) {
-            auto built = f.client->buildRowsFrom(batch);
-            rows += built->count();
-            benchmark::DoNotOptimize(built);
-            batch = f.client->fetchHandle(1000, meta->fetchHandle());
-        }
-        f.client->cancelFetch(meta->fetchHandle());
-        f.client->rollback();
-        if (rows != wanted)
+    for (auto _ : state)
+        if (fetchThroughClient(*f.client, sql) != wanted)
             state.SkipWithError("wrong row count");
-    }
     state.SetItemsProcessed(state.iterations() * wanted);
     reportMemory(state, memory, "client", start);
 }
@@ -203,11 +228,7 @@ void BM_FetchBareLibpq(benchmark::State &state)
         return;
     }
     const int wanted = int(state.range(0));
-    const QByteArray sql = "SELECT "
-                           "t0.\"PK\",t0.\"NAME\",t0.\"NOTE\",t0.\"PRICE\",t0.\"RATIO\",t0.\"DAY\","
-                           "t0.\"STAMP\",t0.\"COUNT\" "
-                           "FROM \"ITEM\" AS t0 WHERE t0.\"PK\" <= " +
-                           QByteArray::number(wanted) + " ORDER BY t0.\"PK\" ASC";
+    const QByteArray sql = bareSelect(wanted);
     Memory &memory = memoryBefore("bare", state);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
@@ -231,6 +252,60 @@ BENCHMARK(BM_FetchBareLibpq)
 
 } // namespace
 
+// The two sides in turns, so that a stretch of load on a shared machine falls on both: the
+// best and the median of several turns, in wall time (the server's work included: what the
+// caller waits for) and in the calling thread's processor time.
+void compareInTurns(int rows, int turns)
+{
+    Fixture &f = fixture();
+    if (!f.error.isEmpty())
+        return;
+    const QString sql = select(rows);
+    const QByteArray bare = bareSelect(rows);
+    struct Times
+    {
+        std::vector<double> wall, cpu;
+        void add(std::chrono::steady_clock::time_point start, qint64 cpuStart)
+        {
+            wall.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
+            cpu.push_back(double(threadNanoseconds() - cpuStart) / 1e6);
+        }
+    };
+    Times client, libpq;
+    for (int turn = 0; turn <= turns; ++turn) {
+        auto start = std::chrono::steady_clock::now();
+        qint64 cpuStart = threadNanoseconds();
+        const qsizetype read = fetchThroughClient(*f.client, sql);
+        if (turn > 0) // the first turn warms both sides
+            client.add(start, cpuStart);
+        start = std::chrono::steady_clock::now();
+        cpuStart = threadNanoseconds();
+        const int bareRead = bench::fetchItemRows(f.bare, bare.constData());
+        if (turn > 0)
+            libpq.add(start, cpuStart);
+        if (read != rows || bareRead != rows) {
+            std::printf("wrong row count: %lld and %d of %d\n", static_cast<long long>(read),
+                        bareRead, rows);
+            return;
+        }
+    }
+    auto best = [](std::vector<double> v) { return *std::min_element(v.begin(), v.end()); };
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("in turns, %d rows: client %.1f ms (median %.1f), bare libpq %.1f ms (median "
+                "%.1f); processor time %.1f ms against %.1f\n",
+                rows, best(client.wall), median(client.wall), best(libpq.wall), median(libpq.wall),
+                best(client.cpu), best(libpq.cpu));
+    const std::string what =
+        "client against bare libpq in turns, " + std::to_string(rows) + " rows";
+    printRatio((what + ", best").c_str(), best(client.wall), best(libpq.wall));
+    printRatio((what + ", median").c_str(), median(client.wall), median(libpq.wall));
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -240,6 +315,8 @@ int main(int argc, char **argv)
     for (const char *rows : {"10000", "100000"})
         printRatio((std::string("client against bare libpq, ") + rows + " rows, per row").c_str(),
                    f["client" + std::string(rows)].perRow, f["bare" + std::string(rows)].perRow);
+    compareInTurns(10000, 15);
+    compareInTurns(MaxRows, 5);
     std::printf("client's peak above base: %.2f MB at 10,000 rows, %.2f MB at 100,000\n",
                 f["client10000"].aboveBase, f["client100000"].aboveBase);
     printRatio("client's peak above base, 100,000 rows against 10,000", f["client100000"].aboveBase,

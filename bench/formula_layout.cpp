@@ -20,6 +20,11 @@
 //            and laid out again and again at a root font size alternating between 12 and 13;
 //            beside QFontMetricsF measuring the same glyph runs (every text part of the tree,
 //            at its own level's size); at most the floor's time.
+// Each layout is also held against the raw floor (a QRawFont loop over the same face doing
+// the same per-glyph work, FontFloor.h): at most 1.5 times for text parts and rows. Reading
+// 1x to 64x the 500-part fixture and building and freeing matrices of 1,000 to 100,000 parts
+// each keep their time per element within 1.5 times. The sides of each comparison are timed
+// in turns (processor time, the best of several batches), so that load falls on all alike.
 #include "FontFloor.h"
 
 #include <formula/mathml/MathMLParser.h>
@@ -35,7 +40,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -247,6 +254,33 @@ double measureRawFloor(const Floor &floor, bool large)
     return sum;
 }
 
+// Microseconds of processor time per pass of each side, the best of several batches timed in
+// turns: a stretch of load on a shared machine falls on every side alike.
+std::vector<double> bestOfSidesInTurns(const std::vector<std::function<double()>> &sides)
+{
+    std::vector<double> best(sides.size(), 1e300);
+    for (int turn = 0; turn < 9; ++turn)
+        for (size_t i = 0; i < sides.size(); ++i) {
+            const qint64 start = benchfloor::threadNanoseconds();
+            int passes = 0;
+            while (benchfloor::threadNanoseconds() - start < 20'000'000) {
+                benchmark::DoNotOptimize(sides[i]());
+                ++passes;
+            }
+            best[i] = std::min(best[i],
+                               double(benchfloor::threadNanoseconds() - start) / 1000.0 / passes);
+        }
+    return best;
+}
+
+template <class... F> std::array<double, sizeof...(F)> bestInTurns(F... sides)
+{
+    const std::vector<double> best = bestOfSidesInTurns({[&] { return double(sides()); }...});
+    std::array<double, sizeof...(F)> answer;
+    std::copy(best.begin(), best.end(), answer.begin());
+    return answer;
+}
+
 core::Ref<tessaline::ExpressionPart> rowOf(const QString &mathml)
 {
     auto row = core::make<tessaline::ExpressionPart>();
@@ -434,27 +468,28 @@ int main(int argc, char **argv)
 
     for (int parts : {30, 500}) {
         const QString &mathml = fixture(parts);
-        const double reader = benchfloor::microsecondsPerPass([&] { return readParts(mathml); });
-        const double dom = benchfloor::microsecondsPerPass([&] { return readDom(mathml); });
+        const auto [reader, dom] =
+            bestInTurns([&] { return readParts(mathml); }, [&] { return readDom(mathml); });
         std::printf("reading, %d parts: MathMLParser %.2f us, QDomDocument %.2f us, ratio %.3f "
                     "(target at most 2)\n",
                     parts, reader, dom, reader / dom);
 
-        // Each layout beside both floors, measured one after the other.
+        // Each layout beside both floors, the three timed in turns.
         auto report = [&](const char *what, const Floor &floor, auto layout, const char *extra) {
             bool large = false, floorLarge = false, rawLarge = false;
-            const double engine = benchfloor::microsecondsPerPass([&] {
-                large = !large;
-                return layout(large);
-            });
-            const double qt = benchfloor::microsecondsPerPass([&] {
-                floorLarge = !floorLarge;
-                return measureFloor(floor, floorLarge);
-            });
-            const double raw = benchfloor::microsecondsPerPass([&] {
-                rawLarge = !rawLarge;
-                return measureRawFloor(floor, rawLarge);
-            });
+            const auto [engine, qt, raw] = bestInTurns(
+                [&] {
+                    large = !large;
+                    return layout(large);
+                },
+                [&] {
+                    floorLarge = !floorLarge;
+                    return measureFloor(floor, floorLarge);
+                },
+                [&] {
+                    rawLarge = !rawLarge;
+                    return measureRawFloor(floor, rawLarge);
+                });
             std::printf("%s, %d parts%s: %.2f us, QFontMetricsF %.2f us, ratio %.3f (target at "
                         "most 1); QRawFont %.2f us, ratio %.3f (target at most 1.5)\n",
                         what, parts, extra, engine, qt, engine / qt, raw, engine / raw);
@@ -482,16 +517,24 @@ int main(int argc, char **argv)
     }
 
     // Reading as the formula grows: time per element flat, and beside QDomDocument at each
-    // size; each side the best of several timed batches of whole reads.
+    // size; every size and side timed in turns, the best of several batches of whole reads.
     {
+        const std::vector<int> sizes{1, 4, 16, 64};
+        std::vector<QString> texts;
+        std::vector<std::function<double()>> sides;
+        for (int times : sizes)
+            texts.push_back(formulaOfTerms(167 * times));
+        for (const QString &mathml : texts) {
+            sides.push_back([&mathml] { return double(readParts(mathml)); });
+            sides.push_back([&mathml] { return double(readDom(mathml)); });
+        }
+        const std::vector<double> best = bestOfSidesInTurns(sides);
         double fewest = 1e300, most = 0;
-        for (int times : {1, 4, 16, 64}) {
-            const QString mathml = formulaOfTerms(167 * times);
-            const double elements = double(elementCount(mathml));
-            const double reader =
-                benchfloor::microsecondsPerPass([&] { return readParts(mathml); }) / elements;
-            const double dom =
-                benchfloor::microsecondsPerPass([&] { return readDom(mathml); }) / elements;
+        for (size_t k = 0; k < sizes.size(); ++k) {
+            const int times = sizes[k];
+            const double elements = double(elementCount(texts[k]));
+            const double reader = best[2 * k] / elements;
+            const double dom = best[2 * k + 1] / elements;
             fewest = std::min(fewest, reader);
             most = std::max(most, reader);
             std::printf("reading %dx (%.0f elements): %.1f ns per element, QDomDocument %.1f ns, "
@@ -503,26 +546,35 @@ int main(int argc, char **argv)
     }
 
     // Building and freeing a tree as it grows: a matrix of 50 columns, one identifier a cell,
-    // read into a root row, then freed with its change notices still pending; the best of
-    // several timed batches.
+    // read into a root row, then freed with its change notices still pending; the sizes timed
+    // in turns, the best of several batches.
     {
-        double fewest = 1e300, most = 0;
-        for (int parts : {1000, 10000, 100000}) {
-            const QString mathml = matrixOfRows(parts / 100);
-            qsizetype count = 0;
-            double free = 0;
-            const double both = benchfloor::microsecondsPerPass([&] {
-                auto root = rowOf(mathml);
-                count = partCount(*root);
+        const std::vector<int> sizes{1000, 10000, 100000};
+        std::vector<QString> texts;
+        std::vector<qsizetype> counts(sizes.size());
+        std::vector<double> freeing(sizes.size(), 1e300);
+        std::vector<std::function<double()>> sides;
+        for (int parts : sizes)
+            texts.push_back(matrixOfRows(parts / 100));
+        for (size_t k = 0; k < sizes.size(); ++k)
+            sides.push_back([&, k] {
+                auto root = rowOf(texts[k]);
+                counts[k] = partCount(*root);
                 const qint64 start = benchfloor::threadNanoseconds();
                 root = nullptr;
-                free = double(benchfloor::threadNanoseconds() - start) / 1000.0;
-                return count;
+                freeing[k] =
+                    std::min(freeing[k], double(benchfloor::threadNanoseconds() - start) / 1000.0);
+                return double(counts[k]);
             });
-            const double perPart = both * 1000 / double(count);
+        const std::vector<double> best = bestOfSidesInTurns(sides);
+        double fewest = 1e300, most = 0;
+        for (size_t k = 0; k < sizes.size(); ++k) {
+            const qsizetype count = counts[k];
+            const double free = freeing[k];
+            const double perPart = best[k] * 1000 / double(count);
             fewest = std::min(fewest, perPart);
             most = std::max(most, perPart);
-            std::printf("building and freeing %lld parts: %.0f ns per part (freeing the last "
+            std::printf("building and freeing %lld parts: %.0f ns per part (freeing alone "
                         "%.0f)\n",
                         static_cast<long long>(count), perPart, free * 1000 / double(count));
         }

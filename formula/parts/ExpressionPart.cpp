@@ -11,6 +11,8 @@
 #include <platform/core/runtime/Class.h>
 #include <platform/core/values/Array.h>
 
+#include <QVarLengthArray>
+
 #include <cmath>
 
 namespace tessaline {
@@ -59,8 +61,7 @@ bool isRelation(Part *part)
     if (part->kind() != PKOPERATOR)
         return false;
     const TextPart *text = asTextPart(part);
-    const core::Ref<Operator> op = text ? text->operator_() : nullptr;
-    return op && op->isRelation();
+    return text && text->isRelation();
 }
 
 } // namespace
@@ -85,22 +86,39 @@ void ExpressionPart::layOut()
     float maxAscender = 0.0f;   // A: among the children with a baseline
     float maxMiddleline = 0.0f; // M: among those without
     std::optional<float> compareSymbol;
-    const qsizetype count = numberOfParts();
+    // Each child's line, asked once: the vertical pass places by it.
+    struct Line
+    {
+        Part *part;
+        bool hasAscender;
+        float line; // the ascender, else the middle line
+    };
+    QVarLengthArray<Line, 32> lines;
+    for (const core::Id &child : *_parts) {
+        auto *part = static_cast<Part *>(child.get());
+        lines.push_back({part, false, 0.0f});
+    }
+    const qsizetype count = lines.size();
     std::vector<FloatRect> rects;
     rects.reserve(size_t(count));
     for (qsizetype i = 0; i < count; ++i) {
-        Part *child = childAt(i);
+        Line &line = lines[i];
+        Part *child = line.part;
         const FloatSize size = child->size();
         rects.push_back(FloatRect({width, 0.0f}, size));
         if (isEqualSign(child))
             compareSymbol = width;
-        if (child->hasAscender())
-            maxAscender = std::max(maxAscender, child->ascender());
-        else
-            maxMiddleline = std::max(maxMiddleline, child->middleline());
+        line.hasAscender = child->hasAscender();
+        if (line.hasAscender) {
+            line.line = child->ascender();
+            maxAscender = std::max(maxAscender, line.line);
+        } else {
+            line.line = child->middleline();
+            maxMiddleline = std::max(maxMiddleline, line.line);
+        }
         width += size.width;
         if (i + 1 < count)
-            width += displacementBetweenAnd(child, childAt(i + 1));
+            width += displacementBetweenAnd(child, lines[i + 1].part);
     }
     _leftMarginToCompareSymbol = compareSymbol;
 
@@ -110,13 +128,13 @@ void ExpressionPart::layOut()
     FloatRect bounds;
     float heightBeforeRounding = 0.0f;
     for (qsizetype i = 0; i < count; ++i) {
-        Part *child = childAt(i);
+        const Line &line = lines[i];
         float y;
         if (onMiddleLines)
-            y = child->hasAscender() ? (maxMiddleline - axis) + maxAscender - child->ascender()
-                                     : maxMiddleline - child->middleline();
+            y = line.hasAscender ? (maxMiddleline - axis) + maxAscender - line.line
+                                 : maxMiddleline - line.line;
         else
-            y = child->hasAscender() ? maxAscender - child->ascender() : axis - child->middleline();
+            y = line.hasAscender ? maxAscender - line.line : axis - line.line;
         FloatRect &rect = rects[size_t(i)];
         rect.origin.y = y;
         bounds = bounds.unionRect(rect);

@@ -29,6 +29,14 @@ public:
     // Another glyph in the same object (a layout that keeps its glyph objects). The ink box
     // is kept with the glyph, so that layout and drawing ask the font once.
     void setFontGlyph(core::Ref<ui::Font> font, ui::Glyph glyph);
+    // The same with the ink box the caller already has from the font.
+    void setFontGlyphInk(const core::Ref<ui::Font> &font, ui::Glyph glyph, const FloatRect &ink)
+    {
+        _glyphs = glyph;
+        if (_font != font)
+            _font = font;
+        _ink = ink;
+    }
     [[nodiscard]] ui::Glyph glyph() const { return _glyphs; }
     void setLocation(FloatPoint location) { _loc = location; }
     [[nodiscard]] FloatPoint location() const { return _loc; }

@@ -2,8 +2,6 @@
 
 #include <formula/strokes/QYStroke.h>
 
-#include <platform/core/events/Notification.h>
-#include <platform/core/events/NotificationCenter.h>
 #include <platform/core/runtime/Class.h>
 #include <platform/core/runtime/Exception.h>
 
@@ -17,7 +15,9 @@ ParentPart::ParentPart() : _parts(core::MutableArray::with()) {}
 
 ParentPart::~ParentPart()
 {
-    core::NotificationCenter::defaultCenter()->removeObserver(this);
+    // Children held elsewhere outlive their parent.
+    for (const core::Id &child : *_parts)
+        stopObserving(static_cast<Part *>(child.get()));
 }
 
 void ParentPart::setFontSize(float fontSize)
@@ -51,19 +51,17 @@ qsizetype ParentPart::indexOfChild(const Part *part) const
     return part ? _parts->indexOfObjectIdenticalTo(core::Id(const_cast<Part *>(part))) : -1;
 }
 
+// Children report to their parent directly: a registration with the notification center
+// for every part of a large formula would cost more than the part itself.
 void ParentPart::observe(Part *child)
 {
-    core::NotificationCenter::defaultCenter()->addObserver(
-        this, PartModifiedNotification, child,
-        [this](const core::Ref<core::Notification> &notification) {
-            handleNotification(notification);
-        });
+    child->setObserver(this);
 }
 
 void ParentPart::stopObserving(Part *child)
 {
-    core::NotificationCenter::defaultCenter()->removeObserverNameObject(
-        this, PartModifiedNotification, child);
+    if (child->observer() == this)
+        child->setObserver(nullptr);
 }
 
 void ParentPart::setRects(const std::vector<FloatRect> &rects)
@@ -152,7 +150,8 @@ void ParentPart::setParts(const core::Ref<core::Array> &parts)
 
 void ParentPart::removeAllParts()
 {
-    core::NotificationCenter::defaultCenter()->removeObserver(this);
+    for (const core::Id &child : *_parts)
+        stopObserving(static_cast<Part *>(child.get()));
     _parts->removeAllObjects();
 }
 

@@ -75,6 +75,12 @@ public:
     Part();
     ~Part() override;
 
+    // Parts live in a pool of blocks by size, kept for the next parts once freed: a formula is
+    // built and freed part by part, and the general allocator serves many live blocks of one
+    // size slower the more there are.
+    static void *operator new(size_t size);
+    static void operator delete(void *part, size_t size) noexcept;
+
     [[nodiscard]] bool isSizeValid() const { return _sizeValid; }
     void invalidateSize() { _sizeValid = false; }
     void validateSize() { _sizeValid = true; }
@@ -135,6 +141,10 @@ public:
     // A child posted its notice: the size goes invalid with the child's, and a notice of
     // this part is scheduled in every case.
     virtual void handleNotification(const core::Ref<core::Notification> &notification);
+    // The part that hears this part's notices before the notification center does (its
+    // parent), nil for none; the parent sets and clears it, and clears it when it goes.
+    void setObserver(Part *observer) { _observer = observer; }
+    [[nodiscard]] Part *observer() const { return _observer; }
 
     // True when the keystroke was used; false lets the next outer handler have it.
     virtual bool handleStroke(const core::Ref<QYStroke> &stroke);
@@ -153,6 +163,11 @@ public:
     virtual void useVectorSublines(const VectorSublines &sublines);
 
 private:
+    struct NoticeQueue;
+    static NoticeQueue &notices();
+    static void deliverNotices();
+    void cancelNotice();
+
     SELSTATUS _status = DEACTIVATED;
     FloatSize _size;
     bool _sizeValid = false;
@@ -161,9 +176,10 @@ private:
     bool _sendNotificationRequest = false;
     bool _isTextFormula = false;
     float _fontSize = 12.0f;
-    // What the pending notice is registered under: the run loop keeps it, not the part,
-    // so that a part freed with a notice pending goes, and cancels the notice.
-    core::Id _noticeTarget;
+    // Where the pending notice waits: its slot in the queue of the batch it belongs to.
+    quint32 _noticeBatch = 0;
+    qsizetype _noticeSlot = -1;
+    Part *_observer = nullptr; // not owned: the parent, which clears it
 };
 
 // The offset of rectangle b from a's top-left corner in a's y-up coordinates:

@@ -32,16 +32,23 @@ CORE_DEFINE_CLASS(TextPart, Part, "TextPart")
     c.method("contents", &TextPart::contents);
 }
 
-TextPart::TextPart() : _attributes(core::MutableDictionary::with()) {}
+TextPart::TextPart() = default;
 
 TextPart::TextPart(PARTKIND kind, QString contents, bool presentation)
-    : _contents(std::move(contents)), _attributes(core::MutableDictionary::with()),
-      _presentation(presentation)
+    : _contents(std::move(contents)), _presentation(presentation)
 {
     setKind(kind);
 }
 
 TextPart::~TextPart() = default;
+
+const core::Ref<core::MutableDictionary> &TextPart::attributes() const
+{
+    // Made when first asked for: most parts of a large formula never are.
+    if (!_attributes)
+        _attributes = core::MutableDictionary::with();
+    return _attributes;
+}
 
 void TextPart::setTextFormula(bool flag)
 {
@@ -52,6 +59,7 @@ void TextPart::setTextFormula(bool flag)
 void TextPart::setContents(const QString &contents)
 {
     _contents = contents;
+    ++_contentsVersion;
     invalidateSize();
     partModified(true);
 }
@@ -60,8 +68,26 @@ core::Ref<Operator> TextPart::operator_() const
 {
     if (kind() != PKOPERATOR)
         return {};
-    return OperatorManager::operatorForOperatorId(
-        OperatorManager::operatorIdForScreenMinArity(_contents, OPUNARY));
+    findOperator();
+    return OperatorManager::operatorForOperatorId(_operatorId);
+}
+
+bool TextPart::isRelation() const
+{
+    if (kind() != PKOPERATOR)
+        return false;
+    findOperator();
+    return _operatorIsRelation;
+}
+
+void TextPart::findOperator() const
+{
+    if (_operatorVersion == _contentsVersion)
+        return;
+    _operatorId = OperatorManager::operatorIdForScreenMinArity(_contents, OPUNARY);
+    const core::Ref<Operator> op = OperatorManager::operatorForOperatorId(_operatorId);
+    _operatorIsRelation = op && op->isRelation();
+    _operatorVersion = _contentsVersion;
 }
 
 float TextPart::middleline()
@@ -77,9 +103,10 @@ float TextPart::capHeight()
 
 core::Ref<ui::Font> TextPart::font() const
 {
-    if (core::Ref<ui::Font> stored =
-            core::cast<ui::Font>(_attributes->objectForKey(ui::FontAttributeName)))
-        return stored;
+    if (_attributes)
+        if (core::Ref<ui::Font> stored =
+                core::cast<ui::Font>(_attributes->objectForKey(ui::FontAttributeName)))
+            return stored;
     return ui::Font::systemFontOfSize(double(defaultFontSize()));
 }
 
@@ -127,24 +154,26 @@ core::Ref<ui::Font> fontOfFace(Face face, float size)
     return font;
 }
 
+Face faceOfKind(PARTKIND kind, bool vector)
+{
+    switch (kind) {
+    case PKNUMBER:
+    case PKFUNCTION:
+    case PKOPERATOR:
+        return Upright;
+    case PKUNKNOWN:
+    case PKIDENTIFIER:
+    case PKNAME:
+        return vector ? BoldItalic : Italic;
+    }
+    return Upright;
+}
+
 } // namespace
 
 core::Ref<ui::Font> TextPart::fontOfKind() const
 {
-    Face face = Upright;
-    switch (kind()) {
-    case PKNUMBER:
-    case PKFUNCTION:
-    case PKOPERATOR:
-        face = Upright;
-        break;
-    case PKUNKNOWN:
-    case PKIDENTIFIER:
-    case PKNAME:
-        face = _vector ? BoldItalic : Italic;
-        break;
-    }
-    return fontOfFace(face, defaultFontSize());
+    return fontOfFace(faceOfKind(kind(), _vector), defaultFontSize());
 }
 
 void TextPart::updateAttributes()
@@ -155,7 +184,7 @@ void TextPart::updateAttributes()
     core::MutableAttributedString text(_contents);
     updateAttributesForPart(text, *this);
     core::Id repaired = text.attributeAtIndex(ui::FontAttributeName, 0);
-    _attributes->setObjectForKey(repaired ? repaired : core::Id(chosen), ui::FontAttributeName);
+    attributes()->setObjectForKey(repaired ? repaired : core::Id(chosen), ui::FontAttributeName);
 }
 
 void updateAttributesForPart(core::MutableAttributedString &string, const TextPart &part)
@@ -200,6 +229,7 @@ bool TextPart::handleStrokeAtIndex(const core::Ref<QYStroke> &stroke, qsizetype 
     checkIndex(index);
     const QString s = stroke->string();
     _contents.insert(index, s);
+    ++_contentsVersion;
     partModified(true);
     if (multipleCharactersAllowed())
         setCursorToIndex(index + s.size());
@@ -220,6 +250,7 @@ bool TextPart::handleStroke(const core::Ref<QYStroke> &stroke)
             if (_currentIndex > 0) {
                 checkIndex(_currentIndex);
                 _contents.remove(--_currentIndex, 1);
+                ++_contentsVersion;
                 partModified(true);
             }
             return true;
@@ -228,6 +259,7 @@ bool TextPart::handleStroke(const core::Ref<QYStroke> &stroke)
             if (_currentIndex < length) {
                 checkIndex(_currentIndex);
                 _contents.remove(_currentIndex, 1);
+                ++_contentsVersion;
                 partModified(true);
             }
             return !_contents.isEmpty();
@@ -254,6 +286,7 @@ bool TextPart::handleStroke(const core::Ref<QYStroke> &stroke)
     case RFOCUSED:
         if (stroke->isPrintable()) {
             _contents.clear();
+            ++_contentsVersion;
             return handleStrokeAtIndex(stroke, 0);
         }
         if (code != DownArrowKey)
@@ -276,49 +309,119 @@ void TextPart::setFontSize(float fontSize)
     partModified(true);
 }
 
+bool TextPart::runIsCurrent() const
+{
+    return _runVersion == _contentsVersion && _runKindFace == faceOfKind(kind(), _vector) &&
+           _runGeneration == ui::TestFontScope::generation();
+}
+
+TextPart::Laid TextPart::layOutGlyphs(const core::Ref<ui::Font> &font, bool withObjects) const
+{
+    // One glyph per character in the kind's font, repaired character by character: the
+    // glyphs a text storage with updateAttributesForPart would give, without building one.
+    const int generation = ui::TestFontScope::generation();
+    if (_runFace != &font->face() || _runGeneration != generation ||
+        _runVersion != _contentsVersion) {
+        _run.clear();
+        for (ui::GeneratedGlyph &g : ui::GlyphGenerator::glyphsForString(_contents, font)) {
+            const ui::Font::GlyphUnits units = g.font->unitsOfGlyph(g.glyph);
+            _run.push_back({std::move(g), units});
+        }
+        _runFace = &font->face();
+        _runGeneration = generation;
+        _runVersion = _contentsVersion;
+    }
+    // The kind's face gives the same run until the contents or the kind change.
+    _runKindFace = int8_t(faceOfKind(kind(), _vector));
+    return measureRun(font->pointSize(), withObjects ? &font : nullptr);
+}
+
+TextPart::Laid TextPart::measureRun(double pointSize, const core::Ref<ui::Font> *objectsFont) const
+{
+    const bool withObjects = objectsFont;
+    if (withObjects)
+        _glyphObjects.resize(_run.size());
+    Laid laid;
+    float pen = 0.0f;
+    for (size_t i = 0; i < _run.size(); ++i) {
+        const ui::Font::GlyphBox measured = ui::Font::boxOfUnits(_run[i].units, pointSize);
+        const FloatRect ink = FloatRect::fromRect(measured.ink);
+        if (withObjects) {
+            const core::Ref<ui::Font> &font = *objectsFont;
+            // A repaired glyph takes its repair face at the font's size.
+            ui::GeneratedGlyph &g = _run[i].generated;
+            if (&g.font->face() == &font->face())
+                g.font = font;
+            else if (g.font->pointSize() != font->pointSize())
+                g.font = ui::Font::fontWithNameSize(g.font->fontName(), font->pointSize());
+            // The glyph objects of the last layout take the new glyphs where nobody else
+            // holds them.
+            core::Ref<GlyphObject> &object = _glyphObjects[i];
+            if (!object || object->retainCount() != 1)
+                object = core::make<GlyphObject>();
+            object->setFontGlyphInk(g.font, g.glyph, ink);
+            object->setLocation({pen, 0.0f});
+        }
+        laid.box = laid.box.unionRect(ink.offsetBy(pen, 0.0f));
+        laid.ascender = std::max(laid.ascender, ink.origin.y + ink.size.height);
+        pen += float(measured.advance);
+    }
+    if (withObjects) {
+        for (const core::Ref<GlyphObject> &object : _glyphObjects) {
+            const FloatPoint at = object->location();
+            object->setLocation({at.x - laid.box.origin.x, at.y - laid.box.origin.y});
+        }
+        _glyphObjectsStale = false;
+    }
+    return laid;
+}
+
+const std::vector<core::Ref<GlyphObject>> &TextPart::glyphObjects() const
+{
+    if (_glyphObjectsStale) {
+        // The font of the last layout, found now: layout itself needs only the run's units.
+        if (!_laidOutFont || _laidOutFont->pointSize() != double(_laidOutSize))
+            _laidOutFont = fontOfFace(faceOfKind(kind(), _vector), _laidOutSize);
+        if (_laidOutFont)
+            layOutGlyphs(_laidOutFont, true);
+    }
+    return _glyphObjects;
+}
+
 FloatSize TextPart::size()
 {
     if (isSizeValid())
         return Part::size();
     const float fs = defaultFontSize();
-    if (_contents.isEmpty()) {
-        _glyphObjects.clear();
-        // _ascender keeps the value of the last layout of characters.
-        setSize({2.0f * fs / 3.0f, fs});
+    // A change of size alone measures the run again, without looking up a font.
+    if (!_contents.isEmpty() && fs > 0 && runIsCurrent() && _laidOutFont) {
+        const Laid laid = measureRun(double(fs), nullptr);
+        _laidOutSize = fs;
+        _ascender = laid.ascender;
+        _glyphObjectsStale = true;
+        setSize(laid.box.size);
         validateSize();
         return Part::size();
     }
-    _ascender = 0.0f;
-    // One glyph per character in the kind's font, repaired character by character: the
-    // glyphs a text storage with updateAttributesForPart would give, without building one.
-    std::vector<ui::GeneratedGlyph> glyphs;
-    if (const core::Ref<ui::Font> font = fontOfKind())
-        glyphs = ui::GlyphGenerator::glyphsForString(_contents, font);
-    // The glyph objects of the last layout take the new glyphs: a change of size keeps their
-    // number.
-    _glyphObjects.resize(glyphs.size());
-    FloatPoint pen;
-    FloatRect box;
-    for (size_t i = 0; i < glyphs.size(); ++i) {
-        const ui::GeneratedGlyph &g = glyphs[i];
-        core::Ref<GlyphObject> &object = _glyphObjects[i];
-        if (object && object->retainCount() == 1)
-            object->setFontGlyph(g.font, g.glyph);
-        else
-            object = core::make<GlyphObject>(g.font, g.glyph);
-        object->setLocation(pen);
-        const FloatRect ink = object->boundingRect();
-        box = box.unionRect(ink.offsetBy(pen.x, pen.y));
-        _ascender = std::max(_ascender, ink.origin.y + ink.size.height);
-        const core::Size advance = g.font->advancementForGlyph(g.glyph);
-        pen.x += float(advance.width);
-        pen.y += float(advance.height);
+    _laidOutFont = _contents.isEmpty() ? nullptr : fontOfKind();
+    _laidOutSize = fs;
+    if (!_laidOutFont) {
+        _glyphObjects.clear();
+        _glyphObjectsStale = false;
+        // _ascender keeps the value of the last layout of characters.
+        if (_contents.isEmpty()) {
+            setSize({2.0f * fs / 3.0f, fs});
+        } else {
+            _ascender = 0.0f;
+            setSize({});
+        }
+        validateSize();
+        return Part::size();
     }
-    for (const core::Ref<GlyphObject> &object : _glyphObjects) {
-        const FloatPoint at = object->location();
-        object->setLocation({at.x - box.origin.x, at.y - box.origin.y});
-    }
-    setSize(box.size);
+    const Laid laid = layOutGlyphs(_laidOutFont, false);
+    _ascender = laid.ascender;
+    _glyphObjectsStale = true;
+    setSize(laid.box.size);
     validateSize();
     return Part::size();
 }
@@ -330,11 +433,11 @@ void TextPart::drawWithFrameInView(const FloatRect &frame)
     else if (isEmpty())
         drawDashedFrameInView(frame);
     ui::Color::blackColor()->set();
-    drawGlyphObjects(_glyphObjects, frame);
+    drawGlyphObjects(glyphObjects(), frame);
     if (status() != CACTIVATED)
         return;
     const qsizetype before = std::clamp<qsizetype>(_currentIndex, 0, _contents.size());
-    const core::Size measured = ui::sizeWithAttributes(_contents.left(before), _attributes);
+    const core::Size measured = ui::sizeWithAttributes(_contents.left(before), attributes());
     const float x = frame.origin.x + float(measured.width);
     ui::Color::redColor()->set();
     ui::BezierPath::strokeLineFromPointToPoint(

@@ -5,6 +5,8 @@
 #include "GlyphObject.h"
 #include "Part.h"
 
+#include <platform/ui/graphics/GlyphGenerator.h>
+
 #include <platform/core/values/Dictionary.h>
 
 #include <QString>
@@ -51,6 +53,8 @@ public:
     // For PKOPERATOR: the operator-table entry showing the contents; nil for every other
     // kind and for contents that no entry shows.
     [[nodiscard]] core::Ref<Operator> operator_() const;
+    // Whether operator_() is a relation ("=", "<", ">"); layout asks it of every sign.
+    [[nodiscard]] bool isRelation() const;
 
     // Half the height of size().
     float middleline() override;
@@ -70,10 +74,7 @@ public:
     // The font stored in the attributes; until updateAttributes stored one, the system font
     // at defaultFontSize.
     [[nodiscard]] core::Ref<ui::Font> font() const;
-    [[nodiscard]] const core::Ref<core::MutableDictionary> &attributes() const
-    {
-        return _attributes;
-    }
+    [[nodiscard]] const core::Ref<core::MutableDictionary> &attributes() const;
     // The font of the kind at defaultFontSize, repaired for character 0, into the attributes
     // (the old font stays while the contents are empty).
     void updateAttributes();
@@ -109,21 +110,57 @@ public:
     QString latexRepresentation() override;
 
     // The glyphs of the last layout, in character order.
-    [[nodiscard]] const std::vector<core::Ref<GlyphObject>> &glyphObjects() const
-    {
-        return _glyphObjects;
-    }
+    [[nodiscard]] const std::vector<core::Ref<GlyphObject>> &glyphObjects() const;
 
 private:
     void checkIndex(qsizetype index) const;
+    struct Laid
+    {
+        FloatRect box;
+        float ascender = 0.0f;
+    };
+    // The run in the font (the kind's font at some size): its ink box and ascender, and the
+    // glyph objects when asked.
+    Laid layOutGlyphs(const core::Ref<ui::Font> &font, bool withObjects) const;
+    // The mapped run at the size; glyph objects in the font when one is given.
+    Laid measureRun(double pointSize, const core::Ref<ui::Font> *objectsFont) const;
+    // The operator entry of the contents, looked up once for them.
+    void findOperator() const;
+    // Whether the run was mapped for the contents in the face of the kind.
+    [[nodiscard]] bool runIsCurrent() const;
 
     QString _contents;
-    core::Ref<core::MutableDictionary> _attributes;
+    mutable core::Ref<core::MutableDictionary> _attributes;
     qsizetype _currentIndex = 0;
     bool _presentation = false;
     bool _vector = false;
-    std::vector<core::Ref<GlyphObject>> _glyphObjects;
     float _ascender = 0.0f;
+    // The glyphs of the contents, mapped once for the contents and the face: a change of
+    // size measures them again but maps no characters. The fonts are those of the mapping,
+    // at any size.
+    struct RunGlyph
+    {
+        ui::GeneratedGlyph generated;
+        ui::Font::GlyphUnits units;
+    };
+    mutable std::vector<RunGlyph> _run;
+    mutable quint32 _runVersion = 0;
+    mutable const ui::FontFace *_runFace = nullptr;
+    mutable int _runGeneration = -1;
+    mutable int8_t _runKindFace = -1;
+    // Made when asked for (drawing, tests), from the font of the last layout: layout itself
+    // needs only the box.
+    mutable std::vector<core::Ref<GlyphObject>> _glyphObjects;
+    mutable bool _glyphObjectsStale = false;
+    // The operator entry of the contents, found once for them.
+    mutable quint32 _operatorVersion = 0;
+    mutable int32_t _operatorId = -1;
+    mutable bool _operatorIsRelation = false;
+    // Counts the changes of the contents, from 1; the caches above hold its value.
+    quint32 _contentsVersion = 1;
+    // The font of the last layout that looked one up; the size of the last layout.
+    mutable core::Ref<ui::Font> _laidOutFont;
+    float _laidOutSize = 0.0f;
 };
 
 } // namespace tessaline

@@ -250,3 +250,40 @@ TEST_F(ParentPartTest, VectorSublinesMergeToTheLargerLineAtEachPosition)
     EXPECT_EQ(first->used, merged);
     EXPECT_EQ(second->used, merged);
 }
+
+// Children report to their parent without a registration of their own: a child that outlives
+// its parent still posts, to the center only, and the notices of many parts come in the order
+// they were scheduled, also when most of them went before their turn.
+TEST_F(ParentPartTest, ChildrenOutliveTheirParentAndNoticesKeepTheirOrder)
+{
+    postPendingNotices();
+    Notices heardA(a.get());
+    a->setStatus(LFOCUSED);
+    parent = nullptr; // a and b are held here
+    postPendingNotices();
+    EXPECT_EQ(heardA.count(), 1u);
+
+    std::vector<core::Ref<Part>> parts;
+    for (int i = 0; i < 6000; ++i)
+        parts.push_back(core::make<Part>());
+    std::vector<const Part *> order;
+    core::NotificationCenter::defaultCenter()->addObserver(
+        &order, PartModifiedNotification, nullptr, [&](const core::Ref<core::Notification> &n) {
+            order.push_back(static_cast<const Part *>(n->object().get()));
+        });
+    std::vector<const Part *> expected;
+    for (size_t i = parts.size(); i-- > 0;)
+        parts[i]->setStatus(LFOCUSED);
+    for (size_t i = parts.size(); i-- > 0;) {
+        if (i % 4 == 0)
+            expected.push_back(parts[i].get());
+        else if (i % 2 == 0)
+            parts[i] = nullptr; // freed with its notice pending
+        else
+            parts[i]->sendNotification(); // posted before its time
+    }
+    order.clear();
+    postPendingNotices();
+    core::NotificationCenter::defaultCenter()->removeObserver(&order);
+    EXPECT_EQ(order, expected);
+}

@@ -5,6 +5,7 @@
 #include <document/model/Body.h>
 #include <document/model/Document.h>
 #include <document/model/Theorem.h>
+#include <document/numbering/CountCenter.h>
 #include <document/testing/DocumentFixtures.h>
 #include <document/text/TextAttributeNames.h>
 

@@ -29,6 +29,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <poll.h>
@@ -102,6 +103,8 @@ struct Fetch
     QByteArray cursor; // the server's cursor; empty for a result held whole
     bool open = false; // the cursor may have rows left
     std::deque<std::shared_ptr<HeldResult>> queued;
+    // The server's refusal of rows read ahead, reported when the fetch reaches them.
+    std::optional<std::pair<QString, QByteArray>> refused;
 };
 
 constexpr size_t MaxOpenFetches = 256;
@@ -180,12 +183,21 @@ public:
     QString sqlState; // of the server's refusal that set `errors`
     std::map<int, Fetch> fetches;
     int nextHandle = 1;
+    // The fetch whose next rows the server is sending while its caller converts the ones
+    // it has (0 for none), and how many were asked for. Until they are read, the
+    // connection takes no other statement: idle() reads them first.
+    int aheadHandle = 0;
+    int aheadRows = 0;
     // Declared value kinds per table and column number.
     QHash<unsigned, QHash<int, ValueKind>> declared;
 
     ~Impl() { finish(); }
 
-    void finish() { conn.reset(); }
+    void finish()
+    {
+        conn.reset();
+        aheadHandle = 0;
+    }
 
     void fail(const QString &text, const char *state = nullptr)
     {
@@ -209,9 +221,10 @@ public:
         }
         const QByteArray text = sql.toUtf8();
         const char *values[] = {parameter ? parameter->constData() : nullptr};
-        PgResult res(several ? PQexec(conn.get(), text.constData())
-                             : PQexecParams(conn.get(), text.constData(), parameter ? 1 : 0,
-                                            nullptr, values, nullptr, nullptr, 0));
+        PGconn *c = idle();
+        PgResult res(several ? PQexec(c, text.constData())
+                             : PQexecParams(c, text.constData(), parameter ? 1 : 0, nullptr, values,
+                                            nullptr, nullptr, 0));
         const ExecStatusType st = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
         if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
             return res;
@@ -222,9 +235,77 @@ public:
 
     bool runOk(const QString &sql, bool several = false) { return bool(run(sql, several)); }
 
-    PGTransactionStatusType txStatus() const
+    PGTransactionStatusType txStatus()
     {
-        return conn ? PQtransactionStatus(conn.get()) : PQTRANS_UNKNOWN;
+        return conn ? PQtransactionStatus(idle()) : PQTRANS_UNKNOWN;
+    }
+
+    // The connection, free for a statement: rows read ahead are read first.
+    PGconn *idle()
+    {
+        if (aheadHandle)
+            readAheadRows();
+        return conn.get();
+    }
+
+    // Asks the server for the fetch's next rows without waiting for them, so that the server
+    // reads them while the caller converts the rows it has. One fetch reads ahead at a time,
+    // and only one batch beyond its current one.
+    void readAhead(int handle, Fetch &f, int rowCount)
+    {
+        if (aheadHandle || !f.open || !f.queued.empty() || f.refused || !conn ||
+            PQtransactionStatus(conn.get()) != PQTRANS_INTRANS)
+            return;
+        const int wanted = std::max(rowCount, ServerBatchRows);
+        const QByteArray fetch =
+            "FETCH FORWARD " + QByteArray::number(wanted) + " FROM " + f.cursor;
+        // Refused to send: the rows are read when they are asked for, as without reading ahead.
+        if (PQsendQueryParams(conn.get(), fetch.constData(), 0, nullptr, nullptr, nullptr, nullptr,
+                              0) != 1)
+            return;
+        aheadHandle = handle;
+        aheadRows = wanted;
+    }
+
+    // Takes in what has come of the rows read ahead without waiting, so that the server need
+    // not wait for room in the socket while the caller converts.
+    void takeInAhead()
+    {
+        if (aheadHandle && PQconsumeInput(conn.get()) == 1)
+            (void)PQisBusy(conn.get());
+    }
+
+    // Waits for the rows read ahead and queues them on their fetch; a refusal waits there
+    // for the fetch to reach it.
+    void readAheadRows()
+    {
+        const int handle = std::exchange(aheadHandle, 0);
+        PGconn *c = conn.get();
+        PgResult rows;
+        PgResult refused;
+        bool failed = false;
+        while (PGresult *next = PQgetResult(c)) {
+            PgResult r(next);
+            if (PQresultStatus(r.get()) == PGRES_TUPLES_OK && !failed) {
+                rows = std::move(r);
+            } else if (!failed) {
+                failed = true;
+                refused = std::move(r);
+            }
+        }
+        auto it = fetches.find(handle);
+        if (it == fetches.end())
+            return;
+        Fetch &f = it->second;
+        if (failed || !rows) {
+            f.open = false;
+            const char *state =
+                refused ? PQresultErrorField(refused.get(), PG_DIAG_SQLSTATE) : nullptr;
+            f.refused.emplace(resultMessages(refused.get(), c), QByteArray(state));
+            return;
+        }
+        f.open = PQntuples(rows.get()) == aheadRows;
+        f.queued.push_back(hold(std::move(rows), &f.result->kinds));
     }
 
     bool sessionSetup()
@@ -391,7 +472,7 @@ public:
         QHash<int, ValueKind> map;
         if (!conn || txStatus() == PQTRANS_INERROR)
             return map;
-        detail::Query q(conn.get(),
+        detail::Query q(idle(),
                         "SELECT attnum, col_description(attrelid, attnum) FROM "
                         "pg_catalog.pg_attribute WHERE attrelid = $1::oid AND attnum > 0 AND NOT "
                         "attisdropped",
@@ -414,7 +495,7 @@ public:
     {
         if (!conn || txStatus() == PQTRANS_INERROR)
             return std::nullopt;
-        detail::Query q(conn.get(),
+        detail::Query q(idle(),
                         "SELECT attname FROM pg_catalog.pg_attribute WHERE attrelid = "
                         "to_regclass($1) AND attnum > 0 AND NOT attisdropped ORDER BY attnum",
                         {relation.toUtf8()});
@@ -448,8 +529,9 @@ public:
         return handle;
     }
 
-    // DECLARE and the first FETCH in one round trip: a SELECT of one row costs what it did
-    // before cursors. Both go through the extended protocol, one statement each.
+    // The transaction's BEGIN when none is open, DECLARE and the first FETCH in one round
+    // trip: a SELECT of one row costs what it did before cursors. All go through the extended
+    // protocol, one statement each.
     PgResult declareCursor(const QString &select, const QByteArray &cursor, int count)
     {
         if (!conn) {
@@ -458,16 +540,18 @@ public:
         }
         const QByteArray declare = "DECLARE " + cursor + " NO SCROLL CURSOR FOR " + select.toUtf8();
         const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(count) + " FROM " + cursor;
-        PGconn *c = conn.get();
+        PGconn *c = idle();
+        const bool begin = PQtransactionStatus(c) == PQTRANS_IDLE;
         if (PQenterPipelineMode(c) != 1) {
-            if (!runOk(QString::fromUtf8(declare)))
+            if (!ensureTransaction() || !runOk(QString::fromUtf8(declare)))
                 return {};
             return run(QString::fromUtf8(fetch));
         }
-        const bool sent = PQsendQueryParams(c, declare.constData(), 0, nullptr, nullptr, nullptr,
-                                            nullptr, 0) == 1 &&
-                          PQsendQueryParams(c, fetch.constData(), 0, nullptr, nullptr, nullptr,
-                                            nullptr, 0) == 1 &&
+        auto send = [c](const QByteArray &statement) {
+            return PQsendQueryParams(c, statement.constData(), 0, nullptr, nullptr, nullptr,
+                                     nullptr, 0) == 1;
+        };
+        const bool sent = (!begin || send(beginText().toUtf8())) && send(declare) && send(fetch) &&
                           PQpipelineSync(c) == 1;
         PgResult refused;
         PgResult rows;
@@ -548,11 +632,19 @@ public:
         int wanted = std::max(rowCount, 1);
         while (wanted > 0) {
             if (f.next >= f.result->rows) {
+                if (f.queued.empty() && aheadHandle == handle)
+                    readAheadRows();
                 if (!f.queued.empty()) {
                     f.result = std::move(f.queued.front());
                     f.queued.pop_front();
                     f.next = 0;
                     continue;
+                }
+                if (f.refused) {
+                    fail(f.refused->first,
+                         f.refused->second.isEmpty() ? nullptr : f.refused->second.constData());
+                    f.refused.reset();
+                    break;
                 }
                 if (!f.open || !fetchMore(f, rowCount))
                     break;
@@ -567,6 +659,7 @@ public:
         if (b->pieces.isEmpty() && f.handedOut)
             return {};
         f.handedOut = true;
+        readAhead(handle, f, rowCount);
         return b;
     }
 
@@ -645,8 +738,8 @@ public:
         const QByteArray secret =
             FBPasswordDigest::effectivePassword(step.password, step.user).toUtf8();
         const QByteArray user = step.user.toUtf8();
-        char *v = PQencryptPasswordConn(conn.get(), secret.constData(), user.constData(),
-                                        "scram-sha-256");
+        char *v =
+            PQencryptPasswordConn(idle(), secret.constData(), user.constData(), "scram-sha-256");
         if (!v) {
             fail(QStringLiteral("Cannot make a password verifier"));
             return false;
@@ -710,7 +803,7 @@ public:
             case SQLStep::Kind::Extract: {
                 if (!ensureTransaction())
                     return core::make<FBMetaData>(1);
-                auto answer = detail::describeObject(conn.get(), step);
+                auto answer = detail::describeObject(idle(), step);
                 if (!answer) {
                     fail(answer.error());
                     return core::make<FBMetaData>(1);
@@ -723,12 +816,15 @@ public:
                     return core::make<FBMetaData>(1);
                 break;
             case SQLStep::Kind::Sql: {
-                if (!ensureTransaction())
+                const bool cursor =
+                    !step.withVerifier && !step.discardRows && !step.ddl && isSelect(step.sql);
+                // A cursor's SELECT opens the transaction itself, in the same round trip.
+                if (!cursor && !ensureTransaction())
                     return core::make<FBMetaData>(1);
                 QByteArray verifier;
                 if (step.withVerifier && !makeVerifier(step, &verifier))
                     return core::make<FBMetaData>(1);
-                if (!step.withVerifier && !step.discardRows && !step.ddl && isSelect(step.sql)) {
+                if (cursor) {
                     Fetch f;
                     f.cursor = "quillary_fetch_" + QByteArray::number(nextHandle);
                     const int first = std::max(rowCount, ServerBatchRows);
@@ -888,6 +984,8 @@ core::Ref<core::Array> FBDatabaseConnection::buildRowsFrom(const core::Id &batch
     for (const FetchBatch::Piece &p : b->pieces) {
         const HeldResult &r = *p.result;
         for (int i = p.from; i < p.to; ++i) {
+            if (i % 256 == 0)
+                d->takeInAhead();
             std::vector<core::Id> values;
             values.reserve(size_t(r.columns));
             for (int c = 0; c < r.columns; ++c) {
@@ -978,7 +1076,7 @@ bool FBDatabaseConnection::reconnect()
     if (!d->conn)
         return false;
     d->errors.clear();
-    PQreset(d->conn.get());
+    PQreset(d->idle());
     if (!detail::connected(d->conn)) {
         d->fail(detail::connectionError(d->conn));
         return false;

@@ -134,16 +134,28 @@ double Font::widthOfString(QStringView string) const
 
 core::Rect Font::boundingRectForGlyph(Glyph glyph) const
 {
-    const GlyphMetrics &g = _face->glyphMetrics(glyph);
-    if (!g.hasInk())
-        return {};
-    const double s = _size / _face->metrics().unitsPerEm;
-    return {g.x0 * s, g.y0 * s, (g.x1 - g.x0) * s, (g.y1 - g.y0) * s};
+    return boxOfGlyph(glyph).ink;
 }
 
 core::Size Font::advancementForGlyph(Glyph glyph) const
 {
-    return {_face->glyphMetrics(glyph).advance * _size / _face->metrics().unitsPerEm, 0};
+    return {boxOfGlyph(glyph).advance, 0};
+}
+
+Font::GlyphUnits Font::unitsOfGlyph(Glyph glyph) const
+{
+    const GlyphMetrics &g = _face->glyphMetrics(glyph);
+    GlyphUnits units;
+    if (g.hasInk())
+        units = {g.x0, g.y0, g.x1, g.y1, 0, 0};
+    units.advance = g.advance;
+    units.unitsPerEm = _face->metrics().unitsPerEm;
+    return units;
+}
+
+Font::GlyphBox Font::boxOfGlyph(Glyph glyph) const
+{
+    return boxOfUnits(unitsOfGlyph(glyph), _size);
 }
 
 Glyph Font::glyphForCharacter(char32_t character) const

@@ -78,6 +78,28 @@ public:
     [[nodiscard]] core::Rect boundingRectForGlyph(Glyph glyph) const;
     // The advance of the glyph (height 0); zero for an unknown glyph.
     [[nodiscard]] core::Size advancementForGlyph(Glyph glyph) const;
+    // Both of the above with one look-up: layout asks for both of every glyph.
+    struct GlyphBox
+    {
+        core::Rect ink;
+        double advance = 0;
+    };
+    [[nodiscard]] GlyphBox boxOfGlyph(Glyph glyph) const;
+    // A glyph's ink box (zero without ink) and advance in its face's units, the same at every
+    // size: a run laid out at many sizes looks its glyphs up once.
+    struct GlyphUnits
+    {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0, advance = 0, unitsPerEm = 1000;
+    };
+    [[nodiscard]] GlyphUnits unitsOfGlyph(Glyph glyph) const;
+    // The box of boxOfGlyph at the size, from the units.
+    [[nodiscard]] static GlyphBox boxOfUnits(const GlyphUnits &u, double size)
+    {
+        const double s = size / u.unitsPerEm;
+        // The advance as advancementForGlyph rounds it.
+        return {{u.x0 * s, u.y0 * s, (u.x1 - u.x0) * s, (u.y1 - u.y0) * s},
+                u.advance * size / u.unitsPerEm};
+    }
     // The face's own glyph of the character (a code point); 0 when the face lacks it.
     [[nodiscard]] Glyph glyphForCharacter(char32_t character) const;
     [[nodiscard]] bool hasCharacter(char32_t character) const

@@ -11,6 +11,8 @@
 #include <platform/dbclient/client/FBPasswordDigest.h>
 #include <platform/dbclient/testing/GoldenTranslations.h>
 
+#include <numeric>
+
 using namespace dbclient;
 using namespace livetest;
 
@@ -312,6 +314,27 @@ TEST(FBDatabaseConnection, LargeFetchesAreReadInBatchesWhateverComesBetween)
         c->cancelFetch(o->handle);
     }
     EXEC_OK(c, QStringLiteral("COMMIT;"));
+
+    // A row the server refuses while the next rows are read ahead is reported by the fetch
+    // that reaches it; the rows before it come whole.
+    core::Id batch;
+    auto meta = c->executeDirectSQLPreFetchInto(
+        QStringLiteral("SELECT 10 / (t0.\"PK\" - 5000) FROM \"L\" as t0;"), 1000, &batch);
+    ASSERT_EQ(meta->errorsFound(), 0) << errors(*c).toStdString();
+    std::vector<qsizetype> sizes;
+    bool reached = false;
+    while (batch && !reached) {
+        sizes.push_back(c->buildRowsFrom(batch)->count());
+        batch = c->fetchHandle(1000, meta->fetchHandle());
+        reached = !errors(*c).isEmpty();
+    }
+    EXPECT_TRUE(errors(*c).contains(QLatin1String("division by zero"))) << errors(*c).toStdString();
+    ASSERT_GE(sizes.size(), 2u);
+    for (qsizetype size : sizes)
+        EXPECT_EQ(size, 1000);
+    EXPECT_LT(std::accumulate(sizes.begin(), sizes.end(), qsizetype(0)), Rows);
+    c->cancelFetch(meta->fetchHandle());
+    ASSERT_EQ(c->rollback()->errorsFound(), 0);
 
     // A SELECT the server refuses is refused when it is sent, as before.
     core::Id none;
