@@ -276,8 +276,8 @@ std::vector<double> bestOfSidesInTurns(const std::vector<std::function<double()>
 template <class... F> std::array<double, sizeof...(F)> bestInTurns(F... sides)
 {
     const std::vector<double> best = bestOfSidesInTurns({[&] { return double(sides()); }...});
-    std::array<double, sizeof...(F)> answer;
-    std::copy(best.begin(), best.end(), answer.begin());
+    std::array<double, sizeof...(F)> answer{};
+    std::copy_n(best.begin(), std::min(best.size(), answer.size()), answer.begin());
     return answer;
 }
 
