@@ -79,6 +79,7 @@ public:
         called();
         if (gone())
             return {};
+        ++renderings;
         auto copy = core::cast<keelstone::ProcessGateImage>(image);
         core::Ref<ui::Image> picture = copy ? jobtool::imageForGateImage(*copy) : nullptr;
         return picture ? core::Id(picture->TIFFRepresentation()) : core::Id();
@@ -91,6 +92,7 @@ public:
     Fault fault = Fault::None;
     QString transcript;
     int calls = 0;
+    int renderings = 0;
     bool closing = false;
     keelstone::FBConnection *connection = nullptr; // not owned: the run that made the gate owns it
     std::function<void()> onFirstCall;
@@ -253,6 +255,7 @@ JobOutcome runJob(const JobRun &run)
                          ? task->terminationStatus()
                          : 128 + task->terminationStatus();
     outcome.transcript = gate->transcript;
+    outcome.imageRenderings = gate->renderings;
     return outcome;
 }
 

@@ -59,6 +59,8 @@ struct JobOutcome
     int status = -1;
     bool timedOut = false;
     QString transcript;
+    // The images the tool had rendered (TIFFRepresentationForImage:).
+    int imageRenderings = 0;
 };
 
 [[nodiscard]] JobOutcome runJob(const JobRun &run);
