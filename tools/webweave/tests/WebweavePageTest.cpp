@@ -5,10 +5,12 @@
 
 #include <tools/common/JobWalk.h>
 
+#include <document/model/Body.h>
 #include <document/model/Book.h>
 #include <document/model/Chapter.h>
 #include <document/model/ChapterKind.h>
 #include <document/model/Document.h>
+#include <document/signature/Author.h>
 #include <document/testing/ContentFixtures.h>
 
 #include <persistence/model/FBEntity.h>
@@ -85,13 +87,13 @@ protected:
             chapter->takeValueForKey(core::num(letter == u'A' ? 2 : 4),
                                      QStringLiteral("sortIndex"));
             book->addObjectToBothSidesOfRelationshipWithKey(chapter, QStringLiteral("chapters"));
-            for (int i = 1; i <= 2; ++i) {
+            for (int i = 2; i >= 1; --i) {
                 const QString name = letter + QString::number(i);
                 auto section = documenttesting::insertSection(
                     *context, QStringLiteral("Section ") + name,
                     QStringLiteral("The text of section %1.").arg(name));
                 // The second first: the rows' order is not the sections' order.
-                documenttesting::addSectionToChapter(*context, *chapter, *section, 6 - 2 * i);
+                documenttesting::addSectionToChapter(*context, *chapter, *section, 2 * i);
                 sections.insert(name, section);
             }
             chapters.insert(letter, chapter);
@@ -161,7 +163,8 @@ TEST_F(WebweavePage, APartsSectionsAndALinkedDocumentAreWrittenOnce)
         other->body()->setString(QStringLiteral("The linked document's own text."));
         auto target = core::cast<tessaline::Section>(other->sortedSubsections()->objectAtIndex(0));
         // Chapters: 1 front matter, 2 a part, 3 and 4 normal, 5 the appendix, 6 back matter;
-        // the last normal chapter's last section refers to the other document's section.
+        // the last normal chapter's last section (content of a generated section 2: a figure)
+        // refers to the other document's section.
         auto book = documenttesting::makeFixtureBook(*context, 6, 12);
         const core::Ref<core::Array> main = book->mainMatterChapters();
         auto last = core::cast<tessaline::Chapter>(main->objectAtIndex(2));
@@ -170,7 +173,7 @@ TEST_F(WebweavePage, APartsSectionsAndALinkedDocumentAreWrittenOnce)
             core::cast<tessaline::Section>(rows.back()->valueForKey(QStringLiteral("section")));
         documenttesting::GeneratedContent content;
         ASSERT_TRUE(
-            documenttesting::fillSectionContent(*context, *section, 0, target.get(), {}, content));
+            documenttesting::fillSectionContent(*context, *section, 2, target.get(), {}, content));
         context->saveChanges();
         key = keyOf(*book);
     }

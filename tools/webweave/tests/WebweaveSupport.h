@@ -10,6 +10,8 @@
 
 #include <persistence/objects/FBObjectID.h>
 
+#include <platform/core/io/FileHandle.h>
+
 #include <platform/core/values/Data.h>
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/values/Number.h>
