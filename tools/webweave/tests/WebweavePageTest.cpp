@@ -4,6 +4,7 @@
 #include "WebweaveSupport.h"
 
 #include <tools/common/JobWalk.h>
+#include <tools/testing/TableRows.h>
 
 #include <document/model/Body.h>
 #include <document/model/Book.h>
@@ -41,28 +42,12 @@ QString keyText(keelstone::FBObject &object)
     return QString::number(keyOf(object));
 }
 
-// Every table's rows as the system user reads them, in key order.
+// Every table's rows as the system user reads them.
 QMap<QString, QStringList> tableContents(const keelstone::FBModel &model)
 {
-    QMap<QString, QStringList> out;
     auto connection = livetest::connectAs();
-    if (!connection)
-        return {{QStringLiteral("<no database>"), {}}};
-    for (const auto &entity : model.entities()) {
-        const QString table = entity->externalName();
-        if (table.isEmpty() || out.contains(table))
-            continue;
-        auto rows = livetest::rowsOf(*connection,
-                                     QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1").arg(table));
-        QStringList described;
-        if (!rows)
-            described << QStringLiteral("<refused>");
-        else
-            for (const core::Id &row : rows->items())
-                described << row->description();
-        out.insert(table, described);
-    }
-    return out;
+    return connection ? jobgate::tableRows(*connection, model)
+                      : QMap<QString, QStringList>{{QStringLiteral("<no database>"), {}}};
 }
 
 } // namespace

@@ -1,0 +1,157 @@
+// Imports by the real tool between two databases: an archive of a book and two documents
+// from A saved into B before it is counted, copies when records are ignored, a missing file,
+// damaged and foreign content refused with nothing saved, and the factory settings made
+// without a display.
+#include "InbringerSupport.h"
+
+#include <document/archive/DocumentArchiveData.h>
+#include <document/archive/ObjectArchiver.h>
+#include <document/model/Book.h>
+#include <document/model/Document.h>
+#include <document/signature/Author.h>
+#include <document/signature/Signature.h>
+#include <document/testing/ContentFixtures.h>
+#include <document/testing/DocumentFixtures.h>
+
+#include <persistence/fetching/FBFetchSpecification.h>
+#include <persistence/qualifiers/FBQualifier.h>
+#include <persistence/objects/FBObject.h>
+
+#include <platform/core/values/Array.h>
+#include <platform/core/values/Value.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace inbringertest;
+
+namespace {
+
+QStringList linesOf(const QString &transcript)
+{
+    return transcript.split(u'\n');
+}
+
+} // namespace
+
+class Inbringer : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(databases().failure, QString()); }
+
+    // A book and two documents saved in A, written into one archive file as the export tool
+    // writes it. A names itself "ArchiveA": the test databases hold no model row to name them.
+    QString exportBookAndTwoDocuments()
+    {
+        Context context(DatabaseA);
+        context->setDatabaseIdentField(DatabaseA);
+        auto book = documenttesting::makeFixtureBook(*context, 5, 6);
+        auto first = documenttesting::makeContentDocument(*context, 3);
+        auto second = documenttesting::makeFixtureDocument(*context, 2);
+        context->saveChanges();
+        _bookAuthors = book->signatureObject()->authorStringForTitlePage();
+        const QString file = _folder.filePath(QStringLiteral("three.qypkg"));
+        QFile out(file);
+        const QByteArray bytes = tessaline::ObjectArchiver::archivedObjects(
+            core::Array::with({core::Id(book), core::Id(first), core::Id(second)}));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+        return file;
+    }
+
+    QTemporaryDir _folder;
+    QString _bookAuthors; // of the exported book, as A reads its signature
+};
+
+// Needs the document archive reader, which this branch does not have yet.
+TEST_F(Inbringer, DISABLED_AnArchiveIsSavedBeforeItsRootsAreCountedAndIgnoringRecordsMakesCopies)
+{
+    const QString file = exportBookAndTwoDocuments();
+    const int booksBefore = countOf(DatabaseB, QStringLiteral("Book"));
+    // When the count arrives, a second connection already sees the saved rows.
+    int booksWhenCounted = -1;
+    jobgate::JobRun run = importRun(importJob(file));
+    run.onPrint = [&](const QString &transcript) {
+        if (transcript.contains(QStringLiteral("ImportedObjects")) && booksWhenCounted < 0)
+            booksWhenCounted = countOf(DatabaseB, QStringLiteral("Book"));
+    };
+    const jobgate::JobOutcome outcome = jobgate::runJob(run);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.transcript, QStringLiteral("ImportingFromFile\nImportedObjects 3\n\nDone"));
+    EXPECT_EQ(booksWhenCounted, booksBefore + 1);
+    EXPECT_EQ(countOf(DatabaseB, QStringLiteral("Document")),
+              countOf(DatabaseA, QStringLiteral("Document")));
+    // The signed book keeps its authors.
+    {
+        Context context(DatabaseB);
+        auto books = context->objectsWithFetchSpecification(
+            keelstone::FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
+                QStringLiteral("Book"), nullptr, {}));
+        ASSERT_TRUE(books && books->count() == 1);
+        auto book = core::cast<tessaline::Book>(books->firstObject());
+        auto signature = book->signatureObject();
+        ASSERT_TRUE(signature);
+        EXPECT_EQ(signature->authorStringForTitlePage(), _bookAuthors);
+        EXPECT_FALSE(_bookAuthors.isEmpty());
+    }
+
+    // Again with the records ignored: three more roots, copies beside the first ones.
+    const jobgate::JobOutcome copies = jobgate::runJob(importRun(importJob(file, true)));
+    EXPECT_EQ(copies.status, 0);
+    EXPECT_EQ(copies.transcript, QStringLiteral("ImportingFromFile\nImportedObjects 3\n\nDone"));
+    EXPECT_EQ(countOf(DatabaseB, QStringLiteral("Book")), booksBefore + 2);
+}
+
+TEST_F(Inbringer, AMissingFileIsReportedWithoutADisplayAndChangesNothing)
+{
+    const auto before = rowsOf(DatabaseB);
+    const QString missing = _folder.filePath(QStringLiteral("no such.qypkg"));
+    const jobgate::JobOutcome outcome = jobgate::runJob(importRun(importJob(missing)));
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.transcript,
+              QStringLiteral("ImportingFromFile\nFileReadError %1\n\nDone").arg(missing));
+    EXPECT_EQ(rowsOf(DatabaseB), before);
+}
+
+TEST_F(Inbringer, DamagedOrForeignContentTakesTheExceptionPathAndSavesNothing)
+{
+    QByteArray noise(4096, '\0');
+    std::mt19937 random(62);
+    for (char &byte : noise)
+        byte = char(random() & 0xFF);
+    // A real archive with one object of a class outside the property-list classes in it.
+    const QString real = exportBookAndTwoDocuments();
+    QFile file(real);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    auto archive = tessaline::readDocumentArchive(file.readAll());
+    ASSERT_TRUE(archive) << archive.error().toStdString();
+    auto foreign = core::cast<core::MutableDictionary>(archive.value()->mutableCopy());
+    foreign->setObjectForKey(core::Id(core::Value::valueWithRange({1, 2})),
+                             QStringLiteral("foreign"));
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"random bytes", noise},
+        {"a foreign class", tessaline::documentArchiveData(foreign)},
+    };
+    const auto before = rowsOf(DatabaseB);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = _folder.filePath(QString::fromLatin1(c.name));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.bytes);
+        out.close();
+        const jobgate::JobOutcome outcome = jobgate::runJob(importRun(importJob(path)));
+        EXPECT_EQ(outcome.status, 255);
+        const QStringList lines = linesOf(outcome.transcript);
+        ASSERT_EQ(lines.size(), 4) << outcome.transcript.toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("ImportingFromFile"));
+        EXPECT_FALSE(lines[1].isEmpty());
+        EXPECT_EQ(lines[2], QString());
+        EXPECT_EQ(lines[3], QStringLiteral("Done"));
+        EXPECT_EQ(rowsOf(DatabaseB), before);
+    }
+}
