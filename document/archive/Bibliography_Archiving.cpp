@@ -1,6 +1,8 @@
-// How bibliography entries write themselves into a document archive.
+// How bibliography entries write themselves into a document archive and are rebuilt from it.
 #include "ObjectArchiver.h"
 #include "ObjectArchiving_p.h"
+#include "ObjectUnarchiving_p.h"
+#include "ObjectUnarchiver.h"
 
 #include <document/model/Bibliography.h>
 
@@ -20,6 +22,29 @@ void encodeBibliographyWithArchiver(Bibliography &entry, ObjectArchiver &archive
     for (const core::Id &field : *names)
         setStoredValueWhenSet(*fields, entry, core::textOf(field));
     archiver.setPropertyListForBibliography(fields, entry);
+}
+
+core::Ref<keelstone::FBObject> bibliographyForBibliographyIndex(int index, ObjectUnarchiver &coder)
+{
+    const auto entry = coder.propForIndex(ArchiveKind::Bibliography, index);
+    if (!entry)
+        return coder.objectForIndex(ArchiveKind::Bibliography, index);
+    const auto target =
+        coder.targetForIndex(ArchiveKind::Bibliography, index, QStringLiteral("Bibliography"),
+                             QStringLiteral("Bibliography"), false);
+    if (target.found || target.keep)
+        return target.object;
+    // What the writer writes, and nothing else: other keys would reach the key, the
+    // relationships or key paths.
+    QStringList names{QStringLiteral("inputType")};
+    const auto fieldNames = Bibliography::fields();
+    for (const core::Id &field : *fieldNames)
+        if (core::textOf(field) != QLatin1String("bibliographyId"))
+            names << core::textOf(field);
+    for (const QString &name : names)
+        if (const core::Id value = entry->objectForKey(name))
+            target.object->takeValueForKey(value, name);
+    return target.object;
 }
 
 } // namespace tessaline

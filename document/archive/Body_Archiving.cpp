@@ -1,11 +1,14 @@
-// How bodies write themselves into a document archive: their properties and links first,
-// then their text with the archive indexes in its tags.
+// How bodies write themselves into a document archive (their properties and links first,
+// then their text with the archive indexes in its tags) and are rebuilt from it.
 #include "ObjectArchiver.h"
 #include "ObjectArchiving_p.h"
+#include "ObjectUnarchiving_p.h"
+#include "ObjectUnarchiver.h"
 
 #include <document/model/Body.h>
 #include <document/model/Link.h>
 
+#include <document/bodytext/NSAttributedStringBodyExtension.h>
 #include <platform/core/text/AttributedString.h>
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Dictionary.h>
@@ -34,6 +37,44 @@ void encodeBodyWithArchiver(Body &body, ObjectArchiver &archiver)
                             QStringLiteral("propertyIndexes"));
     fields->setObjectForKey(archiver.indexesForLinks(links), QStringLiteral("linkIndexes"));
     archiver.setPropertyListForBody(fields, body);
+}
+
+core::Ref<Body> bodyForBodyIndex(std::optional<int> index, ObjectUnarchiver &coder)
+{
+    if (!index)
+        return {};
+    if (auto known = coder.objectForIndex(ArchiveKind::Body, *index))
+        return core::cast<Body>(known);
+    const auto entry = coder.propForIndex(ArchiveKind::Body, *index);
+    if (!entry)
+        return {};
+    const auto target =
+        coder.targetForIndex(ArchiveKind::Body, *index, QStringLiteral("Body"),
+                             QStringLiteral("Body"), coder.shouldCreateNewBodyForBodyIndex(*index));
+    auto body = core::cast<Body>(target.object);
+    if (target.found || target.keep || !body)
+        return body;
+    // The text still names archive indexes; the properties and links come first, then the
+    // woken text resolves its tags through the reader and is stored with the new keys.
+    body->setString(convertOlderArchiveLayout(*entry, coder.olderLayout()));
+    auto properties = core::MutableArray::with();
+    if (const auto indexes =
+            core::cast<core::Array>(entry->objectForKey(QStringLiteral("propertyIndexes"))))
+        for (const core::Id &element : *indexes)
+            if (auto property = propertyForPropertyIndex(*archiveIndexOf(element), coder))
+                properties->addObject(property);
+    (void)body->setObjectsForRelationshipWithKey(properties, QStringLiteral("properties"));
+    auto links = core::MutableArray::with();
+    if (const auto indexes =
+            core::cast<core::Array>(entry->objectForKey(QStringLiteral("linkIndexes"))))
+        for (const core::Id &element : *indexes)
+            if (auto link = linkForLinkIndex(*archiveIndexOf(element), coder))
+                links->addObject(link);
+    (void)body->setObjectsForRelationshipWithKey(links, QStringLiteral("links"));
+    const auto woken = attributedStringForBodyCountCenterUnarchiverPropertyObserver(
+        body, nullptr, &coder, nullptr);
+    body->setAttributedString(*woken);
+    return body;
 }
 
 } // namespace tessaline

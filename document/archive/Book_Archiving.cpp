@@ -1,10 +1,16 @@
-// How books, chapters and categories write themselves into a document archive.
+// How books, chapters and categories write themselves into a document archive and are
+// rebuilt from it.
 #include "ObjectArchiver.h"
 #include "ObjectArchiving_p.h"
+#include "ObjectUnarchiving_p.h"
+#include "ObjectUnarchiver.h"
 
 #include <document/model/Book.h>
 #include <document/model/Chapter.h>
 
+#include <persistence/model/FBEntity.h>
+#include <persistence/model/FBModel.h>
+#include <persistence/context/FBEditingContext.h>
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Dictionary.h>
 
@@ -52,6 +58,74 @@ void encodeCategoryWithArchiver(keelstone::FBObject &category, ObjectArchiver &a
         core::Dictionary::with({{QStringLiteral("denotation"),
                                  requiredValue(category, QStringLiteral("denotation"))}}),
         category);
+}
+
+core::Ref<keelstone::FBObject> bookForBookIndex(int index, ObjectUnarchiver &coder)
+{
+    const auto entry = coder.propForIndex(ArchiveKind::Book, index);
+    if (!entry)
+        return coder.objectForIndex(ArchiveKind::Book, index);
+    const auto target = coder.targetForIndex(ArchiveKind::Book, index, QStringLiteral("Book"),
+                                             QStringLiteral("Book"), false);
+    if (target.found || target.keep)
+        return target.object;
+    keelstone::FBObject &book = *target.object;
+    book.takeValueForKey(entry->objectForKey(QStringLiteral("title")), QStringLiteral("title"));
+    takeSignature(book, *entry);
+    const auto chapters =
+        rebuiltObjects(*entry, QStringLiteral("chapterIndexes"), ArchiveKind::Chapter, coder);
+    for (qsizetype i = 0; i < chapters->count(); ++i)
+        chapters->objectAtIndex(i)->takeValueForKey(core::Number::withLongLong(2 * i + 2),
+                                                    QStringLiteral("sortIndex"));
+    (void)book.setObjectsForRelationshipWithKey(chapters, QStringLiteral("chapters"));
+    takeCategories(book, *entry, coder);
+    return target.object;
+}
+
+core::Ref<keelstone::FBObject> chapterForChapterIndex(int index, ObjectUnarchiver &coder)
+{
+    const auto entry = coder.propForIndex(ArchiveKind::Chapter, index);
+    if (!entry)
+        return coder.objectForIndex(ArchiveKind::Chapter, index);
+    const auto target = coder.targetForIndex(ArchiveKind::Chapter, index, QStringLiteral("Chapter"),
+                                             QStringLiteral("Chapter"), false);
+    if (target.found || target.keep)
+        return target.object;
+    keelstone::FBObject &chapter = *target.object;
+    chapter.takeValueForKey(entry->objectForKey(QStringLiteral("title")), QStringLiteral("title"));
+    const auto kind = core::cast<core::Number>(entry->objectForKey(QStringLiteral("kind")));
+    chapter.takeValueForKey(kind ? core::Number::withInt(kind->intValue()) : nullptr,
+                            QStringLiteral("kind"));
+    // New rows in place of the old ones.
+    const auto sections =
+        rebuiltObjects(*entry, QStringLiteral("sectionIndexes"), ArchiveKind::Section, coder);
+    const auto &context = coder.editingContext();
+    auto rows = core::MutableArray::with();
+    for (qsizetype i = 0; i < sections->count(); ++i) {
+        auto row = keelstone::FBObject::createObjectForEntity(
+            context->model()->entityNamed(QStringLiteral("Chapter_sections")));
+        context->insertObject(row);
+        row->takeValueForKey(core::Number::withLongLong(2 * i + 2), QStringLiteral("sortIndex"));
+        row->takeValueForKey(sections->objectAtIndex(i), QStringLiteral("section"));
+        rows->addObject(row);
+    }
+    (void)chapter.setObjectsForRelationshipWithKey(rows, QStringLiteral("chapter_sections"));
+    return target.object;
+}
+
+core::Ref<keelstone::FBObject> categoryForCategoryIndex(int index, ObjectUnarchiver &coder)
+{
+    const auto entry = coder.propForIndex(ArchiveKind::Category, index);
+    if (!entry)
+        return coder.objectForIndex(ArchiveKind::Category, index);
+    const auto target =
+        coder.targetForIndex(ArchiveKind::Category, index, QStringLiteral("Category"),
+                             QStringLiteral("Category"), false);
+    if (target.found || target.keep)
+        return target.object;
+    target.object->takeValueForKey(entry->objectForKey(QStringLiteral("denotation")),
+                                   QStringLiteral("denotation"));
+    return target.object;
 }
 
 } // namespace tessaline

@@ -66,16 +66,31 @@ QString archivedTextWithArchiver(const core::AttributedString &string, ObjectArc
             }
             return length;
         });
-    walkRuns<Link>(*copy, QYLinkAttributeName, [&](Link &link, core::Range run) {
-        encodeLinkWithArchiver(link, archiver);
+    // Links go last and leave plain text behind them, so the result is put together piece by
+    // piece: replacing each link's run in place would copy the text once per link.
+    QString out;
+    out.reserve(copy->length());
+    const QString &plain = copy->string();
+    qsizetype done = 0;
+    for (qsizetype i = 0; i < copy->length();) {
+        core::Range run;
+        auto link = core::cast<Link>(copy->attributeAtIndexLongestEffectiveRangeInRange(
+            QYLinkAttributeName, i, &run, core::Range(i, copy->length() - i)));
+        i = run.max();
+        if (!link)
+            continue;
+        encodeLinkWithArchiver(*link, archiver);
         if (links)
-            links->addObject(core::Ref<Link>(&link));
-        qsizetype length = run.length;
-        link.shutdownInRangeAttributedStringLengthPrimaryKey(run, *copy, &length,
-                                                             archiver.indexForLink(&link));
-        return length;
-    });
-    return copy->string();
+            links->addObject(link);
+        auto element = core::MutableAttributedString::with(plain.mid(run.location, run.length));
+        link->shutdownInRangeAttributedStringLengthPrimaryKey(
+            core::Range(0, run.length), *element, nullptr, archiver.indexForLink(link.get()));
+        out += QStringView(plain).mid(done, run.location - done);
+        out += element->string();
+        done = run.max();
+    }
+    out += QStringView(plain).mid(done);
+    return out;
 }
 
 void encodeRangeWithArchiver(const core::AttributedString &string, core::Range range,

@@ -23,11 +23,6 @@ CORE_DEFINE_CLASS(ObjectArchiver, core::Object, "ObjectArchiver") {}
 
 namespace {
 
-// Short names of the kinds, in ArchiveKind order, as the archive's keys use them.
-const char *const KindNames[ArchiveKindCount] = {"book",    "folder",      "chapter", "file",
-                                                 "section", "category",    "body",    "property",
-                                                 "link",    "bibliography"};
-
 bool hasRootList(ArchiveKind kind)
 {
     switch (kind) {
@@ -103,13 +98,13 @@ core::Ref<core::Dictionary> ObjectArchiver::archiveDictionary(bool ofRange) cons
     for (int k = 0; k < ArchiveKindCount; ++k) {
         if (ofRange && ArchiveKind(k) == ArchiveKind::Category)
             continue;
-        const QString name = QString::fromLatin1(KindNames[k]);
+        const QString name = archiveKindName(ArchiveKind(k));
         archive->setObjectForKey(_kinds[size_t(k)].fields, name + QStringLiteral("PropDic"));
         archive->setObjectForKey(_kinds[size_t(k)].records, name + QStringLiteral("RecordDic"));
     }
     for (int k = 0; k < ArchiveKindCount; ++k)
         if (_kinds[size_t(k)].roots)
-            archive->setObjectForKey(_kinds[size_t(k)].roots, QString::fromLatin1(KindNames[k]) +
+            archive->setObjectForKey(_kinds[size_t(k)].roots, archiveKindName(ArchiveKind(k)) +
                                                                   QStringLiteral("RootIndexes"));
     if (ofRange && _textFragment)
         archive->setObjectForKey(_textFragment, QStringLiteral("textPropDic"));
@@ -120,10 +115,9 @@ core::Id ObjectArchiver::identifyingValue(ArchiveKind kind, keelstone::FBObject 
 {
     core::Id key = object.primaryKey();
     if (!key)
-        core::Exception::raise(
-            core::InvalidArgumentException,
-            QStringLiteral("%1 without a key cannot be archived as a %2")
-                .arg(object.className(), QString::fromLatin1(KindNames[int(kind)])));
+        core::Exception::raise(core::InvalidArgumentException,
+                               QStringLiteral("%1 without a key cannot be archived as a %2")
+                                   .arg(object.className(), archiveKindName(kind)));
     return key;
 }
 
@@ -176,10 +170,14 @@ core::Ref<core::Number> ObjectArchiver::indexFor(ArchiveKind kind, keelstone::FB
         return known;
     if (kind == ArchiveKind::Link)
         return {};
+    // A file brings its whole folder, unless the folder is being written already (it is
+    // asking for its own files).
     if (kind == ArchiveKind::File)
         if (auto file = dynamic_cast<FolderFile *>(object))
             if (auto folder = core::cast<keelstone::FBObject>(
-                    file->valueForKey(QStringLiteral("backTo_Folder_files"))))
+                    file->valueForKey(QStringLiteral("backTo_Folder_files")));
+                folder && !_kinds[size_t(ArchiveKind::Folder)].indexes->objectForKey(
+                              identifyingValue(ArchiveKind::Folder, *folder)))
                 encodeObjectWithArchiver(*folder, *this);
     encodeObjectWithArchiver(*object, *this);
     return core::cast<core::Number>(state.indexes->objectForKey(key));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ArchiveKind.h"
+
 #include <formula/TessalineExport.h>
 
 #include <platform/core/runtime/Object.h>
@@ -21,22 +23,6 @@ class AttributedString;
 }
 
 namespace tessaline {
-
-// The ten kinds of archived objects; each is numbered on its own.
-enum class ArchiveKind
-{
-    Book,
-    Folder,
-    Chapter,
-    File,
-    Section,
-    Category,
-    Body,
-    Property,
-    Link,
-    Bibliography,
-};
-inline constexpr int ArchiveKindCount = 10;
 
 // The writer of a document archive. Objects write themselves into it (ObjectArchivingExtension.h):
 // each is given its archive index (0, 1, 2 ... per kind, in the order first met) when the writer

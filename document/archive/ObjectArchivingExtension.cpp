@@ -1,7 +1,9 @@
-// How a stored object is told to write itself into the archive writer, and the helpers the
-// topic files share.
+// How a stored object is told to write itself into the archive writer or to rebuild itself
+// from the reader, and the helpers the topic files share.
 #include "ObjectArchiver.h"
 #include "ObjectArchiving_p.h"
+#include "ObjectUnarchiver.h"
+#include "ObjectUnarchiving_p.h"
 
 #include <document/model/Bibliography.h>
 #include <document/model/Body.h>
@@ -12,7 +14,9 @@
 #include <document/model/Link.h>
 #include <document/model/Property.h>
 #include <document/model/Section.h>
+#include <document/signature/SignedRoot.h>
 
+#include <persistence/context/FBEditingContext.h>
 #include <persistence/model/FBEntity.h>
 
 #include <platform/core/runtime/Exception.h>
@@ -135,6 +139,93 @@ core::Ref<core::Array> sortedBySortIndex(const core::Id &objects)
             const long long x = sortIndex(a), y = sortIndex(b);
             return x < y ? -1 : x > y ? 1 : 0;
         });
+}
+
+core::Ref<keelstone::FBObject> objectForIndex(ArchiveKind kind, int index, ObjectUnarchiver &coder)
+{
+    switch (kind) {
+    case ArchiveKind::Book:
+        return bookForBookIndex(index, coder);
+    case ArchiveKind::Folder:
+        return folderForFolderIndex(index, coder);
+    case ArchiveKind::Chapter:
+        return chapterForChapterIndex(index, coder);
+    case ArchiveKind::File:
+        return fileForFileIndex(index, coder);
+    case ArchiveKind::Section:
+        return sectionForSectionIndex(index, coder);
+    case ArchiveKind::Category:
+        return categoryForCategoryIndex(index, coder);
+    case ArchiveKind::Body:
+        return bodyForBodyIndex(index, coder);
+    case ArchiveKind::Property:
+        return propertyForPropertyIndex(index, coder);
+    case ArchiveKind::Link:
+        return linkForLinkIndex(index, coder);
+    case ArchiveKind::Bibliography:
+        return bibliographyForBibliographyIndex(index, coder);
+    }
+    return {};
+}
+
+std::optional<int> entryIndex(const core::Dictionary &entry, const QString &key)
+{
+    return archiveIndexOf(entry.objectForKey(key));
+}
+
+core::Ref<core::Array> rebuiltObjects(const core::Dictionary &entry, const QString &key,
+                                      ArchiveKind kind, ObjectUnarchiver &coder)
+{
+    auto objects = core::MutableArray::with();
+    if (const auto indexes = core::cast<core::Array>(entry.objectForKey(key)))
+        for (const core::Id &element : *indexes)
+            if (const auto index = archiveIndexOf(element))
+                if (auto object = objectForIndex(kind, *index, coder))
+                    objects->addObject(object);
+    return objects;
+}
+
+void replaceOwnedBody(keelstone::FBObject &owner, const QString &key, const core::Ref<Body> &body)
+{
+    if (!body)
+        return;
+    const auto previous = core::cast<keelstone::FBObject>(owner.valueForKey(key));
+    if (previous.get() == body.get())
+        return;
+    owner.takeValueForKey(body, key);
+    const auto &context = owner.editingContext();
+    if (previous && context && context->isInsertedObject(*previous))
+        (void)context->deleteObject(previous);
+}
+
+void takeSignature(keelstone::FBObject &root, const core::Dictionary &entry)
+{
+    const core::Id signature = entry.objectForKey(QStringLiteral("signature"));
+    if (!signature)
+        return;
+    root.takeValueForKey(signature, QStringLiteral("signature"));
+    if (auto *signed_ = dynamic_cast<SignedRoot *>(&root))
+        signed_->loadSignature();
+}
+
+void takeCategories(keelstone::FBObject &object, const core::Dictionary &entry,
+                    ObjectUnarchiver &coder)
+{
+    const auto indexes =
+        core::cast<core::Array>(entry.objectForKey(QStringLiteral("categoryIndexes")));
+    if (!indexes)
+        return;
+    bool named = indexes->isEmpty();
+    for (const core::Id &element : *indexes)
+        if (const auto index = archiveIndexOf(element);
+            index && coder.propForIndex(ArchiveKind::Category, *index))
+            named = true;
+    // A range archive has no category entries: the document keeps its own.
+    if (!named)
+        return;
+    (void)object.setObjectsForRelationshipWithKey(
+        rebuiltObjects(entry, QStringLiteral("categoryIndexes"), ArchiveKind::Category, coder),
+        QStringLiteral("categories"));
 }
 
 } // namespace tessaline

@@ -1,7 +1,9 @@
-// How sections and documents write themselves into a document archive: whole, or, inside a
-// text range, with only the subsections the range lists.
+// How sections and documents write themselves into a document archive (whole, or, inside a
+// text range, with only the subsections the range lists) and are rebuilt from it.
 #include "ObjectArchiver.h"
 #include "ObjectArchiving_p.h"
+#include "ObjectUnarchiving_p.h"
+#include "ObjectUnarchiver.h"
 
 #include <document/model/Body.h>
 #include <document/model/Document.h>
@@ -103,6 +105,50 @@ core::Ref<core::Array> encodeSectionWithArchiverSections(Section &section, Objec
     }
     archiver.setPropertyListForSection(sectionFields(section, archiver, taken), section);
     return below;
+}
+
+core::Ref<keelstone::FBObject> sectionForSectionIndex(int index, ObjectUnarchiver &coder)
+{
+    if (auto known = coder.objectForIndex(ArchiveKind::Section, index))
+        return known;
+    const auto entry = coder.propForIndex(ArchiveKind::Section, index);
+    if (!entry)
+        return {};
+    const QString entityName = core::textOf(entry->objectForKey(QStringLiteral("entityName")));
+    const auto target =
+        coder.targetForIndex(ArchiveKind::Section, index, QStringLiteral("Section"), entityName,
+                             coder.shouldCreateNewSectionForSectionIndex(index));
+    if (target.found || target.keep)
+        return target.object;
+    keelstone::FBObject &section = *target.object;
+    replaceOwnedBody(section, QStringLiteral("title"),
+                     bodyForBodyIndex(entryIndex(*entry, QStringLiteral("titleIndex")), coder));
+    replaceOwnedBody(section, QStringLiteral("body"),
+                     bodyForBodyIndex(entryIndex(*entry, QStringLiteral("bodyIndex")), coder));
+    if (dynamic_cast<Document *>(&section)) {
+        // A document written inside a text range has no abstract, signature or categories:
+        // it keeps its own.
+        replaceOwnedBody(
+            section, QStringLiteral("abstract"),
+            bodyForBodyIndex(entryIndex(*entry, QStringLiteral("abstractIndex")), coder));
+        takeSignature(section, *entry);
+    }
+    if (entry->objectForKey(QStringLiteral("subsectionIndexes"))) {
+        const auto subsections = rebuiltObjects(*entry, QStringLiteral("subsectionIndexes"),
+                                                ArchiveKind::Section, coder);
+        for (qsizetype i = 0; i < subsections->count(); ++i) {
+            const auto sub = core::cast<keelstone::FBObject>(subsections->objectAtIndex(i));
+            sub->takeValueForKey(core::Number::withLongLong(i), QStringLiteral("sortIndex"));
+            coder.addNeededSection(sub);
+        }
+        core::Ref<core::Array> removed;
+        if (section.setObjectsForRelationshipWithKeyRemovedObjects(
+                subsections, QStringLiteral("subsections"), &removed))
+            coder.addSuperflousSections(removed);
+    }
+    if (dynamic_cast<Document *>(&section))
+        takeCategories(section, *entry, coder);
+    return target.object;
 }
 
 } // namespace tessaline

@@ -40,6 +40,11 @@
 //   quillary-document export [--host HOST] [--password-file FILE] DATABASE USER
 //                     (--document KEY | --book KEY | --folder KEY | --bibliography KEY)... FILE
 //     writes the document archive of those objects into FILE.
+//   quillary-document import [--ignore-records] [--host HOST] [--password-file FILE] DATABASE
+//                     USER FILE
+//     reads the document archive into the database, reusing the objects its provenance names
+//     there unless --ignore-records, saves, and prints the number of root objects; an archive
+//     that is refused changes nothing.
 //   quillary-document dump FILE
 //     prints the archive dictionary of a document archive as a text property list, or the
 //     reason the archive is refused (status 1).
@@ -52,6 +57,7 @@
 
 #include <document/archive/DocumentArchiveData.h>
 #include <document/archive/ObjectArchiver.h>
+#include <document/archive/ObjectUnarchiver.h>
 #include <document/model/Bibliography.h>
 #include <document/model/Body.h>
 #include <document/model/Book.h>
@@ -120,6 +126,8 @@ const char Usage[] =
     "       quillary-document export [--host HOST] [--password-file FILE] DATABASE USER\n"
     "                                (--document KEY | --book KEY | --folder KEY |\n"
     "                                 --bibliography KEY)... FILE\n"
+    "       quillary-document import [--ignore-records] [--host HOST] [--password-file FILE]\n"
+    "                                DATABASE USER FILE\n"
     "       quillary-document dump FILE\n";
 
 int usage()
@@ -585,6 +593,24 @@ int exportArchive(const Login &login, const QStringList &args)
     });
 }
 
+// The archive file read into the database and saved; the read never saves a refused archive.
+int importArchive(const Login &login, const QStringList &args, bool ignoreRecords)
+{
+    if (args.size() != 1)
+        return usage();
+    QFile file(args.first());
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read %1").arg(args.first()));
+    const QByteArray bytes = file.readAll();
+    return withSession(login, [&](Session &session) {
+        const auto roots = ObjectUnarchiver::unarchivedObjectsEditingContextIgnoreRecords(
+            bytes, session.context, ignoreRecords);
+        session.context->saveChanges();
+        std::printf("%lld\n", (long long)(roots ? roots->count() : 0));
+        return 0;
+    });
+}
+
 // The archive dictionary of an archive file as a text property list.
 int dumpArchive(const QStringList &args)
 {
@@ -616,6 +642,8 @@ int main(int argc, char **argv)
     const QString command = args.takeFirst();
     if (command == QLatin1String("dump"))
         return dumpArchive(args);
+    const bool ignoreRecords = command == QLatin1String("import") &&
+                               args.removeAll(QStringLiteral("--ignore-records")) > 0;
     // The writing commands read the LaTeX and HTML settings: the user's, over the factory
     // values that the application would have registered.
     core::UserDefaults::standardUserDefaults()->registerDefaults(latexPageFactoryValues());
@@ -646,5 +674,7 @@ int main(int argc, char **argv)
         return html(*login, args);
     if (command == QLatin1String("export"))
         return exportArchive(*login, args);
+    if (command == QLatin1String("import"))
+        return importArchive(*login, args, ignoreRecords);
     return usage();
 }

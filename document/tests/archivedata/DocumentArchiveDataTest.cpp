@@ -1,7 +1,9 @@
 #include <tests/support/DamagedInput.h>
 #include <tests/support/Printers.h>
 
+#include <document/archive/ArchiveStructure.h>
 #include <document/archive/DocumentArchiveData.h>
+#include <document/archive/OlderArchiveLayout.h>
 
 #include <platform/core/serialization/Archiver.h>
 #include <platform/core/values/Array.h>
@@ -176,17 +178,86 @@ TEST(DocumentArchiveData, HostileInputsAreRefusedWithTheirError)
         EXPECT_EQ(readError(h.bytes), h.error) << h.name;
 }
 
-// The reader's fuzz target: every truncation and seeded byte flips of an archive.
+namespace {
+
+// The sample with an older layout body: emphases, attachments and link characters.
+Ref<Dictionary> olderLayoutArchive()
+{
+    auto archive = cast<MutableDictionary>(sampleArchive(1)->mutableCopy());
+    auto properties = cast<MutableDictionary>(archive->objectForKey("propertyPropDic"));
+    properties->setObjectForKey(
+        MutableDictionary::with(
+            {{"class", str("Emphasis")}, {"range", str("{0, 2}")}, {"kind", num(1)}}),
+        Number::withInt(5));
+    cast<MutableDictionary>(archive->objectForKey("bodyPropDic"))
+        ->setObjectForKey(MutableDictionary::with(
+                              {{"text", str(QStringLiteral("ab \uFFFC \uE000"))},
+                               {"propertyIndexes", MutableArray::with({Number::withInt(5)})},
+                               {"attachmentIndexes", MutableArray::with({Number::withInt(0)})},
+                               {"linkIndexes", MutableArray::with({Number::withInt(0)})}}),
+                          Number::withInt(7));
+    cast<MutableDictionary>(archive->objectForKey("linkPropDic"))
+        ->setObjectForKey(MutableDictionary::with({{"class", str("Reference")},
+                                                   {"attachmentIndex", Number::withInt(0)}}),
+                          Number::withInt(0));
+    auto attachments = MutableDictionary::with();
+    attachments->setObjectForKey(MutableDictionary::with({{"class", str("Figure")},
+                                                          {"captionIndex", Number::withInt(0)},
+                                                          {"figureBoxed", num(1)}}),
+                                 Number::withInt(0));
+    archive->setObjectForKey(attachments, "attachmentPropDic");
+    return archive;
+}
+
+// What the reader runs on a decoded archive before it touches a stored object: the check,
+// the containment questions and the older layout's conversion, all pure.
+void runReaderChecks(const Ref<Dictionary> &archive)
+{
+    auto structure = ArchiveStructure::check(*archive);
+    if (!structure)
+        return;
+    const auto copyOf = [&](const char *key) {
+        auto copy = MutableDictionary::with();
+        if (auto d = cast<Dictionary>(archive->objectForKey(QString::fromLatin1(key))))
+            for (const auto &e : *d)
+                copy->setObjectForKey(e.value, Number::withInt(*archiveIndexOf(e.key)));
+        return copy;
+    };
+    OlderLayoutState state{MutableDictionary::with(),
+                           copyOf("attachmentPropDic"),
+                           copyOf("propertyPropDic"),
+                           copyOf("linkPropDic"),
+                           {}};
+    auto bodies = cast<Dictionary>(archive->objectForKey("bodyPropDic"));
+    if (!bodies)
+        return;
+    for (const auto &e : *bodies) {
+        (void)convertOlderArchiveLayout(*cast<Dictionary>(e.value), state);
+        const ArchiveObject body{ArchiveKind::Body, *archiveIndexOf(e.key)};
+        for (int k = 0; k < ArchiveKindCount; ++k)
+            (void)structure.value().contains({ArchiveKind(k), 0}, body);
+    }
+}
+
+} // namespace
+
+// The reader's fuzz target: every truncation and seeded byte flips of an archive, each
+// decoded one also checked and converted as the reader would.
 TEST(DocumentArchiveData, DamagedArchivesNeverCrash)
 {
     int read = 0, refused = 0;
-    forEachDamagedCopy(
-        documentArchiveData(sampleArchive(2)),
-        [&](const QByteArray &bytes) {
-            auto result = readDocumentArchive(bytes);
-            (result ? read : refused)++;
-        },
-        Damage{.copies = 4000, .keepHead = 5});
+    for (const auto &archive : {sampleArchive(2), olderLayoutArchive()}) {
+        runReaderChecks(archive);
+        forEachDamagedCopy(
+            documentArchiveData(archive),
+            [&](const QByteArray &bytes) {
+                auto result = readDocumentArchive(bytes);
+                (result ? read : refused)++;
+                if (result)
+                    runReaderChecks(result.value());
+            },
+            Damage{.copies = 2000, .keepHead = 5});
+    }
     EXPECT_GT(refused, 0);
     EXPECT_GT(read + refused, 4000);
 }
