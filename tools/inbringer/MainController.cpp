@@ -3,11 +3,12 @@
 #include <tools/common/JobDictionary.h>
 #include <tools/common/JobEditingContext.h>
 
+#include <document/archive/ObjectUnarchiver.h>
+
 #include <persistence/context/FBEditingContext.h>
 
 #include <platform/core/io/FileManager.h>
 #include <platform/core/runtime/Class.h>
-#include <platform/core/runtime/Exception.h>
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Data.h>
 #include <platform/core/values/Dictionary.h>
@@ -16,24 +17,6 @@
 namespace inbringer {
 
 CORE_DEFINE_CLASS(MainController, jobtool::MainController, "InbringerMainController") {}
-
-namespace {
-
-// The archive's objects inserted into the context; the root objects. Raises the
-// invalid-argument exception for data that is no archive or an archive the reader refuses,
-// before the context has changed.
-core::Ref<core::Array> unarchivedObjects(const core::Ref<core::Data> &data,
-                                         keelstone::FBEditingContext &context, bool ignoreRecords)
-{
-    // SEAM: the document archive reader is not on this branch yet.
-    (void)data;
-    (void)context;
-    (void)ignoreRecords;
-    core::Exception::raise(core::InvalidArgumentException,
-                           QStringLiteral("The document archive reader is missing"));
-}
-
-} // namespace
 
 MainController::MainController() = default;
 
@@ -52,7 +35,12 @@ void MainController::inbringer()
         printLocalizedStringArgument(QStringLiteral("FileReadError"), core::Id(core::str(path)));
         return;
     }
-    const core::Ref<core::Array> roots = unarchivedObjects(data, editing.context(), ignoreRecords);
+    // The reader checks the whole archive before its first change and raises on a refusal:
+    // nothing is saved then.
+    const core::Ref<core::Array> roots =
+        tessaline::ObjectUnarchiver::unarchivedObjectsEditingContextIgnoreRecords(
+            data->bytes(), core::Ref<keelstone::FBEditingContext>(&editing.context()),
+            ignoreRecords);
     editing.context().saveChanges();
     printLocalizedStringArgument(QStringLiteral("ImportedObjects"),
                                  core::Id(core::str(QString::number(roots ? roots->count() : 0))));

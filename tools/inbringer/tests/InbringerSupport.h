@@ -9,9 +9,14 @@
 
 #include <document/testing/DocumentDatabase.h>
 
+#include <objectmodel/converter/OBModelConverter.h>
+#include <objectmodel/model/OBModel.h>
+
 #include <persistence/channel/FBDatabaseChannel.h>
 #include <persistence/context/FBEditingContext.h>
+#include <persistence/model/FBEntity.h>
 #include <persistence/model/FBModel.h>
+#include <persistence/sql/FBSQLExpression.h>
 
 #include <platform/core/io/FileHandle.h>
 #include <platform/core/values/Data.h>
@@ -19,6 +24,7 @@
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
 #include <platform/dbclient/client/FBDatabaseConnection.h>
+#include <platform/dbclient/client/FBErrorMetaData.h>
 #include <platform/dbclient/client/FBExecHandler.h>
 #include <platform/dbclient/client/FBMetaData.h>
 #include <platform/dbclient/testing/TestLauncher.h>
@@ -39,6 +45,13 @@ inline QString inbringer()
 {
     return QStringLiteral(QUILLARY_BINARY_DIR "/bin/Inbringer");
 }
+
+inline const QString IdentA = QStringLiteral("ident-A");
+inline const QString IdentB = QStringLiteral("ident-B");
+
+// The runs of the SQL statements as the system user of the database, committed: an empty text,
+// or what failed.
+inline QString runAsSystem(const QString &database, const QStringList &statements);
 
 struct Databases
 {
@@ -65,11 +78,29 @@ struct Databases
             if (!failure.isEmpty())
                 return;
         }
+        // B names itself as a session's database does, in its model row; A is named by the
+        // contexts that write archives of it.
+        QStringList statements{QStringLiteral("CREATE SCHEMA \"META\"")};
+        for (const auto &s : keelstone::FBSQLExpression::createTableStatementsForEntity(
+                 model(DatabaseB)->entityNamed(QStringLiteral("_Model_"))))
+            statements << s->statement();
+        statements << QStringLiteral("INSERT INTO \"META\".\"_MODEL_\" (\"MODELID\",\"NAME\","
+                                     "\"DATABASEIDENT\") VALUES (1,'_SYSTEM','%1')")
+                          .arg(IdentB);
+        failure = runAsSystem(DatabaseB, statements);
     }
-    static core::Ref<keelstone::FBModel> model(const QString &database)
+    // A's model is the document model's; B's also holds the meta entities, as a session's.
+    static core::Ref<keelstone::FBModel> model(const QString &database,
+                                               const QString &user = QStringLiteral("_SYSTEM"),
+                                               const QString &password = QString())
     {
-        return documenttesting::documentDatabaseModelFor(QStringLiteral("localhost"), database,
-                                                         QStringLiteral("_SYSTEM"), QString());
+        auto model = database == DatabaseA ? documenttesting::documentDatabaseModel()
+                                           : modelry::OBModelConverter::initWithOBModel(
+                                                 documenttesting::documentObjectModel().value())
+                                                 ->fbmodelIncludingMeta(true);
+        model->setHostDatabasePortUsernamePasswordDatabasePassword(
+            QStringLiteral("localhost"), database, QString(), user, password, QString());
+        return model;
     }
 };
 
@@ -134,6 +165,20 @@ inline core::Ref<dbclient::FBDatabaseConnection> connect(const QString &database
     return meta->errorsFound() ? nullptr : c;
 }
 
+inline QString runAsSystem(const QString &database, const QStringList &statements)
+{
+    auto channel = keelstone::FBDatabaseChannel::initWithConnectionDictionary(
+        Databases::model(database)->connectionDictionary());
+    if (!channel)
+        return QStringLiteral("no channel on %1").arg(database);
+    for (const QString &statement : statements)
+        if (!channel->executeSQL(statement))
+            return statement + QStringLiteral(": ") +
+                   (channel->errorMetaData() ? channel->errorMetaData()->allErrorMessages()
+                                             : QStringLiteral("refused"));
+    return channel->commit() ? QString() : QStringLiteral("commit refused");
+}
+
 inline QMap<QString, QStringList> rowsOf(const QString &database)
 {
     auto c = connect(database);
@@ -153,8 +198,7 @@ inline int countOf(const QString &database, const QString &table)
 // The import window's job for B: the file, and the ignore-records button.
 inline core::Ref<core::MutableDictionary> importJob(const QString &path, bool ignoreRecords = false)
 {
-    auto model = jobgate::jobModel(QStringLiteral("localhost"), DatabaseB,
-                                   QStringLiteral("_SYSTEM"), QString());
+    auto model = Databases::model(DatabaseB);
     auto job = core::MutableDictionary::with();
     job->setObjectForKey(core::str(QStringLiteral("Inbringer")), QStringLiteral("processResource"));
     job->setObjectForKey(core::Id(jobgate::archivedModel(model)), QStringLiteral("model"));

@@ -4,6 +4,8 @@
 // without a display.
 #include "InbringerSupport.h"
 
+#include <document/tests/archive/ArchiveDescription.h>
+
 #include <document/archive/DocumentArchiveData.h>
 #include <document/archive/ObjectArchiver.h>
 #include <document/model/Book.h>
@@ -38,16 +40,20 @@ QStringList linesOf(const QString &transcript)
 class Inbringer : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_EQ(databases().failure, QString()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(databases().failure.isEmpty()) << databases().failure.toStdString();
+    }
 
     // A book and two documents saved in A, written into one archive file as the export tool
-    // writes it. A names itself "ArchiveA": the test databases hold no model row to name them.
+    // writes it (the context names A, which holds no model row).
     QString exportBookAndTwoDocuments()
     {
         Context context(DatabaseA);
-        context->setDatabaseIdentField(DatabaseA);
+        context->setDatabaseIdentField(IdentA);
         auto book = documenttesting::makeFixtureBook(*context, 5, 6);
         auto first = documenttesting::makeContentDocument(*context, 3);
+
         auto second = documenttesting::makeFixtureDocument(*context, 2);
         context->saveChanges();
         _bookAuthors = book->signatureObject()->authorStringForTitlePage();
@@ -63,8 +69,7 @@ protected:
     QString _bookAuthors; // of the exported book, as A reads its signature
 };
 
-// Needs the document archive reader, which this branch does not have yet.
-TEST_F(Inbringer, DISABLED_AnArchiveIsSavedBeforeItsRootsAreCountedAndIgnoringRecordsMakesCopies)
+TEST_F(Inbringer, AnArchiveIsSavedBeforeItsRootsAreCountedAndIgnoringRecordsMakesCopies)
 {
     const QString file = exportBookAndTwoDocuments();
     const int booksBefore = countOf(DatabaseB, QStringLiteral("Book"));
@@ -81,15 +86,30 @@ TEST_F(Inbringer, DISABLED_AnArchiveIsSavedBeforeItsRootsAreCountedAndIgnoringRe
     EXPECT_EQ(booksWhenCounted, booksBefore + 1);
     EXPECT_EQ(countOf(DatabaseB, QStringLiteral("Document")),
               countOf(DatabaseA, QStringLiteral("Document")));
-    // The signed book keeps its authors.
+    // B now holds what A holds, each new object with its record of A, and the signed book
+    // keeps its authors (its signature decodes with the factory settings).
     {
-        Context context(DatabaseB);
-        auto books = context->objectsWithFetchSpecification(
-            keelstone::FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
-                QStringLiteral("Book"), nullptr, {}));
-        ASSERT_TRUE(books && books->count() == 1);
-        auto book = core::cast<tessaline::Book>(books->firstObject());
-        auto signature = book->signatureObject();
+        Context a(DatabaseA);
+        Context b(DatabaseB);
+        // Only the cited bibliography entries travel, as part of what cites them.
+        QStringList inA = archivetest::Describer(*a).database();
+        const QStringList inB = archivetest::Describer(*b).database();
+        inA.removeIf([&](const QString &line) {
+            return line.startsWith(QLatin1String("entry ")) && !inB.contains(line);
+        });
+        EXPECT_EQ(inB.join(u'\n').toStdString(), inA.join(u'\n').toStdString());
+        for (const char *entity : {"Section", "Property", "Link", "Book", "Bibliography"}) {
+            const auto objects = archivetest::allOf(*b, QString::fromLatin1(entity));
+            for (const core::Id &o : *objects) {
+                const auto records = core::cast<core::Array>(o->valueForKey("records"));
+                ASSERT_EQ(records ? records->count() : 0, 1) << entity;
+                EXPECT_EQ(core::textOf(records->firstObject()->valueForKey("databaseIdent")),
+                          IdentA);
+            }
+        }
+        const auto books = archivetest::allOf(*b, QStringLiteral("Book"));
+        ASSERT_EQ(books->count(), 1);
+        auto signature = core::cast<tessaline::Book>(books->firstObject())->signatureObject();
         ASSERT_TRUE(signature);
         EXPECT_EQ(signature->authorStringForTitlePage(), _bookAuthors);
         EXPECT_FALSE(_bookAuthors.isEmpty());
