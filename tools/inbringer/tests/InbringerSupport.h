@@ -195,10 +195,11 @@ inline int countOf(const QString &database, const QString &table)
     return rows ? core::textOf(livetest::cell(rows, 0, 0)).toInt() : -1;
 }
 
-// The import window's job for B: the file, and the ignore-records button.
-inline core::Ref<core::MutableDictionary> importJob(const QString &path, bool ignoreRecords = false)
+// The import window's job for B as that user: the file, and the ignore-records button.
+inline core::Ref<core::MutableDictionary> importJob(const QString &path, bool ignoreRecords = false,
+                                                    const QString &user = QStringLiteral("_SYSTEM"))
 {
-    auto model = Databases::model(DatabaseB);
+    auto model = Databases::model(DatabaseB, user);
     auto job = core::MutableDictionary::with();
     job->setObjectForKey(core::str(QStringLiteral("Inbringer")), QStringLiteral("processResource"));
     job->setObjectForKey(core::Id(jobgate::archivedModel(model)), QStringLiteral("model"));

@@ -1,7 +1,7 @@
 // Imports by the real tool between two databases: an archive of a book and two documents
 // from A saved into B before it is counted, copies when records are ignored, a missing file,
-// damaged and foreign content refused with nothing saved, and the factory settings made
-// without a display.
+// damaged and foreign content refused with nothing saved, a save the server refuses on row
+// privileges, and the factory settings made without a display.
 #include "InbringerSupport.h"
 
 #include <document/tests/archive/ArchiveDescription.h>
@@ -16,6 +16,7 @@
 #include <document/testing/DocumentFixtures.h>
 
 #include <persistence/fetching/FBFetchSpecification.h>
+#include <persistence/model/FBAttribute.h>
 #include <persistence/qualifiers/FBQualifier.h>
 #include <persistence/objects/FBObject.h>
 
@@ -174,4 +175,50 @@ TEST_F(Inbringer, DamagedOrForeignContentTakesTheExceptionPathAndSavesNothing)
         EXPECT_EQ(lines[3], QStringLiteral("Done"));
         EXPECT_EQ(rowsOf(DatabaseB), before);
     }
+}
+
+TEST_F(Inbringer, ASaveTheServerRefusesWritesNothing)
+{
+    // A document of B, written into an archive from B: its provenance names that document,
+    // which the import then updates.
+    const QString path = _folder.filePath(QStringLiteral("own.qypkg"));
+    {
+        Context context(DatabaseB);
+        auto document = documenttesting::makeFixtureDocument(*context, 2);
+        context->saveChanges();
+        const QByteArray bytes =
+            tessaline::ObjectArchiver::archivedObjects(core::Array::with({core::Id(document)}));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+    }
+    // READER may read every row of B but update none of those it does not own.
+    QStringList statements{QStringLiteral("CREATE USER \"READER\""),
+                           QStringLiteral("SET DEFAULT SCHEMA \"_SYSTEM\" FOR USER \"READER\"")};
+    QStringList tables;
+    for (const auto &entity : Databases::model(DatabaseB)->entities()) {
+        const auto key = entity->primaryKeyAttribute();
+        const QString table = entity->externalName();
+        // Of the meta tables B holds only the model row that names it.
+        if (!key || table.isEmpty() || tables.contains(table) ||
+            (table.startsWith(QLatin1String("META.")) && table != QLatin1String("META._MODEL_")))
+            continue;
+        tables << table;
+        const QString quoted = u'"' + table.split(u'.').join(QStringLiteral("\".\"")) + u'"';
+        statements << QStringLiteral("GRANT ALL PRIVILEGES ON %1 TO PUBLIC").arg(quoted);
+        // Rows carry privileges; views of them and the meta tables do not.
+        if (!table.endsWith(QLatin1String("_EXTRA")) && !table.startsWith(QLatin1String("META.")))
+            statements << QStringLiteral("UPDATE %1 SET PRIVILEGES (USER = *,* = SELECT) WHERE "
+                                         "\"%2\" IS NOT NULL")
+                              .arg(quoted, key->columnName());
+    }
+    ASSERT_EQ(runAsSystem(DatabaseB, statements).toStdString(), "");
+    const auto before = rowsOf(DatabaseB);
+    const jobgate::JobOutcome outcome =
+        jobgate::runJob(importRun(importJob(path, false, QStringLiteral("READER"))));
+    EXPECT_EQ(outcome.status, 255) << outcome.transcript.toStdString();
+    EXPECT_TRUE(outcome.transcript.startsWith(
+        QStringLiteral("ImportingFromFile\nprivilege violation\nDETAIL: No UPDATE privilege")))
+        << outcome.transcript.toStdString();
+    EXPECT_TRUE(outcome.transcript.endsWith(QStringLiteral("\n\nDone")));
+    EXPECT_EQ(rowsOf(DatabaseB), before);
 }
