@@ -3,6 +3,8 @@
 #include "AboutController.h"
 #include "AppStrings.h"
 
+#include <app/jobs/TyperunController.h>
+
 #include <document/model/Tessaline.h>
 #include <document/settings/FBUserDefaults.h>
 #include <document/settings/InfoCenter.h>
@@ -290,20 +292,15 @@ void Controller::showHelp(const core::Id &)
 
 void Controller::typerunWithPath(const QString &path)
 {
-    // The job window of a filter run is made by name: it belongs to the jobs of a later layer.
-    const core::Class *jobClass = core::Class::named(QStringLiteral("TyperunController"));
-    if (!jobClass) {
+    // The window keeps itself until it closes; it joins no session.
+    const auto job = core::make<TyperunController>();
+    if (!job->initWithPath(path)) {
         core::Log::warning(
             QStringLiteral("No filter run for %1: the job window is missing").arg(path));
         return;
     }
-    const core::Id job = jobClass->createInstance();
-    const core::Argument argument{core::Id(core::str(path))};
-    const core::Id window =
-        job->perform(core::Selector("initWithPath:"), std::span<const core::Argument>(&argument, 1))
-            .object();
-    if (window)
-        window->perform(core::Selector("showMainWin"));
+    core::Log::info(QStringLiteral("A filter run of %1").arg(path));
+    job->showMainWin();
 }
 
 void Controller::takeImport(panelore::FBConnectionController *session)

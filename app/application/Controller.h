@@ -52,7 +52,7 @@ public:
     // The default database "Veritome" on "localhost", made when missing, monitored, and a new
     // session on it with its window shown; nil when declined or failed.
     core::Ref<panelore::FBConnectionController> startDefaultDatabaseAndCreateSession();
-    // A LaTeX filter run of the file (its job window answers it).
+    // A LaTeX filter run of the file in a Typerun window of its own.
     virtual void typerunWithPath(const QString &path);
     // An import of the archive file into the key session, or the one session; without one the
     // path waits for the next session to become active.

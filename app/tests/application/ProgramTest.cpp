@@ -54,7 +54,7 @@ TEST(Program, StaysUpAndTakesFilesFromASecondStart)
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
 
-    // The first one took the path: its filter run says so (its job window comes later).
+    // The first one took the path: its filter run's window says so.
     QByteArray said;
     EXPECT_TRUE(apptesting::waitFor([&] {
         said += first.readAllStandardError();

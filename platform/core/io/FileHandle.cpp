@@ -243,6 +243,29 @@ void FileHandle::writeData(const QByteArray &bytes)
     }
 }
 
+qsizetype FileHandle::writeDataWithoutWaiting(QByteArrayView bytes)
+{
+    checkOpen("writeDataWithoutWaiting");
+    const int flags = ::fcntl(_fd, F_GETFL);
+    if (flags >= 0 && !(flags & O_NONBLOCK))
+        ::fcntl(_fd, F_SETFL, flags | O_NONBLOCK);
+    const bool socket = isSocket();
+    for (;;) {
+        const ssize_t n =
+            bytes.isEmpty()
+                ? 0
+                : (socket ? ::send(_fd, bytes.data(), size_t(bytes.size()), MSG_NOSIGNAL)
+                          : writeWithoutSigpipe(_fd, bytes.data(), size_t(bytes.size())));
+        if (n >= 0)
+            return qsizetype(n);
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return 0;
+        raiseOperation("writeDataWithoutWaiting", errno);
+    }
+}
+
 void FileHandle::closeFile()
 {
     if (_fd < 0)

@@ -5,6 +5,7 @@
 #include "platform/core/runtime/Object.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 class QSocketNotifier;
@@ -67,6 +68,9 @@ public:
     // Writes every byte before it returns.
     void writeData(const Ref<Data> &data);
     void writeData(const QByteArray &bytes);
+    // Writes what the descriptor takes now, without waiting (it is made non-blocking first),
+    // and answers how many bytes that was: 0 while a pipe is full. Raises as writeData does.
+    qsizetype writeDataWithoutWaiting(QByteArrayView bytes);
     // Closes the descriptor and ends a background operation; later reads and writes raise.
     void closeFile();
 

@@ -151,6 +151,25 @@ TEST(FileHandle, FailuresRaiseTheOperationException)
     }
 }
 
+// A full pipe takes nothing more and the call returns; what the reader took makes room again;
+// a gone reader raises instead of ending the process.
+TEST(FileHandle, WritingWithoutWaitingStopsAtAFullPipe)
+{
+    auto [reader, writer] = makePipe();
+    const QByteArray chunk(256 * 1024, 'x');
+    const qsizetype first = writer->writeDataWithoutWaiting(chunk);
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, chunk.size());
+    EXPECT_EQ(writer->writeDataWithoutWaiting(chunk), 0);
+    EXPECT_EQ(writer->writeDataWithoutWaiting({}), 0);
+    EXPECT_EQ(bytesOf(reader->readDataOfLength(first)), chunk.left(first));
+    EXPECT_GT(writer->writeDataWithoutWaiting(QByteArray("y")), 0);
+    reader = nullptr;
+    EXPECT_TRUE(raised([&] {
+                    (void)writer->writeDataWithoutWaiting(QByteArray("z"));
+                }).startsWith(FileHandleOperationException + QStringLiteral(": ")));
+}
+
 TEST(FileHandle, WritingToASocketWhosePeerHasGoneRaises)
 {
     quint16 port = 0;
