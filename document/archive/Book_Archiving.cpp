@@ -96,20 +96,20 @@ core::Ref<keelstone::FBObject> chapterForChapterIndex(int index, ObjectUnarchive
     const auto kind = core::cast<core::Number>(entry->objectForKey(QStringLiteral("kind")));
     chapter.takeValueForKey(kind ? core::Number::withInt(kind->intValue()) : nullptr,
                             QStringLiteral("kind"));
-    // New rows in place of the old ones.
+    // New rows in place of the old ones. A row joins its chapter before it is inserted: a
+    // row inserted on its own would be given a new chapter of its own.
     const auto sections =
         rebuiltObjects(*entry, QStringLiteral("sectionIndexes"), ArchiveKind::Section, coder);
     const auto &context = coder.editingContext();
-    auto rows = core::MutableArray::with();
+    (void)chapter.setObjectsForRelationshipWithKey(core::Array::with({}),
+                                                   QStringLiteral("chapter_sections"));
     for (qsizetype i = 0; i < sections->count(); ++i) {
         auto row = keelstone::FBObject::createObjectForEntity(
             context->model()->entityNamed(QStringLiteral("Chapter_sections")));
-        context->insertObject(row);
         row->takeValueForKey(core::Number::withLongLong(2 * i + 2), QStringLiteral("sortIndex"));
         row->takeValueForKey(sections->objectAtIndex(i), QStringLiteral("section"));
-        rows->addObject(row);
+        chapter.addObjectToBothSidesOfRelationshipWithKey(row, QStringLiteral("chapter_sections"));
     }
-    (void)chapter.setObjectsForRelationshipWithKey(rows, QStringLiteral("chapter_sections"));
     return target.object;
 }
 

@@ -1,7 +1,8 @@
 // quillary-document: the document model on a database.
 //   quillary-document fixture [--host HOST] [--password-file FILE] DATABASE USER
 //                     (--document N | --book C N)
-//     brings the schema in line with the document model, saves a signed document of N
+//     brings the schema in line with the document model, gives the database its identifier
+//     (the "_Model_" row) when it has none, saves a signed document of N
 //     sections on three levels, or a book of C chapters of every kind holding N sections, and
 //     prints "Document KEY" or "Book KEY".
 //   quillary-document outline [--host HOST] [--password-file FILE] DATABASE USER [--book] KEY
@@ -76,6 +77,7 @@
 #include <persistence/model/FBModel.h>
 
 #include <platform/core/io/Terminal.h>
+#include <platform/dbclient/client/FBErrorMetaData.h>
 #include <platform/core/runtime/Exception.h>
 #include <platform/core/serialization/PropertyList.h>
 #include <platform/core/system/UserDefaults.h>
@@ -93,6 +95,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QUuid>
 
 #include <cstdio>
 #include <functional>
@@ -208,6 +211,11 @@ public:
             login.password = core::readSecretLine(QStringLiteral("Password: "), true);
         model = documenttesting::documentDatabaseModelFor(login.host, login.database, login.user,
                                                           login.password);
+        // The "_Model_" row names the database in document archives, as in every database the
+        // application makes.
+        if (const auto meta = keelstone::FBModel::initWithModelName(QStringLiteral("Meta")))
+            if (const auto entity = meta->entityNamed(QStringLiteral("_Model_")))
+                model->addEntity(entity);
         user = login.user;
         context = FBEditingContext::createEditingContextForModel(model);
     }
@@ -247,6 +255,43 @@ QString bringSchemaUp(Session &session)
     return documenttesting::updateSchema(*channel, session.model);
 }
 
+// Gives a database that has none the identity every database the application makes has: the
+// "_Model_" row named "_SYSTEM" with an identifier of its own, made once. An empty text, or
+// what failed.
+QString giveIdentity(Session &session)
+{
+    try {
+        (void)session.context->perform("databaseIdent");
+        return {};
+    } catch (const core::Exception &) {
+    }
+    auto channel = keelstone::FBDatabaseChannel::initWithConnectionDictionary(
+        session.model->connectionDictionary());
+    if (!channel)
+        return QStringLiteral("cannot reach the database");
+    // Either may exist already; a refusal rolls back and the next statement starts anew.
+    if (channel->executeSQL(QStringLiteral("CREATE SCHEMA \"META\"")))
+        (void)channel->commit();
+    if (channel->executeSQL(QStringLiteral(
+            "CREATE TABLE \"META\".\"_MODEL_\" (\"MODELID\" INTEGER NOT NULL,\"NAME\" "
+            "VARCHAR(128) NOT NULL,\"DATABASEIDENT\" VARCHAR(128) NOT NULL,\"PROPERTYLIST\" "
+            "BLOB,\"DATE\" TIMESTAMP )")) &&
+        channel->executeSQL(QStringLiteral("ALTER TABLE \"META\".\"_MODEL_\" ADD PRIMARY KEY "
+                                           "(\"MODELID\") NOT DEFERRABLE INITIALLY IMMEDIATE;")))
+        (void)channel->commit();
+    const QString ident = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    if (!channel->executeSQL(
+            QStringLiteral("INSERT INTO \"META\".\"_MODEL_\" (\"MODELID\", \"NAME\", "
+                           "\"DATABASEIDENT\") VALUES (1, '_SYSTEM', '%1')")
+                .arg(ident)) ||
+        !channel->commit())
+        return QStringLiteral("cannot give the database its identifier: %1")
+            .arg(channel->errorMetaData() ? channel->errorMetaData()->allErrorMessages()
+                                          : QString());
+    session.context->setDatabaseIdentField(ident);
+    return {};
+}
+
 int fixture(const Login &login, const QStringList &args)
 {
     const bool book = !args.isEmpty() && args.first() == QLatin1String("--book");
@@ -259,6 +304,8 @@ int fixture(const Login &login, const QStringList &args)
         return usage();
     return withSession(login, [&](Session &session) {
         if (const QString refused = bringSchemaUp(session); !refused.isEmpty())
+            return fail(refused);
+        if (const QString refused = giveIdentity(session); !refused.isEmpty())
             return fail(refused);
         FBEditingContext &context = *session.context;
         const core::Ref<keelstone::FBObject> made =
@@ -422,6 +469,8 @@ int folderImport(const Login &login, const QStringList &args)
         return fail(QStringLiteral("%1 is not a directory").arg(directory));
     return withSession(login, [&](Session &session) {
         if (const QString refused = bringSchemaUp(session); !refused.isEmpty())
+            return fail(refused);
+        if (const QString refused = giveIdentity(session); !refused.isEmpty())
             return fail(refused);
         FBEditingContext &context = *session.context;
         const auto folder = core::cast<Folder>(keelstone::FBObject::createObjectForEntity(

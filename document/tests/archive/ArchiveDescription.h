@@ -192,7 +192,33 @@ public:
         if (!body)
             return QStringLiteral("<no body>");
         static const QRegularExpression keys(QStringLiteral("(propertyId|linkId)=(\\d+)"));
-        const QString stored = body->string();
+        static const QRegularExpression links(
+            QStringLiteral("<link linkId=(\\d+)[^>]*>(.*?)</link>"));
+        // A link without form has form 0. Footnotes are described from the body's links: an
+        // element without contents does not survive a wake, its row does.
+        QString stored = body->string();
+        stored.replace(QStringLiteral(" form=0>"), QStringLiteral(">"));
+        QStringList footnotes;
+        for (auto it = links.globalMatch(body->string()); it.hasNext();) {
+            const auto m = it.next();
+            const auto l = _context.objectWithPrimaryKeyEntityName(
+                core::Number::withLongLong(m.captured(1).toLongLong()), QStringLiteral("Link"));
+            if (l && l->entity()->name() == QLatin1String("Footnote"))
+                stored.replace(
+                    QString(m.captured(0)).replace(QStringLiteral(" form=0>"), QStringLiteral(">")),
+                    m.captured(2));
+        }
+        if (const auto held = core::cast<core::Array>(body->valueForKey("links")))
+            for (const Id &l : *held)
+                if (core::cast<FBObject>(l)->entity()->name() == QLatin1String("Footnote"))
+                    footnotes << (depth < 3 ? this->body(core::cast<tessaline::Body>(
+                                                             l->valueForKey("body")),
+                                                         depth + 1)
+                                            : QString());
+        footnotes.sort();
+        if (!footnotes.isEmpty())
+            stored +=
+                QStringLiteral(" [footnotes: ") + footnotes.join(QStringLiteral(" | ")) + u']';
         QString out;
         qsizetype from = 0;
         for (auto it = keys.globalMatch(stored); it.hasNext();) {

@@ -7,9 +7,12 @@
 #include <document/model/Category.h>
 #include <document/model/Chapter.h>
 #include <document/model/Document.h>
+#include <document/model/Folder.h>
+#include <document/model/FolderFile.h>
 #include <document/model/Link.h>
 #include <document/model/Record.h>
 #include <document/model/Section.h>
+#include <document/signature/Author.h>
 #include <document/text/NSAttributedStringTessalineExtension.h>
 #include <document/testing/ContentFixtures.h>
 #include <document/testing/DocumentFixture.h>
@@ -21,6 +24,7 @@
 
 #include <tests/support/Raised.h>
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -68,6 +72,14 @@ Ref<core::Dictionary> entry(const Ref<core::Dictionary> &archive, const char *ki
 QString text(const Id &o)
 {
     return o ? o->description() : QStringLiteral("<nil>");
+}
+
+qsizetype archivetestDocuments(FBEditingContext &context)
+{
+    const auto all = context.objectsWithFetchSpecification(
+        FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
+            QStringLiteral("Document"), {}, {}));
+    return all ? all->count() : -1;
 }
 
 QString plist(const Id &o)
@@ -269,7 +281,8 @@ Outcome runTool(const QStringList &arguments)
 
 } // namespace
 
-// quillary-document dump reads an archive file through the decoder; export writes one.
+// quillary-document dump reads an archive file through the decoder; export writes one of a
+// database that can name itself, and import reads it back.
 TEST_F(Archives, ToolDumpsAndExports)
 {
     QTemporaryDir work;
@@ -301,20 +314,45 @@ TEST_F(Archives, ToolDumpsAndExports)
 
     const QString password = work.filePath(QStringLiteral("password"));
     QFile(password).open(QIODevice::WriteOnly);
+    const QStringList login{QStringLiteral("--password-file"), password, livetest::DatabaseName,
+                            QStringLiteral("_SYSTEM")};
     const QString out = work.filePath(QStringLiteral("out.qypkg"));
-    const Outcome exported =
-        runTool({QStringLiteral("export"), QStringLiteral("--password-file"), password,
-                 livetest::DatabaseName, QStringLiteral("_SYSTEM"), QStringLiteral("--document"),
-                 core::textOf(document->primaryKey()), out});
-    // The test database has no "_Model_" row, so it cannot name itself.
-    EXPECT_EQ(exported.status, 1);
-    EXPECT_TRUE(exported.errors.contains(
-        "\nquillary-document: FBEditingContext could not determine databaseident!\n"))
-        << exported.errors.toStdString();
+    const QStringList exportDocument =
+        login +
+        QStringList{QStringLiteral("--document"), core::textOf(document->primaryKey()), out};
+    // A database without its "_Model_" row cannot name itself.
+    const Outcome unnamed = runTool(QStringList{QStringLiteral("export")} + exportDocument);
+    EXPECT_EQ(unnamed.status, 1);
     EXPECT_FALSE(QFile::exists(out));
-    EXPECT_EQ(runTool({QStringLiteral("export"), QStringLiteral("--password-file"), password,
-                       livetest::DatabaseName, QStringLiteral("_SYSTEM"), QStringLiteral("--shelf"),
-                       QStringLiteral("1"), out})
+    // The fixture command gives the database its identifier, as the application does when
+    // it makes one; from then on it exports, and the archive reads back into it.
+    const Outcome made =
+        runTool(QStringList{QStringLiteral("fixture")} + login + QStringList{"--document", "2"});
+    ASSERT_EQ(made.status, 0) << made.errors.toStdString();
+    const Outcome exported = runTool(QStringList{QStringLiteral("export")} + exportDocument);
+    ASSERT_EQ(exported.status, 0) << exported.errors.toStdString();
+    const Outcome dumpedExport = runTool({QStringLiteral("dump"), out});
+    EXPECT_TRUE(dumpedExport.out.contains(QStringLiteral("databaseIdent = ")));
+    const Outcome imported =
+        runTool(QStringList{QStringLiteral("import")} + login + QStringList{out});
+    EXPECT_EQ(imported.status, 0) << imported.errors.toStdString();
+    EXPECT_EQ(imported.out, "1");
+    const Outcome copied = runTool(QStringList{QStringLiteral("import"), "--ignore-records"} +
+                                   login + QStringList{out});
+    EXPECT_EQ(copied.status, 0) << copied.errors.toStdString();
+    EXPECT_EQ(copied.out, "1");
+    {
+        Context counted(model);
+        // The fixture's document, the exported one and its copy.
+        EXPECT_EQ(archivetestDocuments(*counted), 3);
+    }
+    const Outcome notAnArchive =
+        runTool(QStringList{QStringLiteral("import")} + login + QStringList{bad});
+    EXPECT_EQ(notAnArchive.status, 1);
+    EXPECT_TRUE(notAnArchive.errors.contains(QStringLiteral("quillary-document: archive ends")))
+        << notAnArchive.errors.toStdString();
+    EXPECT_EQ(runTool(QStringList{QStringLiteral("export")} + login +
+                      QStringList{QStringLiteral("--shelf"), QStringLiteral("1"), out})
                   .status,
               2);
 }
@@ -368,4 +406,86 @@ TEST_F(Archives, TextRangesOfTheSectionEditor)
     // Every following section is named once, at the top of what the range holds.
     EXPECT_GE(core::cast<core::Array>(fragment->objectForKey("sectionIndexes"))->count(), 1);
     EXPECT_EQ(dic(across, "sectionPropDic")->count(), 2);
+}
+
+namespace {
+
+const QString GoldenFolder = QStringLiteral(QUILLARY_SOURCE_DIR "/document/tests/data/archive/");
+
+// Signatures carry the moment they were made; the golden text names them only.
+Ref<core::Dictionary> withoutSignatures(const Ref<core::Dictionary> &archive)
+{
+    auto copy = core::cast<core::MutableDictionary>(archive->mutableCopy());
+    for (const char *kind : {"sectionPropDic", "bookPropDic", "folderPropDic"}) {
+        auto entries = core::cast<core::MutableDictionary>(
+            core::cast<core::Dictionary>(copy->objectForKey(kind))->mutableCopy());
+        for (const auto &e : core::cast<core::Dictionary>(copy->objectForKey(kind))->entries()) {
+            auto fields = core::cast<core::MutableDictionary>(e.value->mutableCopy());
+            if (fields->objectForKey("signature"))
+                fields->setObjectForKey(core::str(QStringLiteral("<signature>")), "signature");
+            entries->setObjectForKey(fields, e.key);
+        }
+        copy->setObjectForKey(entries, kind);
+    }
+    return copy;
+}
+
+} // namespace
+
+// The archive of a small fixture of every kind, compared whole with its golden text: a document
+// with formulas, a captioned figure, a theorem, the three emphases, a nested list, citations,
+// a footnote and two categories; a book of two chapters; a folder of two files.
+TEST_F(Archives, GoldenArchiveOfEveryKind)
+{
+    Context context(model);
+    fixIdent(*context);
+    GeneratedContent content;
+    auto document = makeContentDocument(*context, 3, &content);
+    ASSERT_TRUE(document);
+    auto body = content.sections.at(0)->body();
+    auto theorem = insert<FBObject>(*context, QStringLiteral("Theorem"));
+    theorem->takeValueForKey(core::str(QStringLiteral("Theorem")), QStringLiteral("key"));
+    body->addObjectToBothSidesOfRelationshipWithKey(theorem, QStringLiteral("properties"));
+    auto footnote = insert<Link>(*context, QStringLiteral("Footnote"));
+    core::cast<Body>(footnote->valueForKey(QStringLiteral("body")))->setString("A note.");
+    body->addObjectToBothSidesOfRelationshipWithKey(footnote, QStringLiteral("links"));
+    body->setString(
+        body->string() +
+        QStringLiteral("\n<theorem propertyId=%1 addition=Pythagoras>In a right "
+                       "triangle <emphasis kind=0>the square</emphasis>.</theorem>\n"
+                       "<emphasis kind=1>bold</emphasis> <emphasis kind=2>raw"
+                       "</emphasis>\n<enumerate>\u2022 Apples\n - ripe\n\u2022 Plums"
+                       "</enumerate> <link linkId=%2>Fo</link>\n")
+            .arg(core::textOf(theorem->primaryKey()), core::textOf(footnote->primaryKey())));
+    for (const char *name : {"Physics", "Geometry"}) {
+        auto category = insert<Category>(*context, QStringLiteral("Category"));
+        category->setDenotation(QString::fromLatin1(name));
+        document->addObjectToBothSidesOfRelationshipWithKey(category, QStringLiteral("categories"));
+    }
+    auto book = makeFixtureBook(*context, 2, 0);
+    auto folder = insert<Folder>(*context, QStringLiteral("Folder"));
+    folder->setTitle(QStringLiteral("Notes"));
+    folder->createSignatureWithAuthor(fixtureAuthor());
+    for (const char *name : {"a.tex", "b.tex"}) {
+        auto file = insert<FolderFile>(*context, QStringLiteral("FolderFile"));
+        file->takeValueForKey(core::str(QString::fromLatin1(name)), QStringLiteral("name"));
+        file->takeValueForKey(core::str(QStringLiteral("\\input{x}")), QStringLiteral("text"));
+        folder->addObjectToBothSidesOfRelationshipWithKey(file, QStringLiteral("files"));
+    }
+    ASSERT_NO_THROW(context->saveChanges());
+    const auto roots = core::Array::with({document, book, folder});
+    EXPECT_EQ(ObjectArchiver::archivedObjects(roots), ObjectArchiver::archivedObjects(roots));
+    const QByteArray text = core::writePropertyList(
+        withoutSignatures(core::make<ObjectArchiver>()->archiveOfObjects(roots)),
+        core::PlistLayout::Indented);
+    QFile golden(GoldenFolder + QStringLiteral("every-kind.expected"));
+    if (!golden.exists() && qEnvironmentVariableIsSet("QUILLARY_WRITE_GOLDEN")) {
+        QDir().mkpath(GoldenFolder);
+        ASSERT_TRUE(golden.open(QIODevice::WriteOnly));
+        golden.write(text + '\n');
+        return;
+    }
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << golden.fileName().toStdString();
+    EXPECT_EQ(QString::fromUtf8(text + '\n').toStdString(),
+              QString::fromUtf8(golden.readAll()).toStdString());
 }
