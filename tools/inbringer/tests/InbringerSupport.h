@@ -30,6 +30,7 @@
 #include <platform/dbclient/testing/TestLauncher.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -46,7 +47,6 @@ inline QString inbringer()
     return QStringLiteral(QUILLARY_BINARY_DIR "/bin/Inbringer");
 }
 
-inline const QString IdentA = QStringLiteral("ident-A");
 inline const QString IdentB = QStringLiteral("ident-B");
 
 // The runs of the SQL statements as the system user of the database, committed: an empty text,
@@ -78,8 +78,8 @@ struct Databases
             if (!failure.isEmpty())
                 return;
         }
-        // B names itself as a session's database does, in its model row; A is named by the
-        // contexts that write archives of it.
+        // B names itself as a session's database does, in its model row (A gets its own from
+        // the fixture command).
         QStringList statements{QStringLiteral("CREATE SCHEMA \"META\"")};
         for (const auto &s : keelstone::FBSQLExpression::createTableStatementsForEntity(
                  model(DatabaseB)->entityNamed(QStringLiteral("_Model_"))))
@@ -193,6 +193,27 @@ inline int countOf(const QString &database, const QString &table)
     auto rows = c ? livetest::rowsOf(*c, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table))
                   : nullptr;
     return rows ? core::textOf(livetest::cell(rows, 0, 0)).toInt() : -1;
+}
+
+// quillary-document run on A as the system user: its standard output, or nothing when it fails
+// (its messages then in `failure`).
+inline QString documentTool(const QStringList &arguments, QString *failure)
+{
+    QTemporaryDir folder;
+    const QString passwordFile = folder.filePath(QStringLiteral("password"));
+    QFile(passwordFile).open(QIODevice::WriteOnly);
+    QProcess process;
+    process.start(QStringLiteral(QUILLARY_BINARY_DIR "/bin/quillary-document"),
+                  QStringList{arguments.first(), QStringLiteral("--password-file"), passwordFile,
+                              DatabaseA, QStringLiteral("_SYSTEM")} +
+                      arguments.mid(1));
+    const bool ran = process.waitForFinished(300000) &&
+                     process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!ran) {
+        *failure += QString::fromLocal8Bit(process.readAllStandardError());
+        return {};
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
 // The import window's job for B as that user: the file, and the ignore-records button.

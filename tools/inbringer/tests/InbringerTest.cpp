@@ -46,23 +46,33 @@ protected:
         ASSERT_TRUE(databases().failure.isEmpty()) << databases().failure.toStdString();
     }
 
-    // A book and two documents saved in A, written into one archive file as the export tool
-    // writes it (the context names A, which holds no model row).
+    // A book and two documents saved in A by the document model's fixture command, which gives
+    // A its identifier, and written into one archive file by its export command.
     QString exportBookAndTwoDocuments()
     {
-        Context context(DatabaseA);
-        context->setDatabaseIdentField(IdentA);
-        auto book = documenttesting::makeFixtureBook(*context, 5, 6);
-        auto first = documenttesting::makeContentDocument(*context, 3);
-
-        auto second = documenttesting::makeFixtureDocument(*context, 2);
-        context->saveChanges();
-        _bookAuthors = book->signatureObject()->authorStringForTitlePage();
+        QString failure;
+        QStringList roots;
+        for (const QStringList &made :
+             {QStringList{QStringLiteral("--book"), QStringLiteral("5"), QStringLiteral("6")},
+              QStringList{QStringLiteral("--document"), QStringLiteral("3")},
+              QStringList{QStringLiteral("--document"), QStringLiteral("2")}}) {
+            const QStringList printed =
+                documentTool(QStringList{QStringLiteral("fixture")} + made, &failure).split(u' ');
+            if (printed.size() != 2)
+                break;
+            roots << made.first() << printed.last();
+        }
+        EXPECT_EQ(roots.size(), 6) << failure.toStdString();
+        {
+            Context context(DatabaseA);
+            auto book = core::cast<tessaline::Book>(context->objectWithPrimaryKeyEntityName(
+                core::num(roots.value(1).toInt()), QStringLiteral("Book")));
+            if (book && book->signatureObject())
+                _bookAuthors = book->signatureObject()->authorStringForTitlePage();
+        }
         const QString file = _folder.filePath(QStringLiteral("three.qypkg"));
-        QFile out(file);
-        const QByteArray bytes = tessaline::ObjectArchiver::archivedObjects(
-            core::Array::with({core::Id(book), core::Id(first), core::Id(second)}));
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+        documentTool(QStringList{QStringLiteral("export")} + roots + QStringList{file}, &failure);
+        EXPECT_TRUE(QFile::exists(file)) << failure.toStdString();
         return file;
     }
 
@@ -87,25 +97,26 @@ TEST_F(Inbringer, AnArchiveIsSavedBeforeItsRootsAreCountedAndIgnoringRecordsMake
     EXPECT_EQ(booksWhenCounted, booksBefore + 1);
     EXPECT_EQ(countOf(DatabaseB, QStringLiteral("Document")),
               countOf(DatabaseA, QStringLiteral("Document")));
-    // B now holds what A holds, each new object with its record of A, and the signed book
-    // keeps its authors (its signature decodes with the factory settings).
+    // B now holds what A holds, each new section, book and chapter with its record of A, and
+    // the signed book keeps its authors (its signature decodes with the factory settings).
     {
         Context a(DatabaseA);
         Context b(DatabaseB);
-        // Only the cited bibliography entries travel, as part of what cites them.
-        QStringList inA = archivetest::Describer(*a).database();
-        const QStringList inB = archivetest::Describer(*b).database();
-        inA.removeIf([&](const QString &line) {
-            return line.startsWith(QLatin1String("entry ")) && !inB.contains(line);
-        });
-        EXPECT_EQ(inB.join(u'\n').toStdString(), inA.join(u'\n').toStdString());
-        for (const char *entity : {"Section", "Property", "Link", "Book", "Bibliography"}) {
+        // A's identifier, which its fixture command gave it.
+        auto c = connect(DatabaseA);
+        const auto identA = c ? livetest::rowsOf(*c, QStringLiteral("SELECT \"DATABASEIDENT\" FROM "
+                                                                    "\"META\".\"_MODEL_\""))
+                              : nullptr;
+        ASSERT_TRUE(identA && identA->count() == 1);
+        EXPECT_EQ(archivetest::Describer(*b).database().join(u'\n').toStdString(),
+                  archivetest::Describer(*a).database().join(u'\n').toStdString());
+        for (const char *entity : {"Section", "Book", "Chapter"}) {
             const auto objects = archivetest::allOf(*b, QString::fromLatin1(entity));
             for (const core::Id &o : *objects) {
                 const auto records = core::cast<core::Array>(o->valueForKey("records"));
                 ASSERT_EQ(records ? records->count() : 0, 1) << entity;
                 EXPECT_EQ(core::textOf(records->firstObject()->valueForKey("databaseIdent")),
-                          IdentA);
+                          core::textOf(livetest::cell(identA, 0, 0)));
             }
         }
         const auto books = archivetest::allOf(*b, QStringLiteral("Book"));
