@@ -39,16 +39,22 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 const QString Database = QStringLiteral("Bench");
 constexpr double TimeTarget = 1.5;
 constexpr double MemoryTarget = 1.5;
+constexpr int Turns = 3;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 std::vector<core::Ref<keelstone::FBObject>> sortedByIndex(keelstone::FBObject &owner,
                                                           const QString &key)
@@ -89,9 +95,26 @@ double directWrite(const core::Ref<keelstone::FBModel> &model, const core::Id &k
     return clock.nsecsElapsed() / 1e6;
 }
 
-// The job's time and the peak resident memory of the largest child waited for so far, in KiB.
+// The tool run through GNU time, which waits for it with wait4 and writes its own peak resident
+// memory (KiB) to `peakFile`: the benchmark's other children (the launcher's helpers) stay out
+// of the figure.
+QString measuredTool(const QString &folder, const QString &peakFile)
+{
+    const QString wrapper = folder + QStringLiteral("/Lexwrite-measured");
+    QFile script(wrapper);
+    script.open(QIODevice::WriteOnly);
+    script.write(
+        "#!/bin/sh\nexec /usr/bin/time -f %M -o '" + peakFile.toUtf8() + "' '" +
+        (QCoreApplication::applicationDirPath() + QStringLiteral("/../Lexwrite")).toUtf8() +
+        "' \"$@\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return wrapper;
+}
+
+// The job's time; `peak` becomes the larger of itself and the tool's peak resident memory (KiB).
 double lexwriteJob(const core::Ref<keelstone::FBModel> &model, int key, const QString &path,
-                   long *peak, bool *ok)
+                   const QString &tool, const QString &peakFile, long *peak, bool *ok)
 {
     auto job = core::MutableDictionary::with();
     job->setObjectForKey(core::Id(jobgate::factoryUserDefaults()), QStringLiteral("userDefaults"));
@@ -107,16 +130,18 @@ double lexwriteJob(const core::Ref<keelstone::FBModel> &model, int key, const QS
     job->setObjectForKey(core::num(1), QStringLiteral("createTableOfContents"));
     job->setObjectForKey(core::num(1), QStringLiteral("createBibliography"));
     jobgate::JobRun run;
-    run.tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../Lexwrite");
+    run.tool = tool;
     run.job = job;
     QElapsedTimer clock;
     clock.start();
     const jobgate::JobOutcome outcome = jobgate::runJob(run);
     const double ms = clock.nsecsElapsed() / 1e6;
     *ok = outcome.status == 0 && outcome.transcript.contains(QStringLiteral("WritingFiles"));
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    *peak = usage.ru_maxrss;
+    QFile measured(peakFile);
+    const long used =
+        measured.open(QIODevice::ReadOnly) ? measured.readAll().trimmed().toLong() : 0;
+    *ok = *ok && used > 0;
+    *peak = std::max(*peak, used);
     return ms;
 }
 
@@ -157,18 +182,27 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     bool ok = true;
     long smallPeak = 0, largePeak = 0;
-    // The small book first: the children's peak only grows.
-    lexwriteJob(model, intKey(smallKey), folder.filePath(QStringLiteral("small")), &smallPeak, &ok);
-    const double direct =
-        directWrite(model, largeKey, folder.filePath(QStringLiteral("direct.tex")));
-    const double tool = lexwriteJob(model, intKey(largeKey),
-                                    folder.filePath(QStringLiteral("large")), &largePeak, &ok);
+    const QString peakFile = folder.filePath(QStringLiteral("peak"));
+    const QString measured = measuredTool(folder.path(), peakFile);
+    lexwriteJob(model, intKey(smallKey), folder.filePath(QStringLiteral("small")), measured,
+                peakFile, &smallPeak, &ok);
+    // In turns, medians: on a busy machine contention falls on both sides alike.
+    std::vector<double> directTimes, toolTimes;
+    for (int turn = 0; turn < Turns; ++turn) {
+        directTimes.push_back(
+            directWrite(model, largeKey, folder.filePath(QStringLiteral("direct.tex"))));
+        toolTimes.push_back(lexwriteJob(model, intKey(largeKey),
+                                        folder.filePath(QStringLiteral("large")), measured,
+                                        peakFile, &largePeak, &ok));
+    }
+    const double direct = median(directTimes);
+    const double tool = median(toolTimes);
     if (!ok) {
         std::fputs("lexwrite_book: the job failed\n", stderr);
         return 1;
     }
-    std::printf("direct writing, 300 sections: %.1f ms\n", direct);
-    std::printf("Lexwrite job, 300 sections:   %.1f ms\n", tool);
+    std::printf("direct writing, 300 sections: median %.1f ms of %d\n", direct, Turns);
+    std::printf("Lexwrite job, 300 sections:   median %.1f ms of %d\n", tool, Turns);
     std::printf("Lexwrite: %.2f x the direct writing (target: at most %.1f x) %s\n", tool / direct,
                 TimeTarget, tool / direct <= TimeTarget ? "met" : "MISSED");
     std::printf("peak memory: %ld KiB for 300 sections, %ld KiB for 30: %.2f x (target: at most "

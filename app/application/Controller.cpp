@@ -146,6 +146,11 @@ void Controller::applicationDidFinishLaunching(const core::Id &)
     panelore::Panelore::initialize_Panelore();
     tessaline::Tessaline::initialize_Tessaline();
     tessaline::InfoCenter::registerDefaults();
+    // The sessions' Author page follows the eight pages of the document model; it is made
+    // by name, as those are.
+    if (core::Class *author = core::Class::named(QStringLiteral("AuthorPreferencesPageController")))
+        panelore::PreferencesController::sharedController()->addPage(
+            author->perform("controller").object());
 
     const core::Ref<panelore::InspectorController> inspector =
         panelore::InspectorController::controller();

@@ -17,6 +17,8 @@
 #include <platform/ui/app/Alert.h>
 #include <platform/ui/app/Application.h>
 #include <platform/ui/app/Event.h>
+#include <platform/ui/app/Menu.h>
+#include <platform/ui/app/MenuItem.h>
 #include <platform/ui/app/NibLoading.h>
 #include <platform/ui/app/Window.h>
 #include <platform/ui/controls/ComboBox.h>
@@ -30,6 +32,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+
+#include <gtest/gtest.h>
 
 namespace apptesting {
 
@@ -126,6 +130,33 @@ core::Ref<TestSession> openSession(const QString &user, const QString &className
 QString programPath(const QString &name)
 {
     return QStringLiteral(QUILLARY_BINARY_DIR "/bin/") + name;
+}
+
+std::pair<ui::Menu *, ui::MenuItem *> menuItem(const char *action, ui::Menu *menu)
+{
+    if (!menu)
+        menu = ui::Application::sharedApplication()->mainMenu();
+    if (!menu)
+        return {nullptr, nullptr};
+    const core::Ref<core::Array> items = menu->itemArray();
+    for (const core::Id &entry : *items) {
+        auto *item = static_cast<ui::MenuItem *>(entry.get());
+        if (item->action() == core::Selector(action))
+            return {menu, item};
+        if (item->submenu())
+            if (auto found = menuItem(action, item->submenu()); found.second)
+                return found;
+    }
+    return {nullptr, nullptr};
+}
+
+void choose(const char *action)
+{
+    const auto [menu, item] = menuItem(action);
+    ASSERT_TRUE(item) << action;
+    menu->update();
+    ASSERT_TRUE(item->isEnabled()) << action;
+    menu->performActionForItemAtIndex(menu->indexOfItem(item));
 }
 
 } // namespace apptesting

@@ -10,14 +10,17 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 namespace quillary {
 class Controller;
 }
 
 namespace ui {
+class Menu;
+class MenuItem;
 class Window;
-}
+} // namespace ui
 
 namespace apptesting {
 
@@ -53,6 +56,12 @@ inline const QString TestSessionClass = QStringLiteral("QuillaryTestSession");
 // `className` names the session's class (the test class or one of its subclasses).
 core::Ref<TestSession> openSession(const QString &user = {},
                                    const QString &className = TestSessionClass);
+
+// The item of the main menu (or of `menu`) with the action and its menu; nullptrs when none.
+std::pair<ui::Menu *, ui::MenuItem *> menuItem(const char *action, ui::Menu *menu = nullptr);
+// Chooses the main menu's item as the user would: validated, then sent (a failure when it is
+// missing or disabled).
+void choose(const char *action);
 
 // A program of the build tree (build/bin/<name>).
 [[nodiscard]] QString programPath(const QString &name);

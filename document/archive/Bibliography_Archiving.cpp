@@ -26,14 +26,10 @@ void encodeBibliographyWithArchiver(Bibliography &entry, ObjectArchiver &archive
 
 core::Ref<keelstone::FBObject> bibliographyForBibliographyIndex(int index, ObjectUnarchiver &coder)
 {
-    const auto entry = coder.propForIndex(ArchiveKind::Bibliography, index);
+    const auto [entry, object] =
+        coder.fillForIndex(ArchiveKind::Bibliography, index, QStringLiteral("Bibliography"));
     if (!entry)
-        return coder.objectForIndex(ArchiveKind::Bibliography, index);
-    const auto target =
-        coder.targetForIndex(ArchiveKind::Bibliography, index, QStringLiteral("Bibliography"),
-                             QStringLiteral("Bibliography"), false);
-    if (target.found || target.keep)
-        return target.object;
+        return object;
     // What the writer writes, and nothing else: other keys would reach the key, the
     // relationships or key paths.
     QStringList names{QStringLiteral("inputType")};
@@ -43,8 +39,8 @@ core::Ref<keelstone::FBObject> bibliographyForBibliographyIndex(int index, Objec
             names << core::textOf(field);
     for (const QString &name : names)
         if (const core::Id value = entry->objectForKey(name))
-            target.object->takeValueForKey(value, name);
-    return target.object;
+            object->takeValueForKey(value, name);
+    return object;
 }
 
 } // namespace tessaline

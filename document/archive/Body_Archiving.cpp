@@ -57,20 +57,12 @@ core::Ref<Body> bodyForBodyIndex(std::optional<int> index, ObjectUnarchiver &cod
     // The text still names archive indexes; the properties and links come first, then the
     // woken text resolves its tags through the reader and is stored with the new keys.
     body->setString(convertOlderArchiveLayout(*entry, coder.olderLayout()));
-    auto properties = core::MutableArray::with();
-    if (const auto indexes =
-            core::cast<core::Array>(entry->objectForKey(QStringLiteral("propertyIndexes"))))
-        for (const core::Id &element : *indexes)
-            if (auto property = propertyForPropertyIndex(*archiveIndexOf(element), coder))
-                properties->addObject(property);
-    (void)body->setObjectsForRelationshipWithKey(properties, QStringLiteral("properties"));
-    auto links = core::MutableArray::with();
-    if (const auto indexes =
-            core::cast<core::Array>(entry->objectForKey(QStringLiteral("linkIndexes"))))
-        for (const core::Id &element : *indexes)
-            if (auto link = linkForLinkIndex(*archiveIndexOf(element), coder))
-                links->addObject(link);
-    (void)body->setObjectsForRelationshipWithKey(links, QStringLiteral("links"));
+    (void)body->setObjectsForRelationshipWithKey(
+        rebuiltObjects(*entry, QStringLiteral("propertyIndexes"), ArchiveKind::Property, coder),
+        QStringLiteral("properties"));
+    (void)body->setObjectsForRelationshipWithKey(
+        rebuiltObjects(*entry, QStringLiteral("linkIndexes"), ArchiveKind::Link, coder),
+        QStringLiteral("links"));
     const auto woken = attributedStringForBodyCountCenterUnarchiverPropertyObserver(
         body, nullptr, &coder, nullptr);
     body->setAttributedString(*woken);

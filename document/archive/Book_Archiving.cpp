@@ -62,14 +62,11 @@ void encodeCategoryWithArchiver(keelstone::FBObject &category, ObjectArchiver &a
 
 core::Ref<keelstone::FBObject> bookForBookIndex(int index, ObjectUnarchiver &coder)
 {
-    const auto entry = coder.propForIndex(ArchiveKind::Book, index);
+    const auto [entry, object] =
+        coder.fillForIndex(ArchiveKind::Book, index, QStringLiteral("Book"));
     if (!entry)
-        return coder.objectForIndex(ArchiveKind::Book, index);
-    const auto target = coder.targetForIndex(ArchiveKind::Book, index, QStringLiteral("Book"),
-                                             QStringLiteral("Book"), false);
-    if (target.found || target.keep)
-        return target.object;
-    keelstone::FBObject &book = *target.object;
+        return object;
+    keelstone::FBObject &book = *object;
     book.takeValueForKey(entry->objectForKey(QStringLiteral("title")), QStringLiteral("title"));
     takeSignature(book, *entry);
     const auto chapters =
@@ -79,19 +76,16 @@ core::Ref<keelstone::FBObject> bookForBookIndex(int index, ObjectUnarchiver &cod
                                                     QStringLiteral("sortIndex"));
     (void)book.setObjectsForRelationshipWithKey(chapters, QStringLiteral("chapters"));
     takeCategories(book, *entry, coder);
-    return target.object;
+    return object;
 }
 
 core::Ref<keelstone::FBObject> chapterForChapterIndex(int index, ObjectUnarchiver &coder)
 {
-    const auto entry = coder.propForIndex(ArchiveKind::Chapter, index);
+    const auto [entry, object] =
+        coder.fillForIndex(ArchiveKind::Chapter, index, QStringLiteral("Chapter"));
     if (!entry)
-        return coder.objectForIndex(ArchiveKind::Chapter, index);
-    const auto target = coder.targetForIndex(ArchiveKind::Chapter, index, QStringLiteral("Chapter"),
-                                             QStringLiteral("Chapter"), false);
-    if (target.found || target.keep)
-        return target.object;
-    keelstone::FBObject &chapter = *target.object;
+        return object;
+    keelstone::FBObject &chapter = *object;
     chapter.takeValueForKey(entry->objectForKey(QStringLiteral("title")), QStringLiteral("title"));
     const auto kind = core::cast<core::Number>(entry->objectForKey(QStringLiteral("kind")));
     chapter.takeValueForKey(kind ? core::Number::withInt(kind->intValue()) : nullptr,
@@ -110,22 +104,18 @@ core::Ref<keelstone::FBObject> chapterForChapterIndex(int index, ObjectUnarchive
         row->takeValueForKey(sections->objectAtIndex(i), QStringLiteral("section"));
         chapter.addObjectToBothSidesOfRelationshipWithKey(row, QStringLiteral("chapter_sections"));
     }
-    return target.object;
+    return object;
 }
 
 core::Ref<keelstone::FBObject> categoryForCategoryIndex(int index, ObjectUnarchiver &coder)
 {
-    const auto entry = coder.propForIndex(ArchiveKind::Category, index);
+    const auto [entry, object] =
+        coder.fillForIndex(ArchiveKind::Category, index, QStringLiteral("Category"));
     if (!entry)
-        return coder.objectForIndex(ArchiveKind::Category, index);
-    const auto target =
-        coder.targetForIndex(ArchiveKind::Category, index, QStringLiteral("Category"),
-                             QStringLiteral("Category"), false);
-    if (target.found || target.keep)
-        return target.object;
-    target.object->takeValueForKey(entry->objectForKey(QStringLiteral("denotation")),
-                                   QStringLiteral("denotation"));
-    return target.object;
+        return object;
+    object->takeValueForKey(entry->objectForKey(QStringLiteral("denotation")),
+                            QStringLiteral("denotation"));
+    return object;
 }
 
 } // namespace tessaline

@@ -40,36 +40,30 @@ void encodeFileWithArchiver(FolderFile &file, ObjectArchiver &archiver)
 
 core::Ref<keelstone::FBObject> folderForFolderIndex(int index, ObjectUnarchiver &coder)
 {
-    const auto entry = coder.propForIndex(ArchiveKind::Folder, index);
+    const auto [entry, object] =
+        coder.fillForIndex(ArchiveKind::Folder, index, QStringLiteral("Folder"));
     if (!entry)
-        return coder.objectForIndex(ArchiveKind::Folder, index);
-    const auto target = coder.targetForIndex(ArchiveKind::Folder, index, QStringLiteral("Folder"),
-                                             QStringLiteral("Folder"), false);
-    if (target.found || target.keep)
-        return target.object;
-    keelstone::FBObject &folder = *target.object;
+        return object;
+    keelstone::FBObject &folder = *object;
     folder.takeValueForKey(entry->objectForKey(QStringLiteral("title")), QStringLiteral("title"));
     takeSignature(folder, *entry);
     (void)folder.setObjectsForRelationshipWithKey(
         rebuiltObjects(*entry, QStringLiteral("fileIndexes"), ArchiveKind::File, coder),
         QStringLiteral("files"));
     takeCategories(folder, *entry, coder);
-    return target.object;
+    return object;
 }
 
 core::Ref<keelstone::FBObject> fileForFileIndex(int index, ObjectUnarchiver &coder)
 {
-    const auto entry = coder.propForIndex(ArchiveKind::File, index);
+    const auto [entry, object] =
+        coder.fillForIndex(ArchiveKind::File, index, QStringLiteral("FolderFile"));
     if (!entry)
-        return coder.objectForIndex(ArchiveKind::File, index);
-    const auto target = coder.targetForIndex(ArchiveKind::File, index, QStringLiteral("FolderFile"),
-                                             QStringLiteral("FolderFile"), false);
-    if (target.found || target.keep)
-        return target.object;
+        return object;
     for (const char *key : {"name", "text", "data"})
-        target.object->takeValueForKey(entry->objectForKey(QString::fromLatin1(key)),
-                                       QString::fromLatin1(key));
-    return target.object;
+        object->takeValueForKey(entry->objectForKey(QString::fromLatin1(key)),
+                                QString::fromLatin1(key));
+    return object;
 }
 
 } // namespace tessaline

@@ -80,12 +80,6 @@ void setStoredValueWhenSet(core::MutableDictionary &fields, keelstone::FBObject 
 [[nodiscard]] core::Id requiredValue(keelstone::FBObject &object, const QString &key);
 // The destinations of a to-many relationship ordered by their "sortIndex".
 [[nodiscard]] core::Ref<core::Array> sortedBySortIndex(const core::Id &objects);
-// The attribute's stored value (a subclass's valueForKey may answer a decoded form).
-[[nodiscard]] core::Id storedValue(keelstone::FBObject &object, const QString &key);
-void setStoredValueWhenSet(core::MutableDictionary &fields, keelstone::FBObject &object,
-                           const QString &key);
-// The stored value; raises as raiseMissingValue when there is none.
-[[nodiscard]] core::Id requiredValue(keelstone::FBObject &object, const QString &key);
 // The destinations of a to-many relationship as they are (an empty array for none).
 [[nodiscard]] core::Ref<core::Array> relationshipObjects(const core::Id &objects);
 

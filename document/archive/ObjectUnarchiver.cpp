@@ -210,6 +210,13 @@ core::Ref<core::Array> ObjectUnarchiver::unarchivedObjectsEditingContextIgnoreRe
     return result;
 }
 
+core::Ref<core::Array> ObjectUnarchiver::unarchivedObjectsEditingContext(
+    const core::Ref<core::Dictionary> &archive,
+    const core::Ref<keelstone::FBEditingContext> &context)
+{
+    return unarchivedObjectsEditingContextIgnoreRecords(archive, context, false);
+}
+
 core::Ref<core::MutableAttributedString>
 ObjectUnarchiver::attributedStringFromArchiveBodyEditingContextSubsectionsCountCenter(
     const core::Ref<core::Dictionary> &archive, const core::Ref<Body> &body,
@@ -410,6 +417,22 @@ ObjectUnarchiver::Target ObjectUnarchiver::targetForIndex(ArchiveKind kind, int 
     setObjectForIndex(kind, target.object, index);
     updateRecordsForObjectRecords(*target.object, recordsForIndex(kind, index));
     return target;
+}
+
+ObjectUnarchiver::Fill ObjectUnarchiver::fillForIndex(ArchiveKind kind, int index,
+                                                      const QString &entityName)
+{
+    Fill fill;
+    fill.entry = propForIndex(kind, index);
+    if (!fill.entry) {
+        fill.object = objectForIndex(kind, index);
+        return fill;
+    }
+    const Target target = targetForIndex(kind, index, entityName, entityName, false);
+    fill.object = target.object;
+    if (target.found || target.keep)
+        fill.entry = nullptr;
+    return fill;
 }
 
 core::Ref<Link> ObjectUnarchiver::linkForLinkIndex(const core::Id &linkIndex)

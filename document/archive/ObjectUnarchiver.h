@@ -69,10 +69,7 @@ public:
         const core::Ref<keelstone::FBEditingContext> &context, bool ignoreRecords);
     [[nodiscard]] core::Ref<core::Array>
     unarchivedObjectsEditingContext(const core::Ref<core::Dictionary> &archive,
-                                    const core::Ref<keelstone::FBEditingContext> &context)
-    {
-        return unarchivedObjectsEditingContextIgnoreRecords(archive, context, false);
-    }
+                                    const core::Ref<keelstone::FBEditingContext> &context);
     [[nodiscard]] core::Ref<core::MutableAttributedString>
     attributedStringFromArchiveBodyEditingContextSubsectionsCountCenter(
         const core::Ref<core::Dictionary> &archive, const core::Ref<Body> &body,
@@ -136,6 +133,16 @@ public:
     };
     [[nodiscard]] Target targetForIndex(ArchiveKind kind, int index, const QString &lookupEntity,
                                         const QString &entityName, bool createNew);
+
+    // For the kinds identity alone decides (books, folders, chapters, files, categories,
+    // bibliographies): the entry and the object to fill from it; no entry, or nothing to
+    // fill when the object was had already or a paste keeps it. `object` is the answer.
+    struct Fill
+    {
+        core::Ref<core::Dictionary> entry; // nil: nothing to fill
+        core::Ref<keelstone::FBObject> object;
+    };
+    [[nodiscard]] Fill fillForIndex(ArchiveKind kind, int index, const QString &entityName);
 
     // ObjectUnarchiverProtocol: the link and the property of an archive index.
     [[nodiscard]] core::Ref<Link> linkForLinkIndex(const core::Id &linkIndex) override;

@@ -132,17 +132,71 @@ public:
         _input = input;
         _copied = 0;
     }
-    // Puts the result in place of the text, when a step changed it.
+    // Puts the result in place of the text, when a step changed it: only the stretch that
+    // differs is replaced, so that whoever watches the text's replacements (an editor's
+    // storage, which drops the stored objects of replaced characters) sees what changed.
     void finish(core::MutableAttributedString &text)
     {
         if (!_changed)
             return;
         copyTo(_input->length());
-        text.setAttributedString(_out);
+        const core::AttributedString &before = *_original;
+        const qsizetype prefix = commonPrefix(before, *_out);
+        const qsizetype suffix = commonSuffix(before, *_out, prefix);
+        const core::Range replaced(prefix, before.length() - prefix - suffix);
+        const core::Range replacement(prefix, _out->length() - prefix - suffix);
+        if (replaced.length == 0 && replacement.length == 0)
+            return;
+        text.replaceCharactersInRangeWithAttributedString(
+            replaced, _out->attributedSubstringFromRange(replacement));
     }
 
 private:
+    // The length of the start that both texts share, characters and attributes.
+    static qsizetype commonPrefix(const core::AttributedString &a, const core::AttributedString &b)
+    {
+        const QString &x = a.string();
+        const QString &y = b.string();
+        qsizetype end = 0;
+        const qsizetype n = std::min(x.size(), y.size());
+        while (end < n && x.at(end) == y.at(end))
+            ++end;
+        qsizetype i = 0;
+        while (i < end) {
+            core::Range runA;
+            core::Range runB;
+            if (!a.attributesAtIndex(i, &runA)->isEqual(b.attributesAtIndex(i, &runB).get()))
+                break;
+            i = std::min(runA.max(), runB.max());
+        }
+        return std::min(i, end);
+    }
+    // The length of the end that both share, not reaching into the shared start.
+    static qsizetype commonSuffix(const core::AttributedString &a, const core::AttributedString &b,
+                                  qsizetype prefix)
+    {
+        const QString &x = a.string();
+        const QString &y = b.string();
+        const qsizetype n = std::min(x.size(), y.size()) - prefix;
+        qsizetype end = 0;
+        while (end < n && x.at(x.size() - 1 - end) == y.at(y.size() - 1 - end))
+            ++end;
+        qsizetype k = 0;
+        while (k < end) {
+            core::Range runA;
+            core::Range runB;
+            const qsizetype ia = x.size() - 1 - k;
+            const qsizetype ib = y.size() - 1 - k;
+            if (!a.attributesAtIndex(ia, &runA)->isEqual(b.attributesAtIndex(ib, &runB).get()))
+                break;
+            k += std::min(ia - runA.location, ib - runB.location) + 1;
+        }
+        return std::min(k, end);
+    }
+
     core::Ref<core::AttributedString> _input;
+    // The text as it was: rereading replaces the input.
+    core::Ref<core::AttributedString> _original = _input;
     core::Ref<core::MutableAttributedString> _out = core::MutableAttributedString::with();
     qsizetype _copied = 0;
     bool _changed = false;
@@ -296,13 +350,17 @@ void wakeUpLinksInRangeUnarchiver(core::MutableAttributedString &s, core::Range 
         core::MutableAttributedString &out = text.out();
         const qsizetype start = out.length();
         out.appendAttributedString(element->contents);
-        // The character behind the element, whose attributes a reference takes.
+        // The character whose attributes the link's text takes: the one behind the element;
+        // at the end of the text the one before it, and in a text of nothing else the
+        // element's own first one, which has the text's.
         const bool behind = stop < input.length();
-        if (behind)
-            out.appendAttributedString(input.attributedSubstringFromRange(core::Range(stop, 1)));
+        const bool alone = !behind && start == 0;
+        if (behind || alone)
+            out.appendAttributedString(
+                input.attributedSubstringFromRange(core::Range(behind ? stop : at, 1)));
         const bool woken = link->awakeInRangeAttributedStringTextViewLength(
             core::Range(start, element->contents->length()), out, nullptr, nullptr);
-        if (behind)
+        if (behind || alone)
             out.deleteCharactersInRange(core::Range(out.length() - 1, 1));
         // What a reference shows is its target's text, which may hold anything (a title that
         // looks like this very element): it is never read again. Contents that a link left as

@@ -37,6 +37,19 @@ core::Ref<keelstone::FBObject> Footnote::target()
     return core::Ref<keelstone::FBObject>(this);
 }
 
+bool Footnote::awakeInRangeAttributedStringTextViewLength(core::Range range,
+                                                          core::MutableAttributedString &string,
+                                                          ui::TextView *, qsizetype *length)
+{
+    // Without its mark nothing in the woken text would carry the footnote, and storing the
+    // text would drop its element, and with it the footnote from the text.
+    const core::Range mark =
+        showRepresentationInRangeAttributedString(core::Range(range.location, 0), string);
+    if (length)
+        *length = mark.length;
+    return false;
+}
+
 QString Footnote::linkRepresentationWithLink(Link *)
 {
     return QStringLiteral("Fo");

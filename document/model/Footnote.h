@@ -10,8 +10,10 @@ namespace tessaline {
 class Body;
 
 // A link that carries its own text in its "body" (entity "Footnote"); it is its own target.
-// Its element wakes to nothing (the application inserts the mark "Fo" when it makes a
-// footnote) and it has no label. Its text is grey; HTML pages leave footnotes out.
+// In a woken text it is its mark "Fo" (which the application inserts when it makes a
+// footnote); its stored element holds nothing, so waking puts the mark back, and storing the
+// text writes the element again. It has no label. Its text is grey; HTML pages leave
+// footnotes out.
 class TESSALINE_EXPORT Footnote : public Link, public LinkTargetProtocol
 {
     CORE_OBJECT(Footnote)
@@ -23,6 +25,14 @@ public:
     [[nodiscard]] core::Ref<Body> body();
     // The footnote itself.
     [[nodiscard]] core::Ref<keelstone::FBObject> target() override;
+
+    // Puts the mark in front of the element's contents, with the attributes of the character
+    // there and the footnote over it, and stores the mark's length (when given); the contents
+    // stay plain text, to be read again for elements. Answers NO: they are not replaced.
+    bool awakeInRangeAttributedStringTextViewLength(core::Range range,
+                                                    core::MutableAttributedString &string,
+                                                    ui::TextView *textView,
+                                                    qsizetype *length) override;
 
     // "Fo".
     [[nodiscard]] QString linkRepresentationWithLink(Link *link) override;

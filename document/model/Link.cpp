@@ -4,6 +4,7 @@
 #include "Body.h"
 #include "LinkTargetProtocol.h"
 
+#include <document/carriers/CarrierSupport_p.h>
 #include <document/text/NSAttributedStringTessalineExtension.h>
 #include <document/text/TextAttributeNames.h>
 
@@ -73,6 +74,22 @@ bool Link::awakeInRangeAttributedStringTextViewLength(core::Range, core::Mutable
                                                       ui::TextView *, qsizetype *)
 {
     return false;
+}
+
+core::Range Link::showRepresentationInRangeAttributedString(core::Range range,
+                                                            core::MutableAttributedString &string)
+{
+    const core::Ref<core::AttributedString> representation = attributedRepresentation();
+    // Without a neighbouring formula's or figure's attributes: its run would take in the
+    // link's text, and the carrier's element would swallow it when the text is stored.
+    const core::Ref<core::MutableDictionary> attributes =
+        attributesToWakeAt(string, range.location);
+    string.replaceCharactersInRangeWithAttributedString(range, representation);
+    const core::Range text(range.location, representation->length());
+    if (attributes->count() > 0 && text.length > 0)
+        string.addAttributes(attributes, text);
+    addAttributesInRangeAttributedString(text, string);
+    return text;
 }
 
 void Link::addAttributesInRangeAttributedString(core::Range range,

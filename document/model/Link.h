@@ -49,9 +49,9 @@ public:
                                                          core::MutableAttributedString &string,
                                                          qsizetype *length,
                                                          const core::Id &primaryKey);
-    // The link over the contents of its element, when woken: a plain link and a footnote
-    // leave them as they are and answer NO; a reference shows its target's text there and
-    // stores that text's length (when given).
+    // The link over the contents of its element, when woken: a plain link leaves them as they
+    // are and answers NO; a reference shows its target's text in their place and stores that
+    // text's length (when given); a footnote puts its mark in front of them (see Footnote).
     virtual bool awakeInRangeAttributedStringTextViewLength(core::Range range,
                                                             core::MutableAttributedString &string,
                                                             ui::TextView *textView,
@@ -96,6 +96,14 @@ public:
     // its class: "<implement replacementWithLatexGenerator: for Link>".
     [[nodiscard]] virtual QString replacementWithLatexGenerator(LaTeXGeneratorProtocol &generator);
     [[nodiscard]] virtual QString replacementWithHTMLGenerator(HTMLGeneratorProtocol &generator);
+
+protected:
+    // Replaces the range by `attributedRepresentation`, which takes the attributes of the
+    // character at the range's start (the one before it at the end of the text, none in an
+    // empty text) but those of a formula, figure or file run, and carries the link; answers
+    // the representation's range.
+    core::Range showRepresentationInRangeAttributedString(core::Range range,
+                                                          core::MutableAttributedString &string);
 
 private:
     unsigned _form = 0;

@@ -85,17 +85,7 @@ bool Reference::awakeInRangeAttributedStringTextViewLength(core::Range range,
                                                            core::MutableAttributedString &string,
                                                            ui::TextView *, qsizetype *length)
 {
-    const core::Ref<core::AttributedString> representation = attributedRepresentation();
-    // An element that ends the text has no character behind it: the one before answers.
-    const qsizetype n = string.length();
-    const qsizetype from = range.location < n ? range.location : n - 1;
-    const core::Ref<core::Dictionary> attributes =
-        from >= 0 ? string.attributesAtIndex(from) : nullptr;
-    string.replaceCharactersInRangeWithAttributedString(range, representation);
-    const core::Range text(range.location, representation->length());
-    if (attributes && text.length > 0)
-        string.addAttributes(attributes, text);
-    addAttributesInRangeAttributedString(text, string);
+    const core::Range text = showRepresentationInRangeAttributedString(range, string);
     if (length)
         *length = text.length;
     return true;

@@ -19,8 +19,7 @@
 //   - two citations of bibliography entries, adjacent in every fifth (i % 5 == 4);
 //   - a reference to the section before it (the first to itself) and one to its own display
 //     formula;
-//   - in every fifth (i % 5 == 4) a footnote. A footnote's element has no contents, so it
-//     wakes to nothing and leaves the text at the next store; its row stays in the links.
+//   - in every fifth (i % 5 == 4) a footnote, which wakes to its mark "Fo".
 #include <document/model/Bibliography.h>
 #include <document/model/Section.h>
 

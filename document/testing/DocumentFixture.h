@@ -7,7 +7,7 @@
 #include "DocumentDatabase.h"
 #include "DocumentFixtures.h"
 
-#include <persistence/tests/context/ContextFixture.h>
+#include <persistence/testing/ContextFixture.h>
 
 #include <gtest/gtest.h>
 

@@ -69,7 +69,7 @@ public:
     // A window controller without a session joins (and gets this session); one that has a
     // session already is left alone.
     void addWindowController(FBWindowController *windowController);
-    void removeWindowController(FBWindowController *windowController);
+    virtual void removeWindowController(FBWindowController *windowController);
     void removeAllWindowControllers();
     [[nodiscard]] const core::Ref<core::MutableArray> &windowControllers() const
     {

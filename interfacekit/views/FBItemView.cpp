@@ -19,6 +19,7 @@
 
 #include <platform/core/events/RunLoop.h>
 #include <platform/core/runtime/Class.h>
+#include <platform/core/values/String.h>
 
 #include <memory>
 
@@ -122,6 +123,10 @@ QString FBItemView::itemTitle() const
     if (auto *item = dynamic_cast<FBItemViewItemProtocol *>(_item.get()))
         if (QString title = item->itemTitle(); !title.isNull())
             return title;
+    // Items of the libraries above answer by registered operation.
+    if (_item && _item->respondsToSelector(core::Selector("itemTitle")))
+        if (const core::Id title = _item->perform(core::Selector("itemTitle")).object())
+            return core::textOf(title);
     return QStringLiteral("Untitled");
 }
 
@@ -133,6 +138,10 @@ core::Ref<ui::Image> FBItemView::itemImage() const
             return image;
     if (auto *item = dynamic_cast<FBItemViewItemProtocol *>(_item.get()))
         if (auto image = item->itemImage())
+            return image;
+    if (_item && _item->respondsToSelector(core::Selector("itemImage")))
+        if (auto image =
+                core::cast<ui::Image>(_item->perform(core::Selector("itemImage")).object()))
             return image;
     return classImages().unknown;
 }

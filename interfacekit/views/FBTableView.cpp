@@ -156,12 +156,15 @@ void FBTableView::mouseDown(const core::Ref<ui::Event> &event)
         });
 }
 
-void FBTableView::startDrag(const core::Ref<ui::Event> &mouseDown,
-                            const core::Ref<ui::Event> &event)
+void FBTableView::startDrag(const core::Ref<ui::Event> &down, const core::Ref<ui::Event> &dragged)
 {
     const QStringList types = pboardTypes();
     if (types.isEmpty())
         return;
+    // The handler may run an alert, whose modal run replaces the mouse tracking that holds
+    // the events: keep them.
+    const core::Ref<ui::Event> mouseDown = down;
+    const core::Ref<ui::Event> event = dragged;
     if (_dragHandler && !_dragHandler->beginDragOperationInTableView(this))
         return;
     const core::Ref<ui::Pasteboard> pasteboard = ui::Pasteboard::pasteboardWithName(ui::DragPboard);

@@ -10,6 +10,7 @@
 #include <platform/core/runtime/Exception.h>
 #include <platform/core/io/FileManager.h>
 #include <platform/core/runtime/Log.h>
+#include <platform/core/runtime/ScalarTypes.h>
 #include <platform/core/serialization/PropertyList.h>
 #include <platform/core/values/String.h>
 
@@ -401,20 +402,22 @@ void FBArchiver::encodeRectWithName(core::Rect value, const QString &name)
 
 void FBArchiver::encodeValueOfObjCTypeAt(const char *type, const void *address)
 {
-    if (!type || !address)
+    const core::ScalarType *scalar = type && address ? core::scalarTypeForCode(type[0]) : nullptr;
+    if (!scalar)
         return;
+    const core::Argument value = core::scalarAt(*scalar, address);
     const QString name = QStringLiteral("value");
-    switch (type[0]) {
-    case 'c':
-        encodeCharWithName(*static_cast<const char *>(address), name);
+    switch (detail::archivedScalarForm(scalar->code)) {
+    case detail::ArchivedScalarForm::None:
         break;
-    case 'C':
-        encodeUnsignedCharWithName(*static_cast<const unsigned char *>(address), name);
+    case detail::ArchivedScalarForm::Character:
+        encodeCharWithName(char(value.longLongValue()), name);
         break;
-    case 'i':
-        encodeIntWithName(*static_cast<const int *>(address), name);
+    case detail::ArchivedScalarForm::UnsignedCharacter:
+        encodeUnsignedCharWithName((unsigned char)value.unsignedLongLongValue(), name);
         break;
-    default:
+    case detail::ArchivedScalarForm::Integer:
+        encodeIntWithName(int(value.longLongValue()), name);
         break;
     }
 }

@@ -11,6 +11,26 @@ class FBUnarchiver;
 
 namespace detail {
 
+// What the text archive carries of a scalar under "value" (FBSerializer's values by type
+// code): a char as its character, an unsigned char as its number with "c" behind, an int as
+// its number. The other scalar types have no form there: nothing is written, nothing read.
+enum class ArchivedScalarForm
+{
+    None,
+    Character,
+    UnsignedCharacter,
+    Integer,
+};
+
+inline ArchivedScalarForm archivedScalarForm(char code)
+{
+    if (code == 'c')
+        return ArchivedScalarForm::Character;
+    if (code == 'C')
+        return ArchivedScalarForm::UnsignedCharacter;
+    return code == 'i' ? ArchivedScalarForm::Integer : ArchivedScalarForm::None;
+}
+
 // How the reader makes the object of an "isa" name.
 struct ArchiveClass
 {

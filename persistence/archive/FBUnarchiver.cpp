@@ -10,6 +10,7 @@
 #include <platform/core/runtime/Exception.h>
 #include <platform/core/io/FileManager.h>
 #include <platform/core/runtime/Log.h>
+#include <platform/core/runtime/ScalarTypes.h>
 #include <platform/core/serialization/PropertyList.h>
 #include <platform/core/text/Scanner.h>
 #include <platform/core/values/String.h>
@@ -471,22 +472,26 @@ core::Rect FBUnarchiver::decodeRectWithName(const QString &name)
 
 void FBUnarchiver::decodeValueOfObjCTypeAt(const char *type, void *address)
 {
-    if (!type || !address)
+    const core::ScalarType *scalar = type && address ? core::scalarTypeForCode(type[0]) : nullptr;
+    if (!scalar)
         return;
     const QString name = QStringLiteral("value");
-    switch (type[0]) {
-    case 'c':
-        *static_cast<char *>(address) = decodeCharWithName(name);
+    core::Argument value;
+    switch (detail::archivedScalarForm(scalar->code)) {
+    case detail::ArchivedScalarForm::None:
+        return;
+    case detail::ArchivedScalarForm::Character:
+        value = core::Argument::ofType(scalar->code, (long long)decodeCharWithName(name));
         break;
-    case 'C':
-        *static_cast<unsigned char *>(address) = decodeUnsignedCharWithName(name);
+    case detail::ArchivedScalarForm::UnsignedCharacter:
+        value = core::Argument::ofType(scalar->code,
+                                       (unsigned long long)decodeUnsignedCharWithName(name));
         break;
-    case 'i':
-        *static_cast<int *>(address) = decodeIntWithName(name);
-        break;
-    default:
+    case detail::ArchivedScalarForm::Integer:
+        value = core::Argument::ofType(scalar->code, (long long)decodeIntWithName(name));
         break;
     }
+    core::storeScalarAt(*scalar, value, address);
 }
 
 } // namespace keelstone

@@ -12,6 +12,7 @@
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Data.h>
 #include <platform/core/runtime/Exception.h>
+#include <platform/core/runtime/ScalarTypes.h>
 #include <platform/core/values/String.h>
 
 namespace keelstone {
@@ -20,56 +21,40 @@ using core::Argument;
 using core::Id;
 using core::Ref;
 
+namespace {
+
+// A scalar as its C type holds it in memory, for the archive readers and writers.
+union NativeScalar {
+    unsigned char bytes[8];
+    long long alignment;
+};
+
+} // namespace
+
+// The archive carries only some scalar types (FBArchiver): for the others the peer reads zero.
 QByteArray FBInvocationCoding::serializedScalar(char type, const Argument &value)
 {
-    switch (type) {
-    case 'c': {
-        const char v = char(value.longLongValue());
-        return FBSerializer::serializeValueOfObjCTypeAt("c", &v);
-    }
-    case 'C': {
-        const auto v = static_cast<unsigned char>(value.unsignedLongLongValue());
-        return FBSerializer::serializeValueOfObjCTypeAt("C", &v);
-    }
-    case 'i': {
-        const int v = int(value.longLongValue());
-        return FBSerializer::serializeValueOfObjCTypeAt("i", &v);
-    }
-    default: {
-        // The archive of a value that it does not carry: the peer reads zero.
-        const char code[2] = {type, '\0'};
+    const char code[2] = {type, '\0'};
+    const core::ScalarType *scalar = core::scalarTypeForCode(type);
+    if (!scalar)
         return FBSerializer::serializeValueOfObjCTypeAt(code, nullptr);
-    }
-    }
+    NativeScalar native{};
+    core::storeScalarAt(*scalar, value, native.bytes);
+    return FBSerializer::serializeValueOfObjCTypeAt(code, native.bytes);
 }
 
 Argument FBInvocationCoding::deserializedScalar(char type, QByteArrayView data)
 {
-    union {
-        char c;
-        unsigned char uc;
-        int i;
-        long long padding;
-    } buffer{};
-    buffer.padding = 0;
+    if (type == ':')
+        return Argument(core::Selector());
+    const core::ScalarType *scalar = core::scalarTypeForCode(type);
+    if (!scalar)
+        return Argument::ofType(type, 0LL);
+    NativeScalar native{};
     const char code[2] = {type, '\0'};
     if (!data.isEmpty())
-        FBDeserializer::deserializeValueOfObjCTypeAtData(code, &buffer, data);
-    switch (type) {
-    case 'c':
-        return Argument::ofType('c', static_cast<long long>(buffer.c));
-    case 'C':
-        return Argument::ofType('C', static_cast<unsigned long long>(buffer.uc));
-    case 'i':
-        return Argument::ofType('i', static_cast<long long>(buffer.i));
-    case ':':
-        return Argument(core::Selector());
-    case 'f':
-    case 'd':
-        return Argument::ofType(type, 0.0);
-    default:
-        return Argument::ofType(type, 0LL);
-    }
+        FBDeserializer::deserializeValueOfObjCTypeAtData(code, native.bytes, data);
+    return core::scalarAt(*scalar, native.bytes);
 }
 
 QByteArray FBInvocationCoding::encodedArguments(const QByteArray &types,

@@ -3,8 +3,6 @@
 #include "JobDictionary.h"
 #include "MainController.h"
 
-#include <document/settings/FBUserDefaults.h>
-
 #include <platform/core/text/Utf8Relay.h>
 #include <platform/core/io/FileHandle.h>
 #include <platform/core/io/Pipe.h>
@@ -19,10 +17,10 @@
 
 namespace jobtool {
 
-QString filterProgram(const QString &filterName, bool makeIndex)
+QString filterProgramInFilters(const core::Id &filterList, const QString &filterName,
+                               bool makeIndex)
 {
-    auto filters = core::cast<core::Array>(
-        tessaline::FBUserDefaults::standardUserDefaults()->objectForKey(QStringLiteral("filters")));
+    auto filters = core::cast<core::Array>(filterList);
     QString path;
     if (filters) {
         for (qsizetype i = filters->count() - 1; i >= 0; --i) {
@@ -43,10 +41,11 @@ QString filterProgram(const QString &filterName, bool makeIndex)
     return path;
 }
 
-void runFilter(MainController &controller, const QString &filterName, bool makeIndex,
-               const QString &argument, const QString &directory)
+void runFilterInFilters(MainController &controller, const core::Id &filters,
+                        const QString &filterName, bool makeIndex, const QString &argument,
+                        const QString &directory)
 {
-    const QString program = filterProgram(filterName, makeIndex);
+    const QString program = filterProgramInFilters(filters, filterName, makeIndex);
     controller.printLocalizedString(QStringLiteral("CompilingLaTeX"));
     auto task = core::make<core::Task>();
     task->setLaunchPath(program);

@@ -2,6 +2,8 @@
 
 #include <tools/common/JobtoolExport.h>
 
+#include <platform/core/runtime/Fwd.h>
+
 #include <QString>
 
 namespace jobtool {
@@ -20,5 +22,14 @@ JOBTOOL_EXPORT void runFilter(MainController &controller, const QString &filterN
 
 // The filter's program as above; null when no entry has the name.
 [[nodiscard]] JOBTOOL_EXPORT QString filterProgram(const QString &filterName, bool makeIndex);
+
+// The same two over a "filters" list given as it stands in the settings (nil or anything but
+// an array: no entry), for a tool that reads its job's settings without installing them.
+JOBTOOL_EXPORT void runFilterInFilters(MainController &controller, const core::Id &filters,
+                                       const QString &filterName, bool makeIndex,
+                                       const QString &argument, const QString &directory);
+[[nodiscard]] JOBTOOL_EXPORT QString filterProgramInFilters(const core::Id &filters,
+                                                            const QString &filterName,
+                                                            bool makeIndex);
 
 } // namespace jobtool

@@ -1,7 +1,5 @@
 #include "JobDictionary.h"
 
-#include <document/settings/FBUserDefaults.h>
-
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
@@ -24,13 +22,12 @@ QString stringForKey(const core::Ref<core::Dictionary> &job, const QString &key)
     return string ? string->string() : QString();
 }
 
-void installJobSettings(const core::Ref<core::Dictionary> &job)
+core::Ref<core::Dictionary> jobSettings(const core::Ref<core::Dictionary> &job)
 {
     auto settings =
         job ? core::cast<core::Dictionary>(job->objectForKey(QStringLiteral("userDefaults")))
             : nullptr;
-    tessaline::FBUserDefaults::standardUserDefaults()->setDictionary(
-        settings ? settings : core::Dictionary::with({}));
+    return settings ? settings : core::Dictionary::with({});
 }
 
 } // namespace jobtool

@@ -20,6 +20,10 @@ namespace jobtool {
 // The text under the key; null when it is absent or no text.
 [[nodiscard]] JOBTOOL_EXPORT QString stringForKey(const core::Ref<core::Dictionary> &job,
                                                   const QString &key);
+// The job's "userDefaults": the application's settings as the job window sent them; an empty
+// dictionary when the job has none.
+[[nodiscard]] JOBTOOL_EXPORT core::Ref<core::Dictionary>
+jobSettings(const core::Ref<core::Dictionary> &job);
 // Installs the job's "userDefaults" as the settings every later read answers from (an
 // empty dictionary when the job has none): the tool's own settings file is never read.
 JOBTOOL_EXPORT void installJobSettings(const core::Ref<core::Dictionary> &job);

@@ -35,6 +35,9 @@ struct JobToolDescription
 // description then goes to the system log and, with a line feed, to the gate); 0 when the
 // job returns, whatever it reported through the gate.
 JOBTOOL_EXPORT int jobMain(int argc, char **argv, const JobToolDescription &tool);
+// The same for a tool whose job needs QtCore alone (its kind is taken as Core): made of the
+// gate library alone, it loads neither the document model nor the GUI layers when it starts.
+JOBTOOL_EXPORT int coreJobMain(int argc, char **argv, const JobToolDescription &tool);
 
 // The job operation run as the entry point runs it, for an already connected controller:
 // 0, or 255 after the exception's report. The controller is released on return.

@@ -1,10 +1,7 @@
 #include "MainController.h"
 
-#include "GateImage.h"
-
 #include <persistence/messaging/FBConnection.h>
 #include <persistence/messaging/FBProxy.h>
-#include <persistence/messaging/ProcessGateImage.h>
 #include <persistence/messaging/ProcessGateProtocol.h>
 
 #include <platform/core/runtime/Class.h>
@@ -52,13 +49,6 @@ void MainController::printLocalizedString(const QString &key)
 void MainController::printLocalizedStringArgument(const QString &key, const core::Id &argument)
 {
     _rootProxy->perform("printLocalizedString:argument:", {core::Id(core::str(key)), argument});
-}
-
-core::Ref<core::Data> MainController::TIFFRepresentationForImage(const ui::Image &image)
-{
-    return core::cast<core::Data>(
-        _rootProxy->perform("TIFFRepresentationForImage:", {core::Id(gateImageForImage(image))})
-            .object());
 }
 
 } // namespace jobtool

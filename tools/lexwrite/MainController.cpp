@@ -49,6 +49,9 @@ CORE_DEFINE_CLASS(MainController, jobtool::MainController, "LexwriteMainControll
 
 namespace {
 
+// The book sections written between two collections of the context's garbage.
+constexpr size_t SectionsPerCollection = 10;
+
 // The largest text one printString carries; longer texts go in consecutive pieces.
 constexpr qsizetype PrintPiece = 16 * 1024 * 1024;
 
@@ -244,15 +247,43 @@ void MainController::writeObject(Job &job, keelstone::FBObject &object)
 void MainController::writeChapterSections(Job &job, tessaline::Chapter &chapter, bool includeTitle,
                                           bool withHeading)
 {
-    jobtool::forEachChapterSection(*job.context, chapter, [&](tessaline::Section &section) {
-        auto text =
-            section.attributedStringForLevelIncludeTitlePropertyObserver(1, includeTitle, nullptr);
-        registerDoneGlobalID(section.globalID());
-        printString(QStringLiteral(" - %1\n").arg(section.string()));
-        if (withHeading)
-            job.body += QStringLiteral("\\chapter{%1}\n").arg(sectionTitle(section));
-        job.body += tessaline::latexRepresentationWithLaTeXGenerator(*text, *this);
-    });
+    // Each section's text and carriers live in a scope of their own and are gone before the
+    // next section. The stored objects its writing woke are let go a few sections at a time:
+    // neighbouring sections refer to each other and cite the same entries, which would
+    // otherwise be fetched again for every section, while a batch holds no more than a few
+    // sections' rows.
+    const auto rows = jobtool::sortedByIndex(chapter, QStringLiteral("chapter_sections"));
+    std::vector<core::Id> keys;
+    for (const auto &row : rows)
+        if (auto section =
+                core::cast<tessaline::Section>(row->valueForKey(QStringLiteral("section"))))
+            keys.push_back(core::Id(section->globalID()));
+    std::vector<core::Ref<tessaline::Section>> batch;
+    const auto letGo = [&] {
+        for (const auto &section : batch)
+            section->invalidate();
+        batch.clear();
+        job.context->collectGarbageAndInvalidate(false);
+    };
+    for (const core::Id &key : keys) {
+        auto section = core::cast<tessaline::Section>(
+            job.context->objectForGlobalID(core::cast<keelstone::FBGlobalID>(key)));
+        if (!section)
+            continue;
+        {
+            auto text = section->attributedStringForLevelIncludeTitlePropertyObserver(
+                1, includeTitle, nullptr);
+            registerDoneGlobalID(section->globalID());
+            printString(QStringLiteral(" - %1\n").arg(section->string()));
+            if (withHeading)
+                job.body += QStringLiteral("\\chapter{%1}\n").arg(sectionTitle(*section));
+            job.body += tessaline::latexRepresentationWithLaTeXGenerator(*text, *this);
+        }
+        batch.push_back(std::move(section));
+        if (batch.size() >= SectionsPerCollection)
+            letGo();
+    }
+    letGo();
 }
 
 void MainController::writeBook(Job &job, tessaline::Book &book)

@@ -18,10 +18,13 @@ void MainController::typerun()
     const core::Ref<core::Dictionary> job = userInfo();
     const QFileInfo file(jobtool::stringForKey(job, QStringLiteral("path")));
     const bool makeIndex = jobtool::isSwitchSet(job, QStringLiteral("makeIndex"));
-    jobtool::installJobSettings(job);
+    // The settings are the job's own ("userDefaults"); the tool's settings file is never read.
+    // The filter list is the one setting read here, so it is taken from them directly.
+    const core::Id filters = jobtool::jobSettings(job)->objectForKey(QStringLiteral("filters"));
     try {
-        jobtool::runFilter(*this, jobtool::stringForKey(job, QStringLiteral("filter")), makeIndex,
-                           file.completeBaseName(), file.absolutePath());
+        jobtool::runFilterInFilters(*this, filters,
+                                    jobtool::stringForKey(job, QStringLiteral("filter")), makeIndex,
+                                    file.completeBaseName(), file.absolutePath());
     } catch (const core::Exception &e) {
         printString(e.description() + u'\n');
     }

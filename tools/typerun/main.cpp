@@ -5,7 +5,8 @@
 
 int main(int argc, char **argv)
 {
-    return jobtool::jobMain(
+    // Made of the gate library alone: it starts without the document model and the GUI layers.
+    return jobtool::coreJobMain(
         argc, argv,
         {jobtool::ApplicationKind::Core, [] { return core::make<typerun::MainController>(); }, {}});
 }

@@ -46,32 +46,8 @@
 
 namespace {
 
-// The item of the main menu with the action and its menu; nullptrs when none.
-std::pair<ui::Menu *, ui::MenuItem *> menuItem(const char *action, ui::Menu *menu = nullptr)
-{
-    if (!menu)
-        menu = ui::Application::sharedApplication()->mainMenu();
-    const core::Ref<core::Array> items = menu->itemArray();
-    for (const core::Id &entry : *items) {
-        auto *item = static_cast<ui::MenuItem *>(entry.get());
-        if (item->action() == core::Selector(action))
-            return {menu, item};
-        if (item->submenu())
-            if (auto found = menuItem(action, item->submenu()); found.second)
-                return found;
-    }
-    return {nullptr, nullptr};
-}
-
-// Chooses the item as the user would: validated, then sent.
-void choose(const char *action)
-{
-    const auto [menu, item] = menuItem(action);
-    ASSERT_TRUE(item) << action;
-    menu->update();
-    ASSERT_TRUE(item->isEnabled()) << action;
-    menu->performActionForItemAtIndex(menu->indexOfItem(item));
-}
+using apptesting::choose;
+using apptesting::menuItem;
 
 // A list window that cannot be shown: the error a new database meets inside.
 class RaisingTableViewController : public panelore::FBDatabasesTableViewController
@@ -125,8 +101,8 @@ TEST(MainMenu, ActionsClassesAndTextsResolve)
     // The application's own interface files (the libraries' have tests of their own).
     QStringList unresolved;
     for (const QString &line : ui::NibRegistry::unresolvedNames())
-        for (const char *file :
-             {"MainMenu", "About", "GetObjectName", "Scale", "SelectCitationForm", "Find"})
+        for (const char *file : {"MainMenu", "About", "GetObjectName", "Scale",
+                                 "SelectCitationForm", "Find", "Session", "Category"})
             if (line.startsWith(QString::fromLatin1(file) + QStringLiteral(": ")))
                 unresolved << line;
     EXPECT_EQ(unresolved, QStringList());
@@ -294,7 +270,14 @@ TEST(MainMenu, OpenMakesTheDefaultDatabase)
     ASSERT_TRUE(controller);
     const QString veritome = QStringLiteral("Veritome");
     ui::testing::DelayScale quick(0.001);
-    choose("openDocument:");
+    {
+        // The session class logs in first: cancelled, no session is made.
+        ui::testing::ModalScript login;
+        login.then([](ui::Window *panel) {
+            ui::testing::typeKey(panel, Qt::Key_Escape, 0, QStringLiteral("\x1b"));
+        });
+        choose("openDocument:");
+    }
     const auto manager = panelore::FBDatabasesManager::sharedManager();
     EXPECT_TRUE(manager->monitoredDatabasesOnHost(QStringLiteral("localhost")).contains(veritome));
     auto handler = dbclient::FBExecHandler::handlerForHost(QStringLiteral("localhost"));

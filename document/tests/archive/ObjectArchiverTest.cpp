@@ -1,5 +1,7 @@
 // The document archive writer on a real server: what each kind writes, the edge cases of
 // indexes, roots and provenance, and a generated document with every kind of carrier.
+#include "ArchiveFixtures.h"
+
 #include <document/archive/DocumentArchiveData.h>
 #include <document/archive/ObjectArchiver.h>
 #include <document/model/Body.h>
@@ -205,17 +207,7 @@ TEST_F(Archives, GeneratedDocumentWithEveryCarrier)
     auto document = makeContentDocument(*context, 12, &content);
     ASSERT_TRUE(document);
     // A theorem with emphases and a nested list, which the generator does not make.
-    auto body = content.sections.at(1)->body();
-    auto theorem = insert<FBObject>(*context, QStringLiteral("Theorem"));
-    body->addObjectToBothSidesOfRelationshipWithKey(theorem, QStringLiteral("properties"));
-    ASSERT_NO_THROW(context->saveChanges());
-    body->setString(body->string() +
-                    QStringLiteral("\n<theorem propertyId=%1>Theorem (Pythagoras) In a right "
-                                   "triangle <emphasis kind=0>the square</emphasis>.</theorem>\n"
-                                   "<emphasis kind=1>bold</emphasis> <emphasis kind=2>raw"
-                                   "</emphasis>\n<enumerate>\u2022 Apples\n - ripe\n\u2022 Plums"
-                                   "</enumerate>\n")
-                        .arg(core::textOf(theorem->primaryKey())));
+    archivetest::addTheoremEmphasesAndList(*context, *content.sections.at(1)->body());
     ASSERT_NO_THROW(context->saveChanges());
     const QByteArray bytes = ObjectArchiver::archivedObjects(core::Array::with({document}));
     EXPECT_EQ(ObjectArchiver::archivedObjects(core::Array::with({document})), bytes);
@@ -443,20 +435,8 @@ TEST_F(Archives, GoldenArchiveOfEveryKind)
     auto document = makeContentDocument(*context, 3, &content);
     ASSERT_TRUE(document);
     auto body = content.sections.at(0)->body();
-    auto theorem = insert<FBObject>(*context, QStringLiteral("Theorem"));
-    theorem->takeValueForKey(core::str(QStringLiteral("Theorem")), QStringLiteral("key"));
-    body->addObjectToBothSidesOfRelationshipWithKey(theorem, QStringLiteral("properties"));
-    auto footnote = insert<Link>(*context, QStringLiteral("Footnote"));
-    core::cast<Body>(footnote->valueForKey(QStringLiteral("body")))->setString("A note.");
-    body->addObjectToBothSidesOfRelationshipWithKey(footnote, QStringLiteral("links"));
-    body->setString(
-        body->string() +
-        QStringLiteral("\n<theorem propertyId=%1 addition=Pythagoras>In a right "
-                       "triangle <emphasis kind=0>the square</emphasis>.</theorem>\n"
-                       "<emphasis kind=1>bold</emphasis> <emphasis kind=2>raw"
-                       "</emphasis>\n<enumerate>\u2022 Apples\n - ripe\n\u2022 Plums"
-                       "</enumerate> <link linkId=%2>Fo</link>\n")
-            .arg(core::textOf(theorem->primaryKey()), core::textOf(footnote->primaryKey())));
+    archivetest::addTheoremEmphasesAndList(*context, *body);
+    archivetest::addFootnote(*context, *body, QStringLiteral("A note."));
     for (const char *name : {"Physics", "Geometry"}) {
         auto category = insert<Category>(*context, QStringLiteral("Category"));
         category->setDenotation(QString::fromLatin1(name));

@@ -2,6 +2,7 @@
 // archive read back into its own database, pastes of text ranges, and archives that must be
 // refused before anything changes.
 #include "ArchiveDescription.h"
+#include "ArchiveFixtures.h"
 
 #include <document/archive/DocumentArchiveData.h>
 #include <document/archive/ObjectArchiver.h>
@@ -38,6 +39,7 @@ using namespace documenttest;
 using namespace tessaline;
 using archivetest::Describer;
 using archivetest::rowCounts;
+using namespace archivetest;
 
 namespace {
 
@@ -69,17 +71,6 @@ struct NamedContext : Context
     }
 };
 
-Ref<Reference> citeFrom(FBEditingContext &context, Body &body, FBObject &target)
-{
-    auto reference = insert<Reference>(context, QStringLiteral("Reference"));
-    target.addObjectToBothSidesOfRelationshipWithKey(reference, QStringLiteral("references"));
-    body.addObjectToBothSidesOfRelationshipWithKey(reference, QStringLiteral("links"));
-    body.setString(
-        body.string() +
-        QStringLiteral(" see <link linkId=%1></link>.").arg(core::textOf(reference->primaryKey())));
-    return reference;
-}
-
 std::vector<Ref<Chapter>> chaptersOf(const Ref<Book> &book)
 {
     std::vector<Ref<Chapter>> chapters;
@@ -105,18 +96,6 @@ void expectSameLines(const QStringList &actual, const QStringList &expected)
                           << "\n  expected: " << e.at(i).toStdString();
             ++shown;
         }
-}
-
-// A footnote with its mark, as the application makes one, at the end of the body's text.
-Ref<Link> addFootnote(FBEditingContext &context, Body &body, const QString &text)
-{
-    auto footnote = insert<Link>(context, QStringLiteral("Footnote"));
-    core::cast<Body>(footnote->valueForKey(QStringLiteral("body")))->setString(text);
-    body.addObjectToBothSidesOfRelationshipWithKey(footnote, QStringLiteral("links"));
-    body.setString(
-        body.string() +
-        QStringLiteral(" <link linkId=%1>Fo</link>").arg(core::textOf(footnote->primaryKey())));
-    return footnote;
 }
 
 QList<Ref<Figure>> figuresOf(const GeneratedContent &content)
@@ -147,17 +126,7 @@ RoundTripFixture makeRoundTripFixture(FBEditingContext &context)
 {
     RoundTripFixture f;
     f.document = makeContentDocument(context, 12, &f.content);
-    auto body = f.content.sections.at(1)->body();
-    auto theorem = insert<FBObject>(context, QStringLiteral("Theorem"));
-    theorem->takeValueForKey(core::str(QStringLiteral("Theorem")), QStringLiteral("key"));
-    body->addObjectToBothSidesOfRelationshipWithKey(theorem, QStringLiteral("properties"));
-    body->setString(body->string() +
-                    QStringLiteral("\n<theorem propertyId=%1>Theorem (Pythagoras) In a right "
-                                   "triangle <emphasis kind=0>the square</emphasis>.</theorem>\n"
-                                   "<emphasis kind=1>bold</emphasis> <emphasis kind=2>raw"
-                                   "</emphasis>\n<enumerate>\u2022 Apples\n - ripe\n\u2022 Plums"
-                                   "</enumerate>\n")
-                        .arg(core::textOf(theorem->primaryKey())));
+    addTheoremEmphasesAndList(context, *f.content.sections.at(1)->body());
     for (const char *name : {"Physics", "Geometry"}) {
         auto category = insert<Category>(context, QStringLiteral("Category"));
         category->setDenotation(QString::fromLatin1(name));
@@ -207,6 +176,16 @@ protected:
     {
         NamedContext context(model, ident);
         return Describer(*context).database();
+    }
+
+    // The archive of a saved generated document of that many sections in the test's database.
+    Ref<core::Dictionary> contentArchive(int sections) const
+    {
+        Context context(model);
+        context->setDatabaseIdentField(IdentA);
+        auto document = makeContentDocument(*context, sections);
+        context->saveChanges();
+        return core::make<ObjectArchiver>()->archiveOfObjects(core::Array::with({document}));
     }
 
     static QStringList counts(const Ref<FBModel> &model)
@@ -514,14 +493,8 @@ TEST_F(ArchiveReading, PastedDocumentHasAnAbstract)
 // An archive the check refuses, or one naming what cannot be rebuilt, changes nothing.
 TEST_F(ArchiveReading, RefusedArchivesLeaveTheContextUnchanged)
 {
-    Ref<core::Dictionary> written;
-    {
-        Context context(model);
-        context->setDatabaseIdentField(IdentA);
-        auto document = makeContentDocument(*context, 3);
-        ASSERT_NO_THROW(context->saveChanges());
-        written = core::make<ObjectArchiver>()->archiveOfObjects(core::Array::with({document}));
-    }
+    const Ref<core::Dictionary> written = contentArchive(3);
+    ASSERT_TRUE(written);
     const auto mutated = [&](const std::function<void(core::MutableDictionary &)> &change) {
         auto copy = core::cast<core::MutableDictionary>(
             readDocumentArchive(documentArchiveData(written)).value()->mutableCopy());
@@ -534,6 +507,14 @@ TEST_F(ArchiveReading, RefusedArchivesLeaveTheContextUnchanged)
         a.setObjectForKey(d, QString::fromLatin1(key));
         return d;
     };
+    const auto setField = [&](core::MutableDictionary &a, const char *key, int index,
+                              const char *field, const Id &value) {
+        auto entries = kindOf(a, key);
+        auto entry = core::cast<core::MutableDictionary>(
+            entries->objectForKey(core::Number::withInt(index))->mutableCopy());
+        entry->setObjectForKey(value, field);
+        entries->setObjectForKey(entry, core::Number::withInt(index));
+    };
     const QStringList before = counts(model);
     const struct
     {
@@ -542,19 +523,11 @@ TEST_F(ArchiveReading, RefusedArchivesLeaveTheContextUnchanged)
     } cases[] = {
         {"a section of entity Record",
          [&](auto &a) {
-             auto sections = kindOf(a, "sectionPropDic");
-             auto entry = core::cast<core::MutableDictionary>(
-                 sections->objectForKey(core::Number::withInt(1))->mutableCopy());
-             entry->setObjectForKey(core::str(QStringLiteral("Record")), "entityName");
-             sections->setObjectForKey(entry, core::Number::withInt(1));
+             setField(a, "sectionPropDic", 1, "entityName", core::str(QStringLiteral("Record")));
          }},
         {"a property of class Book",
          [&](auto &a) {
-             auto properties = kindOf(a, "propertyPropDic");
-             auto entry = core::cast<core::MutableDictionary>(
-                 properties->objectForKey(core::Number::withInt(0))->mutableCopy());
-             entry->setObjectForKey(core::str(QStringLiteral("Book")), "class");
-             properties->setObjectForKey(entry, core::Number::withInt(0));
+             setField(a, "propertyPropDic", 0, "class", core::str(QStringLiteral("Book")));
          }},
         {"a folder file ../x",
          [&](auto &a) {
@@ -781,14 +754,8 @@ TEST_F(ArchiveReading, NestingAtTheBoundReads)
 // changes nothing.
 TEST_F(ArchiveReading, MutatedArchivesEndWithRootsOrARefusal)
 {
-    Ref<core::Dictionary> written;
-    {
-        Context context(model);
-        context->setDatabaseIdentField(IdentA);
-        auto document = makeContentDocument(*context, 3);
-        ASSERT_NO_THROW(context->saveChanges());
-        written = core::make<ObjectArchiver>()->archiveOfObjects(core::Array::with({document}));
-    }
+    const Ref<core::Dictionary> written = contentArchive(3);
+    ASSERT_TRUE(written);
     std::mt19937 random(53);
     const auto pick = [&](qsizetype n) {
         return qsizetype(random() % quint32(std::max<qsizetype>(n, 1)));

@@ -128,7 +128,7 @@ TEST(TagReader, AGoodTextWakesAndStoresBackToItsOwnForm)
               QString::fromUtf8("A text \xc3\xa9t\xc3\xa9 with Untitled section, (Eq. 1) and "
                                 // The theorem and the formula wake (outside a context,
                                 // without label).
-                                "[see Knuth 1984, p. 3].\nLemma    x y<target not found> a < "
+                                "[see Knuth 1984, p. 3].\nLemma    x y<target not found>Fo a < "
                                 "b, \xef\xbf\xbc[Knuth 1984] "
                                 "<link form=0></link> end Untitled section"));
     auto stored = core::cast<core::MutableAttributedString>(woken->mutableCopy());
@@ -138,7 +138,7 @@ TEST(TagReader, AGoodTextWakesAndStoresBackToItsOwnForm)
                   "A text \xc3\xa9t\xc3\xa9 with <link linkId=11 form=0></link>, "
                   "(<link linkId=12 form=1></link>) and <link linkId=13 form=1></link>.\n"
                   "<theorem propertyId=4>Lemma  x <emphasis kind=0>y</emphasis></theorem>"
-                  "<link linkId=14 form=0></link> a < b, "
+                  "<link linkId=14 form=0></link><link linkId=15 form=0></link> a < b, "
                   "<formula propertyId=5 isNumbered=1><apply><eq/><ci>x</ci><cn>2</cn></apply>"
                   "</formula><link linkId=16 form=0></link> <link form=0></link> end "
                   "<link linkId=11 form=0></link>"));

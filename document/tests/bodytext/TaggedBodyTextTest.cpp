@@ -10,7 +10,9 @@
 #include <document/model/Formula.h>
 #include <document/model/Reference.h>
 #include <document/numbering/CountCenter.h>
+#include <document/export/NSAttributedStringTessalineLaTeX.h>
 #include <document/testing/DocumentFixture.h>
+#include <document/testing/RecordingGenerator.h>
 #include <document/text/NSAttributedStringTessalineExtension.h>
 #include <document/text/TextAttributeNames.h>
 
@@ -20,6 +22,7 @@
 using namespace documenttest;
 using namespace tessaline;
 using core::Range;
+using documenttesting::RecordingGenerator;
 
 namespace {
 
@@ -128,11 +131,13 @@ TEST_F(TaggedBodyText, StoredTextsWakeAndStoreAgain)
          "Eq <link linkId=%F form=0></link> holds", 0},
         {"gone <link linkId=%N form=0></link>", "gone <target not found>", nullptr, 0},
         {"cite <link linkId=%C form=0></link>", "cite  [XXXX]", nullptr, 0},
-        // A footnote shows nothing, so it is not written again; what its element held stays
-        // as text and is read again.
-        {"note<link linkId=%O form=0></link>.", "note.", "note.", 0},
+        // A footnote wakes to its mark and is written again in its place; what its element
+        // held stays as text behind the mark and is read again.
+        {"note<link linkId=%O form=0></link>.", "noteFo.", nullptr, 0},
+        {"<link linkId=%O form=0></link>", "Fo", nullptr, 0},
         {"note<link linkId=%O form=0>a <link linkId=%S form=1></link></link>.",
-         "notea Intro & <Basics>.", "notea <link linkId=%S form=1></link>.", 0},
+         "noteFoa Intro & <Basics>.",
+         "note<link linkId=%O form=0></link>a <link linkId=%S form=1></link>.", 0},
         // No such row, or no key: the element goes, or stays text.
         {"x<link linkId=999999 form=0></link>y", "xy", "xy", 0},
         {"x<link form=0></link>y", "x<link form=0></link>y", nullptr, 0},
@@ -189,7 +194,7 @@ TEST_F(TaggedBodyText, LinksJoinTheBodyAndTakeTheirForm)
     body->setString(withKeys(w, QStringLiteral("<link linkId=%S></link> and "
                                                "<link linkId=%O form=2></link>|")));
     const auto woken = body->attributedString();
-    EXPECT_EQ(woken->string(), QStringLiteral("Intro & <Basics> and |"));
+    EXPECT_EQ(woken->string(), QStringLiteral("Intro & <Basics> and Fo|"));
     EXPECT_EQ(toSection->form(), 0u);
     EXPECT_EQ(footnote->form(), 2u);
     QStringList expected = {keyText(w.toSection), keyText(w.toFormula), keyText(w.toNothing),
@@ -216,11 +221,13 @@ TEST_F(TaggedBodyText, AReferenceAtTheEndOfTheTextWakes)
     EXPECT_EQ(woken->attributeAtIndex(QYBodyAttributeName, 16).get(), body.get());
     EXPECT_TRUE(woken->attributeAtIndex(ui::FontAttributeName, 16));
     EXPECT_TRUE(linkAtIndex(*woken, 16));
-    // In a text of nothing else there is no character to take them from.
+    // In a text of nothing else it takes the text's own.
     body->setString(withKeys(w, QStringLiteral("<link linkId=%S form=0></link>")));
     woken = body->attributedString();
     ASSERT_EQ(woken->string(), QStringLiteral("Intro & <Basics>"));
     EXPECT_TRUE(linkAtIndex(*woken, 15));
+    EXPECT_EQ(woken->attributeAtIndex(QYBodyAttributeName, 15).get(), body.get());
+    EXPECT_TRUE(woken->attributeAtIndex(ui::FontAttributeName, 0));
     body->setAttributedString(*woken);
     EXPECT_EQ(body->string(), withKeys(w, QStringLiteral("<link linkId=%S form=0></link>")));
 }
@@ -368,4 +375,62 @@ TEST_F(TaggedBodyText, ANewLinkIsFoundBeforeItIsSaved)
     const auto woken = body->attributedString();
     EXPECT_EQ(woken->string(), QStringLiteral("see Intro & <Basics>"));
     EXPECT_EQ(linkAtIndex(*woken, 4).get(), link.get());
+}
+
+// A footnote is only its element in the stored text, its own text in its "body". Waking and
+// storing its body again must keep the element in its place (it was dropped, and the note
+// with it), byte for byte, also in front of a formula whose run could take in the mark.
+TEST_F(TaggedBodyText, AFootnoteSurvivesWakingAndStoring)
+{
+    const World w = makeWorld();
+    QString stored;
+    {
+        Context context(model);
+        auto body = fetch<Body>(*context, QStringLiteral("Body"), w.text);
+        auto footnote = fetch<Footnote>(*context, QStringLiteral("Link"), w.footnote);
+        ASSERT_TRUE(body && footnote);
+        auto note = insert<Body>(*context, QStringLiteral("Body"));
+        note->setString(QStringLiteral("A note & more"));
+        footnote->takeValueForKey(note, QStringLiteral("body"));
+        auto formula = insert<Formula>(*context, QStringLiteral("Formula"));
+        body->addObjectToBothSidesOfRelationshipWithKey(formula, QStringLiteral("properties"));
+        context->saveChanges();
+        stored = withKeys(w, QStringLiteral("see<link linkId=%O form=0></link> it, then "
+                                            "<link linkId=%O form=0></link>"
+                                            "<formula propertyId=%1 isNumbered=0>"
+                                            "<apply><plus/><ci>u</ci><ci>v</ci></apply>"
+                                            "</formula>."))
+                     .arg(keyText(formula->primaryKey()));
+        body->setString(stored);
+        context->saveChanges();
+    }
+    for (int round = 0; round < 2; ++round) {
+        Context context(model);
+        auto body = fetch<Body>(*context, QStringLiteral("Body"), w.text);
+        ASSERT_EQ(body->string(), stored) << "round " << round;
+        LogCapture log;
+        const auto woken = body->attributedString();
+        EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
+        ASSERT_EQ(woken->string(), QStringLiteral("seeFo it, then Fo\uFFFC."));
+        for (const qsizetype at : {3, 15}) {
+            Range run;
+            const auto footnote =
+                core::cast<Footnote>(linkAtIndexLongestEffectiveRange(*woken, at, &run));
+            ASSERT_TRUE(footnote) << at;
+            EXPECT_EQ(run, Range(at, 2));
+            EXPECT_EQ(footnote->body()->string(), QStringLiteral("A note & more"));
+            EXPECT_EQ(woken->attributeAtIndex(QYBodyAttributeName, at).get(), body.get());
+            EXPECT_FALSE(woken->attributeAtIndex(QYFormulaAttributeName, at + 1)) << at;
+        }
+        EXPECT_TRUE(woken->attributeAtIndex(QYFormulaAttributeName, 17));
+        RecordingGenerator generator;
+        EXPECT_TRUE(latexRepresentationWithLaTeXGenerator(*woken, generator)
+                        .startsWith(QStringLiteral("see\\footnote{A note \\& more} it, then "
+                                                   "\\footnote{A note \\& more}")))
+            << latexRepresentationWithLaTeXGenerator(*woken, generator).toStdString();
+        body->setAttributedString(*woken);
+        EXPECT_EQ(body->string(), stored) << "round " << round;
+        EXPECT_TRUE(linkKeys(*body).contains(keyText(w.footnote)));
+        context->saveChanges();
+    }
 }

@@ -42,7 +42,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <map>
 
@@ -329,8 +328,7 @@ TEST_F(BodyRoundTrip, AnotherBodysPropertiesStayWhereTheyBelong)
 }
 
 // The generated document, saved and fetched into a second context: every element of its stored
-// texts wakes to its carrier or link, and the texts store back byte for byte but for the
-// footnotes, which wake to nothing.
+// texts wakes to its carrier or link, and the texts store back byte for byte.
 TEST_F(BodyRoundTrip, AGeneratedDocumentWakesAndStoresBack)
 {
     QString documentKey;
@@ -379,10 +377,9 @@ TEST_F(BodyRoundTrip, AGeneratedDocumentWakesAndStoresBack)
     EXPECT_EQ(carriers[QYFormulaAttributeName], made.formulas);
     EXPECT_EQ(carriers[QYFigureAttributeName], made.figures);
     EXPECT_EQ(carriers[QYWrapperAttributeName], made.wrappers);
-    EXPECT_EQ(carriers[QYLinkAttributeName], made.citations + made.references);
-    const QRegularExpression footnote(QStringLiteral("once<link linkId=\\d+ form=0></link>"));
-    for (auto [body, text] : stored)
-        EXPECT_EQ(body->string(), text.replace(footnote, QStringLiteral("once")));
+    EXPECT_EQ(carriers[QYLinkAttributeName], made.citations + made.references + made.footnotes);
+    for (const auto &[body, text] : stored)
+        EXPECT_EQ(body->string(), text);
 
     // The whole text: each title in the bold face of its level (21 points at level 0, three
     // fewer a level down), the text below it plain.

@@ -228,7 +228,7 @@ TEST_F(LaTeXGeneration, SectionLevels)
     EXPECT_TRUE(latex.contains(QStringLiteral("\\subsubsection{")));
 }
 
-// A footnote wakes to nothing; the application shows it by a mark that carries it.
+// A footnote wakes to its mark, which carries it.
 TEST_F(LaTeXGeneration, FootnoteMark)
 {
     auto footnote = insert<Footnote>(*context, QStringLiteral("Footnote"));
@@ -239,10 +239,7 @@ TEST_F(LaTeXGeneration, FootnoteMark)
     context->saveChanges();
     auto text = woken(QStringLiteral("see<link linkId=%1 form=0></link> it")
                           .arg(core::textOf(footnote->primaryKey())));
-    EXPECT_EQ(text->string(), QStringLiteral("see it"));
-    text->replaceCharactersInRange(core::Range(3, 0),
-                                   footnote->linkRepresentationWithLink(nullptr));
-    text->addAttribute(QYLinkAttributeName, footnote, core::Range(3, 2));
+    EXPECT_EQ(text->string(), QStringLiteral("seeFo it"));
     RecordingGenerator generator;
     EXPECT_EQ(latexRepresentationWithLaTeXGenerator(*text, generator),
               QStringLiteral("see\\footnote{A note \\& \\emph{more}} it"));

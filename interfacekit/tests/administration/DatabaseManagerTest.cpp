@@ -20,7 +20,7 @@
 #include <persistence/fetching/FBFetchSpecification.h>
 #include <persistence/model/FBModel.h>
 #include <persistence/objects/FBObject.h>
-#include <persistence/tests/context/ContextFixture.h>
+#include <persistence/testing/ContextFixture.h>
 
 #include <platform/ui/app/Alert.h>
 #include <platform/ui/app/Event.h>

@@ -12,7 +12,7 @@
 #include <persistence/objects/FBObject.h>
 #include <persistence/observation/FBDataSource.h>
 #include <persistence/observation/FBDisplayGroup.h>
-#include <persistence/tests/context/ContextFixture.h>
+#include <persistence/testing/ContextFixture.h>
 
 #include <platform/ui/controls/ComboBox.h>
 #include <platform/ui/controls/ImageView.h>

@@ -10,7 +10,7 @@
 #include <persistence/context/FBEditingContext.h>
 #include <persistence/foundation/FBErrorManager.h>
 #include <persistence/sql/FBSQLExpression.h>
-#include <persistence/tests/context/ContextFixture.h>
+#include <persistence/testing/ContextFixture.h>
 
 #include <platform/dbclient/client/FBPasswordDigest.h>
 

@@ -13,7 +13,7 @@
 #include <persistence/foundation/FBErrorManager.h>
 #include <persistence/model/FBModel.h>
 #include <persistence/sql/FBSQLExpression.h>
-#include <persistence/tests/context/ContextFixture.h>
+#include <persistence/testing/ContextFixture.h>
 
 #include <platform/dbclient/client/FBExecHandler.h>
 

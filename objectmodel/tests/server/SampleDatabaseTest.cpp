@@ -6,7 +6,7 @@
 #include <objectmodel/converter/FBConverterExtension.h>
 #include <objectmodel/model/Modelry.h>
 
-#include <persistence/tests/context/ContextFixture.h>
+#include <persistence/testing/ContextFixture.h>
 
 #include <platform/dbclient/testing/TestLauncher.h>
 

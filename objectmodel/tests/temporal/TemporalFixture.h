@@ -11,7 +11,7 @@
 #include <objectmodel/temporal/FBObjectExtension.h>
 
 #include <persistence/fetching/FBSortOrdering.h>
-#include <persistence/tests/context/ContextFixture.h>
+#include <persistence/testing/ContextFixture.h>
 
 #include <platform/core/values/CalendarDate.h>
 

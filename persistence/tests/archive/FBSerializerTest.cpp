@@ -4,6 +4,7 @@
 
 #include <persistence/archive/FBDeserializer.h>
 #include <persistence/archive/FBSerializer.h>
+#include <persistence/testing/ScalarCases.h>
 
 #include <platform/core/values/Array.h>
 #include <platform/core/values/CalendarDate.h>
@@ -198,6 +199,34 @@ TEST(FBSerializer, ScalarValuesByTypeCode)
     double untouched = 9;
     FBDeserializer::deserializeValueOfObjCTypeAtData("d", &untouched, none);
     EXPECT_EQ(untouched, 9);
+}
+
+// The text archive of a scalar of each type code (what the archive carries, and what it reads
+// into memory from it) as written before, from the stored texts themselves.
+TEST(FBSerializer, ScalarsByTypeCodeReadAndWriteAsBefore)
+{
+    const QStringList golden = testkit::goldenLines("archive/scalars-text-archive.txt");
+    const auto cases = testkit::scalarCases();
+    ASSERT_EQ(golden.size(), qsizetype(cases.size()));
+    const auto readBack = [](char type, const QByteArray &text) {
+        testkit::NativeScalar into = testkit::nativeScalar({type, {}}, 0x5A);
+        const char code[2] = {type, '\0'};
+        FBDeserializer::deserializeValueOfObjCTypeAtData(code, into.bytes, text);
+        return into.hex();
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const testkit::ScalarCase &c = cases[i];
+        const char code[2] = {c.type, '\0'};
+        const testkit::NativeScalar value = testkit::nativeScalar(c);
+        const QByteArray text = FBSerializer::serializeValueOfObjCTypeAt(code, value.bytes);
+        const QString line = c.name() + u'\t' + QString::fromUtf8(text) + u'\t' +
+                             QString::fromLatin1(readBack(c.type, text));
+        EXPECT_EQ(line, golden[qsizetype(i)]);
+        const QStringList stored = golden[qsizetype(i)].split(u'\t');
+        ASSERT_EQ(stored.size(), 3);
+        EXPECT_EQ(QString::fromLatin1(readBack(c.type, stored[1].toUtf8())), stored[2])
+            << c.name().toStdString();
+    }
 }
 
 // Every truncation and thousands of seeded byte flips of a real archive (shared objects,

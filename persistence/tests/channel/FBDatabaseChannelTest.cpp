@@ -1,4 +1,4 @@
-#include "LiveChannel.h"
+#include <persistence/testing/LiveChannel.h>
 
 #include <persistence/foundation/FBErrorManager.h>
 #include <persistence/model/FBAttribute.h>

@@ -1,4 +1,4 @@
-#include "ContextFixture.h"
+#include <persistence/testing/ContextFixture.h>
 
 #include <persistence/objects/FBRelationCarrier.h>
 #include <persistence/qualifiers/FBSQLQualifier.h>

@@ -1,4 +1,4 @@
-#include "ContextFixture.h"
+#include <persistence/testing/ContextFixture.h>
 
 #include <platform/core/runtime/Class.h>
 #include <platform/core/runtime/Exception.h>

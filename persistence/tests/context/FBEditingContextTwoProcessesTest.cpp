@@ -1,4 +1,4 @@
-#include "ContextFixture.h"
+#include <persistence/testing/ContextFixture.h>
 
 #include <platform/core/io/FileHandle.h>
 #include <platform/core/io/Pipe.h>

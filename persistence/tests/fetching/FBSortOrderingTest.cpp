@@ -1,6 +1,6 @@
 #include <persistence/fetching/FBSortOrdering.h>
 #include <persistence/model/FBEntity.h>
-#include <persistence/tests/model/ModelFixture.h>
+#include <persistence/testing/ModelFixture.h>
 
 #include <platform/core/values/Array.h>
 #include <platform/core/values/CalendarDate.h>

@@ -7,6 +7,7 @@
 #include <persistence/messaging/FBFrameReader.h>
 #include <persistence/messaging/FBInvocationCoding.h>
 #include <persistence/messaging/FBMessage.h>
+#include <persistence/testing/ScalarCases.h>
 
 #include <platform/core/values/Array.h>
 #include <platform/core/values/Data.h>
@@ -139,6 +140,27 @@ TEST(FBMessage, ScalarsCarryOnlyCharsAndInts)
         Argument back = FBInvocationCoding::deserializedScalar(c.type, bytes);
         EXPECT_EQ(back.type(), c.type);
         EXPECT_EQ(textOf(back.object()), c.read);
+    }
+}
+
+// What a peer is sent for a scalar of each type code, and what it reads from that, as before.
+TEST(FBMessage, ScalarsByTypeCodeTravelAsBefore)
+{
+    const QStringList golden = testkit::goldenLines("messaging/scalars-invocation.txt");
+    const auto cases = testkit::scalarCases();
+    ASSERT_EQ(golden.size(), qsizetype(cases.size()));
+    const auto read = [](char type, const QByteArray &bytes) {
+        const Argument back = FBInvocationCoding::deserializedScalar(type, bytes);
+        return QString(QChar(back.type())) + u' ' + back.description();
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const testkit::ScalarCase &c = cases[i];
+        const QByteArray bytes = FBInvocationCoding::serializedScalar(c.type, c.value);
+        EXPECT_EQ(c.name() + u'\t' + QString::fromUtf8(bytes) + u'\t' + read(c.type, bytes),
+                  golden[qsizetype(i)]);
+        const QStringList stored = golden[qsizetype(i)].split(u'\t');
+        ASSERT_EQ(stored.size(), 3);
+        EXPECT_EQ(read(c.type, stored[1].toUtf8()), stored[2]) << c.name().toStdString();
     }
 }
 

@@ -1,7 +1,8 @@
-#include "ModelFixture.h"
+#include <persistence/testing/ModelFixture.h>
 
 #include <persistence/model/FBAction.h>
 #include <persistence/model/FBValue.h>
+#include <persistence/testing/ScalarCases.h>
 
 #include <platform/dbclient/client/FBNull.h>
 
@@ -44,6 +45,25 @@ CORE_DEFINE_CLASS(Target, core::Object, "ModelTestTarget")
     c.method("twice:", &Target::twice);
     c.method("isText:", &Target::isText);
     c.method("finish", &Target::finish);
+    // A result of each scalar type, from a number.
+    const auto n = [](const core::Id &v) { return core::cast<core::Number>(v); };
+    c.method("c:", [n](Target &, const core::Id &v) { return char(n(v)->longLongValue()); });
+    c.method("C:", [n](Target &, const core::Id &v) {
+        return (unsigned char)(n(v)->unsignedLongLongValue());
+    });
+    c.method("s:", [n](Target &, const core::Id &v) { return short(n(v)->longLongValue()); });
+    c.method("S:", [n](Target &, const core::Id &v) {
+        return (unsigned short)(n(v)->unsignedLongLongValue());
+    });
+    c.method("i:", [n](Target &, const core::Id &v) { return int(n(v)->longLongValue()); });
+    c.method("I:", [n](Target &, const core::Id &v) {
+        return (unsigned int)(n(v)->unsignedLongLongValue());
+    });
+    c.method("q:", [n](Target &, const core::Id &v) { return n(v)->longLongValue(); });
+    c.method("Q:", [n](Target &, const core::Id &v) { return n(v)->unsignedLongLongValue(); });
+    c.method("f:", [n](Target &, const core::Id &v) { return float(n(v)->doubleValue()); });
+    c.method("d:", [n](Target &, const core::Id &v) { return n(v)->doubleValue(); });
+    c.method("B:", [n](Target &, const core::Id &v) { return n(v)->boolValue(); });
 }
 
 TEST(FBAction, FixedArgumentsTakeTheirPlacesAndGivenOnesFillTheGaps)
@@ -134,6 +154,26 @@ TEST(FBValue, AnswersObjectsAndBoxedScalars)
     FBValue nothing;
     nothing.setSelector("finish");
     EXPECT_EQ(nothing.determineValueOnObject(target, nullptr), nullptr);
+}
+
+// A value's scalar result of each type, boxed with its type code and its bytes, as before.
+TEST(FBValue, ScalarResultsAreBoxedAsBefore)
+{
+    const QStringList golden = testkit::goldenLines("model/scalars-boxed-values.txt");
+    const auto cases = testkit::scalarCases();
+    ASSERT_EQ(golden.size(), qsizetype(cases.size()));
+    auto target = core::make<Target>();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const testkit::ScalarCase &c = cases[i];
+        FBValue value;
+        value.setSelector(QString(QChar(c.type)) + u':');
+        const auto boxed = core::cast<core::Value>(
+            value.determineValueOnObject(target, core::Array::with({c.value.object()})));
+        ASSERT_TRUE(boxed) << c.name().toStdString();
+        EXPECT_EQ(c.name() + u'\t' + QString::fromLatin1(boxed->objCType()) + u'\t' +
+                      QString::fromLatin1(boxed->bytes().toHex()),
+                  golden[qsizetype(i)]);
+    }
 }
 
 TEST(FBValue, UnknownOperationsAreLoggedOnceAndNotCalled)

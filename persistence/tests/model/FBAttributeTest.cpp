@@ -1,4 +1,4 @@
-#include "ModelFixture.h"
+#include <persistence/testing/ModelFixture.h>
 
 #include <platform/core/runtime/Class.h>
 #include <platform/core/runtime/Log.h>

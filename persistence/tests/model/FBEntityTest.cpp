@@ -1,4 +1,4 @@
-#include "ModelFixture.h"
+#include <persistence/testing/ModelFixture.h>
 
 #include <persistence/model/FBAction.h>
 #include <persistence/model/FBValue.h>

@@ -1,4 +1,4 @@
-#include "ModelComparison.h"
+#include <persistence/testing/ModelComparison.h>
 
 #include <platform/core/serialization/Archiver.h>
 #include <platform/core/values/Number.h>

@@ -1,4 +1,4 @@
-#include "ModelComparison.h"
+#include <persistence/testing/ModelComparison.h>
 
 #include <tests/support/DamagedInput.h>
 

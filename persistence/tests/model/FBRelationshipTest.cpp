@@ -1,4 +1,4 @@
-#include "ModelFixture.h"
+#include <persistence/testing/ModelFixture.h>
 
 using namespace modeltest;
 

@@ -1,4 +1,4 @@
-#include "ModelFixture.h"
+#include <persistence/testing/ModelFixture.h>
 
 #include <persistence/model/FrontBaseTypes.h>
 #include <persistence/foundation/FBBundleExtension.h>

@@ -1,6 +1,7 @@
 // Display groups and data sources on the test program's own database.
 #include "ObservationFixture.h"
 
+#include <persistence/fetching/FBFetchSpecification.h>
 #include <persistence/fetching/FBSortOrdering.h>
 #include <persistence/observation/FBDatabaseDataSource.h>
 #include <persistence/observation/FBDetailDataSource.h>
@@ -172,6 +173,16 @@ TEST_F(LiveGroup, InsertsAndDeletesUnderPrivileges)
     shelves->deleteSelection();
     EXPECT_EQ(shown.texts, QStringList({"This object may not be deleted."}));
     EXPECT_EQ(recorder->heard, QStringList());
+    // Asking alone says so too, and changes nothing.
+    shown.texts.clear();
+    EXPECT_FALSE(shelves->checkDeletePrivilege());
+    EXPECT_EQ(shown.texts, QStringList({"This object may not be deleted."}));
+    EXPECT_EQ(textsOf(shelves->selectedObjects()), QStringList({"Fiction"}));
+    context().setAccesslevel(2);
+    shown.texts.clear();
+    EXPECT_TRUE(shelves->checkDeletePrivilege());
+    EXPECT_EQ(shown.texts, QStringList());
+    context().setAccesslevel(1);
 
     StatementLog log;
     shelves->insert();
@@ -262,6 +273,35 @@ TEST_F(LiveGroup, ANewDataSourceLeavesTheOldContext)
     EXPECT_EQ(shelves->dataSource(), nullptr);
     EXPECT_EQ(other->editors()->count(), 0);
     EXPECT_EQ(shelves->numberOfDisplayedObjects(), 3);
+}
+
+// A database data source made for another context: the group leaves its old context for
+// that one and fetches through the data source's fetch specification. A group without a
+// data source may delete anything.
+TEST_F(LiveGroup, ADatabaseDataSourceIsMadeForAContext)
+{
+    auto shelves = group("Shelf");
+    Context other(library.model);
+    ASSERT_TRUE(other);
+    shelves->createDatabaseDataSourceWithEditingContext(other.ref());
+    const auto source = core::cast<FBDatabaseDataSource>(shelves->dataSource());
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->editingContext(), other.ref());
+    EXPECT_EQ(context().editors()->count(), 0);
+    EXPECT_EQ(other->editors()->count(), 1);
+    source->setFetchSpecification(
+        FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
+            "Shelf", nullptr,
+            core::Array::with({FBSortOrdering::sortOrderingWithKey("name", false)})));
+    shelves->fetch();
+    EXPECT_EQ(textsOf(shelves->displayedObjects()), QStringList({"Science", "Fiction", "Empty"}));
+    EXPECT_EQ(core::cast<FBObject>(shelves->displayedObjectAtIndex(0))->editingContext(),
+              other.ref());
+
+    shelves->releaseEditingContext();
+    EXPECT_EQ(other->editors()->count(), 0);
+    ASSERT_TRUE(shelves->selectObjectAtIndex(0));
+    EXPECT_TRUE(shelves->checkDeletePrivilege());
 }
 
 // A detail group follows its parent's selection: any number of parent changes in one event

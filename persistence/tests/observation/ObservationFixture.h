@@ -1,7 +1,7 @@
 #pragma once
 
 // Observers that write down what they hear; the live tests' library and contexts.
-#include "../context/ContextFixture.h"
+#include <persistence/testing/ContextFixture.h>
 
 #include <persistence/observation/FBDelayedObserver.h>
 #include <persistence/observation/FBDisplayGroup.h>

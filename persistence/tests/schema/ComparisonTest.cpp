@@ -1,6 +1,6 @@
 // The pieces of the comparison that read the server's answers, and the declarations of
 // every column type against a live server.
-#include "SchemaFixture.h"
+#include <persistence/testing/SchemaFixture.h>
 
 #include <persistence/model/FrontBaseTypes.h>
 

@@ -1,5 +1,5 @@
 // The schema check program on a machine with no launcher running and no data.
-#include "SchemaFixture.h"
+#include <persistence/testing/SchemaFixture.h>
 
 #include <QDir>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "SchemaFixture.h"
+#include <persistence/testing/SchemaFixture.h>
 
 #include <persistence/model/FrontBaseTypes.h>
 #include <persistence/foundation/Keelstone.h>

@@ -1,4 +1,4 @@
-#include "SchemaFixture.h"
+#include <persistence/testing/SchemaFixture.h>
 
 #include <functional>
 
@@ -74,6 +74,13 @@ TEST(SchemaUpdate, StatementsOfTheModelSettle)
     fixture.model->removeEntity(fixture.link);
     EXPECT_EQ(joined(update(ch, schema, model, false)), "");
     EXPECT_EQ(joined(update(ch, schema, model, true)), "DROP TABLE \"DOCUMENT_AUTHORS\" CASCADE");
+    // Asked without the choice, the update destroys.
+    EXPECT_EQ(
+        joined(FBSQLExpression::statementsToUpdateSchemaForModelDatabaseChannel(schema, model, ch)),
+        "DROP TABLE \"DOCUMENT_AUTHORS\" CASCADE");
+    EXPECT_EQ(joined(FBSQLExpression::statementsToUpdateSchemaForModelDatabaseChannel(
+                  QStringLiteral("NOWHERE"), model, ch)),
+              "<nil>");
 }
 
 // A schema made by hand meets a model: synonyms of a type compare equal, a wider text, a

@@ -1,38 +1,42 @@
 #include "Argument.h"
 
 #include "Exception.h"
+#include "ScalarTypes.h"
 #include "TypeCodes.h"
 #include "platform/core/values/Number.h"
 #include "platform/core/values/String.h"
 
+#include <cstring>
+
 namespace core {
+
+// The codes that C++ types take in signatures are those of the table, at the types' sizes.
+template <class T> constexpr bool tableHolds()
+{
+    const ScalarType *type = scalarTypeForCode(TypeCode<T>::code);
+    return type && type->size == int(sizeof(T));
+}
+static_assert(tableHolds<char>() && tableHolds<unsigned char>() && tableHolds<short>() &&
+              tableHolds<unsigned short>() && tableHolds<int>() && tableHolds<unsigned int>() &&
+              tableHolds<long long>() && tableHolds<unsigned long long>() && tableHolds<float>() &&
+              tableHolds<double>());
 
 bool isIntegerTypeCode(char t) noexcept
 {
-    switch (t) {
-    case 'c':
-    case 'C':
-    case 's':
-    case 'S':
-    case 'i':
-    case 'I':
-    case 'q':
-    case 'Q':
-    case 'B':
-        return true;
-    default:
-        return false;
-    }
+    const ScalarType *type = scalarTypeForCode(t);
+    return type && type->kind != ScalarKind::Floating;
 }
 
 bool isUnsignedTypeCode(char t) noexcept
 {
-    return t == 'C' || t == 'S' || t == 'I' || t == 'Q';
+    const ScalarType *type = scalarTypeForCode(t);
+    return type && type->kind == ScalarKind::Unsigned;
 }
 
 bool isFloatTypeCode(char t) noexcept
 {
-    return t == 'f' || t == 'd';
+    const ScalarType *type = scalarTypeForCode(t);
+    return type && type->kind == ScalarKind::Floating;
 }
 
 Argument::Argument(const Id &o) : _type('@'), _object(o) {}
@@ -80,31 +84,32 @@ bool Argument::isScalar() const noexcept
 
 Id Argument::object() const
 {
-    switch (_type) {
-    case '@':
+    if (_type == '@')
         return _object;
-    case 'v':
+    if (_type == 'v')
         return {};
-    case ':':
+    if (_type == ':')
         return str(_selector.string());
-    case 'c':
-    case 'B':
-        // A BOOL-typed char of 0 or 1 boxes as a boolean number.
+    const ScalarType *scalar = scalarTypeForCode(_type);
+    if (scalar && scalar->isBOOL) {
+        // A BOOL of 0 or 1 boxes as a boolean number.
         if (_i == 0 || _i == 1)
             return Number::withBool(_i != 0);
         return Number::withInt(int(_i));
-    case 'f':
-    case 'd':
-        return Number::withDouble(_d);
-    case 'Q':
-        return Number::withUnsignedLongLong(_u);
-    case 'q':
-        return Number::withLongLong(_i);
-    default:
-        if (isUnsignedTypeCode(_type))
-            return Number::withLongLong((long long)_u);
-        return Number::withInt(int(_i));
     }
+    if (!scalar)
+        return Number::withInt(int(_i));
+    switch (scalar->kind) {
+    case ScalarKind::Floating:
+        return Number::withDouble(_d);
+    case ScalarKind::Unsigned:
+        return scalar->size == 8 ? Number::withUnsignedLongLong(_u)
+                                 : Number::withLongLong((long long)_u);
+    case ScalarKind::Signed:
+    case ScalarKind::Boolean:
+        break;
+    }
+    return scalar->size == 8 ? Number::withLongLong(_i) : Number::withInt(int(_i));
 }
 
 bool Argument::boolValue() const
@@ -167,31 +172,97 @@ Argument Argument::convertedTo(char type) const
 {
     if (type == _type)
         return *this;
-    switch (type) {
-    case '@':
+    if (type == '@')
         return Argument(object());
-    case 'v':
+    if (type == 'v')
         return {};
-    case ':':
-        if (_type == '@')
-            return Argument(Selector(textOf(_object)));
-        return Argument(Selector());
-    case 'f':
-    case 'd':
+    if (type == ':')
+        return Argument(_type == '@' ? Selector(textOf(_object)) : Selector());
+    const ScalarType *scalar = scalarTypeForCode(type);
+    if (scalar && scalar->kind == ScalarKind::Floating)
         return ofType(type, doubleValue());
-    case 'c':
-    case 'B': {
-        long long v;
+    if (scalar && scalar->isBOOL) {
+        // A text or other object as a BOOL: its truth; a C++ bool takes any number's truth.
         if (_type == '@' && !cast<Number>(_object))
-            v = boolValue();
-        else
-            v = type == 'B' ? (long long)boolValue() : longLongValue();
-        return ofType(type, v);
+            return ofType(type, (long long)boolValue());
+        return ofType(type, scalar->kind == ScalarKind::Boolean ? (long long)boolValue()
+                                                                : longLongValue());
     }
+    if (scalar && scalar->kind == ScalarKind::Unsigned)
+        return ofType(type, unsignedLongLongValue());
+    return ofType(type, longLongValue());
+}
+
+Argument scalarAt(const ScalarType &type, const void *address) noexcept
+{
+    const auto read = [address](auto v) {
+        std::memcpy(&v, address, sizeof v);
+        return v;
+    };
+    switch (type.kind) {
+    case ScalarKind::Floating:
+        return Argument::ofType(type.code, type.size == 4 ? double(read(float())) : read(double()));
+    case ScalarKind::Boolean:
+        return Argument::ofType(type.code, (long long)(read((unsigned char)0) != 0));
+    case ScalarKind::Unsigned:
+        switch (type.size) {
+        case 1:
+            return Argument::ofType(type.code, (unsigned long long)read(quint8()));
+        case 2:
+            return Argument::ofType(type.code, (unsigned long long)read(quint16()));
+        case 4:
+            return Argument::ofType(type.code, (unsigned long long)read(quint32()));
+        default:
+            return Argument::ofType(type.code, (unsigned long long)read(quint64()));
+        }
+    case ScalarKind::Signed:
+        break;
+    }
+    switch (type.size) {
+    case 1:
+        return Argument::ofType(type.code, (long long)read(qint8()));
+    case 2:
+        return Argument::ofType(type.code, (long long)read(qint16()));
+    case 4:
+        return Argument::ofType(type.code, (long long)read(qint32()));
     default:
-        if (isUnsignedTypeCode(type))
-            return ofType(type, unsignedLongLongValue());
-        return ofType(type, longLongValue());
+        return Argument::ofType(type.code, (long long)read(qint64()));
+    }
+}
+
+void storeScalarAt(const ScalarType &type, const Argument &value, void *address)
+{
+    const auto write = [address](auto v) { std::memcpy(address, &v, sizeof v); };
+    switch (type.kind) {
+    case ScalarKind::Floating:
+        if (type.size == 4)
+            write(float(value.doubleValue()));
+        else
+            write(value.doubleValue());
+        return;
+    case ScalarKind::Boolean:
+        write(quint8(value.boolValue()));
+        return;
+    case ScalarKind::Unsigned:
+    case ScalarKind::Signed:
+        break;
+    }
+    // Two's complement: the low bytes of the 64-bit value are the narrowed value.
+    const quint64 bits = type.kind == ScalarKind::Unsigned ? quint64(value.unsignedLongLongValue())
+                                                           : quint64(value.longLongValue());
+    switch (type.size) {
+    case 1:
+        write(quint8(bits));
+        return;
+    case 2:
+        write(quint16(bits));
+        return;
+    case 4:
+        write(quint32(bits));
+        return;
+    default:
+        write(bits);
+        return;
     }
 }
 

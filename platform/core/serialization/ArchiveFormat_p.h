@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/runtime/ScalarTypes.h"
+
 #include <QByteArray>
 
 namespace core::archive {
@@ -10,7 +12,8 @@ namespace core::archive {
 //          'O' class body... 'E'        a new object: its class, what it encoded, an end mark
 //          'R' varint                   an object written before, by number (from 0)
 //          'V' type value               a scalar: c s i q as zig-zag varints, C S I Q B as
-//                                       varints, f d as little-endian IEEE bytes
+//                                       varints, f d as little-endian IEEE bytes (the
+//                                       codes and their ranges: runtime/ScalarTypes.h)
 //          'B' varint bytes             a byte string
 //   class: varint number; a number one past the classes seen so far introduces a new
 //          class and is followed by varint length and the UTF-8 name.
@@ -26,31 +29,6 @@ enum Tag : char
     Scalar = 'V',
     Bytes = 'B',
 };
-
-inline bool isScalarType(char t)
-{
-    switch (t) {
-    case 'c':
-    case 'C':
-    case 's':
-    case 'S':
-    case 'i':
-    case 'I':
-    case 'q':
-    case 'Q':
-    case 'f':
-    case 'd':
-    case 'B':
-        return true;
-    default:
-        return false;
-    }
-}
-
-inline bool isSignedScalarType(char t)
-{
-    return t == 'c' || t == 's' || t == 'i' || t == 'q';
-}
 
 inline void putVarint(QByteArray &out, quint64 v)
 {

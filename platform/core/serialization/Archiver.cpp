@@ -83,29 +83,39 @@ void Archiver::encodeObject(const Id &object)
 
 void Archiver::encodeValueOfObjCType(char type, const Argument &value)
 {
-    if (!isScalarType(type))
+    const ScalarType *scalar = scalarTypeForCode(type);
+    if (!scalar)
         Exception::raise(InvalidArgumentException,
                          QStringLiteral("cannot archive a value of type '%1'").arg(QChar(type)));
     _data.append(Scalar);
     _data.append(type);
-    if (type == 'f') {
-        float f = float(value.doubleValue());
-        quint32 bits;
-        std::memcpy(&bits, &f, 4);
-        for (int i = 0; i < 4; ++i)
+    switch (scalar->kind) {
+    case ScalarKind::Floating: {
+        quint64 bits = 0;
+        if (scalar->size == 4) {
+            const float f = float(value.doubleValue());
+            quint32 b32;
+            std::memcpy(&b32, &f, 4);
+            bits = b32;
+        } else {
+            const double d = value.doubleValue();
+            std::memcpy(&bits, &d, 8);
+        }
+        for (int i = 0; i < scalar->size; ++i)
             _data.append(char(bits >> (8 * i)));
-    } else if (type == 'd') {
-        double d = value.doubleValue();
-        quint64 bits;
-        std::memcpy(&bits, &d, 8);
-        for (int i = 0; i < 8; ++i)
-            _data.append(char(bits >> (8 * i)));
-    } else if (isSignedScalarType(type)) {
-        long long v = value.longLongValue();
+        break;
+    }
+    case ScalarKind::Signed: {
+        const long long v = value.longLongValue();
         putVarint(_data, (quint64(v) << 1) ^ quint64(v >> 63));
-    } else {
-        putVarint(_data, type == 'B' ? quint64(value.boolValue())
-                                     : quint64(value.unsignedLongLongValue()));
+        break;
+    }
+    case ScalarKind::Boolean:
+        putVarint(_data, quint64(value.boolValue()));
+        break;
+    case ScalarKind::Unsigned:
+        putVarint(_data, quint64(value.unsignedLongLongValue()));
+        break;
     }
 }
 

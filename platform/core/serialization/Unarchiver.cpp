@@ -180,59 +180,39 @@ Argument Unarchiver::decodeValueOfObjCType(char type)
         fail(QStringLiteral("expected a value of type '%1', found '%2'")
                  .arg(QChar(type), QChar(stored)));
     }
-    if (type == 'f' || type == 'd') {
-        int n = type == 'f' ? 4 : 8;
+    const ScalarType *scalar = scalarTypeForCode(type);
+    if (!scalar)
+        fail(QStringLiteral("cannot read a value of type '%1'").arg(QChar(type)));
+    if (scalar->kind == ScalarKind::Floating) {
+        const int n = scalar->size;
         if (_end - _p < n)
             fail(QStringLiteral("archive ends inside a value"));
         quint64 bits = 0;
         for (int i = 0; i < n; ++i)
             bits |= quint64(_p[i]) << (8 * i);
         _p += n;
-        if (type == 'f') {
+        if (n == 4) {
             auto b32 = quint32(bits);
             float f;
             std::memcpy(&f, &b32, 4);
-            return Argument::ofType('f', double(f));
+            return Argument::ofType(type, double(f));
         }
         double d;
         std::memcpy(&d, &bits, 8);
-        return Argument::ofType('d', d);
+        return Argument::ofType(type, d);
     }
     quint64 raw = varint();
     auto outOfRange = [&] {
         fail(QStringLiteral("value out of range for type '%1'").arg(QChar(type)));
     };
-    if (isSignedScalarType(type)) {
-        long long v = (long long)(raw >> 1) ^ -(long long)(raw & 1);
-        long long lo = std::numeric_limits<long long>::min(),
-                  hi = std::numeric_limits<long long>::max();
-        if (type == 'c') {
-            lo = -128;
-            hi = 127;
-        } else if (type == 's') {
-            lo = std::numeric_limits<short>::min();
-            hi = std::numeric_limits<short>::max();
-        } else if (type == 'i') {
-            lo = std::numeric_limits<int>::min();
-            hi = std::numeric_limits<int>::max();
-        }
-        if (v < lo || v > hi)
+    if (scalar->kind == ScalarKind::Signed) {
+        const long long v = (long long)(raw >> 1) ^ -(long long)(raw & 1);
+        if (v < scalar->minimum || v > (long long)scalar->maximum)
             outOfRange();
         return Argument::ofType(type, v);
     }
-    quint64 hi = std::numeric_limits<quint64>::max();
-    if (type == 'C')
-        hi = 0xFF;
-    else if (type == 'S')
-        hi = 0xFFFF;
-    else if (type == 'I')
-        hi = 0xFFFFFFFFu;
-    else if (type == 'B')
-        hi = 1;
-    if (raw > hi)
+    if (raw > scalar->maximum)
         outOfRange();
-    if (type == 'B')
-        return Argument::ofType('B', (long long)raw);
     return Argument::ofType(type, (unsigned long long)raw);
 }
 

@@ -2,11 +2,14 @@
 
 #include "platform/core/runtime/Class.h"
 #include "platform/core/runtime/Exception.h"
+#include "platform/core/runtime/ScalarTypes.h"
 
 #include <QHashFunctions>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace core {
@@ -65,21 +68,34 @@ Ref<Number> Number::withDouble(double v)
     return n;
 }
 
-char Number::objCType() const
+namespace {
+
+char typeCodeOfKind(Number::Kind kind)
 {
-    switch (_kind) {
-    case Kind::Bool:
+    switch (kind) {
+    case Number::Kind::Bool:
         return 'c';
-    case Kind::Int:
+    case Number::Kind::Int:
         return 'i';
-    case Kind::LongLong:
+    case Number::Kind::LongLong:
         return 'q';
-    case Kind::UnsignedLongLong:
+    case Number::Kind::UnsignedLongLong:
         return 'Q';
-    case Kind::Double:
+    case Number::Kind::Double:
         return 'd';
     }
     return 'i';
+}
+
+constexpr Number::Kind NumberKinds[] = {Number::Kind::Bool, Number::Kind::Int,
+                                        Number::Kind::LongLong, Number::Kind::UnsignedLongLong,
+                                        Number::Kind::Double};
+
+} // namespace
+
+char Number::objCType() const
+{
+    return typeCodeOfKind(_kind);
 }
 
 bool Number::boolValue() const
@@ -206,18 +222,17 @@ size_t Number::hash() const
 // The kind's type code first, then the value in that type.
 void Number::encodeWithCoder(Coder &coder) const
 {
-    char t = objCType();
+    const char t = objCType();
     coder.encodeValueOfObjCType('C', Argument::ofType('C', (unsigned long long)t));
-    switch (_kind) {
-    case Kind::Double:
-        coder.encodeValueOfObjCType('d', Argument::ofType('d', _d));
+    switch (scalarTypeForCode(t)->kind) {
+    case ScalarKind::Floating:
+        coder.encodeValueOfObjCType(t, Argument::ofType(t, _d));
         break;
-    case Kind::UnsignedLongLong:
-        coder.encodeValueOfObjCType('Q', Argument::ofType('Q', _u));
+    case ScalarKind::Unsigned:
+        coder.encodeValueOfObjCType(t, Argument::ofType(t, _u));
         break;
-    case Kind::Bool:
-    case Kind::Int:
-    case Kind::LongLong:
+    case ScalarKind::Signed:
+    case ScalarKind::Boolean:
         coder.encodeValueOfObjCType(t, Argument::ofType(t, _i));
         break;
     }
@@ -225,30 +240,24 @@ void Number::encodeWithCoder(Coder &coder) const
 
 void Number::initWithCoder(Coder &coder)
 {
-    char t = char(coder.decodeValueOfObjCType('C').unsignedLongLongValue());
-    switch (t) {
-    case 'c':
-        _kind = Kind::Bool;
-        _i = coder.decodeValueOfObjCType('c').longLongValue() != 0;
-        break;
-    case 'i':
-        _kind = Kind::Int;
-        _i = coder.decodeValueOfObjCType('i').longLongValue();
-        break;
-    case 'q':
-        _kind = Kind::LongLong;
-        _i = coder.decodeValueOfObjCType('q').longLongValue();
-        break;
-    case 'Q':
-        _kind = Kind::UnsignedLongLong;
-        _u = coder.decodeValueOfObjCType('Q').unsignedLongLongValue();
-        break;
-    case 'd':
-        _kind = Kind::Double;
-        _d = coder.decodeValueOfObjCType('d').doubleValue();
-        break;
-    default:
+    const char t = char(coder.decodeValueOfObjCType('C').unsignedLongLongValue());
+    const Kind *kind = std::find_if(std::begin(NumberKinds), std::end(NumberKinds),
+                                    [t](Kind k) { return typeCodeOfKind(k) == t; });
+    if (kind == std::end(NumberKinds))
         Exception::raise(ArchiverException, QStringLiteral("archived number of unknown kind"));
+    _kind = *kind;
+    const Argument value = coder.decodeValueOfObjCType(t);
+    switch (scalarTypeForCode(t)->kind) {
+    case ScalarKind::Floating:
+        _d = value.doubleValue();
+        break;
+    case ScalarKind::Unsigned:
+        _u = value.unsignedLongLongValue();
+        break;
+    case ScalarKind::Signed:
+    case ScalarKind::Boolean:
+        _i = _kind == Kind::Bool ? value.longLongValue() != 0 : value.longLongValue();
+        break;
     }
 }
 

@@ -78,7 +78,11 @@ QPointF windowPixel(ui::View *view, core::Point point, QWidget **top)
 {
     ui::Window *window = view->window();
     *top = window ? window->widget() : nullptr;
-    QWidget *content = window && window->contentView() ? window->contentView()->widget() : nullptr;
+    // The view's root: the window's content view, or the content of one of its drawers.
+    ui::View *root = view;
+    while (root->superview())
+        root = root->superview();
+    QWidget *content = window ? root->widget() : nullptr;
     if (!*top || !content) {
         reportFailure(QStringLiteral("Input to a view outside a window"));
         return {};

@@ -79,7 +79,9 @@ public:
     void removeLayoutManager(const core::Ref<LayoutManager> &layoutManager);
 
     [[nodiscard]] core::Object *delegate() const { return _delegate; }
-    void setDelegate(core::Object *delegate) { _delegate = delegate; }
+    // Virtual so that a storage registering its delegate for more is reached through a
+    // TextStorage pointer.
+    virtual void setDelegate(core::Object *delegate) { _delegate = delegate; }
 
 private:
     void tellDelegate(const char *selector);

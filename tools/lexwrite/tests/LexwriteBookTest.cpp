@@ -6,6 +6,7 @@
 #include <document/model/Body.h>
 #include <document/model/Book.h>
 #include <document/model/Chapter.h>
+#include <document/model/ChapterKind.h>
 #include <document/model/Document.h>
 #include <document/testing/ContentFixtures.h>
 
@@ -122,4 +123,78 @@ TEST_F(LexwriteBook, EveryKindOfChapterInItsPlaceAndALinkedDocumentAppended)
     EXPECT_FALSE(log.contains(QStringLiteral(" - Section 8\n")));
     EXPECT_EQ(tex.count(QStringLiteral("\\chapter{Linked document}")), 1);
     EXPECT_EQ(tex.count(QStringLiteral("\\begin{appendix}")), 2);
+}
+
+TEST_F(LexwriteBook, BooksWithoutMatterAndWithBackMatterOnly)
+{
+    using tessaline::BACKMATTERCHAPTERKIND;
+    using tessaline::NORMALCHAPTERKIND;
+    struct Case
+    {
+        const char *what;
+        int lastKind;     // the kind of the fourth chapter; the first three are normal
+        QString start;    // the tree from "\begin{document}\n" on
+        QString contains; // the back matter, or nothing
+        QString log;      // the transcript from "GeneratingLaTeX\n" on
+    };
+    const Case cases[] = {
+        {"no matter",
+         NORMALCHAPTERKIND,
+         QStringLiteral("\\begin{document}\n\\tableofcontents\n\n\\chapter{Chapter 1}\n\n"),
+         {},
+         QStringLiteral("GeneratingLaTeX\nChapter 1\n - Section 1\n - Section 5\nChapter 2\n")},
+        {"back matter only", BACKMATTERCHAPTERKIND,
+         QStringLiteral("\\begin{document}\n\\frontmatter\n\\tableofcontents\n\n\n\\mainmatter\n"
+                        "\\chapter{Chapter 1}\n\n"),
+         QStringLiteral("\\backmatter\n\\chapter{Section 4}\n"),
+         QStringLiteral("GeneratingLaTeX\nFrontmatter:\nMainmatter:\nChapter 1\n - Section 1\n"
+                        " - Section 5\nChapter 2\n")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int key = 0;
+        {
+            Context context(model);
+            auto book = documenttesting::makeFixtureBook(*context, 4, 8);
+            std::vector<std::pair<long long, core::Ref<tessaline::Chapter>>> chapters;
+            auto held = core::cast<core::Array>(book->valueForKey(QStringLiteral("chapters")));
+            for (const core::Id &each : *held) {
+                auto chapter = core::cast<tessaline::Chapter>(each);
+                chapters.emplace_back(
+                    core::cast<core::Number>(chapter->valueForKey(QStringLiteral("sortIndex")))
+                        ->longLongValue(),
+                    chapter);
+            }
+            std::sort(chapters.begin(), chapters.end(),
+                      [](const auto &a, const auto &b) { return a.first < b.first; });
+            ASSERT_EQ(chapters.size(), 4u);
+            // Titles after kinds: a front- or back-matter chapter takes none.
+            for (size_t i = 0; i < 4; ++i) {
+                chapters[i].second->takeValueForKey(
+                    core::num(i == 3 ? c.lastKind : int(NORMALCHAPTERKIND)),
+                    QStringLiteral("kind"));
+                chapters[i].second->takeValueForKey(
+                    core::str(QStringLiteral("Chapter %1").arg(i + 1)), QStringLiteral("title"));
+            }
+            context->saveChanges();
+            key = keyOf(*book);
+        }
+        Tree tree;
+        const jobgate::JobOutcome outcome = run(lexwriteJob(
+            QStringLiteral("Book"), key, tree.path(), {QStringLiteral("createTableOfContents")}));
+        ASSERT_EQ(outcome.status, 0);
+        const QString tex = tree.tex();
+        EXPECT_TRUE(tex.startsWith(c.start)) << tex.left(300).toStdString();
+        EXPECT_TRUE(outcome.transcript.startsWith(c.log))
+            << outcome.transcript.left(300).toStdString();
+        if (c.contains.isEmpty()) {
+            for (const char *matter : {"\\frontmatter", "\\mainmatter", "\\backmatter"})
+                EXPECT_FALSE(tex.contains(QLatin1String(matter))) << matter;
+            EXPECT_TRUE(tex.contains(QStringLiteral("\\chapter{Chapter 4}\n\n")));
+        } else {
+            EXPECT_TRUE(tex.contains(c.contains)) << tex.toStdString();
+            EXPECT_FALSE(tex.contains(QStringLiteral("\\chapter{Chapter 4}")));
+            EXPECT_EQ(tex.count(QStringLiteral("\\frontmatter")), 1);
+        }
+    }
 }

@@ -51,14 +51,17 @@ protected:
         context->saveChanges();
         return keyOf(*document);
     }
-    static core::Ref<tessaline::Figure> figureOf(tessaline::Section &section)
+    // The figure's cached conversion set to a file of that content under another name.
+    void setCache(int documentKey, const QString &key, const QByteArray &bytes)
     {
-        auto properties =
-            core::cast<core::Array>(section.body()->valueForKey(QStringLiteral("properties")));
-        for (const core::Id &each : *properties)
-            if (auto figure = core::cast<tessaline::Figure>(each))
-                return figure;
-        return nullptr;
+        Context context(model);
+        auto document = fetch<tessaline::Document>(*context, QStringLiteral("Document"),
+                                                   core::num(documentKey));
+        const auto sections = documenttesting::sectionsInReadingOrder(*document);
+        auto wrapper = ui::FileWrapper::initRegularFileWithContents(core::Data::with(bytes));
+        wrapper->setPreferredFilename(QStringLiteral("stored-name.") + key);
+        figureOf(*sections[2])->takeValueForKey(core::Id(wrapper->serializedRepresentation()), key);
+        context->saveChanges();
     }
     // The figure's cached conversion, read from a fresh context.
     QByteArray cached(int documentKey, const QString &key)
@@ -71,14 +74,14 @@ protected:
         return data ? data->bytes() : QByteArray();
     }
 
-    // Counting wrappers of the converters: the image one through ImageMagick's "convert", the
-    // EPS one through the factory script; `failing` exits 1 without writing.
+    // Counting wrappers of the factory converters in the application's bundle; `failing`
+    // exits 1 without writing.
     void writeConverters(bool failing = false)
     {
         const QString bundle = jobgate::applicationBundlePath();
-        writeScript(QStringLiteral("image"), failing
-                                                 ? QByteArray("exit 1\n")
-                                                 : QByteArray("exec convert \"$1\" \"eps2:$2\"\n"));
+        writeScript(QStringLiteral("image"),
+                    failing ? QByteArray("exit 1\n")
+                            : "exec '" + bundle.toUtf8() + "/ImageMagick/convert' \"$1\" \"$2\"\n");
         writeScript(QStringLiteral("eps"),
                     "exec '" + bundle.toUtf8() + "/convertEPSScript' \"$1\" \"$2\"\n");
     }
@@ -199,4 +202,77 @@ TEST_F(LexwriteFigure, AFigureWithoutAFileKeepsItsNumber)
     const QString tex = tree.tex();
     EXPECT_TRUE(tex.contains(QStringLiteral("figure0")));
     EXPECT_LT(tex.indexOf(QStringLiteral("figure0")), tex.indexOf(QStringLiteral("figure1")));
+}
+
+TEST_F(LexwriteFigure, CachesAreTakenFromTheLastStepBackUnderTheFigureName)
+{
+    writeConverters();
+    const int key = saveDocumentWithFigure(tiffPicture(), QStringLiteral("picture.tiff"));
+    // An EPS cache alone: the EPS file comes from it and only the PDF conversion runs.
+    const QByteArray eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n"
+                           "0 0 moveto 10 10 lineto stroke\n%%EOF\n";
+    setCache(key, QStringLiteral("eps"), eps);
+    {
+        Tree tree;
+        ASSERT_EQ(run(job(key, tree)).status, 0);
+        EXPECT_EQ(filesOf(tree),
+                  (QStringList{QStringLiteral("figure0.eps"), QStringLiteral("figure0.pdf")}));
+        EXPECT_EQ(readFile(tree.file(QStringLiteral("figure0.eps"))), eps);
+        EXPECT_EQ(starts(QStringLiteral("image")), 0);
+        EXPECT_EQ(starts(QStringLiteral("eps")), 1);
+        EXPECT_FALSE(cached(key, QStringLiteral("pdf")).isEmpty());
+    }
+    // A PDF cache under another name: written as the figure's PDF file, nothing started.
+    setCache(key, QStringLiteral("pdf"), documenttesting::contentFixturePdf());
+    {
+        Tree tree;
+        ASSERT_EQ(run(job(key, tree)).status, 0);
+        EXPECT_EQ(QDir(tree.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
+                  (QStringList{QStringLiteral("figure0.pdf"), QStringLiteral("output.bib"),
+                               QStringLiteral("output.tex")}));
+        EXPECT_EQ(readFile(tree.file(QStringLiteral("figure0.pdf"))),
+                  documenttesting::contentFixturePdf());
+        EXPECT_EQ(starts(QStringLiteral("image")) + starts(QStringLiteral("eps")), 1);
+    }
+}
+
+TEST_F(LexwriteFigure, AnOpaquePNGUnderThePostScriptFilterKeepsItsPixels)
+{
+    writeConverters();
+    const QImage pixels = testPicture(300, 170);
+    const QByteArray png = ui::BitmapImageRep::initWithQImage(pixels)
+                               ->representationUsingTypeProperties(ui::PNGFileType)
+                               ->bytes();
+    const int key = saveDocumentWithFigure(png, QStringLiteral("picture.png"));
+    Tree tree;
+    ASSERT_EQ(run(job(key, tree, true)).status, 0);
+    EXPECT_EQ(filesOf(tree),
+              (QStringList{QStringLiteral("figure0.eps"), QStringLiteral("figure0.png")}));
+    EXPECT_EQ(readFile(tree.file(QStringLiteral("figure0.png"))), png);
+    EXPECT_EQ(starts(QStringLiteral("image")), 1);
+    EXPECT_EQ(starts(QStringLiteral("eps")), 0);
+    EXPECT_TRUE(tree.tex().contains(QStringLiteral("figure0.eps")));
+    const QImage shown = renderedEPS(tree.file(QStringLiteral("figure0.eps")),
+                                     _folder.filePath(QStringLiteral("shown.png")));
+    EXPECT_EQ(shown.size(), pixels.size());
+    EXPECT_LE(largestChannelDifference(shown, pixels), 1);
+    EXPECT_FALSE(cached(key, QStringLiteral("eps")).isEmpty());
+}
+
+TEST_F(LexwriteFigure, TheConvertersComeFromTheJobNotTheToolsOwnSettings)
+{
+    // The tool's own settings file names other converters; the job's settings hold.
+    writeConverters();
+    writeScript(QStringLiteral("own"), "exit 1\n");
+    const QString config = _folder.filePath(QStringLiteral("config"));
+    writeFile(config + QStringLiteral("/Lexwrite.plist"),
+              "{ convertImageToolPath = \"" + _folder.filePath(QStringLiteral("own")).toUtf8() +
+                  "\"; convertEPSScriptPath = \"" +
+                  _folder.filePath(QStringLiteral("own")).toUtf8() + "\"; }");
+    const int key = saveDocumentWithFigure(tiffPicture(), QStringLiteral("picture.tiff"));
+    Tree tree;
+    ASSERT_EQ(run(job(key, tree), {{QStringLiteral("QUILLARY_CONFIG_HOME"), config}}).status, 0);
+    EXPECT_EQ(starts(QStringLiteral("own")), 0);
+    EXPECT_EQ(starts(QStringLiteral("image")), 1);
+    EXPECT_EQ(starts(QStringLiteral("eps")), 1);
 }

@@ -5,18 +5,31 @@
 #include <tools/testing/JobDictionaries.h>
 #include <tools/testing/JobGate.h>
 
+#include <document/model/Body.h>
+#include <document/model/Figure.h>
+#include <document/model/Section.h>
 #include <document/testing/DocumentFixture.h>
 
 #include <persistence/objects/FBObjectID.h>
 
 #include <platform/core/io/FileHandle.h>
+#include <platform/core/values/Array.h>
 #include <platform/core/values/Data.h>
 #include <platform/core/values/Dictionary.h>
 #include <platform/core/values/Number.h>
 #include <platform/core/values/String.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 namespace lexwritetest {
 
@@ -29,6 +42,71 @@ inline QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes the file, making its folders.
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The first figure of the section's body; nil when it has none.
+inline core::Ref<tessaline::Figure> figureOf(tessaline::Section &section)
+{
+    auto properties =
+        core::cast<core::Array>(section.body()->valueForKey(QStringLiteral("properties")));
+    if (properties)
+        for (const core::Id &each : *properties)
+            if (auto figure = core::cast<tessaline::Figure>(each))
+                return figure;
+    return nullptr;
+}
+
+// An EPS file as Ghostscript shows it at 72 pixels per inch, cropped to its bounding box, put
+// into `png`; a null image when it cannot.
+inline QImage renderedEPS(const QString &eps, const QString &png)
+{
+    QProcess gs;
+    gs.start(QStringLiteral("gs"),
+             {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
+              QStringLiteral("-dNOPAUSE"), QStringLiteral("-sDEVICE=png16m"),
+              QStringLiteral("-r72"), QStringLiteral("-dEPSCrop"),
+              QStringLiteral("-sOutputFile=") + png, eps});
+    gs.waitForFinished(-1);
+    return gs.exitCode() == 0 ? QImage(png).convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+// An opaque picture: a smooth left half and a noisy right one, so that its data has runs and
+// stretches of every kind.
+inline QImage testPicture(int width, int height)
+{
+    QImage pixels(width, height, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.setPixel(x, y,
+                            x < width / 2 ? qRgb(x * 255 / width, y * 255 / height, 90)
+                                          : random.generate() | 0xff000000u);
+    return pixels;
+}
+
+// The largest difference of one channel of one pixel; INT_MAX when the sizes differ.
+inline int largestChannelDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return INT_MAX;
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+        }
+    return worst;
 }
 
 inline int keyOf(keelstone::FBObject &object)

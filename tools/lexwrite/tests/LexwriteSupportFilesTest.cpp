@@ -12,18 +12,6 @@
 using namespace lexwritetest;
 using namespace documenttest;
 
-namespace {
-
-void write(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-} // namespace
-
 class LexwriteSupportFiles : public LiveDocuments
 {
 protected:
@@ -58,8 +46,8 @@ protected:
 TEST_F(LexwriteSupportFiles, ClassFilesLandFlatAndARegisteredStyleUnderItsName)
 {
     const QString classFolder = folder.filePath(QStringLiteral("class"));
-    write(classFolder + QStringLiteral("/journal.cls"), "% class\n");
-    write(classFolder + QStringLiteral("/fonts/deep/logo.sty"), "% logo\n");
+    writeFile(classFolder + QStringLiteral("/journal.cls"), "% class\n");
+    writeFile(classFolder + QStringLiteral("/fonts/deep/logo.sty"), "% logo\n");
     Tree tree;
     auto j = job(tree, classFolder);
     j->setObjectForKey(
@@ -82,8 +70,8 @@ TEST_F(LexwriteSupportFiles, AFailedCopyOrAnUnwritableBibliographyEndsTheJob)
 {
     // One name at two levels: the second copy fails, its error is shown and nothing follows.
     const QString twice = folder.filePath(QStringLiteral("twice"));
-    write(twice + QStringLiteral("/a/same.sty"), "% a\n");
-    write(twice + QStringLiteral("/same.sty"), "% top\n");
+    writeFile(twice + QStringLiteral("/a/same.sty"), "% a\n");
+    writeFile(twice + QStringLiteral("/same.sty"), "% top\n");
     {
         Tree tree;
         const jobgate::JobOutcome outcome = run(job(tree, twice));
@@ -94,7 +82,7 @@ TEST_F(LexwriteSupportFiles, AFailedCopyOrAnUnwritableBibliographyEndsTheJob)
     }
     // A folder named "output.bib" in the class: "FileSaveError" with that path.
     const QString blocking = folder.filePath(QStringLiteral("blocking"));
-    write(blocking + QStringLiteral("/output.bib/inside.txt"), "x\n");
+    writeFile(blocking + QStringLiteral("/output.bib/inside.txt"), "x\n");
     {
         Tree tree;
         const jobgate::JobOutcome outcome = run(job(tree, blocking));

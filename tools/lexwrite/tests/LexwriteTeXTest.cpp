@@ -1,10 +1,15 @@
 // The user's road with real TeX: a stored document with formulas, figures and citations is
 // written as a LaTeX tree by Lexwrite, which runs the factory filter over it into a PDF and
-// asks the desktop to show the output folder.
+// asks the desktop to show the output folder; a book with a PDF and a bitmap figure goes through
+// the factory PostScript filter with an index.
 #include "LexwriteSupport.h"
 
+#include <document/model/Book.h>
 #include <document/model/Document.h>
 #include <document/testing/ContentFixtures.h>
+
+#include <platform/ui/files/FileWrapper.h>
+#include <platform/ui/graphics/BitmapImageRep.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -76,4 +81,58 @@ TEST_F(LexwriteTeX, AStoredDocumentBecomesAPDFAndItsFolderIsShown)
     // The filter opens the PDF itself; the tool asks for the folder.
     EXPECT_TRUE(QString::fromUtf8(readFile(opened)).split(u'\n').contains(tree.path()))
         << readFile(opened).toStdString();
+}
+
+TEST_F(LexwriteTeX, ABookWithAPDFAndABitmapFigureBecomesPostScriptWithAnIndex)
+{
+    int key = 0;
+    {
+        Context context(model);
+        documenttesting::GeneratedContent content;
+        // Front matter, appendix and back matter: every section is written.
+        auto book = documenttesting::makeContentBook(*context, 3, 6, &content);
+        ASSERT_TRUE(book);
+        std::vector<core::Ref<tessaline::Figure>> figures;
+        for (const auto &section : content.sections)
+            if (auto figure = figureOf(*section))
+                figures.push_back(figure);
+        ASSERT_GE(figures.size(), 2u);
+        auto png = ui::FileWrapper::initRegularFileWithContents(
+            ui::BitmapImageRep::initWithQImage(testPicture(40, 30))
+                ->representationUsingTypeProperties(ui::PNGFileType));
+        png->setPreferredFilename(QStringLiteral("picture.png"));
+        figures.back()->setFileWrapper(png);
+        auto body = content.sections.front()->body();
+        body->setString(body->string() +
+                        QStringLiteral("<emphasis kind=2>\\index{quill}</emphasis>"));
+        context->saveChanges();
+        key = keyOf(*book);
+    }
+    Tree tree;
+    auto job = lexwriteJob(QStringLiteral("Book"), key, tree.path(),
+                           {QStringLiteral("typerun"), QStringLiteral("makeIndex"),
+                            QStringLiteral("createTableOfContents")});
+    job->setObjectForKey(core::str(QStringLiteral("Generate PostScript")),
+                         QStringLiteral("filter"));
+    job->setObjectForKey(
+        core::str(QStringLiteral("\\documentclass{book}\n"
+                                 "\\usepackage{amsmath,amssymb,graphicx,makeidx}")),
+        QStringLiteral("preamble"));
+    const jobgate::JobOutcome outcome = run(job, {{QStringLiteral("LC_ALL"), QStringLiteral("C")}});
+    EXPECT_EQ(outcome.status, 0);
+    const QStringList figures =
+        QDir(tree.path()).entryList({QStringLiteral("figure*")}, QDir::Files, QDir::Name);
+    EXPECT_TRUE(figures.contains(QStringLiteral("figure0.eps")))
+        << figures.join(u' ').toStdString();
+    EXPECT_TRUE(figures.contains(QStringLiteral("figure1.eps")))
+        << figures.join(u' ').toStdString();
+    EXPECT_TRUE(figures.contains(QStringLiteral("figure1.png")))
+        << figures.join(u' ').toStdString();
+    EXPECT_TRUE(readFile(tree.file(QStringLiteral("output.ps"))).startsWith("%!PS"))
+        << outcome.transcript.right(3000).toStdString();
+    EXPECT_TRUE(readFile(tree.file(QStringLiteral("output.ind"))).contains("quill"));
+    const QString log = QString::fromUtf8(readFile(tree.file(QStringLiteral("output.log"))));
+    EXPECT_FALSE(log.startsWith(u'!') || log.contains(QStringLiteral("\n!")))
+        << log.right(3000).toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("not found"))) << log.right(3000).toStdString();
 }

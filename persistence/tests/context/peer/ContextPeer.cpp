@@ -12,7 +12,7 @@
 //   end                  lets the run-loop pass end (the fetch's rollback runs); "ended"
 //   quit                 ends the process
 
-#include "../LibraryModel.h"
+#include <persistence/testing/LibraryModel.h>
 
 #include <persistence/context/FBEditingContext.h>
 #include <persistence/fetching/FBFetchSpecification.h>

@@ -2,7 +2,7 @@
 
 // A small library on the test program's own database, editing contexts on it, and the
 // statement log the contexts' channels write.
-#include "LibraryModel.h"
+#include <persistence/testing/LibraryModel.h>
 
 #include <persistence/channel/FBDatabaseChannel.h>
 #include <persistence/context/FBEditingContext.h>

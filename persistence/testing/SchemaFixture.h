@@ -1,7 +1,7 @@
 #pragma once
 
 // Models and comparisons for the schema update tests.
-#include "../channel/LiveChannel.h"
+#include <persistence/testing/LiveChannel.h>
 
 #include <persistence/foundation/FBStringExtension.h>
 #include <persistence/model/FBAttribute.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModelFixture.h"
+#include <persistence/testing/ModelFixture.h>
 
 #include <persistence/model/FrontBaseTypes.h>
 #include <persistence/model/FBAction.h>
