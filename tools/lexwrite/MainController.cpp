@@ -3,6 +3,7 @@
 #include <tools/common/FilterRunner.h>
 #include <tools/common/JobDictionary.h>
 #include <tools/common/JobEditingContext.h>
+#include <tools/common/JobWalk.h>
 
 #include <document/export/NSAttributedStringTessalineLaTeX.h>
 #include <document/model/Bibliography.h>
@@ -58,24 +59,6 @@ bool writeAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
-
-// The objects of a to-many value in ascending "sortIndex" order.
-std::vector<core::Ref<keelstone::FBObject>> sortedByIndex(keelstone::FBObject &owner,
-                                                          const QString &key)
-{
-    std::vector<core::Ref<keelstone::FBObject>> out;
-    if (const auto held = core::cast<core::Array>(owner.valueForKey(key)))
-        for (const core::Id &each : *held)
-            if (auto object = core::cast<keelstone::FBObject>(each))
-                out.push_back(object);
-    const auto index = [](const core::Ref<keelstone::FBObject> &o) {
-        const auto n = core::cast<core::Number>(o->valueForKey(QStringLiteral("sortIndex")));
-        return n ? n->longLongValue() : 0LL;
-    };
-    std::stable_sort(out.begin(), out.end(),
-                     [&](const auto &a, const auto &b) { return index(a) < index(b); });
-    return out;
 }
 
 core::Ref<core::AttributedString> abstractOf(tessaline::Section &section)
@@ -269,7 +252,7 @@ void MainController::writeChapterSections(Job &job, tessaline::Chapter &chapter,
     // neighbouring sections refer to each other and cite the same entries, which would
     // otherwise be fetched again for every section, while a batch holds no more than a few
     // sections' rows.
-    const auto rows = sortedByIndex(chapter, QStringLiteral("chapter_sections"));
+    const auto rows = jobtool::sortedByIndex(chapter, QStringLiteral("chapter_sections"));
     std::vector<core::Id> keys;
     for (const auto &row : rows)
         if (auto section =
@@ -336,7 +319,7 @@ void MainController::writeBook(Job &job, tessaline::Book &book)
             job.body +=
                 QStringLiteral("\\chapter{%1}\n\n").arg(keelstone::latexRepresentation(title));
             printString(title + u'\n');
-            const auto rows = sortedByIndex(*chapter, QStringLiteral("chapter_sections"));
+            const auto rows = jobtool::sortedByIndex(*chapter, QStringLiteral("chapter_sections"));
             if (!rows.empty())
                 if (auto first = core::cast<tessaline::Section>(
                         rows.front()->valueForKey(QStringLiteral("section"))))
@@ -346,7 +329,8 @@ void MainController::writeBook(Job &job, tessaline::Book &book)
             writeChapterSections(job, *chapter, true, false);
         }
     if (auto appendix = book.appendix();
-        appendix && !sortedByIndex(*appendix, QStringLiteral("chapter_sections")).empty()) {
+        appendix &&
+        !jobtool::sortedByIndex(*appendix, QStringLiteral("chapter_sections")).empty()) {
         job.body += QStringLiteral("\\begin{appendix}\n");
         printString(QStringLiteral("Backmatter:\n"));
         writeChapterSections(job, *appendix, false, true);
@@ -362,41 +346,26 @@ void MainController::writeBook(Job &job, tessaline::Book &book)
 
 void MainController::writeAppendedObjects(Job &job)
 {
-    for (;;) {
-        core::Ref<keelstone::FBGlobalID> next;
-        const core::Ref<core::Array> referenced = _referencedGlobalIDs->allObjects();
-        for (const core::Id &each : *referenced)
-            if (!_doneGlobalIDs->containsObject(each)) {
-                next = core::cast<keelstone::FBGlobalID>(each);
-                break;
+    jobtool::writeReferencedObjects(
+        *job.context, *_referencedGlobalIDs, *_doneGlobalIDs, [&](keelstone::FBObject &object) {
+            if (job.isBook) {
+                QString title;
+                if (auto *section = dynamic_cast<tessaline::Section *>(&object))
+                    title = sectionTitle(*section);
+                else if (auto value =
+                             core::cast<core::String>(object.valueForKey(QStringLiteral("title"))))
+                    title = keelstone::latexRepresentation(value->string());
+                if (!job.appendixOpened)
+                    job.body += QStringLiteral("\\begin{appendix}\n");
+                job.appendixOpened = true;
+                job.body += QStringLiteral("\\chapter{%1}\n").arg(title);
             }
-        if (!next)
-            return;
-        auto object = job.context->objectForGlobalID(next);
-        if (!object) {
-            // Nothing to write: count it as written so the list ends.
-            _doneGlobalIDs->addObject(core::Id(next));
-            continue;
-        }
-        if (job.isBook) {
-            QString title;
-            if (auto section = core::cast<tessaline::Section>(object))
-                title = sectionTitle(*section);
-            else if (auto value =
-                         core::cast<core::String>(object->valueForKey(QStringLiteral("title"))))
-                title = keelstone::latexRepresentation(value->string());
-            if (!job.appendixOpened)
-                job.body += QStringLiteral("\\begin{appendix}\n");
-            job.appendixOpened = true;
-            job.body += QStringLiteral("\\chapter{%1}\n").arg(title);
-        }
-        if (!core::cast<tessaline::Section>(object) && !core::cast<tessaline::Book>(object)) {
-            _doneGlobalIDs->addObject(core::Id(next));
-            return;
-        }
-        writeObject(job, *object);
-        _doneGlobalIDs->addObject(core::Id(next));
-    }
+            if (!dynamic_cast<tessaline::Section *>(&object) &&
+                !dynamic_cast<tessaline::Book *>(&object))
+                return false;
+            writeObject(job, object);
+            return true;
+        });
 }
 
 QString MainController::head(Job &job)

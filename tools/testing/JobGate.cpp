@@ -58,6 +58,7 @@ public:
         if (gone())
             return;
         transcript += textOf(text);
+        printed();
     }
     void printLocalizedString(const core::Id &key)
     {
@@ -65,6 +66,7 @@ public:
         if (gone())
             return;
         transcript += localized(textOf(key)) + u'\n';
+        printed();
     }
     void printLocalizedStringArgument(const core::Id &key, const core::Id &argument)
     {
@@ -73,12 +75,14 @@ public:
             return;
         const core::Argument arguments[] = {core::Argument(argument)};
         transcript += core::format(localized(textOf(key)), arguments) + u'\n';
+        printed();
     }
     core::Id TIFFRepresentationForImage(const core::Id &image)
     {
         called();
         if (gone())
             return {};
+        ++renderings;
         auto copy = core::cast<keelstone::ProcessGateImage>(image);
         core::Ref<ui::Image> picture = copy ? jobtool::imageForGateImage(*copy) : nullptr;
         return picture ? core::Id(picture->TIFFRepresentation()) : core::Id();
@@ -91,9 +95,11 @@ public:
     Fault fault = Fault::None;
     QString transcript;
     int calls = 0;
+    int renderings = 0;
     bool closing = false;
     keelstone::FBConnection *connection = nullptr; // not owned: the run that made the gate owns it
     std::function<void()> onFirstCall;
+    std::function<void(const QString &)> onPrint;
     std::function<void()> closeConnection;
 
 private:
@@ -110,6 +116,11 @@ private:
         for (const core::Ref<keelstone::FBPort> &port : connection->ports())
             port->fileHandle()->closeFile();
         return true;
+    }
+    void printed()
+    {
+        if (onPrint)
+            onPrint(transcript);
     }
     void called()
     {
@@ -168,6 +179,7 @@ JobOutcome runJob(const JobRun &run)
     gate->job = run.job;
     gate->strings = run.strings;
     gate->fault = run.fault;
+    gate->onPrint = run.onPrint;
     gate->connection = connection.get();
     connection->setRootObject(core::Id(gate), keelstone::processGateProtocol());
 
@@ -253,6 +265,7 @@ JobOutcome runJob(const JobRun &run)
                          ? task->terminationStatus()
                          : 128 + task->terminationStatus();
     outcome.transcript = gate->transcript;
+    outcome.imageRenderings = gate->renderings;
     return outcome;
 }
 

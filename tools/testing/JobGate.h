@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace core {
 class Dictionary;
 class FileHandle;
@@ -45,6 +47,8 @@ struct JobRun
     // After it the tool's process group is killed.
     int timeoutMilliseconds = 300000;
     Fault fault = Fault::None;
+    // Called with the transcript so far after each print, while the tool waits for the answer.
+    std::function<void(const QString &)> onPrint;
     // On top of this process's environment, which loses DISPLAY and WAYLAND_DISPLAY so that
     // no tool opens a viewer on a desktop (a test fakes a session by setting them here).
     QHash<QString, QString> environment;
@@ -59,6 +63,8 @@ struct JobOutcome
     int status = -1;
     bool timedOut = false;
     QString transcript;
+    // The images the tool had rendered (TIFFRepresentationForImage:).
+    int imageRenderings = 0;
 };
 
 [[nodiscard]] JobOutcome runJob(const JobRun &run);
