@@ -77,13 +77,36 @@ int ghostscriptReads(const QString &pdf)
     return task->terminationStatus();
 }
 
-QSet<QString> sharedTemporaryEntries()
+// Points TMPDIR, which the converter's programs inherit, at a folder of the test's own while
+// it lives: what a program leaves there is this run's (the shared /tmp is written by the
+// other tests running meanwhile).
+class WatchedTemporaryFolder
 {
-    const QStringList names =
-        QDir(QStringLiteral("/tmp"))
+public:
+    WatchedTemporaryFolder() : _old(qgetenv("TMPDIR")), _hadOld(qEnvironmentVariableIsSet("TMPDIR"))
+    {
+        qputenv("TMPDIR", _folder.path().toLocal8Bit());
+    }
+    ~WatchedTemporaryFolder()
+    {
+        if (_hadOld)
+            qputenv("TMPDIR", _old);
+        else
+            qunsetenv("TMPDIR");
+    }
+    WatchedTemporaryFolder(const WatchedTemporaryFolder &) = delete;
+    WatchedTemporaryFolder &operator=(const WatchedTemporaryFolder &) = delete;
+    [[nodiscard]] QStringList entries() const
+    {
+        return QDir(_folder.path())
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    return {names.begin(), names.end()};
-}
+    }
+
+private:
+    QTemporaryDir _folder;
+    QByteArray _old;
+    bool _hadOld;
+};
 
 } // namespace
 
@@ -93,9 +116,10 @@ TEST(ImageConverter, lowerCaseEpsBecomesPdfInThePrivateFolderAndNothingIsLeftInT
     ConverterScope scope(installedScript());
     QTemporaryDir dir(core::InstallPaths::temporaryFolder() + QStringLiteral("/in-XXXXXX"));
     const QString input = writeFile(dir, QStringLiteral("Drawing.eps"), Eps);
-    const QSet<QString> before = sharedTemporaryEntries();
     LogCapture log;
+    WatchedTemporaryFolder watched;
     const QString pdf = ImageConverter::convertEPSToPDF(input);
+    const QStringList left = watched.entries();
     ASSERT_FALSE(pdf.isEmpty()) << log.lines().join(u'\n').toStdString();
     EXPECT_EQ(pdf,
               QDir(core::InstallPaths::temporaryFolder()).filePath(QStringLiteral("Drawing.pdf")));
@@ -105,11 +129,8 @@ TEST(ImageConverter, lowerCaseEpsBecomesPdfInThePrivateFolderAndNothingIsLeftInT
     ASSERT_TRUE(made.open(QIODevice::ReadOnly));
     EXPECT_TRUE(made.read(5) == "%PDF-");
     EXPECT_EQ(ghostscriptReads(pdf), 0);
-    // What appeared in /tmp meanwhile and names the run (other programs share the folder).
-    for (const QString &name : sharedTemporaryEntries() - before)
-        EXPECT_FALSE(name.startsWith(QLatin1String("gs_")) ||
-                     name.contains(QLatin1String("Drawing")))
-            << name.toStdString();
+    // Nothing of the run in the temporary folder its programs were given.
+    EXPECT_TRUE(left.isEmpty()) << left.join(u',').toStdString();
     // The run's own temporary folder went with it.
     EXPECT_TRUE(QDir(core::InstallPaths::temporaryFolder())
                     .entryList({QStringLiteral("eps-*")}, QDir::Dirs)
