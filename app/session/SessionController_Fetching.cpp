@@ -145,9 +145,9 @@ void SessionController::fetchItems()
         return;
     if (!_folderQualifier)
         _folderQualifier = titled();
-    auto specifications = core::MutableArray::with();
+    auto fetchRequests = core::MutableArray::with();
     if (fetchBooks())
-        specifications->addObject(
+        fetchRequests->addObject(
             keelstone::FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
                 QStringLiteral("Book"), _bookQualifier, byKey("title")));
     if (fetchDocuments()) {
@@ -165,7 +165,7 @@ void SessionController::fetchItems()
                                                                    notInChapterQualifier()});
             // The sections themselves are listed: a detail key would make the fetch answer
             // their documents instead. A section reaches its document when it is presented.
-            specifications->addObject(
+            fetchRequests->addObject(
                 keelstone::FBFetchSpecification::
                     fetchSpecificationWithEntityNameQualifierSortOrderings(
                         QStringLiteral("Section"), qualifier, byKey("title.text")));
@@ -175,7 +175,7 @@ void SessionController::fetchItems()
                 parts.emplace_back(notInChapterQualifier());
             if (_documentQualifier)
                 parts.push_back(_documentQualifier);
-            specifications->addObject(
+            fetchRequests->addObject(
                 keelstone::FBFetchSpecification::
                     fetchSpecificationWithEntityNameQualifierSortOrderings(
                         QStringLiteral("Document"), core::make<keelstone::FBAndQualifier>(parts),
@@ -183,12 +183,12 @@ void SessionController::fetchItems()
         }
     }
     if (fetchFolders())
-        specifications->addObject(
+        fetchRequests->addObject(
             keelstone::FBFetchSpecification::fetchSpecificationWithEntityNameQualifierSortOrderings(
                 QStringLiteral("Folder"), _folderQualifier, byKey("title")));
     source->setFetchSpecification(
         keelstone::FBUnionFetchSpecification::fetchSpecificationWithFetchSpecifications(
-            specifications));
+            fetchRequests));
     _displayGroup->fetch();
     activateInspector();
 }

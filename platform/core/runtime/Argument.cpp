@@ -11,10 +11,13 @@
 namespace core {
 
 // The codes that C++ types take in signatures are those of the table, at the types' sizes.
+// (By place, not by pointer: the sanitizers' builds refuse a pointer test in a constant.)
 template <class T> constexpr bool tableHolds()
 {
-    const ScalarType *type = scalarTypeForCode(TypeCode<T>::code);
-    return type && type->size == int(sizeof(T));
+    const auto c = static_cast<unsigned char>(TypeCode<T>::code);
+    if (c >= detail::ScalarTypePlaces.size() || detail::ScalarTypePlaces[c] < 0)
+        return false;
+    return ScalarTypeTable[size_t(detail::ScalarTypePlaces[c])].size == int(sizeof(T));
 }
 static_assert(tableHolds<char>() && tableHolds<unsigned char>() && tableHolds<short>() &&
               tableHolds<unsigned short>() && tableHolds<int>() && tableHolds<unsigned int>() &&
