@@ -374,14 +374,16 @@ TEST(SubprocessController, WaitingInputGoesAsThePipeDrains)
     window->textView()->paste(nullptr);
     EXPECT_GT(window->pendingInputLength(), 0);
     EXPECT_TRUE(waitUntil([&] { return logOf(*window).contains(QStringLiteral("count:")); }));
-    EXPECT_TRUE(logOf(*window).endsWith(
+    // The tool ends after its answer: "Done." may follow it in the log.
+    EXPECT_TRUE(logOf(*window).contains(
         QStringLiteral("count:%1 %2\n")
             .arg(sent.size())
             .arg(QString::fromLatin1(
                 QCryptographicHash::hash(sent, QCryptographicHash::Md5).toHex()))))
         << logOf(*window).right(200).toStdString();
     EXPECT_EQ(window->pendingInputLength(), 0);
-    window->button()->performClick(nullptr);
+    if (window->isRunning())
+        window->button()->performClick(nullptr);
 }
 
 // A picture sent by the tool comes back as TIFF data of the same size; data that is no image
