@@ -282,17 +282,15 @@ TEST_F(EnumerateCarriers, ManyScreensOfCarriersWakeAndStoreInProportion)
                           .arg(i);
         return stored;
     };
-    const auto perParagraph = [&](int paragraphs) {
-        const QString stored = textOf(paragraphs);
-        return bestNanosecondsPerUnit(paragraphs, [&] {
+    const auto roundTrip = [&](const QString &stored) {
+        return [&paper, stored] {
             paper.body->setString(stored);
             const auto woken = paper.body->attributedStringWithCountCenterPropertyObserver(
                 paper.document->countCenter().get(), nullptr);
             paper.body->setAttributedString(*woken);
             ASSERT_EQ(paper.body->string(), stored);
-        });
+        };
     };
-    const double small = perParagraph(50);
-    const double large = perParagraph(200);
-    EXPECT_LT(large / small, 3.0) << small << " ns per paragraph at 50, " << large << " at 200";
+    const double ratio = perUnitRatio(50, roundTrip(textOf(50)), 200, roundTrip(textOf(200)));
+    EXPECT_LT(ratio, 3.0) << "a paragraph at 200 costs " << ratio << " times one at 50";
 }
