@@ -276,7 +276,7 @@ TEST_F(LiveGroup, ANewDataSourceLeavesTheOldContext)
 }
 
 // A database data source made for another context: the group leaves its old context for
-// that one and fetches through the data source's fetch specification. A group without a
+// that one and fetches with the data source's entity and qualifier. A group without a
 // data source may delete anything.
 TEST_F(LiveGroup, ADatabaseDataSourceIsMadeForAContext)
 {
